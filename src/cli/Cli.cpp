@@ -1,0 +1,82 @@
+#include "Cli.h"
+
+#include <exception>
+
+#include "Encoding.h"
+#include "PDFAnalyst.h"
+
+namespace pqcli {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: pdfquarrier-cli COMMAND [OPTIONS] FILE...\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE...   the document facts of each PDF file\n"
+    "\n"
+    "Run 'pdfquarrier-cli COMMAND --help' for a command's options.\n";
+
+const char kInfoUsage[] =
+    "Usage: pdfquarrier-cli info FILE...\n"
+    "\n"
+    "Prints for each file: file, version, pages, objects, encrypted,\n"
+    "mediabox and xref (the cross-reference section offsets, newest first).\n";
+
+int Info(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+    int status = kExitOk;
+    bool first = true;
+    for (const auto& file : files) {
+        if (!first) out << '\n';
+        first = false;
+        pq::TPDFAnalyst analyst;
+        try {
+            analyst.LoadFromFile(file);
+        } catch (const std::exception& e) {
+            err << file << ": " << ToUtf8(e.what()) << '\n';
+            status = kExitFailed;
+            continue;
+        }
+        out << "file: " << file << '\n'
+            << "version: " << ToUtf8(analyst.FVersion) << '\n'
+            << "pages: " << analyst.FPageCount << '\n'
+            << "objects: " << analyst.FObjectCount << '\n'
+            << "encrypted: " << (analyst.FEncrypted ? "yes" : "no") << '\n'
+            << "mediabox: " << analyst.FMediaBox[0] << ' ' << analyst.FMediaBox[1] << ' ' << analyst.FMediaBox[2]
+            << ' ' << analyst.FMediaBox[3] << '\n'
+            << "xref:";
+        for (const auto& offset : analyst.FXrefOffsets) out << ' ' << offset;
+        out << '\n';
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << kUsage;
+        return kExitUsage;
+    }
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h") {
+        out << kUsage;
+        return kExitOk;
+    }
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "info") {
+        if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
+            out << kInfoUsage;
+            return kExitOk;
+        }
+        if (rest.empty()) {
+            err << kInfoUsage;
+            return kExitUsage;
+        }
+        return Info(rest, out, err);
+    }
+    err << "pdfquarrier-cli: unknown command '" << command << "'\n" << kUsage;
+    return kExitUsage;
+}
+
+}  // namespace pqcli

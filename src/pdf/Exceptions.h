@@ -1,0 +1,55 @@
+#pragma once
+// The reader's error kinds. Every message is a code page 932 byte string, as
+// everything else in the core; the front ends convert it for display.
+
+#include <stdexcept>
+#include <string>
+
+namespace pq {
+
+// The general exception: structural faults of a file and the decoders' own
+// checks. The other kinds derive from it so that a front end can catch them
+// all in one place and still tell them apart where it matters.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    const std::string Message() const { return what(); }
+};
+
+// An index outside a list or the object table.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The strict read found fewer bytes than it was asked for.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file could not be opened for reading.
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file may not be created or overwritten.
+class EFCreateError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// zlib refused to start or to go on.
+class EDecompressionError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A size asked for by the file is more than can be allocated.
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+
+}  // namespace pq

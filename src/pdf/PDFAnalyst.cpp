@@ -1,0 +1,710 @@
+#include "PDFAnalyst.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "Exceptions.h"
+#include "Texts.h"
+
+namespace pq {
+
+namespace {
+
+// The PDF 1.4 reference allows 8,388,607 indirect objects; a subsection
+// asking for more is damaged, and believing it would size the table by a
+// number taken straight from the file.
+constexpr int64_t kMaxObjects = 8388607;
+// A cross-reference entry is at least 19 bytes (a bare LF as line end).
+constexpr int64_t kMinEntrySize = 19;
+// Page trees of real documents are a handful of levels deep; this bound
+// only stops hostile files before the walk's recursion exhausts the stack.
+constexpr int kMaxPageTreeDepth = 1024;
+// An offset or count is at most eleven characters; a longer run before
+// "%%EOF" is never a number worth keeping in memory.
+constexpr size_t kMaxOffsetText = 4096;
+
+std::string FormatInt(const char* format, int32_t value) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+int32_t StrToIntDef(const std::string& text, int32_t def) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (p == end) return def;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == end) return def;
+    int64_t value = 0;
+    for (; p != end; ++p) {
+        if (*p < '0' || *p > '9') return def;
+        value = value * 10 + (*p - '0');
+        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return def;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) return def;
+    return static_cast<int32_t>(value);
+}
+
+std::string IntToStr(int64_t value) { return std::to_string(value); }
+
+// --- Token routines ------------------------------------------------------
+
+void SkipWhiteSpace(TStream& stream) {
+    while (IsWhite(stream.ReadByte())) {
+    }
+    stream.Seek(-1);
+}
+
+void SkipToLineEnd(TStream& stream) {
+    for (;;) {
+        const uint8_t c = stream.ReadByte();
+        if (c == 0x0A || c == 0x0D) return;
+    }
+}
+
+void ReadToken(TStream& stream, std::string& token) {
+    token.clear();
+    SkipWhiteSpace(stream);
+    for (;;) {
+        const uint8_t c = stream.ReadByte();
+        switch (kCharClass[c]) {
+            case TCharClass::Regular:
+                token.push_back(static_cast<char>(c));
+                continue;
+            case TCharClass::White:
+                stream.Seek(-1);
+                return;
+            case TCharClass::Delimiter:
+                if (!token.empty()) {
+                    stream.Seek(-1);
+                    return;
+                }
+                token.push_back(static_cast<char>(c));
+                if (c == '/') continue;
+                return;
+        }
+    }
+}
+
+void SkipLiteralString(TStream& stream) {
+    for (;;) {
+        int b = stream.ReadByteOrEnd();
+        if (b < 0 || b == ')') return;
+        if (b != '\\') continue;
+        const int e = stream.ReadByteOrEnd();
+        if (e < 0) return;
+        if (e == 0x0D) {
+            const int n = stream.ReadByteOrEnd();
+            if (n >= 0 && n != 0x0A) stream.Seek(-1);
+        } else if (e >= '0' && e <= '9') {
+            const int x = stream.ReadByteOrEnd();
+            if (x < 0 || x == ')') return;
+            if (x >= '0' && x <= '9') {
+                const int y = stream.ReadByteOrEnd();
+                if (y < 0 || y == ')') return;
+            }
+        }
+    }
+}
+
+void SkipObjectHeader(TStream& stream) {
+    std::string token;
+    for (int i = 0; i < 4; ++i) ReadToken(stream, token);
+    if (token == "%")
+        SkipToLineEnd(stream);
+    else
+        stream.Seek(-static_cast<int64_t>(token.size()));
+}
+
+// --- TPDFAnalyst: lifecycle -------------------------------------------------
+
+TPDFAnalyst::TPDFAnalyst() { Clear(); }
+
+TPDFAnalyst::~TPDFAnalyst() = default;
+
+void TPDFAnalyst::Clear() {
+    FOffsets = {};
+    FStream.reset();
+    FFreeObjects = {};
+    FVersion.clear();
+    FFileName.clear();
+    FEncrypted = FFailed = FHasStructTree = false;
+    FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = FFirstPageID = FFirstPagesID = FOutlinesID = -1;
+    FXrefOffsets.clear();
+    for (auto& v : FMediaBox) v = 0;
+}
+
+void TPDFAnalyst::Fail(const std::string& message) {
+    if (FOnFail) FOnFail(*this);
+    Clear();
+    FFailed = true;
+    throw Exception(message);
+}
+
+void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
+    if (!FStream) throw Exception(kMsgBadStream);
+    if (!IsValidObjectNumber(n)) throw EListError(FormatInt(kMsgIndexFmt, n));
+}
+
+// --- Whole objects ---------------------------------------------------------
+
+namespace {
+
+// Restores a stream's position when a reader returns normally. On an
+// exception the position is left where the scan stopped, as callers expect.
+class TPositionKeeper {
+public:
+    explicit TPositionKeeper(TStream& stream) : FStream(stream), FPosition(stream.Position()) {}
+    void Restore() { FStream.SetPosition(FPosition); }
+
+private:
+    TStream& FStream;
+    int64_t FPosition;
+};
+
+// The loop shared by the catalog, media box, page tree and size scans: a
+// key handler sees every token first and returns true to end the scan.
+template <typename KeyHandler>
+void ScanObjectKeys(TPDFAnalyst& analyst, TStream& stream, KeyHandler&& onKey) {
+    std::string token;
+    int32_t length = 0;
+    for (;;) {
+        ReadToken(stream, token);
+        if (onKey(token)) return;
+        if (token == "%") {
+            SkipToLineEnd(stream);
+        } else if (token == "(") {
+            SkipLiteralString(stream);
+        } else if (token == "/Length") {
+            length = analyst.ReadIntegerValue(stream);
+        } else if (token == "stream") {
+            if (stream.ReadByte() == 0x0D) stream.ReadByte();
+            // A negative length would step back before "stream" and meet
+            // it again for ever; such data is jumped over as empty.
+            if (length > 0) stream.Seek(length);
+        } else if (token == "endobj") {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<char[]> TPDFAnalyst::ReadObjectBytes(int32_t n, int32_t size) {
+    CheckObjectNumber(n);
+    if (FFreeObjects[static_cast<size_t>(n)]) return nullptr;
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    if (size <= 0) {
+        keep.Restore();
+        return nullptr;
+    }
+    // The size comes from a scan of the same bytes, so it never exceeds the
+    // file; the check keeps a hostile caller from allocating beyond it.
+    if (size > FStream->Size() - FStream->Position()) throw EReadError(kMsgReadError);
+    std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
+    FStream->ReadBuffer(bytes.get(), size);
+    keep.Restore();
+    return bytes;
+}
+
+int32_t TPDFAnalyst::GetObjectSize(int32_t n) {
+    CheckObjectNumber(n);
+    if (FFreeObjects[static_cast<size_t>(n)]) return 0;
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    ScanObjectKeys(*this, *FStream, [](const std::string&) { return false; });
+    const int64_t size = FStream->Position() - FOffsets[static_cast<size_t>(n)];
+    keep.Restore();
+    return static_cast<int32_t>(size);
+}
+
+std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
+    const int32_t size = GetObjectSize(n);
+    auto bytes = ReadObjectBytes(n, size);
+    if (!bytes) throw Exception(kMsgObjectRead);
+    std::string data(bytes.get(), static_cast<size_t>(size));
+    data.push_back('\n');
+    return std::make_unique<TMemoryStream>(std::move(data));
+}
+
+// --- Value readers ---------------------------------------------------------
+
+namespace {
+bool StartsWithNonZeroDigit(const std::string& t) { return !t.empty() && t[0] >= '1' && t[0] <= '9'; }
+}  // namespace
+
+int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    SkipObjectHeader(*FStream);
+    std::string token;
+    int32_t result = 0;
+    for (;;) {
+        ReadToken(*FStream, token);
+        if (token == "%") {
+            SkipToLineEnd(*FStream);
+        } else if (StartsWithNonZeroDigit(token)) {
+            result = StrToIntDef(token, 0);
+            break;
+        } else if (token == "endobj") {
+            break;
+        }
+    }
+    keep.Restore();
+    return result;
+}
+
+namespace {
+// The group-of-three loop over "n g R" entries of an array.
+bool ReadReferenceGroups(const TPDFAnalyst& analyst, TStream& stream, TStringList& list) {
+    std::string token;
+    bool result = false;
+    for (;;) {
+        ReadToken(stream, token);
+        if (token == "]" || token == "endobj") break;
+        if (analyst.IsValidObjectText(token)) list.push_back(token);
+        ReadToken(stream, token);
+        if (token == "]" || token == "endobj") break;
+        ReadToken(stream, token);
+        if (token == "]" || token == "endobj") break;
+        result = true;
+    }
+    return result;
+}
+
+void ReadNamesUntilArrayEnd(TStream& stream, TStringList& list, bool* appended) {
+    std::string token;
+    for (;;) {
+        ReadToken(stream, token);
+        if (token == "]" || token == "endobj") return;
+        if (token[0] == '/') {
+            list.push_back(token);
+            if (appended) *appended = true;
+        }
+    }
+}
+}  // namespace
+
+bool TPDFAnalyst::ReadReferenceArrayObject(int32_t n, TStringList& list) {
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    SkipObjectHeader(*FStream);
+    std::string token;
+    ReadToken(*FStream, token);
+    bool result = false;
+    if (token == "[") result = ReadReferenceGroups(*this, *FStream, list);
+    keep.Restore();
+    return result;
+}
+
+bool TPDFAnalyst::ReadNameArrayObject(int32_t n, TStringList& list) {
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    SkipObjectHeader(*FStream);
+    std::string token;
+    ReadToken(*FStream, token);
+    bool result = false;
+    if (token == "[") ReadNamesUntilArrayEnd(*FStream, list, &result);
+    keep.Restore();
+    return result;
+}
+
+int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
+    const int64_t position = stream.Position();
+    int32_t result = 0;
+    try {
+        std::string t1, t2, t3;
+        ReadToken(stream, t1);
+        ReadToken(stream, t2);
+        ReadToken(stream, t3);
+        if (StrToIntDef(t2, -1) != -1 && t3 == "R") {
+            const int32_t n = StrToIntDef(t1, -1);
+            result = IsValidObjectNumber(n) ? ReadIntegerObject(n) : 0;
+        } else {
+            result = StrToIntDef(t1, 0);
+        }
+    } catch (const std::exception&) {
+        result = 0;
+    }
+    stream.SetPosition(position);
+    return result;
+}
+
+void TPDFAnalyst::ReadReferenceList(TStream& stream, TStringList& list) {
+    TPositionKeeper keep(stream);
+    std::string token;
+    ReadToken(stream, token);
+    if (token != "[") {
+        const int32_t n = StrToIntDef(token, -1);
+        if (IsValidObjectNumber(n) && !ReadReferenceArrayObject(n, list)) list.push_back(token);
+    } else {
+        ReadReferenceGroups(*this, stream, list);
+    }
+    keep.Restore();
+}
+
+void TPDFAnalyst::ReadNameList(TStream& stream, TStringList& list) {
+    TPositionKeeper keep(stream);
+    std::string token;
+    ReadToken(stream, token);
+    if (token != "[") {
+        if (token[0] == '/') {
+            list.push_back(token);
+        } else if (StartsWithNonZeroDigit(token)) {
+            const int32_t n = StrToIntDef(token, -1);
+            if (IsValidObjectNumber(n)) ReadNameArrayObject(n, list);
+        }
+    } else {
+        ReadNamesUntilArrayEnd(stream, list, nullptr);
+    }
+    keep.Restore();
+}
+
+// --- Opening a file ----------------------------------------------------------
+
+void TPDFAnalyst::LoadFromFile(const std::string& fileName) {
+    Clear();
+    FStream = std::make_unique<TFileStream>(fileName);
+    FFileName = fileName;
+    Analyze(*FStream);
+}
+
+void TPDFAnalyst::Analyze(TStream& stream) {
+    const int64_t size = stream.Size();
+    if (size < 5) Fail(kMsgFileBroken);
+
+    char head[5];
+    stream.SetPosition(0);
+    stream.ReadBuffer(head, 5);
+    if (std::memcmp(head, "%PDF-", 5) != 0) Fail(kMsgNotPdf);
+
+    ReadToken(stream, FVersion);
+    if (FVersion.size() < 3) Fail(kMsgNotPdf);
+    if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= 15) Fail(kMsgUnsupportedVersion);
+
+    // The end marker: the last bytes other than CR, LF and space.
+    int64_t p = size - 1;
+    auto byteAt = [&](int64_t at) {
+        stream.SetPosition(at);
+        return stream.ReadByte();
+    };
+    while (p >= 0 && IsWhite(byteAt(p))) --p;
+    if (p < 4) Fail(kMsgNoEof);
+    char tail[5];
+    stream.SetPosition(p - 4);
+    stream.ReadBuffer(tail, 5);
+    if (std::memcmp(tail, "%%EOF", 5) != 0) Fail(kMsgNoEof);
+
+    // The newest section's offset: the last word before the marker.
+    p -= 5;
+    while (p >= 0 && IsWhite(byteAt(p))) --p;
+    std::string word;
+    bool tooLong = false;
+    while (p >= 0) {
+        const uint8_t c = byteAt(p);
+        if (IsWhite(c)) break;
+        if (word.size() < kMaxOffsetText)
+            word.insert(word.begin(), static_cast<char>(c));
+        else
+            tooLong = true;
+        --p;
+    }
+    const int32_t offset = tooLong ? -1 : StrToIntDef(word, -1);
+    if (offset == -1) Fail(kMsgXrefOffset);
+
+    FFreeObjects = {};
+    ReadXrefSection(offset);
+    if (FRootID == -1) Fail(kMsgNoRoot);
+    ReadCatalog();
+    if (FFirstPagesID == -1) Fail(kMsgNoPages);
+    ReadPageCount();
+    ReadFirstPageMediaBox();
+}
+
+void TPDFAnalyst::ReadXrefSection(int32_t offset) {
+    // The "/Prev" chain is followed in a loop rather than by recursion, so a
+    // file of many small updates cannot exhaust the stack; a section met a
+    // second time would otherwise send the reader round for ever.
+    while (offset != -1) {
+        const std::string text = IntToStr(offset);
+        for (const auto& seen : FXrefOffsets)
+            if (seen == text) Fail(kMsgXrefLoop);
+        int32_t prev = -1;
+        ReadOneXrefSection(offset, prev);
+        offset = prev;
+    }
+}
+
+void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
+    TStream& s = *FStream;
+    FXrefOffsets.push_back(IntToStr(offset));
+    s.SetPosition(offset);
+    char keyword[4];
+    // Outside the file the four bytes cannot be "xref" either.
+    if (s.Read(keyword, 4) != 4 || std::memcmp(keyword, "xref", 4) != 0) Fail(kMsgXrefPosition);
+
+    std::string token;
+    for (;;) {
+        ReadToken(s, token);
+        const int32_t first = StrToIntDef(token, -1);
+        if (first < 0) Fail(kMsgXrefFirstObject);
+        ReadToken(s, token);
+        const int32_t count = StrToIntDef(token, -1);
+        if (count < 0) Fail(kMsgXrefEntryCount);
+        const int64_t end = int64_t{first} + count;
+        if (end > kMaxObjects) Fail(kMsgXrefEntryCount);
+        SkipWhiteSpace(s);
+        if (int64_t{count} * kMinEntrySize > s.Size() - s.Position()) Fail(kMsgXrefEntryCount);
+
+        if (FObjectCount == -1) {
+            FObjectCount = static_cast<int32_t>(end);
+            FOffsets.assign(static_cast<size_t>(end), -1);
+            FFreeObjects.assign(static_cast<size_t>(end), false);
+        } else if (end > FObjectCount) {
+            FObjectCount = static_cast<int32_t>(end);
+            FOffsets.resize(static_cast<size_t>(end), -1);
+            FFreeObjects.resize(static_cast<size_t>(end), false);
+        }
+
+        char entry[19];
+        for (int32_t i = 0; i < count; ++i) {
+            s.ReadBuffer(entry, 19);
+            const uint8_t eol = static_cast<uint8_t>(entry[18]);
+            if (eol == 0x0D || eol == 0x20) {
+                const uint8_t next = s.ReadByte();
+                if (next != 0x0A && next != 0x0D) s.Seek(-1);
+            }
+            const auto index = static_cast<size_t>(first) + static_cast<size_t>(i);
+            if (FOffsets[index] != -1) continue;
+            const int32_t value = StrToIntDef(std::string(entry, 10), -1);
+            if (value == -1) Fail(kMsgXrefEntryCount);
+            FOffsets[index] = value;
+            if (entry[17] == 'f') FFreeObjects[index] = true;
+        }
+
+        const int64_t mark = s.Position();
+        ReadToken(s, token);
+        if (token == "trailer") break;
+        s.SetPosition(mark);
+    }
+
+    SkipWhiteSpace(s);
+    char open[2];
+    s.ReadBuffer(open, 2);
+    if (open[0] != '<' || open[1] != '<') Fail(kMsgTrailer);
+
+    prev = -1;
+    for (;;) {
+        ReadToken(s, token);
+        if (token == "startxref") break;
+        if (token == "/Root") {
+            ReadToken(s, token);
+            if (FRootID == -1) {
+                FRootID = StrToIntDef(token, -1);
+                if (FRootID == -1) Fail(kMsgRootId);
+            }
+        } else if (token == "/Prev") {
+            ReadToken(s, token);
+            prev = StrToIntDef(token, -1);
+            if (prev == -1) Fail(kMsgPrevId);
+        } else if (token == "/Info") {
+            ReadToken(s, token);
+            if (FInfoID == -1) {
+                FInfoID = StrToIntDef(token, -1);
+                if (FInfoID == -1) Fail(kMsgInfoId);
+            }
+        } else if (token == "/Encrypt") {
+            FEncrypted = true;
+        }
+    }
+}
+
+void TPDFAnalyst::CheckHeaderNumber(int32_t n) {
+    // A number outside the table names no object; it is reported like a
+    // header that does not match, instead of indexing past the table.
+    if (!IsValidObjectNumber(n)) throw Exception(kMsgObjectId);
+    SeekObject(n);
+    std::string token;
+    ReadToken(*FStream, token);
+    if (token != IntToStr(n)) throw Exception(kMsgObjectId);
+}
+
+void TPDFAnalyst::ReadCatalog() {
+    TPositionKeeper keep(*FStream);
+    CheckHeaderNumber(FRootID);
+    std::string token;
+    ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
+        if (key == "/StructTreeRoot") {
+            FHasStructTree = true;
+        } else if (key == "/Outlines") {
+            ReadToken(*FStream, token);
+            FOutlinesID = StrToIntDef(token, -1);
+        } else if (key == "/Pages") {
+            ReadToken(*FStream, token);
+            FFirstPagesID = StrToIntDef(token, -1);
+        } else if (key == "/Metadata") {
+            ReadToken(*FStream, token);
+            FMetadataID = StrToIntDef(token, -1);
+        }
+        return false;
+    });
+    keep.Restore();
+}
+
+void TPDFAnalyst::ReadPageCount() {
+    TPositionKeeper keep(*FStream);
+    CheckHeaderNumber(FFirstPagesID);
+    std::string token;
+    for (;;) {
+        ReadToken(*FStream, token);
+        if (token == "%") {
+            SkipToLineEnd(*FStream);
+        } else if (token == "/Count") {
+            FPageCount = ReadIntegerValue(*FStream);
+        } else if (token == "endobj") {
+            break;
+        }
+    }
+    keep.Restore();
+}
+
+void TPDFAnalyst::GetPageList(TStringList* list) {
+    if (!FStream) throw Exception(kMsgBadStream);
+    if (FFirstPagesID == -1) throw Exception(kMsgNoFirstPages);
+    if (list) CollectPages(FFirstPagesID, *list);
+}
+
+void TPDFAnalyst::CollectPages(int32_t n, TStringList& list) {
+    std::vector<bool> seen(static_cast<size_t>(std::max(FObjectCount, 0)), false);
+    WalkPageTree(n, &list, 0, seen);
+}
+
+void TPDFAnalyst::FindFirstPage(int32_t n) {
+    std::vector<bool> seen(static_cast<size_t>(std::max(FObjectCount, 0)), false);
+    WalkPageTree(n, nullptr, 0, seen);
+}
+
+// Depth first, pre-order, in "/Kids" order. With a list, every leaf is
+// appended; without one, the walk stops at the first leaf (FFirstPageID).
+// A node met a second time in one walk means the tree loops back on itself
+// (or shares a subtree, which a page tree may not): both end with an error.
+void TPDFAnalyst::WalkPageTree(int32_t n, TStringList* list, int depth, std::vector<bool>& seen) {
+    if (depth > kMaxPageTreeDepth) throw Exception(kMsgPageTreeDepth);
+    CheckHeaderNumber(n);
+    if (seen[static_cast<size_t>(n)]) throw Exception(kMsgPageTreeLoop);
+    seen[static_cast<size_t>(n)] = true;
+    TStringList children;
+    ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
+        if (key == "/Kids") {
+            ReadReferenceList(*FStream, children);
+        } else if (key == "/Page") {
+            if (list)
+                list->push_back(IntToStr(n));
+            else if (FFirstPageID == -1)
+                FFirstPageID = n;
+            return true;
+        }
+        return false;
+    });
+    for (const auto& child : children) {
+        if (!list && FFirstPageID != -1) break;
+        WalkPageTree(StrToIntDef(child, -1), list, depth + 1, seen);
+    }
+}
+
+void TPDFAnalyst::ReadFirstPageMediaBox() {
+    FFirstPageID = -1;
+    FindFirstPage(FFirstPagesID);
+    if (FFirstPageID != -1) {
+        std::string text;
+        GetMediaBox(FFirstPageID, text);
+        StrToRect(text, FMediaBox);
+    }
+}
+
+void TPDFAnalyst::GetMediaBox(int32_t n, std::string& text) {
+    std::vector<bool> seen(static_cast<size_t>(std::max(FObjectCount, 0)), false);
+    MediaBoxOf(n, text, seen);
+}
+
+void TPDFAnalyst::MediaBoxOf(int32_t n, std::string& text, std::vector<bool>& seen) {
+    text.clear();
+    if (!IsValidObjectNumber(n)) return;
+    if (seen[static_cast<size_t>(n)]) throw Exception(kMsgParentLoop);
+    seen[static_cast<size_t>(n)] = true;
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    int32_t parent = -1;
+    bool found = false;
+    std::string token;
+    ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
+        if (key == "/Parent") {
+            ReadToken(*FStream, token);
+            parent = StrToIntDef(token, -1);
+        } else if (key == "/MediaBox") {
+            for (;;) {
+                const char c = static_cast<char>(FStream->ReadByte());
+                text.push_back(c);
+                if (c == ']') break;
+            }
+            found = true;
+            return true;
+        }
+        return false;
+    });
+    // The nearest ancestor with a box supplies it. The walk up is a loop in
+    // disguise: MediaBoxOf recurses once per level, bounded by `seen`.
+    if (!found && parent != -1) MediaBoxOf(parent, text, seen);
+    keep.Restore();
+}
+
+void TPDFAnalyst::StrToRect(const std::string& text, int32_t (&values)[4]) {
+    for (auto& v : values) v = 0;
+    size_t cursor = 0;
+    int32_t parsed[4];
+    for (auto& value : parsed) {
+        while (cursor < text.size() && !(text[cursor] == '+' || text[cursor] == '-' ||
+                                         (text[cursor] >= '0' && text[cursor] <= '9')))
+            ++cursor;
+        const size_t start = cursor;
+        while (cursor < text.size() && text[cursor] != '\n' && text[cursor] != '\r' && text[cursor] != ' ' &&
+               text[cursor] != ']')
+            ++cursor;
+        std::string number = start == cursor ? "0" : text.substr(start, cursor - start);
+        // A decimal number: optional sign, digits, optionally "." and digits.
+        size_t i = 0;
+        if (number[i] == '+' || number[i] == '-') ++i;
+        size_t digits = 0, dots = 0;
+        for (size_t j = i; j < number.size(); ++j) {
+            if (number[j] == '.')
+                ++dots;
+            else if (number[j] >= '0' && number[j] <= '9')
+                ++digits;
+            else
+                return;
+        }
+        if (digits == 0 || dots > 1) return;
+        double d = 0;
+        // from_chars, unlike strtod, ignores the locale the window sets.
+        const char* begin = number.data() + (number[0] == '+' ? 1 : 0);
+        std::from_chars(begin, number.data() + number.size(), d);
+        const double r = std::nearbyint(d);  // the default rounding: halves to even
+        if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())) return;
+        value = static_cast<int32_t>(r);
+    }
+    for (int i = 0; i < 4; ++i) values[i] = parsed[i];
+}
+
+}  // namespace pq

@@ -1,0 +1,116 @@
+#pragma once
+// The document reader: the token routines and TPDFAnalyst, which opens a
+// file, keeps its object table and answers questions about single objects
+// by seeking to them and scanning tokens. There is no object model.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Stream.h"
+
+namespace pq {
+
+using TStringList = std::vector<std::string>;
+
+// The token as a signed 32-bit decimal integer, or def when it is not one.
+int32_t StrToIntDef(const std::string& text, int32_t def);
+std::string IntToStr(int64_t value);
+
+// --- Token routines -------------------------------------------------------
+
+// Character classes of the reader: only LF, CR and space are white space.
+enum class TCharClass : uint8_t { Regular, White, Delimiter };
+constexpr std::array<TCharClass, 256> MakeCharClassTable() {
+    std::array<TCharClass, 256> table{};
+    for (uint8_t c : {0x0A, 0x0D, 0x20}) table[c] = TCharClass::White;
+    for (uint8_t c : {'%', '(', ')', '/', '<', '>', '[', ']'}) table[c] = TCharClass::Delimiter;
+    return table;
+}
+inline constexpr std::array<TCharClass, 256> kCharClass = MakeCharClassTable();
+inline bool IsWhite(uint8_t c) { return kCharClass[c] == TCharClass::White; }
+inline bool IsDelimiter(uint8_t c) { return kCharClass[c] == TCharClass::Delimiter; }
+inline bool IsRegular(uint8_t c) { return kCharClass[c] == TCharClass::Regular; }
+
+void SkipWhiteSpace(TStream& stream);
+void SkipToLineEnd(TStream& stream);
+void ReadToken(TStream& stream, std::string& token);
+void SkipLiteralString(TStream& stream);
+void SkipObjectHeader(TStream& stream);
+
+// --- The document --------------------------------------------------------
+
+class TPDFAnalyst {
+public:
+    TPDFAnalyst();  // Create
+    ~TPDFAnalyst();
+    TPDFAnalyst(const TPDFAnalyst&) = delete;
+    TPDFAnalyst& operator=(const TPDFAnalyst&) = delete;
+
+    std::unique_ptr<TStream> FStream;
+    std::vector<int32_t> FOffsets;
+    std::vector<bool> FFreeObjects;
+    std::string FVersion;
+    std::string FFileName;
+    int32_t FObjectCount = -1;
+    int32_t FPageCount = -1;
+    int32_t FRootID = -1;
+    int32_t FInfoID = -1;
+    int32_t FMetadataID = -1;
+    int32_t FFirstPageID = -1;
+    int32_t FFirstPagesID = -1;
+    int32_t FOutlinesID = -1;
+    bool FEncrypted = false;
+    bool FFailed = false;
+    bool FHasStructTree = false;
+    int32_t FMediaBox[4] = {0, 0, 0, 0};
+    TStringList FXrefOffsets;
+    std::function<void(TPDFAnalyst&)> FOnFail;
+
+    void Clear();
+    [[noreturn]] void Fail(const std::string& message);
+
+    bool IsValidObjectNumber(int32_t n) const { return n >= 0 && n < FObjectCount; }
+    bool IsValidObjectText(const std::string& s) const { return IsValidObjectNumber(StrToIntDef(s, -1)); }
+    const std::vector<int32_t>& Offsets() const { return FOffsets; }
+    void CheckObjectNumber(int32_t n) const;
+    // Seeks FStream to object n's offset from the table.
+    void SeekObject(int32_t n) { FStream->SetPosition(FOffsets[static_cast<size_t>(n)]); }
+
+    // Whole objects.
+    std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int32_t size);
+    int32_t GetObjectSize(int32_t n);
+    std::unique_ptr<TMemoryStream> GetObjectStream(int32_t n);
+
+    // Value readers.
+    int32_t ReadIntegerObject(int32_t n);
+    bool ReadReferenceArrayObject(int32_t n, TStringList& list);
+    bool ReadNameArrayObject(int32_t n, TStringList& list);
+    int32_t ReadIntegerValue(TStream& stream);
+    void ReadReferenceList(TStream& stream, TStringList& list);
+    void ReadNameList(TStream& stream, TStringList& list);
+
+    // Opening a file.
+    void LoadFromFile(const std::string& fileName);
+    void Analyze(TStream& stream);
+    void ReadXrefSection(int32_t offset);
+    void ReadCatalog();
+    void ReadPageCount();
+    void ReadFirstPageMediaBox();
+    void FindFirstPage(int32_t n);
+    void GetMediaBox(int32_t n, std::string& text);
+    static void StrToRect(const std::string& text, int32_t (&values)[4]);
+    void GetPageList(TStringList* list);
+    void CollectPages(int32_t n, TStringList& list);
+
+private:
+    void ReadOneXrefSection(int32_t offset, int32_t& prev);
+    void CheckHeaderNumber(int32_t n);
+    void WalkPageTree(int32_t n, TStringList* list, int depth, std::vector<bool>& seen);
+    void MediaBoxOf(int32_t n, std::string& text, std::vector<bool>& seen);
+};
+
+}  // namespace pq

@@ -1,0 +1,73 @@
+#pragma once
+// Font records and TPDFQuarrier, which analyses one font dictionary into a
+// record and extracts an embedded font program.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PDFAnalyst.h"
+#include "PDFStreamDecoder.h"
+#include "Stream.h"
+
+namespace pq {
+
+class TPDFFontResource : public TPDFResource {
+public:
+    TPDFFontResource(std::string name, int32_t objectNumber);
+
+    // Copies another record; an erroneous source only marks this one.
+    void Assign(const TPDFFontResource& source);
+    bool HasCMap() const { return FCMap != nullptr; }
+
+    std::string FFontType;
+    std::string FBaseFont;
+    std::string FEncoding;
+    bool FEmbedded = false;
+    int32_t FFontFileID = -1;
+    bool FError = false;
+    // The CMap text, absent when none was found. Records are never changed
+    // once listed, so copies share one buffer instead of duplicating it.
+    std::shared_ptr<TMemoryStream> FCMap;
+};
+
+class TPDFFontResourceList {
+public:
+    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+    int32_t Add(std::unique_ptr<TPDFFontResource> record);
+    void Clear();
+    std::unique_ptr<TPDFFontResource> FindCopy(int32_t objectNumber) const;
+    TPDFFontResource& Items(int32_t index) const { return *FList[static_cast<size_t>(index)]; }
+
+    std::vector<std::unique_ptr<TPDFFontResource>> FList;
+};
+
+class TPDFQuarrier {
+public:
+    // Raises for a missing, failed or encrypted analyst.
+    explicit TPDFQuarrier(TPDFAnalyst* analyst);
+
+    // Appends the decoded data of stream object n to target.
+    void ExtractFontFile(TMemoryStream& target, int32_t n);
+    // Raises only for an object number outside the table.
+    std::unique_ptr<TPDFFontResource> DecodeFont(const std::string& name, int32_t n);
+
+    void SkipValue(TStream& stream);
+    bool IsDictionaryEnd(TStream& stream);
+    void ReadEncoding(TStream& stream, TPDFFontResource& record);
+    void ReadToUnicode(TStream& stream, TPDFFontResource& record);
+    void ReadFontDescriptor(TStream& stream, TPDFFontResource& record);
+    void AppendStreamToCMap(TStream& stream, TPDFFontResource& record, int32_t length,
+                            const TStringList& filters);
+    void SkipStreamData(TStream& stream, int32_t length);
+    void ReadDescendantFonts(TStream& stream, TPDFFontResource& record);
+
+private:
+    TPDFAnalyst* FAnalyst;
+};
+
+std::string RemoveSlashes(const std::string& text);
+std::string DecodeNameEscapes(const std::string& text);
+
+}  // namespace pq

@@ -1,0 +1,106 @@
+#pragma once
+// Stream data of an object (read and decoded through its filters), the page
+// resource records, and TPDFStreamDecoder, which fills those records from a
+// page's own or inherited resources and from the forms the page draws.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PDFAnalyst.h"
+#include "Stream.h"
+
+namespace pq {
+
+// --- Stream data ----------------------------------------------------------
+
+// Source stands on the line end after the keyword "stream". Appends the
+// decoded data to target; decoding errors never leave this routine.
+void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters);
+bool FiltersSupported(const TStringList& filters);
+// data is positioned at 0; returns how far target's position advanced.
+int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target);
+
+// --- Resource records -----------------------------------------------------
+
+class TPDFResource {
+public:
+    TPDFResource(std::string name, int32_t objectNumber)
+        : FName(std::move(name)), FObjectNumber(objectNumber) {}
+    virtual ~TPDFResource() = default;
+
+    std::string FName;
+    int32_t FObjectNumber;
+};
+
+class TPDFResourceList {
+public:
+    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+    TPDFResource& Add(const std::string& name, int32_t objectNumber);
+    TPDFResource& AddText(const std::string& name, const std::string& numberText);
+    const std::string& GetName(int32_t index) const;
+    int32_t GetObjectNumber(int32_t index) const;
+
+    std::vector<std::unique_ptr<TPDFResource>> FList;
+
+private:
+    const TPDFResource& Item(int32_t index) const;
+};
+
+class TPageChildResourceList;
+
+class TPageResource {
+public:
+    TPageResource();
+    ~TPageResource();
+
+    TPDFResourceList FFonts;
+    TPDFResourceList FXObjects;
+    TPDFResourceList FColorSpaces;
+    TPDFResourceList FExtGStates;
+    TPDFResourceList FPatterns;
+    TPDFResourceList FProperties;
+    TPDFResourceList FShadings;
+    std::vector<std::unique_ptr<TPageChildResourceList>> FChildren;
+
+    TPageChildResourceList& AddChild(const std::string& name, int32_t objectNumber);
+    // Raises EListError for an index outside 0 .. ChildCount() - 1.
+    TPageChildResourceList& GetChild(int32_t index) const;
+    int32_t ChildCount() const { return static_cast<int32_t>(FChildren.size()); }
+};
+
+class TPageChildResourceList {
+public:
+    TPageChildResourceList(std::string name, int32_t objectNumber);
+
+    std::string FName;
+    int32_t FObjectNumber;
+    std::unique_ptr<TPageResource> FResource;
+};
+
+class TPageResourceList {
+public:
+    TPageResource& Add();
+    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+
+    std::vector<std::unique_ptr<TPageResource>> FList;
+};
+
+// --- Page resource decoder -------------------------------------------------
+
+class TPDFStreamDecoder {
+public:
+    // Raises for a missing, failed or encrypted analyst.
+    explicit TPDFStreamDecoder(TPDFAnalyst* analyst);
+
+    // The record stays owned by the decoder until it is destroyed.
+    TPageResource& DecodePage(int32_t pageObjectNumber);
+
+private:
+    TPDFAnalyst* FAnalyst;
+    TPageResourceList FPages;
+    // The steps of DecodePage (private, each restores the stream position).
+};
+
+}  // namespace pq

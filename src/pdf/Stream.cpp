@@ -1,0 +1,176 @@
+#include "Stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "Exceptions.h"
+#include "Texts.h"
+
+namespace pq {
+
+void TStream::SetPosition(int64_t position) {
+    if (position >= FWindowStart && position <= FWindowStart + (FEnd - FBegin)) {
+        FCur = FBegin + (position - FWindowStart);
+        return;
+    }
+    MoveTo(position);
+}
+
+uint8_t TStream::ReadByteSlow() {
+    if (!Fill()) throw EReadError(kMsgReadError);
+    return *FCur++;
+}
+
+int TStream::ReadByteOrEndSlow() {
+    if (!Fill()) return -1;
+    return *FCur++;
+}
+
+int32_t TStream::Read(void* buffer, int32_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        if (FCur >= FEnd && !Fill()) break;
+        const int32_t piece = static_cast<int32_t>(std::min<int64_t>(FEnd - FCur, count - done));
+        std::memcpy(out + done, FCur, piece);
+        FCur += piece;
+        done += piece;
+    }
+    return done;
+}
+
+void TStream::ReadBuffer(void* buffer, int32_t count) {
+    if (count < 0 || Read(buffer, count) != count) throw EReadError(kMsgReadError);
+}
+
+void TStream::Write(const void*, int32_t) { throw Exception(kMsgBadStream); }
+
+void TStream::SetSize(int64_t) { throw Exception(kMsgBadStream); }
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    constexpr int32_t kPiece = 61440;
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(count, 0), kPiece)));
+    int64_t left = count;
+    while (left > 0) {
+        const auto n = static_cast<int32_t>(std::min<int64_t>(left, kPiece));
+        source.ReadBuffer(piece.data(), n);
+        Write(piece.data(), n);
+        left -= n;
+    }
+    return count;
+}
+
+// --- TMemoryStream -------------------------------------------------------
+
+TMemoryStream::TMemoryStream() { Rewindow(0); }
+
+TMemoryStream::TMemoryStream(std::string data) : FData(std::move(data)) { Rewindow(0); }
+
+void TMemoryStream::Rewindow(int64_t position) {
+    FBegin = reinterpret_cast<const uint8_t*>(FData.data());
+    FEnd = FBegin + FData.size();
+    FWindowStart = 0;
+    SetPosition(position);
+}
+
+bool TMemoryStream::Fill() {
+    const int64_t position = Position();
+    if (position < 0 || position >= Size()) return false;
+    Rewindow(position);
+    return true;
+}
+
+void TMemoryStream::MoveTo(int64_t position) {
+    // Outside the data: an empty window that remembers where it stands.
+    FBegin = FCur = FEnd = reinterpret_cast<const uint8_t*>(FData.data());
+    FWindowStart = position;
+}
+
+void TMemoryStream::Write(const void* buffer, int32_t count) {
+    if (count <= 0) return;
+    const int64_t position = Position();
+    if (position < 0) throw Exception(kMsgBadStream);
+    const auto end = static_cast<size_t>(position) + static_cast<size_t>(count);
+    if (end > FData.size()) FData.resize(end);
+    std::memcpy(FData.data() + position, buffer, static_cast<size_t>(count));
+    Rewindow(static_cast<int64_t>(end));
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+    const int64_t position = Position();
+    FData.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    Rewindow(std::min(position, Size()));
+}
+
+std::string TMemoryStream::TakeData() {
+    std::string data = std::move(FData);
+    FData.clear();
+    Rewindow(0);
+    return data;
+}
+
+// --- TFileStream ---------------------------------------------------------
+
+TFileStream::TFileStream(const std::string& fileName) : FBuffer(new uint8_t[kBlockSize]) {
+    auto fail = [&] {
+        std::vector<char> text(fileName.size() + sizeof kMsgOpenErrorFmt + 1);
+        std::snprintf(text.data(), text.size(), kMsgOpenErrorFmt, fileName.c_str());
+        throw EFOpenError(text.data());
+    };
+    // Non-blocking so that a FIFO given as a file name cannot hang the open.
+    FHandle = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (FHandle < 0) fail();
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        fail();
+    }
+    // A shared lock tells well-behaved writers that the file is being read.
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(FHandle, F_SETLK, &lock);
+    FSize = info.st_size;
+    MoveTo(0);
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+bool TFileStream::Fill() {
+    const int64_t position = Position();
+    if (position < 0 || position >= FSize) return false;
+    // Start the block a little before the position, so that stepping back
+    // over a delimiter just read does not cost a second system call.
+    const int64_t start = std::max<int64_t>(0, position - 512);
+    const auto want = static_cast<size_t>(std::min<int64_t>(kBlockSize, FSize - start));
+    ssize_t got;
+    do {
+        got = ::pread(FHandle, FBuffer.get(), want, start);
+    } while (got < 0 && errno == EINTR);
+    if (got <= position - start) return false;
+    FBegin = FBuffer.get();
+    FEnd = FBegin + got;
+    FWindowStart = start;
+    FCur = FBegin + (position - start);
+    return true;
+}
+
+void TFileStream::MoveTo(int64_t position) {
+    FBegin = FCur = FEnd = FBuffer.get();
+    FWindowStart = position;
+}
+
+}  // namespace pq

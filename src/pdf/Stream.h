@@ -1,0 +1,115 @@
+#pragma once
+// The byte stream under every reader: absolute positioning, the strict and
+// the plain read, write, set-size and copy-from.
+//
+// The token reader fetches one byte per call. To keep that a memory access,
+// the base class holds a window of readable bytes (the whole buffer of a
+// memory stream, the current block of a file stream) and reads from it
+// inline; only running off the window's end reaches a virtual call.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pq {
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    int64_t Position() const { return FWindowStart + (FCur - FBegin); }
+    void SetPosition(int64_t position);
+    void Seek(int64_t delta) { SetPosition(Position() + delta); }
+    virtual int64_t Size() const = 0;
+
+    // Plain read: returns the number of bytes obtained, never raises.
+    int32_t Read(void* buffer, int32_t count);
+    // Strict read: raises EReadError when fewer than count bytes remain.
+    void ReadBuffer(void* buffer, int32_t count);
+
+    // One byte through the strict read.
+    uint8_t ReadByte() {
+        if (FCur < FEnd) return *FCur++;
+        return ReadByteSlow();
+    }
+    // One byte through the plain read: -1 at the end of the data.
+    int ReadByteOrEnd() {
+        if (FCur < FEnd) return *FCur++;
+        return ReadByteOrEndSlow();
+    }
+
+    virtual void Write(const void* buffer, int32_t count);
+    void WriteBuffer(const void* buffer, int32_t count) { Write(buffer, count); }
+    virtual void SetSize(int64_t size);
+    // Copies count bytes from source's position on (count 0: the whole
+    // source from its start). Raises EReadError when source runs short.
+    int64_t CopyFrom(TStream& source, int64_t count);
+
+protected:
+    TStream() = default;
+    // Makes the window hold the bytes at Position(), as many as the stream
+    // can give from there. Returns false when none are left.
+    virtual bool Fill() = 0;
+    // Called before the position moves outside the window.
+    virtual void MoveTo(int64_t position) = 0;
+
+    const uint8_t* FBegin = nullptr;
+    const uint8_t* FCur = nullptr;
+    const uint8_t* FEnd = nullptr;
+    int64_t FWindowStart = 0;
+
+private:
+    uint8_t ReadByteSlow();
+    int ReadByteOrEndSlow();
+};
+
+// A growable buffer in memory.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream();
+    explicit TMemoryStream(std::string data);
+
+    int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
+    void Write(const void* buffer, int32_t count) override;
+    void SetSize(int64_t size) override;
+    void Clear() { SetSize(0); }
+
+    const char* Memory() const { return FData.data(); }
+    char* Memory() { return FData.data(); }
+    const std::string& Data() const { return FData; }
+    // Hands the bytes over and leaves the stream empty.
+    std::string TakeData();
+
+protected:
+    bool Fill() override;
+    void MoveTo(int64_t position) override;
+
+private:
+    void Rewindow(int64_t position);
+    std::string FData;
+};
+
+// A file opened read-only, read through a block buffer.
+class TFileStream : public TStream {
+public:
+    // Raises EFOpenError when the file cannot be opened.
+    explicit TFileStream(const std::string& fileName);
+    ~TFileStream() override;
+
+    int64_t Size() const override { return FSize; }
+
+protected:
+    bool Fill() override;
+    void MoveTo(int64_t position) override;
+
+private:
+    static constexpr int32_t kBlockSize = 64 * 1024;
+    int FHandle = -1;
+    int64_t FSize = 0;
+    std::unique_ptr<uint8_t[]> FBuffer;
+};
+
+}  // namespace pq

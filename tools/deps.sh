@@ -1,0 +1,20 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the project
+# needs, and only those that are missing, so a second run costs nothing.
+
+PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont"
+# Real producers and peers the tests compare against, and the test display.
+PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools xvfb xauth"
+
+pq_ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
