@@ -1,0 +1,52 @@
+#pragma once
+// The font listing run without a window: page by page, each distinct font
+// object analysed once (FindCopy before DecodeFont), one row per reference.
+// The window drives it with its progress dialog, the CLI with plain output.
+// Everything here is plain C++ so both front ends and the tests share it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "PDFAnalyst.h"
+#include "PDFQuarrier.h"
+
+namespace pq {
+
+// The eight texts of a list row, in code page 932: page ("%4d"), font name,
+// type, encoding, embedded mark, CMap mark, "N x R", resource name.
+using TFontRowTexts = std::array<std::string, 8>;
+TFontRowTexts FontRowTexts(int32_t pageNumber, const TPDFFontResource& record);
+std::string PageText(int32_t pageNumber);
+
+// The progress position after page index i of n pages: i * 100 / (n - 1),
+// rounded half up; a single page shows 100.
+int32_t ProgressPosition(int32_t index, int32_t pageCount);
+
+struct TListingCallbacks {
+    // A row was added: the record is already owned by the font list.
+    std::function<void(int32_t pageNumber, const TPDFFontResource& record)> OnRow;
+    // After each page; returning true cancels the run (between pages only).
+    std::function<bool(int32_t pageIndex, int32_t pageCount)> OnPageDone;
+    // An error ended the walk; called before the run returns, so a window
+    // can report it while its progress dialog is still up.
+    std::function<void(const std::string& message)> OnError;
+};
+
+struct TListingResult {
+    int32_t Rows = 0;   // every reference listed: "defined" fonts
+    int32_t Fonts = 0;  // distinct font objects analysed: "actual" fonts
+    int32_t Pages = 0;  // pages in the document's page list
+    bool Cancelled = false;
+    bool Failed = false;
+    std::string Error;  // the reader's message when Failed
+};
+
+// Fills fonts (which it does not clear) with one record per row. Pages
+// outside firstPage..lastPage (1-based; lastPage 0 = to the end) are not
+// decoded. The caller empties the rows and records after a cancelled run.
+TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
+                              int32_t firstPage = 1, int32_t lastPage = 0);
+
+}  // namespace pq
