@@ -62,6 +62,9 @@ TEXTS = [
     ("kMsgCancelled", "キャンセルされました。"),
     ("kFmtDefinedFonts", "定義済みフォント数 : %d"),
     ("kFmtActualFonts", "実際のフォント数 : %d"),
+    # allocation counter (the count's digits go in front of the text)
+    ("kMsgMemoryLeak", " 回メモリーを解放し忘れています"),
+    ("kCaptionMemoryLeak", "メモリーリークエラー"),
 ]
 
 def escape(text):

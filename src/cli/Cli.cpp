@@ -1,5 +1,7 @@
 #include "Cli.h"
 
+#include <unistd.h>
+
 #include <exception>
 
 #include "Encoding.h"
@@ -52,6 +54,12 @@ int Info(const std::vector<std::string>& files, std::ostream& out, std::ostream&
 }
 
 }  // namespace
+
+void ReportLeakToStderr(const std::string& text, const std::string&) {
+    const std::string line = ToUtf8(text) + "\n";
+    // Plain write: the report runs after the standard streams' last flush.
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {

@@ -15,4 +15,8 @@ constexpr int kExitEncrypted = 3;
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// The allocation counter's report for a program without a window: the text
+// in UTF-8 on standard error. Safe to call after static objects are gone.
+void ReportLeakToStderr(const std::string& text, const std::string& caption);
+
 }  // namespace pqcli

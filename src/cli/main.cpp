@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "Cli.h"
+#include "MemCheck.h"
 
 int main(int argc, char** argv) {
+    // The counter reports by itself once every static object is gone.
+    pq::SetLeakReporter(&pqcli::ReportLeakToStderr);
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     const int status = pqcli::RunCli(args, std::cout, std::cerr);

@@ -1,0 +1,280 @@
+#include "MemCheck.h"
+
+#include <sys/single_threaded.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "Texts.h"
+#include "ZlibMemory.h"
+
+// A sanitizer's runtime owns the allocator and checks every new against its
+// delete; a second operator new in front of it would hide what it reports.
+#if !defined(PQ_COUNTING_NEW)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PQ_COUNTING_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PQ_COUNTING_NEW 0
+#endif
+#endif
+#endif
+#if !defined(PQ_COUNTING_NEW)
+#define PQ_COUNTING_NEW 1
+#endif
+
+// Placed by the linker around the executable's code (and the read-only
+// headers before it): whatever returns into this range is the program's own.
+extern "C" const char __executable_start[];
+extern "C" const char etext[];
+
+namespace pq {
+
+std::atomic<int32_t> AllocationCount{0};
+
+namespace {
+
+int FreeWithResult(void* block) {
+    std::free(block);
+    return 0;
+}
+
+}  // namespace
+
+const TMemoryManager SavedMemoryManager{&std::malloc, &FreeWithResult, &std::realloc};
+
+namespace {
+
+// Every block starts with this header; the caller's pointer lies right after
+// it, so the malloc alignment (16) is kept.
+constexpr std::size_t kHeaderSize = 16;
+constexpr uint64_t kCounted = 0x6465746E756F4301ULL;
+constexpr uint64_t kNotCounted = 0x6465746E756F4300ULL;
+
+uint64_t& MarkOf(void* block) { return *reinterpret_cast<uint64_t*>(static_cast<unsigned char*>(block) - kHeaderSize); }
+
+// The counted text range; size 0 while the counter is not installed, so the
+// one comparison of an allocation also answers "is it installed".
+std::atomic<std::uintptr_t> gTextStart{0};
+std::atomic<std::uintptr_t> gTextSize{0};
+std::atomic<bool> gInstalled{false};
+
+void DefaultReporter(const std::string& text, const std::string&) {
+    const std::string line = text + "\n";
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+std::atomic<TLeakReporter> gReporter{&DefaultReporter};
+
+// The count's lock: while the program has one thread the count changes
+// without one; once a second thread has been started, an atomic add.
+inline void ChangeCount(int32_t delta) {
+    if (__libc_single_threaded)
+        AllocationCount.store(AllocationCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    else
+        AllocationCount.fetch_add(delta, std::memory_order_relaxed);
+}
+
+inline bool CountsCaller(const void* returnAddress) {
+    return reinterpret_cast<std::uintptr_t>(returnAddress) - gTextStart.load(std::memory_order_relaxed) <
+           gTextSize.load(std::memory_order_relaxed);
+}
+
+void* TakeBlock(std::size_t size, bool counted) {
+    if (size > std::numeric_limits<std::size_t>::max() - kHeaderSize) return nullptr;
+    void* base = SavedMemoryManager.GetMem(size + kHeaderSize);
+    if (base == nullptr) return nullptr;
+    void* block = static_cast<unsigned char*>(base) + kHeaderSize;
+    MarkOf(block) = counted ? kCounted : kNotCounted;
+    if (counted) ChangeCount(1);
+    return block;
+}
+
+int GiveBackBlock(void* block) {
+    if (MarkOf(block) == kCounted) ChangeCount(-1);
+    return SavedMemoryManager.FreeMem(static_cast<unsigned char*>(block) - kHeaderSize);
+}
+
+// zlib's pair of entries, counted whoever calls inflate.
+void* ZlibGetMem(std::size_t size) { return CountingGetMem(size); }
+void ZlibFreeMem(void* block) { CountingFreeMem(block); }
+
+void Install() {
+    const auto start = reinterpret_cast<std::uintptr_t>(__executable_start);
+    gTextStart.store(start);
+    gInstalled.store(true);
+    SetZlibAllocator({&ZlibGetMem, &ZlibFreeMem});
+#if PQ_COUNTING_NEW
+    gTextSize.store(reinterpret_cast<std::uintptr_t>(etext) - start);
+#endif
+}
+
+// First among the program's static objects to be built, so last to be
+// destroyed: it counts from before any other module allocates until after
+// every other module has been finalised.
+struct TMemCheckModule {
+    TMemCheckModule() { Install(); }
+    ~TMemCheckModule() { RemoveMemCheck(); }
+};
+__attribute__((init_priority(101))) TMemCheckModule gMemCheckModule;
+
+}  // namespace
+
+void* CountingGetMem(std::size_t size) { return TakeBlock(size, gInstalled.load(std::memory_order_relaxed)); }
+
+int CountingFreeMem(void* block) { return block == nullptr ? 0 : GiveBackBlock(block); }
+
+void* CountingReallocMem(void* block, std::size_t size) {
+    if (block == nullptr) return size == 0 ? nullptr : CountingGetMem(size);
+    if (size == 0) {
+        CountingFreeMem(block);
+        return nullptr;
+    }
+    if (size > std::numeric_limits<std::size_t>::max() - kHeaderSize) return nullptr;
+    // The header travels with the block, in place or moved, so its count is
+    // kept either way. On failure the old block stays held, and counted.
+    void* base = SavedMemoryManager.ReallocMem(static_cast<unsigned char*>(block) - kHeaderSize, size + kHeaderSize);
+    return base == nullptr ? nullptr : static_cast<unsigned char*>(base) + kHeaderSize;
+}
+
+std::string CountToText(int32_t n) {
+    static constexpr char kDigits[] = "0123456789";
+    std::string text;
+    int64_t rest = n < 0 ? -static_cast<int64_t>(n) : n;
+    while (rest != 0) {
+        text.insert(text.begin(), kDigits[rest % 10]);
+        rest /= 10;
+    }
+    if (n < 0) text.insert(text.begin(), '-');
+    return text;
+}
+
+TLeakReporter SetLeakReporter(TLeakReporter reporter) {
+    return gReporter.exchange(reporter != nullptr ? reporter : &DefaultReporter);
+}
+
+void ReportLeaks(int32_t count) {
+    if (count <= 0) return;
+    gReporter.load()(CountToText(count) + kMsgMemoryLeak, kCaptionMemoryLeak);
+}
+
+void RemoveMemCheck() {
+    if (!gInstalled.exchange(false)) return;
+    gTextSize.store(0);
+    // zlib keeps the counting pair: blocks it still holds go back to the
+    // allocator they came from, and from now on nothing is counted.
+    ReportLeaks(AllocationCount.load());
+}
+
+bool MemCheckCountsNew() { return PQ_COUNTING_NEW != 0; }
+
+}  // namespace pq
+
+#if PQ_COUNTING_NEW
+
+// --- The global allocation functions ----------------------------------------
+// All of them come here, so a block taken by one variant and given back by
+// another (sized, array) still finds its header.
+
+namespace {
+
+using pq::CountsCaller;
+using pq::GiveBackBlock;
+using pq::TakeBlock;
+
+void* NewBlock(std::size_t size, const void* caller) {
+    for (;;) {
+        if (void* block = TakeBlock(size, CountsCaller(caller))) return block;
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* NewBlockNoThrow(std::size_t size, const void* caller) noexcept {
+    try {
+        return NewBlock(size, caller);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Over-aligned blocks: the header sits right before the caller's pointer,
+// which lies one alignment step into the block.
+std::size_t AlignedOffset(std::align_val_t alignment) {
+    const auto a = static_cast<std::size_t>(alignment);
+    return a < pq::kHeaderSize ? pq::kHeaderSize : a;
+}
+
+void* NewAligned(std::size_t size, std::align_val_t alignment, const void* caller) {
+    const std::size_t offset = AlignedOffset(alignment);
+    for (;;) {
+        if (size <= std::numeric_limits<std::size_t>::max() - 2 * offset) {
+            // aligned_alloc wants a size that is a multiple of the alignment.
+            const std::size_t total = (size + offset + offset - 1) / offset * offset;
+            if (void* base = std::aligned_alloc(offset, total)) {
+                void* block = static_cast<unsigned char*>(base) + offset;
+                const bool counted = CountsCaller(caller);
+                pq::MarkOf(block) = counted ? pq::kCounted : pq::kNotCounted;
+                if (counted) pq::ChangeCount(1);
+                return block;
+            }
+        }
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* NewAlignedNoThrow(std::size_t size, std::align_val_t alignment, const void* caller) noexcept {
+    try {
+        return NewAligned(size, alignment, caller);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void DeleteBlock(void* block) noexcept {
+    if (block != nullptr) GiveBackBlock(block);
+}
+
+void DeleteAligned(void* block, std::align_val_t alignment) noexcept {
+    if (block == nullptr) return;
+    if (pq::MarkOf(block) == pq::kCounted) pq::ChangeCount(-1);
+    std::free(static_cast<unsigned char*>(block) - AlignedOffset(alignment));
+}
+
+}  // namespace
+
+#define PQ_CALLER __builtin_return_address(0)
+
+void* operator new(std::size_t size) { return NewBlock(size, PQ_CALLER); }
+void* operator new[](std::size_t size) { return NewBlock(size, PQ_CALLER); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return NewBlockNoThrow(size, PQ_CALLER); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return NewBlockNoThrow(size, PQ_CALLER); }
+void* operator new(std::size_t size, std::align_val_t a) { return NewAligned(size, a, PQ_CALLER); }
+void* operator new[](std::size_t size, std::align_val_t a) { return NewAligned(size, a, PQ_CALLER); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return NewAlignedNoThrow(size, a, PQ_CALLER);
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return NewAlignedNoThrow(size, a, PQ_CALLER);
+}
+
+void operator delete(void* block) noexcept { DeleteBlock(block); }
+void operator delete[](void* block) noexcept { DeleteBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, std::size_t) noexcept { DeleteBlock(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete(void* block, std::align_val_t a) noexcept { DeleteAligned(block, a); }
+void operator delete[](void* block, std::align_val_t a) noexcept { DeleteAligned(block, a); }
+void operator delete(void* block, std::size_t, std::align_val_t a) noexcept { DeleteAligned(block, a); }
+void operator delete[](void* block, std::size_t, std::align_val_t a) noexcept { DeleteAligned(block, a); }
+void operator delete(void* block, std::align_val_t a, const std::nothrow_t&) noexcept { DeleteAligned(block, a); }
+void operator delete[](void* block, std::align_val_t a, const std::nothrow_t&) noexcept { DeleteAligned(block, a); }
+
+#endif
