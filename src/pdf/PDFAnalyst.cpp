@@ -381,6 +381,12 @@ void TPDFAnalyst::LoadFromFile(const std::string& fileName) {
     Analyze(*FStream);
 }
 
+void TPDFAnalyst::LoadFromStream(std::unique_ptr<TStream> stream) {
+    Clear();
+    FStream = std::move(stream);
+    Analyze(*FStream);
+}
+
 void TPDFAnalyst::Analyze(TStream& stream) {
     const int64_t size = stream.Size();
     if (size < 5) Fail(kMsgFileBroken);

@@ -95,6 +95,8 @@ public:
 
     // Opening a file.
     void LoadFromFile(const std::string& fileName);
+    // The same on bytes already in memory (the analyst owns the stream).
+    void LoadFromStream(std::unique_ptr<TStream> stream);
     void Analyze(TStream& stream);
     void ReadXrefSection(int32_t offset);
     void ReadCatalog();

@@ -78,7 +78,7 @@ inline void ChangeCount(int32_t delta) {
         AllocationCount.fetch_add(delta, std::memory_order_relaxed);
 }
 
-inline bool CountsCaller(const void* returnAddress) {
+[[maybe_unused]] inline bool CountsCaller(const void* returnAddress) {
     return reinterpret_cast<std::uintptr_t>(returnAddress) - gTextStart.load(std::memory_order_relaxed) <
            gTextSize.load(std::memory_order_relaxed);
 }

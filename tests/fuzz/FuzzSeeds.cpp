@@ -1,0 +1,184 @@
+// Writes the fuzzer's seed documents into the folder given as argument: a
+// small document for each kind of structure the readers meet, so that the
+// fuzzer starts from inputs that reach deep into every reader.
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PdfBuilder.h"
+
+namespace {
+
+std::string Deflate(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+
+std::string Hex(const std::string& data) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : data) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out + ">";
+}
+
+std::string Ascii85(const std::string& data) {
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 4) {
+        uint32_t word = 0;
+        const size_t n = std::min<size_t>(4, data.size() - i);
+        for (size_t k = 0; k < 4; ++k) word = word << 8 | (k < n ? static_cast<unsigned char>(data[i + k]) : 0);
+        if (word == 0 && n == 4) {
+            out += 'z';
+            continue;
+        }
+        char group[5];
+        for (int k = 4; k >= 0; --k) {
+            group[k] = static_cast<char>('!' + word % 85);
+            word /= 85;
+        }
+        out.append(group, n + 1);
+    }
+    return out + "~>";
+}
+
+const char kCMap[] =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+    "/CMapName /Test-H def 1 begincodespacerange <00> <FF> endcodespacerange\n"
+    "2 beginbfchar <41> <0041> <42> <0042> endbfchar\n"
+    "1 beginbfrange <61> <7A> <0061> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+// A few bytes that open like a TrueType font.
+const std::string kFontProgram = std::string("\x00\x01\x00\x00\x00\x04", 6) + std::string(300, 'F');
+
+std::vector<std::pair<std::string, std::string>> Seeds() {
+    using pqtest::PdfBuilder;
+    std::vector<std::pair<std::string, std::string>> seeds;
+
+    seeds.emplace_back("standard14.pdf",
+                       pqtest::SimpleDocument(2, "/Font << /F1 100 0 R /F2 101 0 R >>",
+                                              {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                               "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
+                                               "/Encoding /WinAnsiEncoding >>"}));
+
+    seeds.emplace_back(
+        "truetype.pdf",
+        pqtest::SimpleDocument(
+            1, "/Font << /TT0 100 0 R >> /ProcSet [/PDF /Text]",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial#20Bold /FirstChar 32 /LastChar 126 "
+             "/Widths [278 278] /FontDescriptor 101 0 R /Encoding << /Type /Encoding /BaseEncoding "
+             "/WinAnsiEncoding /Differences [32 /space 65 /A /B] >> >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+Arial#20Bold /Flags 32 /FontBBox [0 -200 1000 900] "
+             "/FontFile2 102 0 R >>",
+             "<< /Length 103 0 R /Length1 306 /Filter /FlateDecode >>\nstream\n" + Deflate(kFontProgram) +
+                 "\nendstream",
+             std::to_string(Deflate(kFontProgram).size())}));
+
+    {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /C0 4 0 R >> >> >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>")
+            .Obj(4,
+                 "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding /90ms-RKSJ-H "
+                 "/DescendantFonts [5 0 R] /ToUnicode 7 0 R >>")
+            .Obj(5,
+                 "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Gothic /CIDSystemInfo << /Registry "
+                 "(Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 6 0 R /DW 1000 /W [1 [500]] >>")
+            .Obj(6, "<< /Type /FontDescriptor /FontName /MS-Gothic /Flags 4 /FontFile2 8 0 R >>")
+            .StreamObj(7, "/Filter /FlateDecode", Deflate(kCMap))
+            .StreamObj(8, "/Filter [/ASCII85Decode /FlateDecode]", Ascii85(Deflate(kFontProgram)))
+            .Xref("/Root 1 0 R /Info 9 0 R");
+        b.Obj(9, "<< /Producer (seed) /Title <FEFF0041> >>").Free(5).Xref("/Root 1 0 R /Info 9 0 R");
+        seeds.emplace_back("type0-incremental.pdf", b.Build());
+    }
+
+    {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 20 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [10 0 R 3 0 R] /Count 3 >>")
+            .Obj(10, "<< /Type /Pages /Parent 2 0 R /Kids [11 0 R 12 0 R] /Count 2 /MediaBox [0 0 300 300] >>")
+            .Obj(11, "<< /Type /Page /Parent 10 0 R /Resources 13 0 R >>")
+            .Obj(12, "<< /Type /Page /Parent 10 0 R /Resources << /XObject << /Fm0 14 0 R >> >> >>")
+            .Obj(3,
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font 15 0 R "
+                 "/XObject << /Im0 16 0 R /Fm1 17 0 R >> /ExtGState << /GS0 << /LW 1 >> >> /ColorSpace "
+                 "<< /CS0 [/ICCBased 16 0 R] >> /Pattern << >> /Shading << >> /Properties << >> >> >>")
+            .Obj(13, "<< /Font << /F1 18 0 R >> >>")
+            .StreamObj(14,
+                       "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F2 19 0 R >> "
+                       "/XObject << /Fm1 17 0 R >> >>",
+                       "BT /F2 1 Tf ET")
+            .Obj(15, "<< /F1 18 0 R /F3 19 0 R >>")
+            .StreamObj(16, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /Filter /ASCIIHexDecode", Hex("\xFF"))
+            .StreamObj(17, "/Type /XObject /Subtype /Form /Resources << /Font << /F4 18 0 R >> >>", "q Q")
+            .Obj(18, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding 21 0 R >>")
+            .Obj(19,
+                 "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs "
+                 "<< >> /Encoding << /Differences [0 /a] >> /Resources << /Font << /X 18 0 R >> >> >>")
+            .Obj(20, "<< /Type /Outlines /Count 0 >>")
+            .Obj(21, "<< /Type /Encoding /Differences [1 /one /two] >>")
+            .Xref("/Root 1 0 R");
+        seeds.emplace_back("tree-forms.pdf", b.Build());
+    }
+
+    {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /E0 4 0 R /E1 5 0 R >> >> >>")
+            .Obj(4,
+                 "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded-CMap /Encoding 6 0 R /DescendantFonts "
+                 "[<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMin /FontDescriptor 7 0 R >>] >>")
+            .StreamObj(6, "/Type /CMap /CMapName /Test-H /Filter /ASCIIHexDecode", Hex(kCMap))
+            .Obj(7, "<< /Type /FontDescriptor /FontName /KozMin /FontFile3 8 0 R >>")
+            .StreamObj(8, "/Subtype /CIDFontType0C /Filter /ASCII85Decode", Ascii85(kFontProgram))
+            .Obj(5,
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /FontDescriptor << /FontName /Symbol "
+                 "/FontFile 9 0 R >> /ToUnicode 10 0 R >>")
+            .StreamObj(9, "/Length1 10 /Length2 10 /Length3 0", std::string(20, 'T'))
+            .StreamObj(10, "/Filter /FlateDecode /DecodeParms << /Predictor 1 >>", Deflate(kCMap))
+            .Xref("/Root 1 0 R");
+        seeds.emplace_back("embedded-cmap.pdf", b.Build());
+    }
+
+    {
+        PdfBuilder b;
+        b.EntryEol("\n")
+            .Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F 4 0 R >> >> >>")
+            .Obj(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+            .Xref("/Root 1 0 R");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /G 4 0 R >> >> >>")
+            .Tail("\r\n")
+            .Xref("/Root 1 0 R");
+        seeds.emplace_back("updated.pdf", b.Build());
+    }
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    for (const auto& [name, bytes] : Seeds()) {
+        std::ofstream out(std::string(argv[1]) + "/" + name, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return 1;
+    }
+    return 0;
+}

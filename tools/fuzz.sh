@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the fuzzer with clang (libFuzzer, AddressSanitizer, UBSan) into
+# build-fuzz, gathers its seeds and runs it for SECONDS (default 60).
+# Extra arguments go to the fuzzer (e.g. -jobs=2 -workers=2).
+# Inputs that fail are left as build-fuzz/crash-*, timeout-*, oom-*.
+# Without clang or its fuzzer runtime it says so and does nothing.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+seconds=${1:-60}
+shift || true
+
+if ! command -v clang++ >/dev/null 2>&1 ||
+    ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+    echo "fuzz: clang or libFuzzer is not installed; skipped"
+    exit 0
+fi
+
+BUILD=${PQ_FUZZ_BUILD_DIR:-$here/build-fuzz}
+CXX=clang++ cmake -S "$here" -B "$BUILD" -G Ninja -DPQ_FUZZ=ON -DPQ_BUILD_APP=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" --target fuzz_document fuzz_seeds >/dev/null
+
+# Seeds: the fixtures, the kept findings, the written documents and the
+# output of real producers (compressed as they come, and uncompressed so
+# that the fuzzer sees the structure inside the streams).
+seeds="$BUILD/seeds"
+corpus="$BUILD/corpus"
+mkdir -p "$seeds" "$corpus"
+cp "$here"/tests/fixtures/*.pdf "$seeds"/
+cp "$here"/tests/fixtures/fuzz/* "$seeds"/ 2>/dev/null || true
+"$BUILD/tests/fuzz/fuzz_seeds" "$seeds"
+if [ ! -e "$seeds/.producers" ]; then
+    tmp=$(mktemp -d)
+    trap 'rm -rf "$tmp"' EXIT
+    printf '%%!PS\n/Times-Roman findfont 14 scalefont setfont 72 700 moveto (Seed) show\n/Courier findfont 9 scalefont setfont 72 600 moveto (Courier) show showpage\n' > "$tmp/a.ps"
+    gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 -sOutputFile="$tmp/gs.pdf" "$tmp/a.ps" 2>/dev/null || true
+    printf '.TL\nSeed\n.PP\nText in \\fBbold\\fP and \\fIitalic\\fP.\n' | groff -ms -Tpdf > "$tmp/groff.pdf" 2>/dev/null || true
+    printf 'A page of plain text.\n' | enscript -q -o - 2>/dev/null | ps2pdf - "$tmp/enscript.pdf" 2>/dev/null || true
+    printf 'サンプル\nHello\n' > "$tmp/ja.txt"
+    pango-view --no-display --font="IPAGothic 14" -o "$tmp/cairo.pdf" "$tmp/ja.txt" 2>/dev/null || true
+    for f in "$tmp"/*.pdf; do
+        [ -s "$f" ] || continue
+        name=$(basename "$f" .pdf)
+        qpdf --object-streams=disable --force-version=1.4 "$f" "$seeds/real-$name.pdf" 2>/dev/null || true
+        qpdf --object-streams=disable --force-version=1.4 --stream-data=uncompress "$f" \
+            "$seeds/real-$name-plain.pdf" 2>/dev/null || true
+    done
+    touch "$seeds/.producers"
+fi
+
+cd "$BUILD"
+exec "$BUILD/tests/fuzz/fuzz_document" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 -dict="$here/tests/fuzz/pdf.dict" "$@" "$corpus" "$seeds"
