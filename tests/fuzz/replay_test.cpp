@@ -21,9 +21,11 @@ namespace {
 
 std::vector<fs::path> Inputs() {
     std::vector<fs::path> files;
-    for (const char* dir : {PQ_FIXTURES, PQ_FIXTURES "/fuzz"})
+    for (const char* dir : {PQ_FIXTURES, PQ_FIXTURES "/fuzz"}) {
+        if (!fs::is_directory(dir)) continue;
         for (const auto& entry : fs::directory_iterator(dir))
             if (entry.is_regular_file()) files.push_back(entry.path());
+    }
     std::sort(files.begin(), files.end());
     return files;
 }

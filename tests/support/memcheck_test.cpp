@@ -91,20 +91,23 @@ TEST(MemCheck, ReallocationCountsOnlyBlocksGainedOrLost) {
     EXPECT_EQ(Count(), start + 1);
     static_cast<char*>(block)[999] = 'x';
 
-    // Shrinking stays in place.
+    // Shrinking, then growing far past a neighbour: whether the block stays
+    // or moves, it is still the one block. The C library's allocator keeps
+    // the first in place and moves the second; a sanitizer's moves both.
     void* shrunk = pq::CountingReallocMem(block, 500);
-    EXPECT_EQ(shrunk, block);
+    ASSERT_NE(shrunk, nullptr);
     EXPECT_EQ(Count(), start + 1);
-
-    // A neighbour keeps it from growing in place; a big size moves it.
     void* neighbour = pq::CountingGetMem(64);
     EXPECT_EQ(Count(), start + 2);
     static_cast<char*>(shrunk)[0] = 'a';
     void* moved = pq::CountingReallocMem(shrunk, 4 << 20);
     ASSERT_NE(moved, nullptr);
-    EXPECT_NE(moved, shrunk);
     EXPECT_EQ(static_cast<char*>(moved)[0], 'a');
     EXPECT_EQ(Count(), start + 2);
+    if (pq::MemCheckCountsNew()) {
+        EXPECT_EQ(shrunk, block);
+        EXPECT_NE(moved, shrunk);
+    }
 
     // To size 0: the block is given back and none returned.
     EXPECT_EQ(pq::CountingReallocMem(moved, 0), nullptr);
@@ -113,15 +116,15 @@ TEST(MemCheck, ReallocationCountsOnlyBlocksGainedOrLost) {
     EXPECT_EQ(Count(), start);
 }
 
-TEST(MemCheck, ZlibWorkingMemoryIsCounted) {
+TEST(MemCheck, ZlibWorkingMemoryIsCountedAndFailuresAreNot) {
     const int32_t start = Count();
     void* block = pq::ZlibAlloc(nullptr, 100, 8);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(Count(), start + 1);
     pq::ZlibFree(nullptr, block);
     EXPECT_EQ(Count(), start);
-    // A product past the address space is refused, and not counted.
-    EXPECT_EQ(pq::ZlibAlloc(nullptr, 0xFFFFFFFFu, 0xFFFFFFFFu), nullptr);
+    // A size that cannot be had gives no block, and no count.
+    EXPECT_EQ(pq::CountingGetMem(SIZE_MAX - 8), nullptr);
     EXPECT_EQ(Count(), start);
 }
 
