@@ -36,7 +36,9 @@ void ZlibFree(void*, void* address) {
 }
 
 TCustomZlibStream::TCustomZlibStream(TStream& source)
-    : FSource(&source), FSourcePosition(source.Position()), FInput(std::make_unique_for_overwrite<uint8_t[]>(kInputSize)) {
+    : FSource(&source),
+      FSourcePosition(source.Position()),
+      FInput(std::make_unique_for_overwrite<uint8_t[]>(kInputSize)) {
     FZStream.zalloc = &ZlibAlloc;
     FZStream.zfree = &ZlibFree;
     FZStream.opaque = Z_NULL;

@@ -43,9 +43,8 @@ void HexInto(const uint8_t* data, int32_t length, TStream& target) {
 }  // namespace
 
 bool FiltersSupported(const TStringList& filters) {
-    return std::all_of(filters.begin(), filters.end(), [](const std::string& name) {
-        return name == kFlate || name == kAsciiHex || name == kAscii85;
-    });
+    return std::all_of(filters.begin(), filters.end(),
+                       [](const std::string& name) { return name == kFlate || name == kAsciiHex || name == kAscii85; });
 }
 
 int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target) {

@@ -38,8 +38,7 @@ inline std::string Ascii85(const std::string& data) {
     for (size_t i = 0; i < data.size(); i += 4) {
         const size_t n = std::min<size_t>(4, data.size() - i);
         uint32_t v = 0;
-        for (size_t j = 0; j < 4; ++j)
-            v = v << 8 | (j < n ? static_cast<unsigned char>(data[i + j]) : 0u);
+        for (size_t j = 0; j < 4; ++j) v = v << 8 | (j < n ? static_cast<unsigned char>(data[i + j]) : 0u);
         if (n == 4 && v == 0) {
             out += 'z';
             continue;

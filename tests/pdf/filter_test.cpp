@@ -67,15 +67,15 @@ TEST(ASCII85Decode, DecodesGroupsAndEndMarker) {
         {"s8W-!~>", std::string(4, '\xFF')},
         {"z~>", std::string(4, '\0')},
         {"zz9jqo~>", std::string(8, '\0') + "Man"},
-        {"87c UR\r\nD\tZ~>", "Hello"},             // blanks and controls between digits
-        {"87cU{|}vRDZ\x80~>", "Hello"},            // bytes outside the digits are skipped
-        {"87cURDZ", "Hell"},                       // no end marker: the open group is lost
-        {"9jqo~>87cUR", "Man"},                    // nothing after the end marker counts
-        {"9~>", ""},                               // one digit makes no byte
+        {"87c UR\r\nD\tZ~>", "Hello"},   // blanks and controls between digits
+        {"87cU{|}vRDZ\x80~>", "Hello"},  // bytes outside the digits are skipped
+        {"87cURDZ", "Hell"},             // no end marker: the open group is lost
+        {"9jqo~>87cUR", "Man"},          // nothing after the end marker counts
+        {"9~>", ""},                     // one digit makes no byte
         {"~>", ""},
-        {"87z~>", nothing},                        // "z" inside a group
-        {"87cURDZ~x", nothing},                    // "~" without ">"
-        {"87cURDZ~", nothing},                     // "~" as the last byte
+        {"87z~>", nothing},      // "z" inside a group
+        {"87cURDZ~x", nothing},  // "~" without ">"
+        {"87cURDZ~", nothing},   // "~" as the last byte
     };
     for (const auto& c : cases) EXPECT_EQ(A85(c.text), c.expected) << c.text;
     EXPECT_EQ(A85(""), nothing);
@@ -97,12 +97,18 @@ TEST(ASCIIHexDecode, PairsDigitsAndSkipsTheRest) {
         {"48656C6C6F>", "Hello"},
         {"6c6C", "ll"},
         {"48 65", "He"},
-        {"4 8", ""},                                 // the 4 takes the blank with it; the 8 has no partner
-        {"486", "H"},                                // trailing odd digit
-        {std::string("48\0" "65", 5), "H"},          // a zero byte ends the data
-        {std::string("4\0" "8", 3), ""},
-        {">48>65", "He"},                            // ">" does not end the data
-        {"4G65", "e"},                               // digit and non-digit skipped together
+        {"4 8", ""},   // the 4 takes the blank with it; the 8 has no partner
+        {"486", "H"},  // trailing odd digit
+        {std::string("48\0"
+                     "65",
+                     5),
+         "H"},  // a zero byte ends the data
+        {std::string("4\0"
+                     "8",
+                     3),
+         ""},
+        {">48>65", "He"},  // ">" does not end the data
+        {"4G65", "e"},     // digit and non-digit skipped together
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(HexDecoded(c.text), c.expected) << c.text;
