@@ -5,7 +5,9 @@
 #include <string>
 
 #include "Exceptions.h"
+#include "FontListing.h"
 #include "PDFAnalyst.h"
+#include "PDFQuarrier.h"
 #include "PDFStreamDecoder.h"
 #include "Stream.h"
 
@@ -27,26 +29,28 @@ void Try(F&& step) {
     }
 }
 
-// The stream data of object n as the decoders read it: the dictionary's
-// direct "/Length" and "/Filter", then the data through the filters.
-void ReadObjectStreamData(pq::TPDFAnalyst& analyst, int32_t n) {
-    pq::TStream& stream = *analyst.FStream;
-    analyst.SeekObject(n);
-    pq::SkipObjectHeader(stream);
-    int32_t length = 0;
-    pq::TStringList filters;
-    std::string token;
-    for (int tokens = 0; tokens < 200; ++tokens) {
-        pq::ReadToken(stream, token);
-        if (token.empty() || token == "endobj") return;
-        if (token == "/Length") {
-            length = analyst.ReadIntegerValue(stream);
-        } else if (token == "/Filter") {
-            analyst.ReadNameList(stream, filters);
-        } else if (token == "stream") {
-            pq::TMemoryStream target;
-            pq::ReadStreamData(stream, target, length, filters);
-            return;
+// The listing run as the front ends make it (page list, each page's
+// resources, FindCopy before DecodeFont for each reference, the row texts),
+// without its catch-all, so that a fault other than the reader's own
+// errors reaches the fuzzer.
+void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
+    pq::TStringList pages;
+    pq::TPDFStreamDecoder pageDecoder(&analyst);
+    pq::TPDFQuarrier fontDecoder(&analyst);
+    analyst.GetPageList(&pages);
+    auto handleFont = [&](int32_t pageNumber, const pq::TPDFResourceList& list, int32_t index) {
+        std::unique_ptr<pq::TPDFFontResource> record = fonts.FindCopy(list.GetObjectNumber(index));
+        if (!record) record = fontDecoder.DecodeFont(list.GetName(index), list.GetObjectNumber(index));
+        pq::FontRowTexts(pageNumber, *record);
+        fonts.Add(std::move(record));
+    };
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const int32_t pageNumber = static_cast<int32_t>(i) + 1;
+        pq::TPageResource& page = pageDecoder.DecodePage(pq::StrToIntDef(pages[i], -1));
+        for (int32_t f = 0; f < page.FFonts.Count(); ++f) handleFont(pageNumber, page.FFonts, f);
+        for (int32_t c = 0; c < page.ChildCount(); ++c) {
+            const pq::TPDFResourceList& formFonts = page.GetChild(c).FResource->FFonts;
+            for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);
         }
     }
 }
@@ -63,9 +67,27 @@ void FuzzDocument(const uint8_t* data, size_t size) {
     }
     if (analyst.FEncrypted) return;
 
-    pq::TStringList pages;
-    Try([&] { analyst.GetPageList(&pages); });
+    pq::TPDFFontResourceList fonts;
+    Try([&] { ListFonts(analyst, fonts); });
 
+    // The two save commands on every listed font: the font program through
+    // a fresh decoder, and the CMap text the record holds.
+    std::unique_ptr<pq::TPDFQuarrier> saver;
+    Try([&] { saver = std::make_unique<pq::TPDFQuarrier>(&analyst); });
+    if (!saver) return;
+    for (int32_t i = 0; i < std::min(fonts.Count(), kMaxObjects); ++i) {
+        const pq::TPDFFontResource& record = fonts.Items(i);
+        if (record.FFontFileID != -1) {
+            pq::TMemoryStream program;
+            Try([&] { saver->ExtractFontFile(program, record.FFontFileID); });
+        }
+        if (record.HasCMap()) {
+            pq::TMemoryStream text;
+            text.CopyFrom(*record.FCMap, 0);
+        }
+    }
+
+    // Every object through the object readers and the stream data reader.
     const int32_t objects = std::min(analyst.FObjectCount, kMaxObjects);
     for (int32_t n = 0; n < objects; ++n) {
         Try([&] { analyst.GetObjectStream(n); });
@@ -78,7 +100,10 @@ void FuzzDocument(const uint8_t* data, size_t size) {
             pq::TStringList list;
             analyst.ReadNameArrayObject(n, list);
         });
-        Try([&] { ReadObjectStreamData(analyst, n); });
+        Try([&] {
+            pq::TMemoryStream target;
+            saver->ExtractFontFile(target, n);
+        });
     }
 }
 

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "FontListing.h"
 #include "PDFAnalyst.h"
+#include "PDFQuarrier.h"
 #include "PDFStreamDecoder.h"
 #include "PdfBuilder.h"
 #include "Texts.h"
@@ -147,14 +149,27 @@ TEST(MemCheck, EveryFormOfNewAndDeleteIsCountedFromTheProgramsCode) {
     EXPECT_EQ(Count(), start);
 }
 
-TEST(MemCheck, OpeningReadingAndClosingADocumentGivesEveryBlockBack) {
+TEST(MemCheck, OpeningListingSavingAndClosingADocumentGivesEveryBlockBack) {
     if (!pq::MemCheckCountsNew()) GTEST_SKIP() << "the sanitizer runtime owns operator new";
-    const std::string content = std::string(3000, 'q') + " BT /F1 12 Tf (Hello) Tj ET";
+    const std::string program = std::string("\x00\x01\x00\x00", 4) + std::string(5000, 'G');
+    const std::string cmap = "begincmap 1 beginbfchar <01> <3042> endbfchar endcmap";
     pqtest::PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>")
-        .StreamObj(4, "/Filter /FlateDecode", Deflate(content))
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 2 >>")
+        .Obj(3,
+             "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R >> "
+             "/XObject << /Fm 4 0 R >> >> >>")
+        .StreamObj(4, "/Type /XObject /Subtype /Form /Resources << /Font << /F3 5 0 R >> >>", "BT ET")
+        .Obj(5, "<< /Type /Font /Subtype /TrueType /BaseFont /Sample /FontDescriptor 7 0 R >>")
+        .Obj(6,
+             "<< /Type /Font /Subtype /Type0 /BaseFont /Gothic /Encoding /Identity-H /DescendantFonts [9 0 R] "
+             "/ToUnicode 11 0 R >>")
+        .Obj(7, "<< /Type /FontDescriptor /FontName /Sample /FontFile2 8 0 R >>")
+        .StreamObj(8, "/Filter /FlateDecode", Deflate(program))
+        .Obj(9, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Gothic /FontDescriptor 12 0 R >>")
+        .Obj(10, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> >>")
+        .StreamObj(11, "/Filter /FlateDecode", Deflate(cmap))
+        .Obj(12, "<< /Type /FontDescriptor /FontName /Gothic >>")
         .Xref("/Root 1 0 R");
     const std::string path = pqtest::WriteTemp("cycle.pdf", b.Build());
 
@@ -163,22 +178,37 @@ TEST(MemCheck, OpeningReadingAndClosingADocumentGivesEveryBlockBack) {
         pq::TPDFAnalyst analyst;
         analyst.LoadFromFile(path);
         EXPECT_GT(Count(), start);  // the counter sees the reader's blocks
-        pq::TStringList pages;
-        analyst.GetPageList(&pages);
-        ASSERT_EQ(pages.size(), 1u);
 
-        analyst.SeekObject(4);
-        pq::SkipObjectHeader(*analyst.FStream);
-        std::string token;
-        while (token != "stream") pq::ReadToken(*analyst.FStream, token);
-        pq::TMemoryStream decoded;
-        pq::ReadStreamData(*analyst.FStream, decoded, b.Build().find("endstream") - analyst.FStream->Position() - 1,
-                           {"/FlateDecode"});
-        EXPECT_EQ(decoded.Data(), content);
-        pqtest::WriteTemp("cycle.txt", decoded.Data());
+        pq::TPDFFontResourceList fonts;
+        const pq::TListingResult listed = pq::RunFontListing(analyst, fonts, {});
+        EXPECT_FALSE(listed.Failed) << listed.Error;
+        EXPECT_EQ(listed.Rows, 4);
+        EXPECT_EQ(listed.Fonts, 2);
+
+        // The two save commands: the font program and the CMap text.
+        bool savedProgram = false, savedCMap = false;
+        for (int32_t i = 0; i < fonts.Count(); ++i) {
+            const pq::TPDFFontResource& record = fonts.Items(i);
+            if (record.FFontFileID != -1 && !savedProgram) {
+                pq::TPDFQuarrier quarrier(&analyst);
+                pq::TMemoryStream target;
+                quarrier.ExtractFontFile(target, record.FFontFileID);
+                EXPECT_EQ(target.Data(), program);
+                pqtest::WriteTemp("cycle.ttf", target.Data());
+                savedProgram = true;
+            }
+            if (record.HasCMap() && !savedCMap) {
+                EXPECT_NE(record.FCMap->Data().find(cmap), std::string::npos);
+                pqtest::WriteTemp("cycle.txt", record.FCMap->Data());
+                savedCMap = true;
+            }
+        }
+        EXPECT_TRUE(savedProgram);
+        EXPECT_TRUE(savedCMap);
 
         // A damaged file on the same reader: the failure path frees too.
         EXPECT_ANY_THROW(analyst.LoadFromFile(pqtest::WriteTemp("broken.pdf", "%PDF-1.4\nxref\n%%EOF")));
+        fonts.Clear();
     }
     EXPECT_EQ(Count(), start);
 }
@@ -196,7 +226,9 @@ TEST(MemCheck, AProgramThatEndsWithBlocksHeldReportsThemOnExit) {
 }
 
 TEST(MemCheck, ThePlainProgramEndsWithoutAReport) {
-    const auto run = RunProgram(std::string(PQ_CLI_PROGRAM) + " info '" + PQ_FIXTURES "/sample.pdf'");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    for (const char* command : {" info '", " list '"}) {
+        const auto run = RunProgram(std::string(PQ_CLI_PROGRAM) + command + PQ_FIXTURES "/sample.pdf'");
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.err, "") << command;
+    }
 }
