@@ -45,6 +45,7 @@ TEXTS = [
     ("kMsgNotSjis", "Sjisコードではない"),
     ("kMsgTooManyForms", "ページが使うフォームXObjectが多すぎます。"),
     ("kMsgNestingDepth", "オブジェクトの入れ子が深すぎます。"),
+    ("kMsgTooManyResources", "ページのリソースが多すぎます。"),
     # record texts
     ("kTextCustom", "カスタム"),
     ("kTextStandard", "標準"),

@@ -16,6 +16,15 @@ constexpr int32_t kMaxFormsPerPage = 65536;
 // Forms nest a few levels in practice; the bound keeps a hostile chain of
 // distinct forms from exhausting the stack.
 constexpr size_t kMaxFormDepth = 256;
+// Bounds for the whole run, growing with the pages decoded: pages that
+// share such forms repeat the expansion, every page record stays with the
+// decoder and every font entry becomes a list row, so without them a file of
+// a few kilobytes asks for millions of records. Real documents use a few
+// forms and a few dozen entries per page.
+constexpr int64_t kRunFormsBase = 16384;
+constexpr int64_t kRunFormsPerPage = 64;
+constexpr int64_t kRunEntriesBase = 262144;
+constexpr int64_t kRunEntriesPerPage = 256;
 
 // Restores a stream's position when a step returns normally; after an
 // exception the position stays where the scan stopped.
@@ -58,6 +67,7 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
         SkipObjectHeader(s);
         int32_t parent = -1;
         if (!ScanResourcesKey(res, parent) && parent != -1) InheritResources(parent, res);
+        CountEntries(res);
 
         FFormPath.clear();
         FFormCount = 0;
@@ -278,17 +288,26 @@ void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
     keep.Restore();
 }
 
+void TPDFStreamDecoder::CountEntries(const TPageResource& res) {
+    for (const TPDFResourceList* list : {&res.FFonts, &res.FXObjects, &res.FColorSpaces, &res.FExtGStates,
+                                         &res.FPatterns, &res.FProperties, &res.FShadings})
+        FRunEntryCount += list->Count();
+    if (FRunEntryCount > kRunEntriesBase + kRunEntriesPerPage * FPages.Count()) throw Exception(kMsgTooManyResources);
+}
+
 void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string& name, int32_t n) {
     // A form that is being expanded already uses itself through the forms
     // below it: the repeated use is left out and the walk goes on.
     for (const int32_t onPath : FFormPath)
         if (onPath == n) return;
     if (FFormPath.size() >= kMaxFormDepth) throw Exception(kMsgNestingDepth);
-    if (++FFormCount > kMaxFormsPerPage) throw Exception(kMsgTooManyForms);
+    if (++FFormCount > kMaxFormsPerPage || ++FRunFormCount > kRunFormsBase + kRunFormsPerPage * FPages.Count())
+        throw Exception(kMsgTooManyForms);
 
     TPageChildResourceList& child = page.AddChild(name, n);
     TPageResource& own = *child.FResource;
     ReadFormResources(n, own);
+    CountEntries(own);
 
     FFormPath.push_back(n);
     const int32_t count = own.FXObjects.Count();

@@ -26,8 +26,7 @@ int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& fil
 
 class TPDFResource {
 public:
-    TPDFResource(std::string name, int32_t objectNumber)
-        : FName(std::move(name)), FObjectNumber(objectNumber) {}
+    TPDFResource(std::string name, int32_t objectNumber) : FName(std::move(name)), FObjectNumber(objectNumber) {}
     virtual ~TPDFResource() = default;
 
     std::string FName;
@@ -124,6 +123,12 @@ private:
     // children attached so far.
     std::vector<int32_t> FFormPath;
     int32_t FFormCount = 0;
+    // Forms attached and entries read over all pages of the run.
+    int64_t FRunFormCount = 0;
+    int64_t FRunEntryCount = 0;
+    // Adds the entries of a filled record to the run's count; raises when
+    // the run has read more than any real document holds.
+    void CountEntries(const TPageResource& res);
 };
 
 }  // namespace pq
