@@ -20,14 +20,13 @@ CXX=clang++ cmake -S "$here" -B "$BUILD" -G Ninja -DPQ_FUZZ=ON -DPQ_BUILD_APP=OF
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" --target fuzz_document fuzz_seeds >/dev/null
 
-# Seeds: the fixtures, the kept findings, the written documents and the
+# Seeds: the fixtures, the written documents and the
 # output of real producers (compressed as they come, and uncompressed so
 # that the fuzzer sees the structure inside the streams).
 seeds="$BUILD/seeds"
 corpus="$BUILD/corpus"
 mkdir -p "$seeds" "$corpus"
 cp "$here"/tests/fixtures/*.pdf "$seeds"/
-cp "$here"/tests/fixtures/fuzz/* "$seeds"/ 2>/dev/null || true
 "$BUILD/tests/fuzz/fuzz_seeds" "$seeds"
 if [ ! -e "$seeds/.producers" ]; then
     tmp=$(mktemp -d)

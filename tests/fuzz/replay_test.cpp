@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "FontListing.h"
 #include "FuzzDocument.h"
 #include "PDFAnalyst.h"
+#include "PdfBuilder.h"
+#include "Texts.h"
 
 namespace fs = std::filesystem;
 
@@ -54,5 +57,63 @@ TEST(FuzzFindings, EveryKeptInputRunsThroughTheWholeRoad) {
             analyst.GetPageList(&pages);
         } catch (const pq::Exception&) {
         }
+    }
+}
+
+namespace {
+
+// Pages that all use the same resources: 16 forms, each naming the next one
+// twice (2^16 - 1 uses for every page) and each with fontsPerForm fonts
+// (none without any), and a dictionary of sharedFonts fonts.
+std::string SharedResourcesDocument(int pages, int fontsPerForm, int sharedFonts) {
+    pqtest::PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>")
+        .Obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string shared;
+    for (int k = 0; k < sharedFonts; ++k) shared += "/S" + std::to_string(k) + " 3 0 R ";
+    b.Obj(4, "<< /Font << " + shared + ">> " + (fontsPerForm > 0 ? "/XObject << /A 10 0 R >> " : "") + ">>");
+    std::string formFonts;
+    for (int k = 0; k < fontsPerForm; ++k) formFonts += "/F" + std::to_string(k) + " 3 0 R ";
+    for (int f = 0; f < 16; ++f) {
+        const std::string next = std::to_string(11 + f);
+        b.StreamObj(10 + f,
+                    "/Type /XObject /Subtype /Form /Resources << /Font << " + formFonts + ">> " +
+                        (f < 15 ? "/XObject << /A " + next + " 0 R /B " + next + " 0 R >> " : "") + ">>",
+                    "");
+    }
+    for (int i = 0; i < pages; ++i) b.Obj(1000 + i, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>");
+    b.Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+}  // namespace
+
+// Forms that use one another over and over, and pages that share them or a
+// large dictionary, multiply a small file into millions of list rows. The
+// run ends with an error long before that, having kept what it listed.
+TEST(FuzzFindings, RepeatedUsesOfSharedResourcesEndTheRunEarly) {
+    struct TCase {
+        const char* name;
+        int pages, fontsPerForm, sharedFonts;
+        const char* error;
+    };
+    const TCase cases[] = {
+        {"forms on many pages", 50, 1, 0, pq::kMsgTooManyForms},
+        {"forms with many fonts", 1, 20, 0, pq::kMsgTooManyResources},
+        {"one large dictionary on many pages", 400, 0, 2500, pq::kMsgTooManyResources},
+    };
+    for (const auto& c : cases) {
+        pq::TPDFAnalyst analyst;
+        analyst.LoadFromFile(
+            pqtest::WriteTemp("shared.pdf", SharedResourcesDocument(c.pages, c.fontsPerForm, c.sharedFonts)));
+        pq::TPDFFontResourceList fonts;
+        const auto result = pq::RunFontListing(analyst, fonts, {});
+        EXPECT_TRUE(result.Failed) << c.name;
+        EXPECT_EQ(result.Error, c.error) << c.name;
+        EXPECT_LT(result.Rows, 400000) << c.name;
+        EXPECT_EQ(result.Fonts, result.Rows > 0 ? 1 : 0) << c.name;
     }
 }
