@@ -15,6 +15,9 @@ namespace {
 // stream inflates in a single call. Bounded so that the count still fits
 // Read's 32-bit argument; larger outputs take several reads.
 constexpr int64_t kMaxReadSize = int64_t{1} << 30;
+// Deflate reaches about a thousand to one, so a stream of a few kilobytes
+// could ask for gigabytes; no font program or CMap comes near this.
+constexpr int64_t kMaxInflatedSize = int64_t{256} << 20;
 
 // 85 to the powers 4, 3, 2, 1, 0, by a digit's place in its group of five.
 constexpr uint32_t kPlaceValues[5] = {52200625, 614125, 7225, 85, 1};
@@ -36,11 +39,14 @@ int64_t FlateDecodeStream(TStream& source, TStream& target) {
     const auto size = static_cast<int32_t>(std::min(source.Size() * 3, kMaxReadSize));
     TDecompressionStream inflater(source);
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+    int64_t total = 0;
     for (;;) {
         const int32_t got = inflater.Read(buffer.get(), size);
         if (got == 0) break;
         if (got < 0) throw Exception(kMsgFlate);
         target.Write(buffer.get(), got);
+        total += got;
+        if (total > kMaxInflatedSize) throw Exception(kMsgFlate);
     }
     return target.Size();
 }
