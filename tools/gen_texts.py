@@ -46,6 +46,7 @@ TEXTS = [
     ("kMsgTooManyForms", "ページが使うフォームXObjectが多すぎます。"),
     ("kMsgNestingDepth", "オブジェクトの入れ子が深すぎます。"),
     ("kMsgTooManyResources", "ページのリソースが多すぎます。"),
+    ("kMsgTooMuchData", "展開したデータが大きすぎます。"),
     # record texts
     ("kTextCustom", "カスタム"),
     ("kTextStandard", "標準"),

@@ -71,11 +71,17 @@ bool TPDFQuarrier::IsDictionaryEnd(TStream& stream) {
 
 void TPDFQuarrier::AppendStreamToCMap(TStream& stream, TPDFFontResource& record, int32_t length,
                                       const TStringList& filters) {
+    // Every font decodes its own CMap streams, so fonts that share one
+    // stream inflating a thousandfold would each hold a copy of it; past a
+    // run's budget a font is taken as one that cannot be analysed.
+    if (FCMapBytes > kMaxCMapBytesPerRun) throw Exception(kMsgTooMuchData);
     if (!record.FCMap) record.FCMap = std::make_shared<TMemoryStream>();
     TMemoryStream& cmap = *record.FCMap;
-    cmap.SetPosition(cmap.Size());
+    const int64_t before = cmap.Size();
+    cmap.SetPosition(before);
     cmap.WriteBuffer("\n\n", 2);
     ReadStreamData(stream, cmap, length, filters);
+    FCMapBytes += cmap.Size() - before;
 }
 
 void TPDFQuarrier::SkipStreamData(TStream& stream, int32_t length) {

@@ -73,6 +73,9 @@ public:
 
 private:
     TPDFAnalyst* FAnalyst;
+    // CMap text decoded by this decoder so far, and the most it decodes.
+    int64_t FCMapBytes = 0;
+    static constexpr int64_t kMaxCMapBytesPerRun = int64_t{64} << 20;
 
     // One scan and one object loader per sub-object. A scan reads the
     // dictionary at the stream's position; a loader copies object n out of
