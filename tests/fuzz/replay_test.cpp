@@ -3,6 +3,7 @@
 // from the file, and must come back normally.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -116,4 +117,39 @@ TEST(FuzzFindings, RepeatedUsesOfSharedResourcesEndTheRunEarly) {
         EXPECT_LT(result.Rows, 400000) << c.name;
         EXPECT_EQ(result.Fonts, result.Rows > 0 ? 1 : 0) << c.name;
     }
+}
+
+// Fonts that share one ToUnicode stream each decode it again; a stream that
+// inflates a thousandfold would leave every record holding a copy. Past the
+// run's budget the remaining fonts are listed as fonts that failed.
+TEST(FuzzFindings, SharedInflationBombsStopAtTheRunsBudget) {
+    const std::string zeros(40 << 20, '\0');
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+              static_cast<uLong>(zeros.size()), 9);
+    packed.resize(size);
+
+    pqtest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3,
+             "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 11 0 R /F2 12 0 R /F3 13 0 R /F4 14 0 R "
+             ">> >> >>")
+        .StreamObj(4, "/Filter /FlateDecode", packed);
+    for (int k = 1; k <= 4; ++k)
+        b.Obj(10 + k, "<< /Type /Font /Subtype /Type1 /BaseFont /Bomb" + std::to_string(k) + " /ToUnicode 4 0 R >>");
+    b.Xref("/Root 1 0 R");
+
+    pq::TPDFAnalyst analyst;
+    analyst.LoadFromFile(pqtest::WriteTemp("bomb.pdf", b.Build()));
+    pq::TPDFFontResourceList fonts;
+    const auto result = pq::RunFontListing(analyst, fonts, {});
+    ASSERT_EQ(result.Rows, 4);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_FALSE(fonts.Items(i).FError) << i;
+        ASSERT_TRUE(fonts.Items(i).HasCMap()) << i;
+        EXPECT_EQ(fonts.Items(i).FCMap->Size(), 2 + (40 << 20)) << i;
+    }
+    for (int32_t i = 2; i < 4; ++i) EXPECT_TRUE(fonts.Items(i).FError) << i;
 }
