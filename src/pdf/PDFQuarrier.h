@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PDFAnalyst.h"
@@ -41,6 +42,13 @@ public:
     TPDFFontResource& Items(int32_t index) const { return *FList[static_cast<size_t>(index)]; }
 
     std::vector<std::unique_ptr<TPDFFontResource>> FList;
+
+private:
+    // The first index of each object number among FList[0 .. FIndexed - 1],
+    // so that FindCopy stays cheap with thousands of fonts in the list.
+    mutable std::unordered_map<int32_t, size_t> FFirstIndex;
+    mutable size_t FIndexed = 0;
+    const TPDFFontResource* FindFirst(int32_t objectNumber) const;
 };
 
 class TPDFQuarrier {
@@ -65,6 +73,23 @@ public:
 
 private:
     TPDFAnalyst* FAnalyst;
+
+    // One scan and one object loader per sub-object. A scan reads the
+    // dictionary at the stream's position; a loader copies object n out of
+    // the file and runs the scan on the copy.
+    void ScanEncoding(TStream& stream, TPDFFontResource& record);
+    void ReadEncodingObject(int32_t n, TPDFFontResource& record);
+    void ScanToUnicode(TStream& stream, TPDFFontResource& record);
+    void ReadToUnicodeObject(int32_t n, TPDFFontResource& record);
+    void ScanFontDescriptor(TStream& stream, TPDFFontResource& record, int32_t objectNumber);
+    void ReadFontDescriptorObject(int32_t n, TPDFFontResource& record);
+    void ScanDescendantFont(TStream& stream, TPDFFontResource& record);
+    void ReadDescendantFontObject(int32_t n, TPDFFontResource& record);
+
+    // The copy of object n, standing just inside its first dictionary.
+    std::unique_ptr<TMemoryStream> LoadObject(int32_t n);
+    // An object whose table entry is in use and points into the file.
+    bool HasOffset(int32_t n) const;
 };
 
 std::string RemoveSlashes(const std::string& text);
