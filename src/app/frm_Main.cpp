@@ -208,6 +208,8 @@ void TfrmMain::BuildList() {
                                 QStringLiteral("オブジェクト番号"), QStringLiteral("オブジェクト名")});
     const int widths[8] = {50, 150, 65, 120, 70, 50, 120, 120};
     for (int i = 0; i < 8; ++i) ListView1->setColumnWidth(i, widths[i]);
+    // The list sorts only on request (ListView1ColumnClick); the toolkit's
+    // own sorting would also make the headers unclickable when off.
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setSectionsClickable(true);
     ListView1->header()->setSectionsMovable(false);
@@ -218,7 +220,6 @@ void TfrmMain::BuildList() {
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSortingEnabled(false);
     // The selection stays visible when the list loses the focus.
     QPalette palette = ListView1->palette();
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})

@@ -68,7 +68,6 @@ void TfrmProg::BeginRun() {
         if (windowHandle() && FMain->windowHandle()) windowHandle()->setTransientParent(FMain->windowHandle());
     }
     show();
-    raise();
     activateWindow();
 }
 
@@ -92,6 +91,12 @@ void TfrmProg::Button1Click() {
 bool TfrmProg::eventFilter(QObject* watched, QEvent* event) {
     if (FRunning && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         FEscape = true;
+    // Alt+N clicks at once: the toolkit's delayed click of a mnemonic would
+    // come after the pages that are processed meanwhile, or after the run.
+    if (watched == Button1 && event->type() == QEvent::Shortcut && Button1->isEnabled()) {
+        Button1->click();
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
