@@ -73,6 +73,48 @@ QIcon SheetIcon(const QColor& edge, const QString& letter, const QColor& ink) {
     return icon;
 }
 
+QIcon HelpIcon() {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap = Canvas(size);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(QPen(QColor(20, 60, 140), s / 16.0));
+        p.setBrush(QColor(50, 110, 200));
+        p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(static_cast<int>(s * 0.7));
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QStringLiteral("?"));
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QIcon HomeIcon() {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap = Canvas(size);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(QPen(QColor(120, 40, 20), s / 16.0));
+        p.setBrush(QColor(200, 70, 40));
+        QPolygonF roof({QPointF(s * 0.5, s * 0.06), QPointF(s * 0.96, s * 0.48), QPointF(s * 0.04, s * 0.48)});
+        p.drawPolygon(roof);
+        p.setPen(QPen(QColor(90, 70, 40), s / 16.0));
+        p.setBrush(QColor(240, 225, 190));
+        p.drawRect(QRectF(s * 0.18, s * 0.48, s * 0.64, s * 0.46));
+        p.setBrush(QColor(110, 80, 50));
+        p.drawRect(QRectF(s * 0.42, s * 0.64, s * 0.18, s * 0.30));
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
 
 QFont FormFont() { return FirstAvailable({"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPAexGothic", "IPAGothic"}); }
@@ -85,9 +127,9 @@ QIcon ImageList1(int index) {
         case 0:
             return style->standardIcon(QStyle::SP_DialogOpenButton);
         case 2:
-            return style->standardIcon(QStyle::SP_DialogHelpButton);
+            return HelpIcon();
         case 3:
-            return style->standardIcon(QStyle::SP_DirHomeIcon);
+            return HomeIcon();
         default:
             return {};
     }

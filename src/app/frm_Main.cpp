@@ -17,12 +17,14 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSettings>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 
 #include "AppLook.h"
 #include "AppTexts.h"
@@ -58,6 +60,39 @@ protected:
         p.setPen(palette().color(QPalette::Light));
         p.drawLine(x + 1, 2, x + 1, height() - 3);
     }
+};
+
+// A status bar with Windows-style panels: fixed widths from the left, the
+// last panel reaching to the right edge with the size grip drawn over its
+// corner.
+class TStatusBar : public QStatusBar {
+public:
+    TStatusBar(QWidget* parent, std::array<QLabel*, 3>& panels) : QStatusBar(parent), FPanels(panels) {
+        for (size_t i = 0; i < panels.size(); ++i) {
+            panels[i] = new QLabel(this);
+            panels[i]->setFrameStyle(i == 0 ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
+            panels[i]->setIndent(2);
+        }
+        setSizeGripEnabled(true);
+        if (auto* grip = findChild<QSizeGrip*>()) grip->raise();
+        LayoutPanels();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QStatusBar::resizeEvent(event);
+        LayoutPanels();
+    }
+
+private:
+    void LayoutPanels() {
+        const int h = height();
+        FPanels[0]->setGeometry(0, 0, 300, h);
+        FPanels[1]->setGeometry(300, 0, 150, h);
+        FPanels[2]->setGeometry(450, 0, std::max(100, width() - 450), h);
+    }
+
+    std::array<QLabel*, 3>& FPanels;
 };
 
 std::string LocalBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -232,18 +267,9 @@ void TfrmMain::BuildList() {
 }
 
 void TfrmMain::BuildStatusBar() {
-    StatusBar1 = new QStatusBar(this);
+    StatusBar1 = new TStatusBar(this, Panels);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(kStatusBarHeight);
-    const int widths[3] = {300, 150, 100};
-    for (int i = 0; i < 3; ++i) {
-        Panels[static_cast<size_t>(i)] = new QLabel(StatusBar1);
-        QLabel* panel = Panels[static_cast<size_t>(i)];
-        panel->setFixedWidth(widths[i]);
-        panel->setFrameStyle(i == 0 ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
-        panel->setIndent(2);
-        StatusBar1->addWidget(panel);
-    }
     setStatusBar(StatusBar1);
 }
 
@@ -401,15 +427,20 @@ void TfrmMain::ListFonts() {
         const bool escape = FProg && FProg->EscapePressed();
         return escape || FCancel;
     };
-    callbacks.OnError = [this, owner](const std::string&) { FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError)); };
+    callbacks.OnError = [this, owner](const std::string&) {
+        FlushRows();
+        FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
+    };
 
     TListingResult result;
     try {
         result = RunFontListing(*FAnalyst, *FFontList, callbacks);
     } catch (...) {
         // The run reports its own errors; this is for what escapes it.
+        FlushRows();
         FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
     }
+    FlushRows();
 
     if (!result.Cancelled) {
         SetPanel(1, FormatCp932(kFmtDefinedFonts, RowCount()));
@@ -428,7 +459,16 @@ void TfrmMain::ListFonts() {
 }
 
 void TfrmMain::AddFontItem(int32_t pageNumber, const TPDFFontResource& record) {
-    ListView1->addTopLevelItem(new TFontListItem(*this, FontRowTexts(pageNumber, record), &record));
+    FPendingRows.push_back(std::make_unique<TFontListItem>(*this, FontRowTexts(pageNumber, record), &record));
+}
+
+void TfrmMain::FlushRows() {
+    if (FPendingRows.empty()) return;
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(FPendingRows.size()));
+    for (auto& row : FPendingRows) rows.append(row.release());
+    FPendingRows.clear();
+    ListView1->addTopLevelItems(rows);
 }
 
 void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position) {
@@ -443,6 +483,7 @@ void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position
 // --- The list -----------------------------------------------------------------
 
 void TfrmMain::ClearRows() {
+    FPendingRows.clear();
     FClearing = true;
     ListView1->clear();
     FClearing = false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "DialogEx.h"
 #include "FontListing.h"
@@ -129,6 +130,11 @@ private:
     const TPDFFontResource* SelectedRecord() const;
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
+    void FlushRows();
+
+    // Rows made during a run, put into the list in one go: the list view
+    // lays out all its rows again after every insertion that it sees.
+    std::vector<std::unique_ptr<TFontListItem>> FPendingRows;
     std::unique_ptr<TUiPrompts> FOwnPrompts;
     TUiPrompts* FPrompts;
     QString FIniFileName;

@@ -20,6 +20,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -233,8 +234,19 @@ private slots:
             QCOMPARE(main->ListView1->headerItem()->text(i), titles[i]);
             QCOMPARE(main->ListView1->columnWidth(i), widths[i]);
         }
-        const int panelWidths[] = {300, 150, 100};
-        for (int i = 0; i < 3; ++i) QCOMPARE(main->Panels[static_cast<size_t>(i)]->width(), panelWidths[i]);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QCOMPARE(main->StatusBar1->width(), 588);
+        QCOMPARE(main->centralWidget()->width(), 588);
+        QCOMPARE(main->ToolBar1->height(), 28);
+        QCOMPARE(main->StatusBar1->height(), 19);
+        QCOMPARE(main->height() - main->menuBar()->height(), 343);  // the client area
+        QCOMPARE(main->ListView1->height(), 343 - 28 - 19);
+        QCOMPARE(main->Panels[0]->width(), 300);
+        QCOMPARE(main->Panels[1]->width(), 150);
+        // The last panel reaches to the right edge.
+        QCOMPARE(main->Panels[2]->geometry().right(), main->StatusBar1->width() - 1);
+        QVERIFY(main->Panels[2]->width() >= 100);
 
         QCOMPARE(main->PDF1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
         QCOMPARE(main->Exit1->shortcut(), QKeySequence(Qt::Key_Escape));
