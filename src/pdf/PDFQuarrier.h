@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PDFAnalyst.h"
@@ -41,6 +42,13 @@ public:
     TPDFFontResource& Items(int32_t index) const { return *FList[static_cast<size_t>(index)]; }
 
     std::vector<std::unique_ptr<TPDFFontResource>> FList;
+
+private:
+    // The first index of each object number among FList[0 .. FIndexed - 1],
+    // so that FindCopy stays cheap with thousands of fonts in the list.
+    mutable std::unordered_map<int32_t, size_t> FFirstIndex;
+    mutable size_t FIndexed = 0;
+    const TPDFFontResource* FindFirst(int32_t objectNumber) const;
 };
 
 class TPDFQuarrier {

@@ -1,0 +1,113 @@
+#include "PDFFilter.h"
+
+#include <algorithm>
+#include <string>
+
+#include "DecompressionStream.h"
+#include "Exceptions.h"
+#include "Texts.h"
+
+namespace pq {
+
+namespace {
+
+// One read's output is three times the compressed size, so a typical
+// stream inflates in a single call. Bounded so that the count still fits
+// Read's 32-bit argument; larger outputs take several reads.
+constexpr int64_t kMaxReadSize = int64_t{1} << 30;
+
+// 85 to the powers 4, 3, 2, 1, 0, by a digit's place in its group of five.
+constexpr uint32_t kPlaceValues[5] = {52200625, 614125, 7225, 85, 1};
+
+void AppendBigEndian(std::string& out, uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<char>(value >> (24 - 8 * i)));
+}
+
+int HexValue(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+int64_t FlateDecodeStream(TStream& source, TStream& target) {
+    const auto size = static_cast<int32_t>(std::min(source.Size() * 3, kMaxReadSize));
+    TDecompressionStream inflater(source);
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+    for (;;) {
+        const int32_t got = inflater.Read(buffer.get(), size);
+        if (got == 0) break;
+        if (got < 0) throw Exception(kMsgFlate);
+        target.Write(buffer.get(), got);
+    }
+    return target.Size();
+}
+
+void ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target) {
+    if (length <= 0) return;
+    // Grows as it is filled: the output can reach four times the input
+    // (one "z" gives four bytes), but the input is what bounds it.
+    std::string out;
+    int k = 0;
+    uint32_t value = 0;
+    bool error = false;
+    for (int32_t i = 0; i < length; ++i) {
+        const uint8_t c = data[i];
+        if (c == 'z') {
+            if (k > 0) {
+                error = true;
+                continue;
+            }
+            out.append(4, '\0');
+        } else if (c == '~') {
+            if (i + 1 < length && data[i + 1] == '>') {
+                if (k > 0) {
+                    value += kPlaceValues[k - 1];
+                    AppendBigEndian(out, value, k - 1);
+                }
+            } else {
+                error = true;
+            }
+            break;
+        } else if (c >= '!' && c <= 'u') {
+            value += static_cast<uint32_t>(c - '!') * kPlaceValues[k];
+            if (++k == 5) {
+                AppendBigEndian(out, value, 4);
+                k = 0;
+                value = 0;
+            }
+        }
+    }
+    if (error) return;
+    // One write; only an output beyond the 32-bit count needs more.
+    size_t done = 0;
+    do {
+        const auto piece = static_cast<int32_t>(std::min<size_t>(out.size() - done, kMaxReadSize));
+        target.Write(out.data() + done, piece);
+        done += static_cast<size_t>(piece);
+    } while (done < out.size());
+}
+
+int32_t ASCIIHexDecode(const uint8_t* data, int32_t length, std::unique_ptr<uint8_t[]>& buffer) {
+    buffer.reset();
+    if (length <= 0) return 0;
+    buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(length));
+    int32_t count = 0;
+    int32_t i = 0;
+    while (i < length && data[i] != 0) {
+        const int high = HexValue(data[i]);
+        if (high < 0) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= length || data[i + 1] == 0) break;
+        const int low = HexValue(data[i + 1]);
+        if (low >= 0) buffer[static_cast<size_t>(count++)] = static_cast<uint8_t>(high << 4 | low);
+        i += 2;
+    }
+    return count;
+}
+
+}  // namespace pq

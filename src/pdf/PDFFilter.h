@@ -1,0 +1,24 @@
+#pragma once
+// The three stream decoders: zlib-format data, ASCII base-85 and hex.
+
+#include <cstdint>
+#include <memory>
+
+#include "Stream.h"
+
+namespace pq {
+
+// Inflates the zlib data from source's position on into target and returns
+// target's size. Raises Exception(kMsgFlate) when inflating fails; the
+// output of reads before the failing one stays in target.
+int64_t FlateDecodeStream(TStream& source, TStream& target);
+
+// Decodes length bytes of base-85 text and writes the result to target in
+// one write, or writes nothing when the text is faulty.
+void ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target);
+
+// Decodes length bytes of hex text into a new buffer of length bytes (none
+// when length is 0 or less) and returns the number of bytes decoded.
+int32_t ASCIIHexDecode(const uint8_t* data, int32_t length, std::unique_ptr<uint8_t[]>& buffer);
+
+}  // namespace pq

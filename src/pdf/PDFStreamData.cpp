@@ -1,0 +1,126 @@
+// Reading a stream object's data and decoding it through its filter list.
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "Exceptions.h"
+#include "PDFFilter.h"
+#include "PDFStreamDecoder.h"
+
+namespace pq {
+
+namespace {
+
+constexpr char kFlate[] = "/FlateDecode";
+constexpr char kAsciiHex[] = "/ASCIIHexDecode";
+constexpr char kAscii85[] = "/ASCII85Decode";
+
+// Unfiltered data is copied in pieces of this size.
+constexpr int32_t kCopyPiece = 61440;
+
+constexpr uint8_t kCR = 0x0D;
+constexpr uint8_t kLF = 0x0A;
+
+// Copies up to length bytes piece by piece. A piece that runs past the end
+// of source is dropped; what was copied before it stays.
+void CopyRaw(TStream& source, TStream& target, int32_t length) {
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kCopyPiece)));
+    for (int32_t left = length; left > 0;) {
+        const int32_t n = std::min(left, kCopyPiece);
+        if (source.Read(piece.data(), n) != n) return;
+        target.Write(piece.data(), n);
+        left -= n;
+    }
+}
+
+void HexInto(const uint8_t* data, int32_t length, TStream& target) {
+    std::unique_ptr<uint8_t[]> buffer;
+    const int32_t count = ASCIIHexDecode(data, length, buffer);
+    target.Write(buffer.get(), count);
+}
+
+}  // namespace
+
+bool FiltersSupported(const TStringList& filters) {
+    return std::all_of(filters.begin(), filters.end(),
+                       [](const std::string& name) { return name == kFlate || name == kAsciiHex || name == kAscii85; });
+}
+
+int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target) {
+    const int64_t start = target.Position();
+    TMemoryStream decoded;
+    // The text decoders size their work by length; never past the bytes held.
+    length = static_cast<int32_t>(std::clamp<int64_t>(length, 0, data.Size()));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.Memory());
+
+    if (filters.size() == 1) {
+        if (filters[0] == kAsciiHex)
+            HexInto(bytes, length, target);
+        else if (filters[0] == kAscii85)
+            ASCII85DecodeToStream(bytes, length, target);
+        else if (filters[0] == kFlate)
+            FlateDecodeStream(data, target);
+    } else if (filters.size() == 2 && filters[1] == kFlate) {
+        bool known = true;
+        if (filters[0] == kAsciiHex)
+            HexInto(bytes, length, decoded);
+        else if (filters[0] == kAscii85)
+            ASCII85DecodeToStream(bytes, length, decoded);
+        else
+            known = false;
+        if (known) {
+            decoded.SetPosition(0);
+            FlateDecodeStream(decoded, target);
+        }
+    }
+    return static_cast<int32_t>(target.Position() - start);
+}
+
+void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters) {
+    if (length <= 0) return;
+
+    // The line end after "stream": CR LF, a lone CR, or any single byte.
+    if (source.ReadByte() == kCR && source.ReadByte() != kLF) source.Seek(-1);
+
+    if (filters.empty()) {
+        CopyRaw(source, target, length);
+        return;
+    }
+    if (!FiltersSupported(filters)) return;
+
+    // Grows with the bytes actually read, so a "/Length" beyond the end of
+    // the source fails with the read error instead of a huge allocation.
+    TMemoryStream copy;
+    copy.CopyFrom(source, length);
+    const int64_t end = source.Position();
+
+    // Some writers count the line end before "endstream" in the length;
+    // left in, it would follow the zlib data and make inflating fail.
+    if (filters[0] == kFlate) {
+        const uint8_t next = source.ReadByte();
+        if (next != kLF && next != kCR) {
+            const char* d = copy.Memory();
+            const uint8_t last = static_cast<uint8_t>(d[length - 1]);
+            if (last == kCR || last == kLF) {
+                --length;
+                if (last == kLF && length > 0 && static_cast<uint8_t>(d[length - 1]) == kCR) --length;
+                copy.SetSize(length);
+            }
+        }
+        source.SetPosition(end);
+    }
+
+    std::string token;
+    ReadToken(source, token);
+    if (token != "endstream") return;
+
+    copy.SetPosition(0);
+    try {
+        ApplyFilters(copy, length, filters, target);
+    } catch (const std::exception&) {
+        // The caller judges the outcome by what reached the target.
+    }
+}
+
+}  // namespace pq

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "Exceptions.h"
+#include "FilterTestData.h"
+#include "PDFStreamDecoder.h"
+#include "PdfBuilder.h"
+
+using namespace pq;
+using namespace pqtest;
+
+namespace {
+
+const std::string kFlate = "/FlateDecode", kHex = "/ASCIIHexDecode", kA85 = "/ASCII85Decode";
+
+struct Outcome {
+    std::string output;
+    int64_t position = -1;  // of the source, counted from the line end after "stream"
+};
+
+// Runs ReadStreamData on "stream" + rest, the source standing on the byte
+// after the keyword, as the token reader leaves it.
+Outcome Read(const std::string& rest, int32_t length, const TStringList& filters) {
+    TMemoryStream source("stream" + rest);
+    source.SetPosition(6);
+    TMemoryStream target;
+    ReadStreamData(source, target, length, filters);
+    return {target.Data(), source.Position() - 6};
+}
+
+int32_t Len(const std::string& s) { return static_cast<int32_t>(s.size()); }
+
+}  // namespace
+
+TEST(ReadStreamData, DataStartsAfterTheLineEndOfTheKeyword) {
+    for (const std::string eol : {"\r\n", "\n", "\r", " "}) {
+        EXPECT_EQ(Read(eol + "Hello\nendstream\n", 5, {}).output, "Hello") << eol.size();
+        EXPECT_EQ(Read(eol + "48656C6C6F>\nendstream\n", 11, {kHex}).output, "Hello") << eol.size();
+    }
+    // A CR followed by another CR: the second one is data.
+    EXPECT_EQ(Read("\r\rHello", 5, {}).output, "\rHell");
+}
+
+TEST(ReadStreamData, NothingIsReadForLengthZeroOrLess) {
+    for (int32_t length : {0, -1, -100000}) {
+        const Outcome r = Read("\nHello\nendstream\n", length, {});
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.position, 0);
+    }
+}
+
+TEST(ReadStreamData, UnfilteredDataIsCopiedWithoutLookingForEndstream) {
+    const Outcome r = Read("\nHelloWorld", 5, {});
+    EXPECT_EQ(r.output, "Hello");
+    EXPECT_EQ(r.position, 6);
+}
+
+TEST(ReadStreamData, UnfilteredLengthPastTheEndKeepsTheWholePieces) {
+    // 61440-byte pieces: the first is whole, the second runs out.
+    const std::string data = NoiseBytes(100000);
+    const Outcome r = Read("\n" + data, 200000, {});
+    EXPECT_EQ(r.output, data.substr(0, 61440));
+    EXPECT_EQ(r.position, 1 + Len(data));
+    // A huge length costs no more than the data that is there.
+    EXPECT_EQ(Read("\nHello", 0x7FFFFFFF, {}).output, "");
+}
+
+TEST(FiltersSupported, KnowsExactlyTheThreeNames) {
+    struct Case {
+        TStringList filters;
+        bool supported;
+    } cases[] = {
+        {{}, true},
+        {{kFlate}, true},
+        {{kA85, kHex, kFlate, kFlate}, true},
+        {{"/LZWDecode"}, false},
+        {{kFlate, "/DCTDecode"}, false},
+        {{"/Fl"}, false},
+        {{"/flatedecode"}, false},
+        {{"FlateDecode"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FiltersSupported(c.filters), c.supported) << ::testing::PrintToString(c.filters);
+}
+
+TEST(ReadStreamData, DecodesTheKnownFilterLists) {
+    const std::string text = "begincmap\n1 beginbfchar\n<01> <0041>\nendbfchar\nendcmap\n";
+    const std::string z = Zlib(text);
+    struct Case {
+        TStringList filters;
+        std::string data;
+        std::string expected;
+    } cases[] = {
+        {{kHex}, Hex(text), text},
+        {{kA85}, Ascii85(text), text},
+        {{kFlate}, z, text},
+        {{kHex, kFlate}, Hex(z), text},
+        {{kA85, kFlate}, Ascii85(z), text},
+        // Lists that are supported name by name but are not decoded.
+        {{kFlate, kA85}, Ascii85(z), ""},
+        {{kFlate, kHex}, Hex(z), ""},
+        {{kHex, kA85}, Ascii85(text), ""},
+        {{kFlate, kFlate}, Zlib(z), ""},
+        {{kA85, kFlate, kFlate}, Ascii85(Zlib(z)), ""},
+        // A faulty first stage leaves the inflater nothing to work on.
+        {{kA85, kFlate}, Ascii85(z).insert(2, "z"), ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Read("\r\n" + c.data + "\r\nendstream\nendobj\n", Len(c.data), c.filters);
+        EXPECT_EQ(r.output, c.expected) << ::testing::PrintToString(c.filters);
+        EXPECT_EQ(r.position, 2 + Len(c.data) + 11) << "stands after endstream";
+    }
+}
+
+TEST(ReadStreamData, UnknownFilterLeavesTheSourceOnTheData) {
+    const Outcome r = Read("\r\nabc\r\nendstream\n", 3, {kFlate, "/LZWDecode"});
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.position, 2);
+}
+
+TEST(ReadStreamData, FlateLengthThatCountsTheLineEndBeforeEndstream) {
+    const std::string text = NoiseBytes(500);
+    const std::string z = Zlib(text);
+    struct Case {
+        const char* name;
+        std::string counted;  // bytes counted by the length after the zlib data
+        std::string after;    // bytes after the counted ones
+        bool decodes;
+    } cases[] = {
+        {"usual layout", "", "\r\nendstream", true},
+        {"CR LF counted", "\r\n", "endstream", true},
+        {"LF counted", "\n", "endstream", true},
+        {"CR counted", "\r", "endstream", true},
+        {"blank before endstream", "", " endstream", true},
+        // A line end follows the counted bytes, so they stay and spoil the data.
+        {"CR LF counted, another line end after", "\r\n", "\nendstream", false},
+        {"other byte counted", "x", "endstream", false},
+    };
+    for (const auto& c : cases) {
+        const std::string data = z + c.counted;
+        const Outcome r = Read("\n" + data + c.after + "\nendobj", Len(data), {kFlate});
+        EXPECT_EQ(r.output, c.decodes ? text : "") << c.name;
+        EXPECT_EQ(r.position, 1 + Len(data) + Len(c.after)) << c.name;
+    }
+}
+
+TEST(ReadStreamData, NothingWithoutEndstreamAfterTheData) {
+    const std::string z = Zlib("Hello");
+    for (const TStringList& filters : {TStringList{kHex}, TStringList{kFlate}}) {
+        const std::string data = filters[0] == kHex ? Hex("Hello") : z;
+        // The length stops short of the data, then the data ends without the keyword.
+        EXPECT_EQ(Read("\n" + data + "\nendstream\n", Len(data) - 2, filters).output, "");
+        EXPECT_EQ(Read("\n" + data + "\nendobj\n", Len(data), filters).output, "");
+    }
+}
+
+TEST(ReadStreamData, ReadingPastTheSourceRaisesItsReadError) {
+    // Only the filtered path raises: the data, the byte after it, or the
+    // token after it is missing.
+    const std::string hex = Hex("Hello");
+    const std::string z = Zlib("Hello");
+    struct Case {
+        const char* name;
+        std::string rest;
+        int32_t length;
+        TStringList filters;
+    } cases[] = {
+        {"length past the end", "\n" + hex + "\nendstream\n", 1000, {kHex}},
+        {"huge length", "\n" + hex + "\nendstream\n", 0x7FFFFFFF, {kHex}},
+        {"no byte after flate data", "\n" + z, Len(z), {kFlate}},
+        {"no token after the data", "\n" + hex + "\n", Len(hex), {kHex}},
+        {"CR as the last byte", "\r", 5, {kHex}},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream source("stream" + c.rest);
+        source.SetPosition(6);
+        TMemoryStream target;
+        EXPECT_THROW(ReadStreamData(source, target, c.length, c.filters), EReadError) << c.name;
+        EXPECT_EQ(target.Size(), 0) << c.name;
+    }
+}
+
+TEST(ReadStreamData, DecodingFailuresStayInside) {
+    const std::string text = NoiseBytes(2000);
+    std::string badSum = Zlib(text);
+    badSum.back() = static_cast<char>(badSum.back() ^ 1);
+    const std::string extra = Zlib(text) + "garbage";
+    for (const std::string& data : {badSum, extra, std::string("not zlib at all")}) {
+        Outcome r;
+        EXPECT_NO_THROW(r = Read("\n" + data + "\nendstream\n", Len(data), {kFlate}));
+        EXPECT_EQ(r.output, "");
+    }
+    // Output beyond one read: the reads before the failing one stay.
+    const std::string big = std::string(100000, 'a');
+    std::string bigBad = Zlib(big);
+    bigBad.back() = static_cast<char>(bigBad.back() ^ 1);
+    const Outcome r = Read("\n" + bigBad + "\nendstream\n", Len(bigBad), {kFlate});
+    EXPECT_GT(r.output.size(), 0u);
+    EXPECT_LT(r.output.size(), big.size());
+    EXPECT_EQ(r.output, big.substr(0, r.output.size()));
+}
+
+TEST(ReadStreamData, AppendsAtTheTargetsPosition) {
+    TMemoryStream source(std::string("stream\n48656C6C6F>\nendstream\n"));
+    source.SetPosition(6);
+    TMemoryStream target(std::string("\n\n"));
+    target.SetPosition(2);
+    ReadStreamData(source, target, 11, {kHex});
+    EXPECT_EQ(target.Data(), "\n\nHello");
+
+    TMemoryStream data(Zlib("Hello"));
+    target.SetPosition(1);
+    EXPECT_EQ(ApplyFilters(data, static_cast<int32_t>(data.Size()), {kFlate}, target), 5);
+    EXPECT_EQ(target.Data(), "\nHelloo");
+}
+
+TEST(ApplyFilters, LengthNeverReachesPastTheData) {
+    TMemoryStream data(std::string("4865"));
+    TMemoryStream target;
+    EXPECT_EQ(ApplyFilters(data, 1000000, {kHex}, target), 2);
+    EXPECT_EQ(ApplyFilters(data, -4, {kHex}, target), 0);
+    EXPECT_EQ(ApplyFilters(data, 2, {kHex}, target), 1);
+    EXPECT_EQ(target.Data(), "HeH");
+}
+
+// --- Files made by real producers ----------------------------------------------
+
+namespace {
+
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+// Runs a shell command; its standard output, or nullopt when it failed.
+std::optional<std::string> Capture(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string out;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (status != 0) return std::nullopt;
+    return out;
+}
+
+// qpdf's own normal form for a 1.4 file with classic cross-reference tables.
+std::string Normalise(const std::string& raw) {
+    const std::string out = raw + ".norm.pdf";
+    const int rc = std::system(
+        ("qpdf --object-streams=disable --force-version=1.4 " + Quote(raw) + " " + Quote(out) + " >/dev/null 2>&1")
+            .c_str());
+    // 3: written with warnings.
+    if (rc != 0 && !(WIFEXITED(rc) && WEXITSTATUS(rc) == 3)) return "";
+    return out;
+}
+
+struct StreamDict {
+    int32_t length = 0;
+    TStringList filters;
+    bool decodeParms = false;
+};
+
+// Reads object n's dictionary up to the keyword "stream", leaving the file
+// stream on the line end after it; false when the object is no stream.
+bool ReadStreamDict(TPDFAnalyst& analyst, int32_t n, StreamDict& dict) {
+    TStream& s = *analyst.FStream;
+    analyst.SeekObject(n);
+    SkipObjectHeader(s);
+    std::vector<std::string> tokens;
+    std::string token;
+    for (int i = 0; i < 100000; ++i) {
+        ReadToken(s, token);
+        if (token == "endobj") return false;
+        if (token == "stream") break;
+        tokens.push_back(token);
+    }
+    if (token != "stream") return false;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i] == "/Length") {
+            dict.length = StrToIntDef(tokens[i + 1], 0);
+            if (i + 3 < tokens.size() && tokens[i + 3] == "R") {
+                const int64_t here = s.Position();
+                dict.length = analyst.ReadIntegerObject(dict.length);
+                s.SetPosition(here);
+            }
+        } else if (tokens[i] == "/Filter") {
+            if (tokens[i + 1] != "[") {
+                dict.filters.push_back(tokens[i + 1]);
+            } else {
+                for (size_t j = i + 2; j < tokens.size() && tokens[j] != "]"; ++j) dict.filters.push_back(tokens[j]);
+            }
+        } else if (tokens[i] == "/DecodeParms") {
+            dict.decodeParms = true;
+        }
+    }
+    return true;
+}
+
+// Decodes every Flate stream of the file and compares with what qpdf gives.
+void CompareFlateStreamsWithQpdf(const std::string& file) {
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(file);
+    int compared = 0, cmaps = 0;
+    for (int32_t n = 1; n < analyst.FObjectCount; ++n) {
+        if (analyst.FFreeObjects[static_cast<size_t>(n)]) continue;
+        StreamDict dict;
+        if (!ReadStreamDict(analyst, n, dict)) continue;
+        if (dict.filters != TStringList{"/FlateDecode"} || dict.decodeParms) continue;
+        TMemoryStream target;
+        ReadStreamData(*analyst.FStream, target, dict.length, dict.filters);
+        const auto expected = Capture("qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data " +
+                                      Quote(file) + " 2>/dev/null");
+        ASSERT_TRUE(expected.has_value()) << "object " << n;
+        EXPECT_EQ(target.Data(), *expected) << "object " << n;
+        ++compared;
+        if (expected->find("begincmap") != std::string::npos) ++cmaps;
+    }
+    EXPECT_GT(compared, 0);
+    EXPECT_GT(cmaps, 0) << "no ToUnicode CMap among the Flate streams";
+}
+
+}  // namespace
+
+TEST(ReadStreamDataOnProducers, GhostscriptWithTrueTypeFont) {
+    const std::string fontDir = "/usr/share/fonts/truetype/dejavu";
+    if (!HaveTool("gs") || !HaveTool("qpdf")) GTEST_SKIP() << "gs or qpdf missing";
+    if (!std::filesystem::exists(fontDir + "/DejaVuSans.ttf")) GTEST_SKIP() << "DejaVu fonts missing";
+    const std::string ps = WriteTemp("gs-text.ps",
+                                     "%!PS\n"
+                                     "/DejaVuSans findfont 18 scalefont setfont\n"
+                                     "72 700 moveto (Quarrying fonts from a page) show\n"
+                                     "/URWGothic-Book findfont 12 scalefont setfont\n"
+                                     "72 650 moveto (A second font, embedded as well) show\n"
+                                     "showpage\n");
+    const std::string raw = ps + ".pdf";
+    ASSERT_EQ(std::system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 -sFONTPATH=" +
+                           fontDir + " -sOutputFile=" + Quote(raw) + " " + Quote(ps) + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string file = Normalise(raw);
+    ASSERT_FALSE(file.empty());
+    CompareFlateStreamsWithQpdf(file);
+}
+
+TEST(ReadStreamDataOnProducers, Groff) {
+    if (!HaveTool("groff") || !HaveTool("qpdf")) GTEST_SKIP() << "groff or qpdf missing";
+    const std::string roff =
+        WriteTemp("groff-text.roff", ".ft B\nBold heading\n.ft R\nSome body text.\n.bp\nPage two.\n");
+    const std::string raw = roff + ".pdf";
+    ASSERT_EQ(std::system(("groff -Tpdf " + Quote(roff) + " > " + Quote(raw) + " 2>/dev/null").c_str()), 0);
+    const std::string file = Normalise(raw);
+    ASSERT_FALSE(file.empty());
+    CompareFlateStreamsWithQpdf(file);
+}
