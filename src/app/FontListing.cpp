@@ -1,1 +1,85 @@
 #include "FontListing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "PDFStreamDecoder.h"
+#include "Texts.h"
+
+namespace pq {
+
+std::string PageText(int32_t pageNumber) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%4d", pageNumber);
+    return text;
+}
+
+TFontRowTexts FontRowTexts(int32_t pageNumber, const TPDFFontResource& record) {
+    return {PageText(pageNumber),
+            record.FBaseFont,
+            record.FFontType,
+            record.FEncoding,
+            record.FEmbedded ? kMarkYes : kMarkNo,
+            record.HasCMap() ? kMarkYes : kMarkNo,
+            IntToStr(record.FObjectNumber) + " x R",
+            record.FName};
+}
+
+int32_t ProgressPosition(int32_t index, int32_t pageCount) {
+    // One page leaves no span to divide; the run is done after it.
+    if (pageCount <= 1) return 100;
+    const int64_t divisor = int64_t{pageCount} - 1;
+    // Rounded to the nearest integer, a half going up.
+    return static_cast<int32_t>((int64_t{index} * 200 + divisor) / (2 * divisor));
+}
+
+TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
+                              int32_t firstPage, int32_t lastPage) {
+    TListingResult result;
+    try {
+        TStringList pages;
+        TPDFStreamDecoder pageDecoder(&analyst);
+        TPDFQuarrier fontDecoder(&analyst);
+        analyst.GetPageList(&pages);
+        result.Pages = static_cast<int32_t>(pages.size());
+
+        auto handleFont = [&](int32_t pageNumber, const TPDFResourceList& list, int32_t index) {
+            std::unique_ptr<TPDFFontResource> record = fonts.FindCopy(list.GetObjectNumber(index));
+            if (!record) {
+                record = fontDecoder.DecodeFont(list.GetName(index), list.GetObjectNumber(index));
+                ++result.Fonts;
+            }
+            const TPDFFontResource& listed = *record;
+            fonts.Add(std::move(record));
+            ++result.Rows;
+            if (callbacks.OnRow) callbacks.OnRow(pageNumber, listed);
+        };
+
+        const int32_t first = std::max(firstPage, 1) - 1;
+        const int32_t last = lastPage <= 0 ? result.Pages : std::min(lastPage, result.Pages);
+        for (int32_t i = first; i < last; ++i) {
+            const int32_t pageNumber = i + 1;
+            TPageResource& page = pageDecoder.DecodePage(StrToIntDef(pages[static_cast<size_t>(i)], -1));
+            for (int32_t f = 0; f < page.FFonts.Count(); ++f) handleFont(pageNumber, page.FFonts, f);
+            // Forms used by forms are attached to the page itself, so one
+            // level of children covers every form the page draws.
+            for (int32_t c = 0; c < page.ChildCount(); ++c) {
+                const TPDFResourceList& formFonts = page.GetChild(c).FResource->FFonts;
+                for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);
+            }
+            if (callbacks.OnPageDone && callbacks.OnPageDone(i, result.Pages)) {
+                result.Cancelled = true;
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        result.Failed = true;
+        result.Error = e.what();
+        if (callbacks.OnError) callbacks.OnError(result.Error);
+    }
+    return result;
+}
+
+}  // namespace pq

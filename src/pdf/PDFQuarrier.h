@@ -73,6 +73,23 @@ public:
 
 private:
     TPDFAnalyst* FAnalyst;
+
+    // One scan and one object loader per sub-object. A scan reads the
+    // dictionary at the stream's position; a loader copies object n out of
+    // the file and runs the scan on the copy.
+    void ScanEncoding(TStream& stream, TPDFFontResource& record);
+    void ReadEncodingObject(int32_t n, TPDFFontResource& record);
+    void ScanToUnicode(TStream& stream, TPDFFontResource& record);
+    void ReadToUnicodeObject(int32_t n, TPDFFontResource& record);
+    void ScanFontDescriptor(TStream& stream, TPDFFontResource& record, int32_t objectNumber);
+    void ReadFontDescriptorObject(int32_t n, TPDFFontResource& record);
+    void ScanDescendantFont(TStream& stream, TPDFFontResource& record);
+    void ReadDescendantFontObject(int32_t n, TPDFFontResource& record);
+
+    // The copy of object n, standing just inside its first dictionary.
+    std::unique_ptr<TMemoryStream> LoadObject(int32_t n);
+    // An object whose table entry is in use and points into the file.
+    bool HasOffset(int32_t n) const;
 };
 
 std::string RemoveSlashes(const std::string& text);

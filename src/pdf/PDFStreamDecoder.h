@@ -100,7 +100,30 @@ public:
 private:
     TPDFAnalyst* FAnalyst;
     TPageResourceList FPages;
-    // The steps of DecodePage (private, each restores the stream position).
+
+    // The steps of DecodePage; each leaves FStream where it found it.
+    void ReadResourceDict(TPageResource& res);
+    void ReadResourceObject(int32_t n, TPageResource& res);
+    void ReadResourceCategory(TPDFResourceList& list);
+    void ReadResourceCategoryObject(TPDFResourceList& list, int32_t n);
+    void InheritResources(int32_t n, TPageResource& res);
+    std::string GetXObjectSubtype(int32_t n);
+    void ReadFormResources(int32_t n, TPageResource& res);
+    void AddFormResources(TPageResource& page, const std::string& name, int32_t n);
+
+    // The scan shared by a page and the nodes it inherits from. Returns true
+    // when the object had "/Resources"; parent is the last valid "/Parent".
+    bool ScanResourcesKey(TPageResource& res, int32_t& parent);
+    // Reads a "/Resources" value at the position into res.
+    void ReadResourcesValue(TPageResource& res);
+    // An object the table gives a usable offset for: in range, not free.
+    bool HasOffset(int32_t n) const;
+
+    // The form expansion of the page being decoded: the forms on the
+    // current path (a form met again there is a cycle) and the number of
+    // children attached so far.
+    std::vector<int32_t> FFormPath;
+    int32_t FFormCount = 0;
 };
 
 }  // namespace pq

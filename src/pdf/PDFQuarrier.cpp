@@ -1,0 +1,492 @@
+#include "PDFQuarrier.h"
+
+#include "Exceptions.h"
+#include "Texts.h"
+
+namespace pq {
+
+namespace {
+
+// A token that can open a reference "n g R": it starts with "1" to "9".
+bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
+
+// A scan that meets "endobj" steps back before it, so that the scan of its
+// caller, reading the same stream, meets it too and ends as well.
+void HandBackEndObj(TStream& stream) { stream.Seek(-7); }
+
+// Reads tokens up to a ">" and then one more: two ">" in a row end it. A
+// dictionary's inner hexadecimal strings and nested dictionaries pass, as
+// their single ">" is followed by something else.
+void SkipToDoubleClose(TStream& stream) {
+    std::string token;
+    for (;;) {
+        do {
+            ReadToken(stream, token);
+        } while (token != ">");
+        ReadToken(stream, token);
+        if (token == ">") return;
+    }
+}
+
+}  // namespace
+
+TPDFQuarrier::TPDFQuarrier(TPDFAnalyst* analyst) : FAnalyst(analyst) {
+    if (!analyst) throw Exception(kMsgNilAnalyst);
+    if (analyst->FEncrypted || analyst->FFailed) throw Exception(kMsgUnsupportedDoc);
+}
+
+bool TPDFQuarrier::HasOffset(int32_t n) const {
+    if (!FAnalyst->IsValidObjectNumber(n) || !FAnalyst->FStream) return false;
+    // A free entry holds the next free number, not a position.
+    if (FAnalyst->FFreeObjects[static_cast<size_t>(n)]) return false;
+    const int32_t offset = FAnalyst->Offsets()[static_cast<size_t>(n)];
+    return offset >= 0 && offset < FAnalyst->FStream->Size();
+}
+
+// --- Scanning helpers --------------------------------------------------------
+
+void TPDFQuarrier::SkipValue(TStream& stream) {
+    std::string token;
+    ReadToken(stream, token);
+    if (token == "[") {
+        do {
+            ReadToken(stream, token);
+        } while (token != "]");
+    } else if (token == "<") {
+        SkipToDoubleClose(stream);
+    }
+}
+
+bool TPDFQuarrier::IsDictionaryEnd(TStream& stream) {
+    std::string token;
+    ReadToken(stream, token);
+    if (token != ">") {
+        stream.Seek(-static_cast<int64_t>(token.size()));
+        return false;
+    }
+    ReadToken(stream, token);
+    stream.Seek(-static_cast<int64_t>(token.size()));
+    return token != "stream";
+}
+
+void TPDFQuarrier::AppendStreamToCMap(TStream& stream, TPDFFontResource& record, int32_t length,
+                                      const TStringList& filters) {
+    if (!record.FCMap) record.FCMap = std::make_shared<TMemoryStream>();
+    TMemoryStream& cmap = *record.FCMap;
+    cmap.SetPosition(cmap.Size());
+    cmap.WriteBuffer("\n\n", 2);
+    ReadStreamData(stream, cmap, length, filters);
+}
+
+void TPDFQuarrier::SkipStreamData(TStream& stream, int32_t length) {
+    if (stream.ReadByte() == 0x0D) stream.ReadByte();
+    // A negative length would step back before "stream" and meet it again.
+    if (length > 0) stream.Seek(length);
+}
+
+std::unique_ptr<TMemoryStream> TPDFQuarrier::LoadObject(int32_t n) {
+    auto copy = FAnalyst->GetObjectStream(n);
+    SkipObjectHeader(*copy);
+    std::string token;
+    do {
+        ReadToken(*copy, token);
+    } while (token != "<");
+    copy->Seek(1);
+    return copy;
+}
+
+// --- Encoding ----------------------------------------------------------------
+
+void TPDFQuarrier::ReadEncoding(TStream& stream, TPDFFontResource& record) {
+    std::string token;
+    ReadToken(stream, token);
+    if (token[0] == '/') {
+        record.FEncoding = token;
+    } else if (token == "<") {
+        stream.Seek(1);
+        ScanEncoding(stream, record);
+    } else if (IsReferenceText(token)) {
+        const int32_t n = StrToIntDef(token, -1);
+        if (FAnalyst->IsValidObjectNumber(n)) ReadEncodingObject(n, record);
+    }
+}
+
+void TPDFQuarrier::ReadEncodingObject(int32_t n, TPDFFontResource& record) {
+    auto copy = LoadObject(n);
+    ScanEncoding(*copy, record);
+}
+
+void TPDFQuarrier::ScanEncoding(TStream& stream, TPDFFontResource& record) {
+    int32_t length = 0;
+    TStringList filters;
+    std::string token;
+    for (;;) {
+        ReadToken(stream, token);
+        if (token == "/Differences") {
+            record.FEncoding = kTextCustom;
+            do {
+                ReadToken(stream, token);
+            } while (token != ">");
+            return;
+        }
+        if (token == "(") {
+            SkipLiteralString(stream);
+        } else if (token == "%") {
+            SkipToLineEnd(stream);
+        } else if (token == ">") {
+            if (IsDictionaryEnd(stream)) return;
+        } else if (token == "endobj") {
+            HandBackEndObj(stream);
+            return;
+        } else if (token == "/CMapName") {
+            ReadToken(stream, record.FEncoding);
+        } else if (token == "/Length") {
+            length = FAnalyst->ReadIntegerValue(stream);
+        } else if (token == "/Filter") {
+            FAnalyst->ReadNameList(stream, filters);
+        } else if (token == "/CIDSystemInfo") {
+            SkipValue(stream);
+        } else if (token == "/UseCMap") {
+            // A named CMap is one of the predefined ones, which are not in
+            // the file; one given by reference is appended like ToUnicode.
+            ReadToken(stream, token);
+            if (token[0] != '/') {
+                const int32_t n = StrToIntDef(token, -1);
+                if (FAnalyst->IsValidObjectNumber(n)) ReadToUnicodeObject(n, record);
+            }
+        } else if (token == "stream") {
+            AppendStreamToCMap(stream, record, length, filters);
+        }
+    }
+}
+
+// --- ToUnicode ---------------------------------------------------------------
+
+void TPDFQuarrier::ReadToUnicode(TStream& stream, TPDFFontResource& record) {
+    std::string token;
+    ReadToken(stream, token);
+    if (token == "<") {
+        stream.Seek(1);
+        ScanToUnicode(stream, record);
+    } else if (IsReferenceText(token)) {
+        const int32_t n = StrToIntDef(token, -1);
+        if (FAnalyst->IsValidObjectNumber(n)) ReadToUnicodeObject(n, record);
+    }
+}
+
+void TPDFQuarrier::ReadToUnicodeObject(int32_t n, TPDFFontResource& record) {
+    auto copy = LoadObject(n);
+    ScanToUnicode(*copy, record);
+}
+
+void TPDFQuarrier::ScanToUnicode(TStream& stream, TPDFFontResource& record) {
+    int32_t length = 0;
+    TStringList filters;
+    std::string token;
+    for (;;) {
+        ReadToken(stream, token);
+        if (token == "/Length") {
+            length = FAnalyst->ReadIntegerValue(stream);
+        } else if (token == "/Filter") {
+            FAnalyst->ReadNameList(stream, filters);
+        } else if (token == "stream") {
+            AppendStreamToCMap(stream, record, length, filters);
+        } else if (token == "endobj") {
+            HandBackEndObj(stream);
+            return;
+        }
+    }
+}
+
+// --- Font descriptor ---------------------------------------------------------
+
+void TPDFQuarrier::ReadFontDescriptor(TStream& stream, TPDFFontResource& record) {
+    std::string token;
+    ReadToken(stream, token);
+    if (token == "<") {
+        stream.Seek(1);
+        ScanFontDescriptor(stream, record, record.FObjectNumber);
+    } else if (IsReferenceText(token)) {
+        const int32_t n = StrToIntDef(token, -1);
+        if (FAnalyst->IsValidObjectNumber(n)) ReadFontDescriptorObject(n, record);
+    }
+}
+
+void TPDFQuarrier::ReadFontDescriptorObject(int32_t n, TPDFFontResource& record) {
+    auto copy = LoadObject(n);
+    ScanFontDescriptor(*copy, record, n);
+}
+
+void TPDFQuarrier::ScanFontDescriptor(TStream& stream, TPDFFontResource& record, int32_t objectNumber) {
+    int32_t length = 0;
+    std::string token;
+    for (;;) {
+        ReadToken(stream, token);
+        if (token == "/FontName") {
+            ReadToken(stream, record.FBaseFont);
+        } else if (token == "/FontFile" || token == "/FontFile2" || token == "/FontFile3") {
+            record.FEmbedded = true;
+            ReadToken(stream, token);
+            if (IsReferenceText(token)) {
+                const int32_t n = StrToIntDef(token, -1);
+                if (FAnalyst->IsValidObjectNumber(n)) record.FFontFileID = n;
+            }
+        } else if (token == "stream") {
+            // The descriptor carries the font program as its own data.
+            record.FEmbedded = true;
+            record.FFontFileID = objectNumber;
+            SkipStreamData(stream, length);
+        } else if (token == "/Length") {
+            length = FAnalyst->ReadIntegerValue(stream);
+        } else if (token == "/Style" || token == "/FD") {
+            // Their nested dictionaries and hexadecimal strings would show
+            // ">" tokens that end the descriptor early.
+            ReadToken(stream, token);
+            if (token == "<") SkipToDoubleClose(stream);
+        } else if (token == "(") {
+            SkipLiteralString(stream);
+        } else if (token == "%") {
+            SkipToLineEnd(stream);
+        } else if (token == ">") {
+            if (IsDictionaryEnd(stream)) return;
+        } else if (token == "endobj") {
+            HandBackEndObj(stream);
+            return;
+        }
+    }
+}
+
+// --- Descendant font -----------------------------------------------------------
+
+void TPDFQuarrier::ReadDescendantFonts(TStream& stream, TPDFFontResource& record) {
+    TStringList list;
+    std::string token;
+    ReadToken(stream, token);
+    if (token == "[") {
+        ReadToken(stream, token);
+        if (token == "<") {
+            stream.Seek(1);
+            ScanDescendantFont(stream, record);
+        } else if (IsReferenceText(token)) {
+            const int32_t n = StrToIntDef(token, -1);
+            if (FAnalyst->IsValidObjectNumber(n)) ReadDescendantFontObject(n, record);
+        }
+        while (token != "]") ReadToken(stream, token);
+    } else if (token == "<") {
+        stream.Seek(1);
+        ScanDescendantFont(stream, record);
+    } else if (IsReferenceText(token)) {
+        const int32_t n = StrToIntDef(token, -1);
+        if (FAnalyst->IsValidObjectNumber(n)) {
+            // Like a loaded object, an array that is not in the file fails.
+            if (!HasOffset(n)) throw Exception(kMsgObjectRead);
+            FAnalyst->ReadReferenceArrayObject(n, list);
+            if (!list.empty()) ReadDescendantFontObject(StrToIntDef(list.front(), -1), record);
+        }
+    }
+}
+
+void TPDFQuarrier::ReadDescendantFontObject(int32_t n, TPDFFontResource& record) {
+    auto copy = LoadObject(n);
+    ScanDescendantFont(*copy, record);
+}
+
+void TPDFQuarrier::ScanDescendantFont(TStream& stream, TPDFFontResource& record) {
+    int32_t length = 0;
+    std::string token;
+    for (;;) {
+        ReadToken(stream, token);
+        if (token == "/FontDescriptor") {
+            ReadFontDescriptor(stream, record);
+        } else if (token == "/CIDSystemInfo") {
+            SkipValue(stream);
+        } else if (token == "(") {
+            SkipLiteralString(stream);
+        } else if (token == "%") {
+            SkipToLineEnd(stream);
+        } else if (token == "/Length") {
+            length = FAnalyst->ReadIntegerValue(stream);
+        } else if (token == "stream") {
+            SkipStreamData(stream, length);
+        } else if (token == ">") {
+            if (IsDictionaryEnd(stream)) return;
+        } else if (token == "endobj") {
+            HandBackEndObj(stream);
+            return;
+        }
+    }
+}
+
+// --- Font dictionary -----------------------------------------------------------
+
+std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& name, int32_t n) {
+    if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(kMsgBadObjectNumber);
+    if (!FAnalyst->FStream) throw Exception(kMsgBadStream);
+    auto record = std::make_unique<TPDFFontResource>(name, n);
+    TStringList filters;
+    int32_t length = 0;
+    TStream& s = *FAnalyst->FStream;
+    const int64_t position = s.Position();
+    try {
+        // A free entry or one without an offset names no dictionary; what
+        // lies at its stored value belongs to some other object.
+        if (!HasOffset(n)) throw Exception(kMsgObjectRead);
+        FAnalyst->SeekObject(n);
+        SkipObjectHeader(s);
+        std::string token;
+        for (;;) {
+            ReadToken(s, token);
+            if (token == "endobj") break;
+            if (token == "/Encoding") {
+                ReadEncoding(s, *record);
+            } else if (token == "/FontDescriptor") {
+                ReadFontDescriptor(s, *record);
+            } else if (token == "/DescendantFonts") {
+                ReadDescendantFonts(s, *record);
+            } else if (token == "/Subtype") {
+                ReadToken(s, record->FFontType);
+            } else if (token == "/BaseFont") {
+                // A descriptor's "/FontName" wins, before or after this key.
+                if (record->FBaseFont == kTextUnknown) ReadToken(s, record->FBaseFont);
+            } else if (token == "/ToUnicode") {
+                ReadToUnicode(s, *record);
+            } else if (token == "stream") {
+                AppendStreamToCMap(s, *record, length, filters);
+            } else if (token == "/Length") {
+                length = FAnalyst->ReadIntegerValue(s);
+            } else if (token == "/Filter") {
+                FAnalyst->ReadNameList(s, filters);
+            } else if (token == "(") {
+                SkipLiteralString(s);
+            } else if (token == "%") {
+                SkipToLineEnd(s);
+            }
+        }
+
+        if (record->FEncoding == kTextUnknown) record->FEncoding = record->FEmbedded ? kTextBuiltin : kTextStandard;
+        if (record->FBaseFont == kTextUnknown) record->FBaseFont = record->FName;
+        record->FFontType = RemoveSlashes(record->FFontType);
+        record->FBaseFont = RemoveSlashes(record->FBaseFont);
+        record->FEncoding = RemoveSlashes(record->FEncoding);
+        if (record->FBaseFont.find('#') != std::string::npos) {
+            record->FBaseFont = DecodeNameEscapes(record->FBaseFont);
+        } else {
+            // A subset font's name starts with its tag, six capitals and "+".
+            const size_t plus = record->FBaseFont.find('+');
+            if (plus != std::string::npos) record->FBaseFont.erase(0, plus + 1);
+        }
+    } catch (const std::exception&) {
+        record->FError = true;
+    }
+    s.SetPosition(position);
+    return record;
+}
+
+// --- Font file -------------------------------------------------------------------
+
+void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
+    if (!FAnalyst->IsValidObjectNumber(n)) return;
+    // Without a position of its own the object has no data to give, and the
+    // bytes at its stored value would be another object's stream.
+    if (!HasOffset(n)) return;
+    TStringList filters;
+    TStream& s = *FAnalyst->FStream;
+    const int64_t position = s.Position();
+    FAnalyst->SeekObject(n);
+    int32_t length = 0;
+    SkipObjectHeader(s);
+    std::string token;
+    for (;;) {
+        ReadToken(s, token);
+        if (token == "/Length") {
+            length = FAnalyst->ReadIntegerValue(s);
+        } else if (token == "/Filter") {
+            FAnalyst->ReadNameList(s, filters);
+        } else if (token == "stream") {
+            ReadStreamData(s, target, length, filters);
+        } else if (token == "%") {
+            SkipToLineEnd(s);
+        } else if (token == "(") {
+            SkipLiteralString(s);
+        } else if (token == "endobj") {
+            s.SetPosition(position);
+            return;
+        }
+    }
+}
+
+// --- Name texts ------------------------------------------------------------------
+
+std::string RemoveSlashes(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\0') break;
+        if (c != '/') result.push_back(c);
+    }
+    return result;
+}
+
+namespace {
+
+int HexDigit(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
+bool IsLeadByte(uint8_t b) { return InRange(b, 0x80, 0x9F) || InRange(b, 0xE0, 0xFC); }
+bool IsSingleByte(uint8_t b) { return InRange(b, 0x20, 0x7E) || InRange(b, 0xA1, 0xDF); }
+bool IsTrailByte(uint8_t b) { return InRange(b, 0x40, 0x7E) || InRange(b, 0x80, 0xFC); }
+
+}  // namespace
+
+std::string DecodeNameEscapes(const std::string& text) {
+    size_t end = text.find('\0');
+    if (end == std::string::npos) end = text.size();
+    std::string result;
+    result.reserve(end);
+    try {
+        int lead = -1;  // a pending Shift-JIS lead byte
+        auto takeTrail = [&](uint8_t b) {
+            if (!IsTrailByte(b)) throw Exception(kMsgNotSjis);
+            result.push_back(static_cast<char>(lead));
+            result.push_back(static_cast<char>(b));
+            lead = -1;
+        };
+        for (size_t i = 0; i < end; ++i) {
+            const auto c = static_cast<uint8_t>(text[i]);
+            if (c != '#') {
+                if (lead < 0)
+                    result.push_back(static_cast<char>(c));
+                else
+                    takeTrail(c);
+                continue;
+            }
+            // An escape cut off by the end of the name is dropped.
+            if (i + 2 >= end) break;
+            const int high = HexDigit(static_cast<uint8_t>(text[i + 1]));
+            const int low = HexDigit(static_cast<uint8_t>(text[i + 2]));
+            if (high < 0 || low < 0) throw Exception(kMsgNotSjis);
+            const auto b = static_cast<uint8_t>(high * 16 + low);
+            i += 2;
+            if (lead >= 0) {
+                takeTrail(b);
+            } else if (IsLeadByte(b)) {
+                lead = b;
+            } else if (IsSingleByte(b)) {
+                result.push_back(static_cast<char>(b));
+            } else {
+                throw Exception(kMsgNotSjis);
+            }
+        }
+        // A lead byte without its trail byte at the end is dropped.
+    } catch (const Exception&) {
+        return text;
+    }
+    return result;
+}
+
+}  // namespace pq

@@ -1,0 +1,302 @@
+#include "PDFStreamDecoder.h"
+
+#include <unordered_set>
+
+#include "Exceptions.h"
+#include "Texts.h"
+
+namespace pq {
+
+namespace {
+
+// A page may draw a form that draws others; each use is listed, so forms
+// that each use the next one twice double the list with every level. Real
+// pages attach a few dozen at most.
+constexpr int32_t kMaxFormsPerPage = 65536;
+// Forms nest a few levels in practice; the bound keeps a hostile chain of
+// distinct forms from exhausting the stack.
+constexpr size_t kMaxFormDepth = 256;
+
+// Restores a stream's position when a step returns normally; after an
+// exception the position stays where the scan stopped.
+class TPositionKeeper {
+public:
+    explicit TPositionKeeper(TStream& stream) : FStream(stream), FPosition(stream.Position()) {}
+    void Restore() { FStream.SetPosition(FPosition); }
+
+private:
+    TStream& FStream;
+    int64_t FPosition;
+};
+
+// A token that can open a reference "n g R": it starts with "1" to "9".
+bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
+
+}  // namespace
+
+TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FAnalyst(analyst) {
+    if (!analyst) throw Exception(kMsgNilAnalyst);
+    if (analyst->FEncrypted || analyst->FFailed) throw Exception(kMsgUnsupportedDoc);
+}
+
+bool TPDFStreamDecoder::HasOffset(int32_t n) const {
+    if (!FAnalyst->IsValidObjectNumber(n) || !FAnalyst->FStream) return false;
+    // A free entry holds the next free number, not a position: reading there
+    // would take some other object's bytes for this one.
+    if (FAnalyst->FFreeObjects[static_cast<size_t>(n)]) return false;
+    const int32_t offset = FAnalyst->Offsets()[static_cast<size_t>(n)];
+    return offset >= 0 && offset < FAnalyst->FStream->Size();
+}
+
+TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
+    FAnalyst->CheckObjectNumber(pageObjectNumber);
+    TPageResource& res = FPages.Add();
+    TStream& s = *FAnalyst->FStream;
+    TPositionKeeper keep(s);
+    if (HasOffset(pageObjectNumber)) {
+        FAnalyst->SeekObject(pageObjectNumber);
+        SkipObjectHeader(s);
+        int32_t parent = -1;
+        if (!ScanResourcesKey(res, parent) && parent != -1) InheritResources(parent, res);
+
+        FFormPath.clear();
+        FFormCount = 0;
+        const int32_t count = res.FXObjects.Count();
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t n = res.FXObjects.GetObjectNumber(i);
+            if (GetXObjectSubtype(n) == "/Form") AddFormResources(res, res.FXObjects.GetName(i), n);
+        }
+    }
+    keep.Restore();
+    return res;
+}
+
+bool TPDFStreamDecoder::ScanResourcesKey(TPageResource& res, int32_t& parent) {
+    TStream& s = *FAnalyst->FStream;
+    std::string token;
+    for (;;) {
+        ReadToken(s, token);
+        if (token == "/Resources") {
+            ReadResourcesValue(res);
+            return true;
+        }
+        if (token == "endobj") return false;
+        if (token == "/Parent") {
+            ReadToken(s, token);
+            if (FAnalyst->IsValidObjectText(token)) parent = StrToIntDef(token, -1);
+        } else if (token == "(") {
+            SkipLiteralString(s);
+        } else if (token == "%") {
+            SkipToLineEnd(s);
+        }
+    }
+}
+
+void TPDFStreamDecoder::ReadResourcesValue(TPageResource& res) {
+    TStream& s = *FAnalyst->FStream;
+    std::string value;
+    ReadToken(s, value);
+    if (value == "<") {
+        s.Seek(1);
+        ReadResourceDict(res);
+    } else if (IsReferenceText(value)) {
+        const int32_t n = StrToIntDef(value, -1);
+        if (FAnalyst->IsValidObjectNumber(n)) ReadResourceObject(n, res);
+    }
+}
+
+void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
+    // The walk up "/Parent" as a loop: a node met twice means the chain
+    // comes back on itself without "/Resources", so nothing is inherited.
+    TStream& s = *FAnalyst->FStream;
+    TPositionKeeper keep(s);
+    std::unordered_set<int32_t> seen;
+    while (n != -1 && HasOffset(n) && seen.insert(n).second) {
+        FAnalyst->SeekObject(n);
+        SkipObjectHeader(s);
+        int32_t parent = -1;
+        if (ScanResourcesKey(res, parent)) break;
+        n = parent;
+    }
+    keep.Restore();
+}
+
+void TPDFStreamDecoder::ReadResourceObject(int32_t n, TPageResource& res) {
+    if (!HasOffset(n)) return;
+    TStream& s = *FAnalyst->FStream;
+    TPositionKeeper keep(s);
+    FAnalyst->SeekObject(n);
+    SkipObjectHeader(s);
+    std::string token;
+    do {
+        ReadToken(s, token);
+    } while (token != "<");
+    s.Seek(1);
+    ReadResourceDict(res);
+    keep.Restore();
+}
+
+void TPDFStreamDecoder::ReadResourceDict(TPageResource& res) {
+    TStream& s = *FAnalyst->FStream;
+    std::string token;
+    for (;;) {
+        ReadToken(s, token);
+        if (token == "/Font") {
+            ReadResourceCategory(res.FFonts);
+        } else if (token == "/XObject") {
+            ReadResourceCategory(res.FXObjects);
+        } else if (token == "/ColorSpace") {
+            ReadResourceCategory(res.FColorSpaces);
+        } else if (token == "/ExtGState") {
+            ReadResourceCategory(res.FExtGStates);
+        } else if (token == "/Pattern") {
+            ReadResourceCategory(res.FPatterns);
+        } else if (token == "/Properties") {
+            ReadResourceCategory(res.FProperties);
+        } else if (token == "/Shading") {
+            ReadResourceCategory(res.FShadings);
+        } else if (token == "<") {
+            // Passes over an inline category already read above. Only the
+            // first ">" is looked for, so a dictionary nested in the
+            // category ends the skip early and the category's own closing
+            // then ends the resource dictionary.
+            do {
+                ReadToken(s, token);
+            } while (token != ">");
+            s.Seek(1);
+        } else if (token == ">") {
+            return;
+        }
+    }
+}
+
+namespace {
+// One entry "/Name n g R" of a category, the name just read. The value is
+// added only when it is a number in the table; the two tokens after it go
+// whatever they are, so a value that is no reference takes the next entry's
+// name and value with it.
+void ReadCategoryEntry(TPDFAnalyst& analyst, TStream& s, TPDFResourceList& list, const std::string& name) {
+    std::string value, dropped;
+    ReadToken(s, value);
+    if (analyst.IsValidObjectText(value)) list.AddText(name, value);
+    ReadToken(s, dropped);
+    ReadToken(s, dropped);
+}
+}  // namespace
+
+void TPDFStreamDecoder::ReadResourceCategory(TPDFResourceList& list) {
+    TStream& s = *FAnalyst->FStream;
+    TPositionKeeper keep(s);
+    std::string token;
+    ReadToken(s, token);
+    if (token == "<") {
+        s.Seek(1);
+        for (;;) {
+            ReadToken(s, token);
+            if (token[0] == '/') {
+                ReadCategoryEntry(*FAnalyst, s, list, token);
+            } else if (token == ">") {
+                s.Seek(1);
+                break;
+            }
+        }
+    } else if (IsReferenceText(token)) {
+        const int32_t n = StrToIntDef(token, -1);
+        if (FAnalyst->IsValidObjectNumber(n)) ReadResourceCategoryObject(list, n);
+    }
+    keep.Restore();
+}
+
+void TPDFStreamDecoder::ReadResourceCategoryObject(TPDFResourceList& list, int32_t n) {
+    if (!HasOffset(n)) return;
+    TStream& s = *FAnalyst->FStream;
+    TPositionKeeper keep(s);
+    FAnalyst->SeekObject(n);
+    std::string token;
+    for (;;) {
+        ReadToken(s, token);
+        if (token == "endobj") break;
+        if (token[0] == '/') ReadCategoryEntry(*FAnalyst, s, list, token);
+    }
+    keep.Restore();
+}
+
+std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
+    std::string result;
+    if (!HasOffset(n)) return result;
+    TStream& s = *FAnalyst->FStream;
+    TPositionKeeper keep(s);
+    FAnalyst->SeekObject(n);
+    std::string token;
+    for (;;) {
+        ReadToken(s, token);
+        if (token == "/Subtype") {
+            ReadToken(s, result);
+            break;
+        }
+        if (token == "/Width" || token == "/Height" || token == "/BitsPerComponent") {
+            result = "/Image";
+            break;
+        }
+        if (token == "/BBox" || token == "/FormType" || token == "/Matrix" || token == "/Resources") {
+            result = "/Form";
+            break;
+        }
+        if (token == "(") {
+            SkipLiteralString(s);
+        } else if (token == "%") {
+            SkipToLineEnd(s);
+        } else if (token == "stream" || token == "endobj") {
+            break;
+        }
+    }
+    keep.Restore();
+    return result;
+}
+
+void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
+    if (!HasOffset(n)) return;
+    TStream& s = *FAnalyst->FStream;
+    TPositionKeeper keep(s);
+    FAnalyst->SeekObject(n);
+    SkipObjectHeader(s);
+    std::string token;
+    for (;;) {
+        ReadToken(s, token);
+        if (token == "/Resources") {
+            ReadResourcesValue(res);
+            break;
+        }
+        if (token == "(") {
+            SkipLiteralString(s);
+        } else if (token == "%") {
+            SkipToLineEnd(s);
+        } else if (token == "endobj") {
+            break;
+        }
+    }
+    keep.Restore();
+}
+
+void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string& name, int32_t n) {
+    // A form that is being expanded already uses itself through the forms
+    // below it: the repeated use is left out and the walk goes on.
+    for (const int32_t onPath : FFormPath)
+        if (onPath == n) return;
+    if (FFormPath.size() >= kMaxFormDepth) throw Exception(kMsgNestingDepth);
+    if (++FFormCount > kMaxFormsPerPage) throw Exception(kMsgTooManyForms);
+
+    TPageChildResourceList& child = page.AddChild(name, n);
+    TPageResource& own = *child.FResource;
+    ReadFormResources(n, own);
+
+    FFormPath.push_back(n);
+    const int32_t count = own.FXObjects.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t used = own.FXObjects.GetObjectNumber(i);
+        if (GetXObjectSubtype(used) == "/Form") AddFormResources(page, own.FXObjects.GetName(i), used);
+    }
+    FFormPath.pop_back();
+}
+
+}  // namespace pq

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "FontListing.h"
+#include "PdfBuilder.h"
+#include "Texts.h"
+
+using namespace pq;
+using pqtest::PdfBuilder;
+
+namespace {
+
+std::unique_ptr<TPDFAnalyst> Open(const std::string& pdf) {
+    auto analyst = std::make_unique<TPDFAnalyst>();
+    analyst->FStream = std::make_unique<TMemoryStream>(pdf);
+    analyst->Analyze(*analyst->FStream);
+    return analyst;
+}
+
+// Pages 10, 11, ... with the given page dictionaries' insides; further
+// objects by number.
+std::string Pages(const std::vector<std::string>& pages, const std::vector<std::pair<int, std::string>>& objects) {
+    PdfBuilder b;
+    std::string kids;
+    for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(10 + i) + " 0 R ";
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+    for (size_t i = 0; i < pages.size(); ++i)
+        b.Obj(10 + static_cast<int>(i), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] " + pages[i] + " >>");
+    for (const auto& [num, body] : objects) b.Obj(num, body);
+    b.Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+const char kHelvetica[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const char kUsesF1[] = "/Resources << /Font << /F1 100 0 R >> >>";
+
+struct Run {
+    std::vector<TFontRowTexts> rows;
+    std::vector<int32_t> progress;
+    std::vector<std::string> errors;
+    TListingResult result;
+    TPDFFontResourceList fonts;
+};
+
+// Runs the listing; cancelAfter is a page index after which the run is
+// cancelled (-1: never).
+std::unique_ptr<Run> List(const std::string& pdf, int32_t cancelAfter = -1, int32_t first = 1, int32_t last = 0) {
+    auto run = std::make_unique<Run>();
+    auto analyst = Open(pdf);
+    TListingCallbacks callbacks;
+    callbacks.OnRow = [&](int32_t page, const TPDFFontResource& record) {
+        run->rows.push_back(FontRowTexts(page, record));
+    };
+    callbacks.OnPageDone = [&](int32_t index, int32_t count) {
+        run->progress.push_back(ProgressPosition(index, count));
+        return index == cancelAfter;
+    };
+    callbacks.OnError = [&](const std::string& message) { run->errors.push_back(message); };
+    run->result = RunFontListing(*analyst, run->fonts, callbacks, first, last);
+    return run;
+}
+
+std::vector<std::string> PageColumn(const Run& run) {
+    std::vector<std::string> out;
+    for (const auto& row : run.rows) out.push_back(row[0]);
+    return out;
+}
+
+}  // namespace
+
+TEST(FontListing, OneFontOnThreePagesIsAnalysedOnce) {
+    auto run = List(Pages({kUsesF1, kUsesF1, kUsesF1}, {{100, kHelvetica}}));
+    EXPECT_EQ(PageColumn(*run), (std::vector<std::string>{"   1", "   2", "   3"}));
+    EXPECT_EQ(run->rows[0],
+              (TFontRowTexts{"   1", "Helvetica", "Type1", kTextStandard, kMarkNo, kMarkNo, "100 x R", "/F1"}));
+    EXPECT_EQ(run->rows[2],
+              (TFontRowTexts{"   3", "Helvetica", "Type1", kTextStandard, kMarkNo, kMarkNo, "100 x R", "/F1"}));
+    EXPECT_EQ(run->result.Rows, 3);
+    EXPECT_EQ(run->result.Fonts, 1);
+    EXPECT_EQ(run->result.Pages, 3);
+    EXPECT_EQ(run->fonts.Count(), 3);
+    EXPECT_FALSE(run->result.Failed);
+    EXPECT_FALSE(run->result.Cancelled);
+}
+
+TEST(FontListing, PageFontsThenFormFontsInOrder) {
+    auto run = List(Pages({"/Resources << /Font << /F1 100 0 R /F2 101 0 R >> /XObject << /Fm 102 0 R >> >>"},
+                          {{100, kHelvetica},
+                           {101, "<< /Subtype /Type1 /BaseFont /Courier >>"},
+                           {102,
+                            "<< /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /G1 100 0 R >> >> "
+                            "/Length 0 >>\nstream\n\nendstream"}}));
+    ASSERT_EQ(run->rows.size(), 3u);
+    EXPECT_EQ(run->rows[0][1], "Helvetica");
+    EXPECT_EQ(run->rows[1][1], "Courier");
+    // The form's use of F1 is a second row for the same page; being a copy
+    // it carries the first record's resource name.
+    EXPECT_EQ(run->rows[2], run->rows[0]);
+    EXPECT_EQ(run->result.Rows, 3);
+    EXPECT_EQ(run->result.Fonts, 2);
+}
+
+TEST(FontListing, CopiesOfAFailedRecordShowOnlyTheMark) {
+    // The descriptor holds no dictionary: its scan runs off the object.
+    auto run = List(Pages({kUsesF1, kUsesF1},
+                          {{100, "<< /Subtype /TrueType /FontDescriptor 101 0 R >>"}, {101, "[/NoDictionary]"}}));
+    ASSERT_EQ(run->rows.size(), 2u);
+    EXPECT_EQ(run->rows[0][6], "100 x R");
+    EXPECT_EQ(run->rows[0][7], "/F1");
+    EXPECT_EQ(run->rows[1], (TFontRowTexts{"   2", "???", "???", "???", kMarkNo, kMarkNo, "-1 x R", "Error"}));
+    EXPECT_TRUE(run->fonts.Items(0).FError);
+    EXPECT_EQ(run->result.Fonts, 1);
+}
+
+TEST(FontListing, ProgressPositions) {
+    const std::vector<std::string> five(5, kUsesF1), seven(7, kUsesF1);
+    EXPECT_EQ(List(Pages(five, {{100, kHelvetica}}))->progress, (std::vector<int32_t>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(List(Pages(seven, {{100, kHelvetica}}))->progress, (std::vector<int32_t>{0, 17, 33, 50, 67, 83, 100}));
+    EXPECT_EQ(ProgressPosition(0, 1), 100);
+}
+
+TEST(FontListing, ErrorKeepsTheRowsListedBeforeIt) {
+    std::vector<std::string> pages(10, kUsesF1);
+    // Page 4 draws a chain of forms deeper than the decoder follows.
+    pages[3] = "/Resources << /Font << /F1 100 0 R >> /XObject << /X 200 0 R >> >>";
+    std::vector<std::pair<int, std::string>> objects{{100, kHelvetica}};
+    for (int i = 0; i < 300; ++i)
+        objects.emplace_back(
+            200 + i, "<< /Subtype /Form /Resources << /XObject << /X " + std::to_string(201 + i) + " 0 R >> >> >>");
+    auto run = List(Pages(pages, objects));
+    EXPECT_TRUE(run->result.Failed);
+    EXPECT_EQ(run->result.Error, kMsgNestingDepth);
+    EXPECT_EQ(run->errors, (std::vector<std::string>{kMsgNestingDepth}));
+    EXPECT_EQ(PageColumn(*run), (std::vector<std::string>{"   1", "   2", "   3"}));
+    EXPECT_EQ(run->progress.size(), 3u);
+    EXPECT_EQ(run->result.Rows, 3);
+    EXPECT_EQ(run->result.Fonts, 1);
+    EXPECT_EQ(run->fonts.Count(), 3);
+}
+
+TEST(FontListing, CancelTakesEffectAfterTheCurrentPage) {
+    const std::vector<std::string> five(5, kUsesF1);
+    auto second = List(Pages(five, {{100, kHelvetica}}), 1);
+    EXPECT_TRUE(second->result.Cancelled);
+    EXPECT_EQ(PageColumn(*second), (std::vector<std::string>{"   1", "   2"}));
+    EXPECT_EQ(second->progress, (std::vector<int32_t>{0, 25}));
+    auto last = List(Pages(five, {{100, kHelvetica}}), 4);
+    EXPECT_TRUE(last->result.Cancelled);
+    EXPECT_EQ(last->result.Rows, 5);
+    EXPECT_FALSE(last->result.Failed);
+}
+
+TEST(FontListing, NoPagesAndPageRanges) {
+    PdfBuilder empty;
+    empty.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+        .Xref("/Root 1 0 R");
+    auto none = List(empty.Build());
+    EXPECT_TRUE(none->rows.empty());
+    EXPECT_TRUE(none->progress.empty());
+    EXPECT_EQ(none->result.Rows, 0);
+    EXPECT_EQ(none->result.Fonts, 0);
+    EXPECT_FALSE(none->result.Failed);
+
+    auto range = List(Pages(std::vector<std::string>(5, kUsesF1), {{100, kHelvetica}}), -1, 2, 3);
+    EXPECT_EQ(PageColumn(*range), (std::vector<std::string>{"   2", "   3"}));
+    EXPECT_EQ(range->result.Pages, 5);
+}
+
+TEST(FontRowTexts, MarksObjectNumberAndPageWidth) {
+    TPDFFontResource record("/F2", 7);
+    record.FBaseFont = "Arial";
+    record.FFontType = "TrueType";
+    record.FEncoding = kTextBuiltin;
+    record.FEmbedded = true;
+    record.FCMap = std::make_shared<TMemoryStream>(std::string("\n\n"));
+    EXPECT_EQ(FontRowTexts(12, record),
+              (TFontRowTexts{"  12", "Arial", "TrueType", kTextBuiltin, kMarkYes, kMarkYes, "7 x R", "/F2"}));
+    EXPECT_EQ(PageText(9999), "9999");
+    EXPECT_EQ(PageText(12345), "12345");
+}

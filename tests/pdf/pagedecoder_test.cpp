@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Exceptions.h"
+#include "PDFStreamDecoder.h"
+#include "PdfBuilder.h"
+#include "Texts.h"
+
+using namespace pq;
+using pqtest::PdfBuilder;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, int32_t>>;
+
+Entries EntriesOf(const TPDFResourceList& list) {
+    Entries out;
+    for (int32_t i = 0; i < list.Count(); ++i) out.emplace_back(list.GetName(i), list.GetObjectNumber(i));
+    return out;
+}
+
+std::unique_ptr<TPDFAnalyst> Open(const std::string& pdf) {
+    auto analyst = std::make_unique<TPDFAnalyst>();
+    analyst->FStream = std::make_unique<TMemoryStream>(pdf);
+    analyst->Analyze(*analyst->FStream);
+    return analyst;
+}
+
+// A one-page document: catalog 1, page tree 2, page 3 with the given page
+// dictionary inside, and further objects by number.
+std::string OnePage(const std::string& page, const std::vector<std::pair<int, std::string>>& objects = {}) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R " + page + " >>");
+    for (const auto& [num, body] : objects) b.Obj(num, body);
+    b.Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+const char kFont[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+std::string Form(const std::string& resources) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] " + resources +
+           " /Length 10 >>\nstream\n0 0 m (x) Tj\nendstream";
+}
+
+struct Decoded {
+    std::unique_ptr<TPDFAnalyst> analyst;
+    std::unique_ptr<TPDFStreamDecoder> decoder;
+    TPageResource* page = nullptr;
+};
+
+Decoded Decode(const std::string& pdf, int32_t pageNumber = 3) {
+    Decoded d;
+    d.analyst = Open(pdf);
+    d.decoder = std::make_unique<TPDFStreamDecoder>(d.analyst.get());
+    d.page = &d.decoder->DecodePage(pageNumber);
+    return d;
+}
+
+}  // namespace
+
+TEST(PageDecoderCreate, RefusesMissingFailedAndEncryptedDocuments) {
+    try {
+        TPDFStreamDecoder d(nullptr);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), kMsgNilAnalyst);
+    }
+    for (const bool encrypted : {true, false}) {
+        TPDFAnalyst analyst;
+        (encrypted ? analyst.FEncrypted : analyst.FFailed) = true;
+        try {
+            TPDFStreamDecoder d(&analyst);
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), kMsgUnsupportedDoc);
+        }
+    }
+}
+
+TEST(PageDecoder, ReadsInlineAndReferencedResources) {
+    const Entries twoFonts = {{"/F1", 5}, {"/F2", 6}};
+    struct Case {
+        const char* name;
+        std::string pdf;
+    } cases[] = {
+        {"inline",
+         OnePage("/Resources << /Font << /F1 5 0 R /F2 6 0 R >> /ProcSet [/PDF /Text] >>", {{5, kFont}, {6, kFont}})},
+        {"resources object",
+         OnePage("/Resources 10 0 R",
+                 {{5, kFont}, {6, kFont}, {10, "<< /Font << /F1 5 0 R /F2 6 0 R >> /ProcSet [/PDF /Text] >>"}})},
+        {"font category object", OnePage("/Resources << /ProcSet [/PDF] /Font 7 0 R >>",
+                                         {{5, kFont}, {6, kFont}, {7, "<< /F1 5 0 R /F2 6 0 R >>"}})},
+        {"comment and string before resources",
+         OnePage("/Annots (a /Resources 9 0 R) % /Resources 9 0 R\n/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>",
+                 {{5, kFont}, {6, kFont}})},
+    };
+    for (const auto& c : cases) {
+        auto d = Decode(c.pdf);
+        EXPECT_EQ(EntriesOf(d.page->FFonts), twoFonts) << c.name;
+        for (const TPDFResourceList* other : {&d.page->FXObjects, &d.page->FColorSpaces, &d.page->FExtGStates,
+                                              &d.page->FPatterns, &d.page->FProperties, &d.page->FShadings})
+            EXPECT_EQ(other->Count(), 0) << c.name;
+        EXPECT_EQ(d.page->ChildCount(), 0) << c.name;
+    }
+}
+
+TEST(PageDecoder, FillsEachCategoryFromItsKey) {
+    auto d = Decode(
+        OnePage("/Resources << /XObject << /Im1 20 0 R >> /ColorSpace << /CS0 21 0 R >> /ExtGState << /GS0 22 0 R >> "
+                "/Pattern << /P0 23 0 R >> /Properties << /MC0 24 0 R >> /Shading << /Sh0 25 0 R >> "
+                "/Font << /F1 5 0 R >> >>",
+                {{5, kFont},
+                 {20, "<< /Subtype /Image /Width 1 /Height 1 >>"},
+                 {21, "[/ICCBased 26 0 R]"},
+                 {22, "<< /CA 1 >>"},
+                 {23, "<< /PatternType 2 >>"},
+                 {24, "<< /MCID 1 >>"},
+                 {25, "<< /ShadingType 2 >>"}}));
+    EXPECT_EQ(EntriesOf(d.page->FXObjects), (Entries{{"/Im1", 20}}));
+    EXPECT_EQ(EntriesOf(d.page->FColorSpaces), (Entries{{"/CS0", 21}}));
+    EXPECT_EQ(EntriesOf(d.page->FExtGStates), (Entries{{"/GS0", 22}}));
+    EXPECT_EQ(EntriesOf(d.page->FPatterns), (Entries{{"/P0", 23}}));
+    EXPECT_EQ(EntriesOf(d.page->FProperties), (Entries{{"/MC0", 24}}));
+    EXPECT_EQ(EntriesOf(d.page->FShadings), (Entries{{"/Sh0", 25}}));
+    EXPECT_EQ(EntriesOf(d.page->FFonts), (Entries{{"/F1", 5}}));
+    EXPECT_EQ(d.page->ChildCount(), 0);  // an image is no form
+}
+
+TEST(PageDecoder, EntryValuesThatAreNoReferencesSwallowTheNextEntry) {
+    struct Case {
+        const char* name;
+        std::string resources;
+        Entries fonts;
+        Entries colorSpaces;
+    } cases[] = {
+        // The two tokens after /DeviceRGB are /CS1 and 7: both entries go.
+        {"name value", "/ColorSpace << /CS0 /DeviceRGB /CS1 7 0 R >> /Font << /F1 5 0 R >>", {{"/F1", 5}}, {}},
+        {"number outside the table", "/Font << /F1 5 0 R /F2 999 0 R /F3 6 0 R >>", {{"/F1", 5}, {"/F3", 6}}, {}},
+        // An inline dictionary inside a category ends the whole resource
+        // dictionary: the fonts after it are never seen.
+        {"nested ExtGState", "/ExtGState << /GS0 << /Type /ExtGState /CA 1 >> >> /Font << /F1 5 0 R >>", {}, {}},
+        {"nested dictionary after the fonts",
+         "/Font << /F1 5 0 R >> /ExtGState << /GS0 << /CA 1 >> >>",
+         {{"/F1", 5}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        auto d = Decode(OnePage("/Resources << " + c.resources + " >>", {{5, kFont}, {6, kFont}, {7, "[/CalRGB]"}}));
+        EXPECT_EQ(EntriesOf(d.page->FFonts), c.fonts) << c.name;
+        EXPECT_EQ(EntriesOf(d.page->FColorSpaces), c.colorSpaces) << c.name;
+    }
+}
+
+TEST(PageDecoder, InheritsFromTheNearestAncestorWithResources) {
+    auto tree = [](const std::string& parentExtra) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F9 5 0 R >> >> >>")
+            .Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 " + parentExtra + " >>")
+            .Obj(4, "<< /Type /Page /Parent 3 0 R >>")
+            .Obj(5, kFont)
+            .Obj(6, kFont)
+            .Xref("/Root 1 0 R");
+        return b.Build();
+    };
+    struct Case {
+        const char* name;
+        std::string pdf;
+        Entries fonts;
+    } cases[] = {
+        {"grandparent", tree(""), {{"/F9", 5}}},
+        {"parent", tree("/Resources << /Font << /F6 6 0 R >> >>"), {{"/F6", 6}}},
+        {"empty resources stop the walk", tree("/Resources << >>"), {}},
+        {"unusable value stops the walk", tree("/Resources /None"), {}},
+    };
+    for (const auto& c : cases) {
+        auto d = Decode(c.pdf, 4);
+        EXPECT_EQ(EntriesOf(d.page->FFonts), c.fonts) << c.name;
+    }
+
+    // A page with resources of its own inherits nothing.
+    PdfBuilder own;
+    own.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F9 5 0 R >> >> >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << >> >>")
+        .Obj(5, kFont)
+        .Xref("/Root 1 0 R");
+    EXPECT_EQ(Decode(own.Build()).page->FFonts.Count(), 0);
+}
+
+TEST(PageDecoder, ParentChainThatLoopsEndsWithNothingInherited) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 4 0 R >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>")
+        .Obj(4, "<< /Type /Pages /Parent 2 0 R >>")
+        .Xref("/Root 1 0 R");
+    auto d = Decode(b.Build());
+    EXPECT_EQ(d.page->FFonts.Count(), 0);
+}
+
+TEST(PageDecoder, FormsAttachTheirResourcesToThePage) {
+    struct Child {
+        std::string name;
+        int32_t number;
+        Entries fonts;
+        bool operator==(const Child&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::string xobjects;
+        std::vector<std::pair<int, std::string>> objects;
+        std::vector<Child> children;
+    } cases[] = {
+        {"form with fonts",
+         "/Fm1 20 0 R",
+         {{20, Form("/Resources << /Font << /F2 6 0 R >> >>")}},
+         {{"/Fm1", 20, {{"/F2", 6}}}}},
+        {"form without resources", "/Fm1 20 0 R", {{20, Form("")}}, {{"/Fm1", 20, {}}}},
+        {"image", "/Im1 20 0 R", {{20, "<< /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 >>"}}, {}},
+        {"no subtype, BBox before Width",
+         "/X1 20 0 R",
+         {{20, "<< /BBox [0 0 1 1] /Width 1 /Resources << /Font << /F2 6 0 R >> >> >>"}},
+         {{"/X1", 20, {{"/F2", 6}}}}},
+        {"no subtype, Width first", "/X1 20 0 R", {{20, "<< /Width 1 /BBox [0 0 1 1] >>"}}, {}},
+        {"nested: A before B, each with its own fonts",
+         "/A 20 0 R",
+         {{20, Form("/Resources << /Font << /F2 6 0 R >> /XObject << /B 21 0 R >> >>")},
+          {21, Form("/Resources << /Font << /F1 5 0 R >> >>")}},
+         {{"/A", 20, {{"/F2", 6}}}, {"/B", 21, {{"/F1", 5}}}}},
+        {"every use counts",
+         "/A 20 0 R /A2 20 0 R",
+         {{20, Form("/Resources << /Font << /F2 6 0 R >> >>")}},
+         {{"/A", 20, {{"/F2", 6}}}, {"/A2", 20, {{"/F2", 6}}}}},
+        {"diamond: D through B and through C",
+         "/A 20 0 R",
+         {{20, Form("/Resources << /XObject << /B 21 0 R /C 22 0 R >> >>")},
+          {21, Form("/Resources << /XObject << /D 23 0 R >> >>")},
+          {22, Form("/Resources << /XObject << /D 23 0 R >> >>")},
+          {23, Form("/Resources << /Font << /F1 5 0 R >> >>")}},
+         {{"/A", 20, {}}, {"/B", 21, {}}, {"/D", 23, {{"/F1", 5}}}, {"/C", 22, {}}, {"/D", 23, {{"/F1", 5}}}}},
+        // A form that comes back to itself through the forms it uses is
+        // not expanded again; the walk goes on with the other entries.
+        {"cycle A -> B -> A",
+         "/A 20 0 R",
+         {{20, Form("/Resources << /XObject << /B 21 0 R >> /Font << /F2 6 0 R >> >>")},
+          {21, Form("/Resources << /XObject << /A 20 0 R /C 22 0 R >> >>")},
+          {22, Form("")}},
+         {{"/A", 20, {{"/F2", 6}}}, {"/B", 21, {}}, {"/C", 22, {}}}},
+        {"form using itself", "/A 20 0 R", {{20, Form("/Resources << /XObject << /A 20 0 R >> >>")}}, {{"/A", 20, {}}}},
+    };
+    for (const auto& c : cases) {
+        auto objects = c.objects;
+        objects.emplace_back(5, kFont);
+        objects.emplace_back(6, kFont);
+        auto d = Decode(OnePage("/Resources << /Font << /F1 5 0 R >> /XObject << " + c.xobjects + " >> >>", objects));
+        std::vector<Child> children;
+        for (int32_t i = 0; i < d.page->ChildCount(); ++i) {
+            const auto& child = d.page->GetChild(i);
+            EXPECT_EQ(child.FResource->ChildCount(), 0) << c.name;
+            children.push_back({child.FName, child.FObjectNumber, EntriesOf(child.FResource->FFonts)});
+        }
+        EXPECT_EQ(children, c.children) << c.name;
+        EXPECT_EQ(EntriesOf(d.page->FFonts), (Entries{{"/F1", 5}})) << c.name;
+    }
+}
+
+TEST(PageDecoder, BoundsFormExpansion) {
+    // Each form uses the next one twice: 2^17 - 1 uses for 17 levels.
+    std::vector<std::pair<int, std::string>> doubling;
+    for (int i = 0; i < 17; ++i)
+        doubling.emplace_back(100 + i, Form("/Resources << /XObject << /X " + std::to_string(101 + i) + " 0 R /Y " +
+                                            std::to_string(101 + i) + " 0 R >> >>"));
+    doubling.emplace_back(117, Form(""));
+    // A chain of distinct forms deeper than any real page.
+    std::vector<std::pair<int, std::string>> chain;
+    for (int i = 0; i < 400; ++i)
+        chain.emplace_back(100 + i, Form("/Resources << /XObject << /X " + std::to_string(101 + i) + " 0 R >> >>"));
+    chain.emplace_back(500, Form(""));
+
+    for (const auto& [objects, message] : {std::pair{doubling, kMsgTooManyForms}, std::pair{chain, kMsgNestingDepth}}) {
+        auto analyst = Open(OnePage("/Resources << /XObject << /X 100 0 R >> >>", objects));
+        TPDFStreamDecoder decoder(analyst.get());
+        try {
+            decoder.DecodePage(3);
+            FAIL() << message;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+    }
+}
+
+TEST(PageDecoder, ObjectsWithoutAPlaceInTheFileAddNothing) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font 7 0 R /XObject << /Fm 8 0 R >> >> >>")
+        .Obj(5, kFont)
+        .Free(7)
+        .Free(8)
+        .Xref("/Root 1 0 R");
+    auto d = Decode(b.Build());
+    EXPECT_EQ(d.page->FFonts.Count(), 0);
+    EXPECT_EQ(d.page->FXObjects.Count(), 1);
+    EXPECT_EQ(d.page->ChildCount(), 0);
+}
+
+TEST(PageDecoder, EachCallMakesANewRecordAndRestoresThePosition) {
+    auto analyst = Open(OnePage("/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 20 0 R >> >>",
+                                {{5, kFont}, {20, Form("/Resources << /Font << /F2 5 0 R >> >>")}}));
+    TPDFStreamDecoder decoder(analyst.get());
+    analyst->FStream->SetPosition(17);
+    TPageResource& first = decoder.DecodePage(3);
+    EXPECT_EQ(analyst->FStream->Position(), 17);
+    TPageResource& second = decoder.DecodePage(3);
+    EXPECT_NE(&first, &second);
+    EXPECT_EQ(EntriesOf(first.FFonts), EntriesOf(second.FFonts));
+    ASSERT_EQ(second.ChildCount(), 1);
+    EXPECT_EQ(EntriesOf(first.GetChild(0).FResource->FFonts), EntriesOf(second.GetChild(0).FResource->FFonts));
+}

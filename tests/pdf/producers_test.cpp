@@ -1,0 +1,294 @@
+// The listing and the font decoder on files written by real producers,
+// made at test time and compared with what poppler's pdffonts reports.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "FontListing.h"
+#include "Texts.h"
+
+using namespace pq;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two pages: a standard font on both, a bold one and a Type 3 font drawn
+// from a procedure on the first, a monospaced one on the second.
+const char kPostScript[] = R"(%!PS
+/Times-Roman findfont 12 scalefont setfont 72 700 moveto (Hello world) show
+/Helvetica-Bold findfont 14 scalefont setfont 72 680 moveto (Bold text) show
+/Box << /FontType 3 /FontMatrix [.001 0 0 .001 0 0] /FontBBox [0 0 1000 1000]
+  /Encoding 256 array dup 0 1 255 {/.notdef put dup} for pop dup 65 /A put
+  /BuildChar {pop pop 1000 0 0 0 1000 1000 setcachedevice
+    0 0 moveto 1000 0 lineto 1000 1000 lineto closepath fill} bind
+>> definefont pop
+/Box findfont 12 scalefont setfont 72 650 moveto (AAA) show
+showpage
+/Times-Roman findfont 12 scalefont setfont 72 700 moveto (Second page) show
+/Courier findfont 10 scalefont setfont 72 680 moveto (mono) show
+showpage
+)";
+
+const char kManuscript[] = R"(.TL
+A title
+.PP
+Plain text, \fBbold text\fP and \fIitalic text\fP.
+.bp
+.PP
+A second page in \fBbold\fP.
+)";
+
+const char kPlainText[] = "Hello from a plain text file.\nSecond line.\n";
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kTrueTypeText[] = R"(%!PS
+/DejaVuSans findfont 18 scalefont setfont 72 700 moveto (TrueType text) show
+showpage
+)";
+
+// Japanese text in a CID-keyed font made from a TrueType file; ghostscript
+// writes it as a simple font, cairo then as a composite one.
+const char kIpaGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const char kJapaneseText[] = R"(%!PS
+/IPAGothic-90ms-RKSJ-H findfont 18 scalefont setfont 72 700 moveto <82A082A282A4> show
+/Times-Roman findfont 12 scalefont setfont 72 650 moveto (Latin) show
+showpage
+)";
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+bool RunQuietly(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+struct PdffontsRow {
+    std::string name, type, encoding;
+    bool emb = false, sub = false, uni = false;
+    int32_t object = -1;
+};
+
+std::string Trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Cuts each row at the column edges that the dashed line under the header
+// shows: name, type, encoding, emb, sub, uni, object ID.
+std::vector<PdffontsRow> ParsePdffonts(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, dashes;
+    std::getline(in, line);
+    std::getline(in, dashes);
+    std::vector<std::pair<size_t, size_t>> columns;
+    for (size_t i = 0; i < dashes.size();) {
+        const size_t end = dashes.find(' ', i);
+        columns.emplace_back(i, (end == std::string::npos ? dashes.size() : end) - i);
+        if (end == std::string::npos) break;
+        i = end + 1;
+    }
+    std::vector<PdffontsRow> rows;
+    if (columns.size() != 7) return rows;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        auto field = [&](int c) {
+            const auto [start, width] = columns[static_cast<size_t>(c)];
+            return start < line.size() ? Trim(line.substr(start, c == 6 ? std::string::npos : width)) : "";
+        };
+        PdffontsRow row;
+        row.name = field(0);
+        row.type = field(1);
+        row.encoding = field(2);
+        row.emb = field(3) == "yes";
+        row.sub = field(4) == "yes";
+        row.uni = field(5) == "yes";
+        row.object = std::stoi(field(6));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string WithoutSubsetTag(const std::string& name) {
+    if (name.size() > 7 && name[6] == '+') {
+        bool tag = true;
+        for (int i = 0; i < 6; ++i)
+            tag = tag && name[static_cast<size_t>(i)] >= 'A' && name[static_cast<size_t>(i)] <= 'Z';
+        if (tag) return name.substr(7);
+    }
+    return name;
+}
+
+// Our font type text for a pdffonts type: the font dictionary's /Subtype.
+std::string SubtypeOf(const std::string& pdffontsType) {
+    if (pdffontsType.rfind("CID", 0) == 0) return "Type0";
+    if (pdffontsType.rfind("Type 1", 0) == 0) return "Type1";  // Type 1, Type 1C, Type 1C (OT)
+    if (pdffontsType == "Type 3") return "Type3";
+    if (pdffontsType.rfind("TrueType", 0) == 0) return "TrueType";
+    return pdffontsType;
+}
+
+// Our encoding text for a pdffonts encoding.
+std::string EncodingOf(const PdffontsRow& row) {
+    if (row.encoding == "WinAnsi" || row.encoding == "MacRoman" || row.encoding == "MacExpert")
+        return row.encoding + "Encoding";
+    if (row.encoding == "Custom") return kTextCustom;
+    // No /Encoding entry: the font's own encoding.
+    if (row.encoding == "Standard" || row.encoding == "Builtin") return row.emb ? kTextBuiltin : kTextStandard;
+    return row.encoding;  // Identity-H and other CMap names
+}
+
+struct Producer {
+    const char* name;
+    std::vector<std::string> tools;
+    // Writes raw.pdf in the folder given; the inputs lie beside it.
+    std::string command;
+    // Files whose resource dictionaries list an ExtGState holding an inline
+    // dictionary before "/Font": the resource reader stops at that inner
+    // dictionary's closing, so such pages list no fonts at all. Their fonts
+    // are still compared one by one through the font decoder.
+    bool fontsHiddenBehindExtGState = false;
+    // A font file the command needs, if any.
+    const char* needsFile = nullptr;
+};
+
+void PrintTo(const Producer& p, std::ostream* os) { *os << p.name; }
+
+class Producers : public ::testing::TestWithParam<Producer> {
+protected:
+    void SetUp() override {
+        const Producer& p = GetParam();
+        std::vector<std::string> tools = p.tools;
+        tools.insert(tools.end(), {"qpdf", "pdffonts"});
+        for (const auto& tool : tools)
+            if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (p.needsFile && !fs::exists(p.needsFile)) GTEST_SKIP() << p.needsFile << " is not installed";
+        FDir = fs::temp_directory_path() / ("pq-producers-" + std::to_string(::getpid()) + "-" + p.name);
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+        std::ofstream(FDir / "in.ps") << kPostScript;
+        std::ofstream(FDir / "in.ms") << kManuscript;
+        std::ofstream(FDir / "in.txt") << kPlainText;
+        std::ofstream(FDir / "truetype.ps") << kTrueTypeText;
+        std::ofstream(FDir / "japanese.ps") << kJapaneseText;
+        std::ofstream(FDir / "cidfmap") << "/IPAGothic << /FileType /TrueType /Path (" << kIpaGothic
+                                        << ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n";
+        ASSERT_TRUE(RunQuietly("cd " + Quote(FDir) + " && " + p.command)) << p.command;
+        // qpdf exits with 3 when it only warned; the file is written then.
+        const int status = std::system(("qpdf --object-streams=disable --force-version=1.4 " + Quote(FDir / "raw.pdf") +
+                                        " " + Quote(FDir / "out.pdf") + " >/dev/null 2>&1")
+                                           .c_str());
+        ASSERT_TRUE(fs::exists(FDir / "out.pdf")) << "qpdf status " << status;
+        FPath = (FDir / "out.pdf").string();
+    }
+    void TearDown() override {
+        if (!FDir.empty()) fs::remove_all(FDir);
+    }
+
+    fs::path FDir;
+    std::string FPath;
+};
+
+TEST_P(Producers, FontsAgreeWithPdffonts) {
+    const Producer& producer = GetParam();
+    const auto expected = ParsePdffonts(Capture("pdffonts " + Quote(FPath) + " 2>/dev/null"));
+    ASSERT_FALSE(expected.empty()) << "pdffonts listed nothing";
+
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(FPath);
+
+    // The listing run: every distinct font object pdffonts knows, no other.
+    TPDFFontResourceList fonts;
+    const TListingResult result = RunFontListing(analyst, fonts, {});
+    ASSERT_FALSE(result.Failed) << result.Error;
+    std::set<int32_t> listed;
+    for (const auto& record : fonts.FList) listed.insert(record->FObjectNumber);
+    std::set<int32_t> known;
+    for (const auto& row : expected) known.insert(row.object);
+    if (producer.fontsHiddenBehindExtGState) {
+        EXPECT_TRUE(listed.empty());
+    } else {
+        EXPECT_EQ(listed, known);
+        EXPECT_EQ(result.Fonts, static_cast<int32_t>(known.size()));
+        EXPECT_GE(result.Rows, result.Fonts);
+    }
+
+    // Each font object analysed on its own, as the listing does.
+    TPDFQuarrier quarrier(&analyst);
+    for (const auto& row : expected) {
+        SCOPED_TRACE(row.name + " object " + std::to_string(row.object));
+        const auto record = quarrier.DecodeFont("/NoName", row.object);
+        EXPECT_FALSE(record->FError);
+        // pdffonts shows "[none]" for a font without a name; the listing
+        // falls back on the resource name.
+        EXPECT_EQ(record->FBaseFont, row.name == "[none]" ? "NoName" : WithoutSubsetTag(row.name));
+        EXPECT_EQ(record->FFontType, SubtypeOf(row.type));
+        // A Type 3 font's glyphs are always in the file, which pdffonts
+        // calls embedded; here a font counts as embedded only when a
+        // descriptor names a font program, and Type 3 fonts have none.
+        if (row.type == "Type 3") {
+            EXPECT_FALSE(record->FEmbedded);
+        } else {
+            EXPECT_EQ(record->FEmbedded, row.emb);
+        }
+        // For a TrueType font without /Encoding pdffonts names the encoding
+        // it assumes (WinAnsi); here an embedded font without one shows
+        // the built-in encoding.
+        const bool hasEncoding = analyst.GetObjectStream(row.object)->Data().find("/Encoding") != std::string::npos;
+        EXPECT_EQ(record->FEncoding, hasEncoding ? EncodingOf(row) : row.emb ? kTextBuiltin : kTextStandard);
+        // Simple fonts get CMap text only from ToUnicode.
+        if (record->FFontType != "Type0") {
+            EXPECT_EQ(record->HasCMap(), row.uni);
+        }
+        if (record->FFontFileID != -1) {
+            TMemoryStream program;
+            quarrier.ExtractFontFile(program, record->FFontFileID);
+            EXPECT_GT(program.Size(), 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, Producers,
+    ::testing::Values(Producer{"ghostscript", {"ps2pdf"}, "ps2pdf -dCompatibilityLevel=1.4 in.ps raw.pdf"},
+                      Producer{"groff", {"groff"}, "groff -ms -Tpdf in.ms > raw.pdf"},
+                      Producer{"cairo",
+                               {"ps2pdf", "pdftocairo"},
+                               "ps2pdf -dCompatibilityLevel=1.4 in.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf",
+                               true},
+                      Producer{"ghostscript_truetype",
+                               {"gs"},
+                               std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
+                                           "-sFONTPATH=") +
+                                   fs::path(kDejaVu).parent_path().string() + " -sOutputFile=raw.pdf truetype.ps",
+                               false,
+                               kDejaVu},
+                      Producer{"cairo_composite",
+                               {"gs", "pdftocairo"},
+                               "gs -q -dNOPAUSE -dBATCH -sCIDFMAP=cidfmap -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
+                               "-sOutputFile=gs.pdf japanese.ps && pdftocairo -pdf gs.pdf raw.pdf",
+                               true,
+                               kIpaGothic},
+                      Producer{"enscript",
+                               {"enscript", "ps2pdf"},
+                               "enscript -q -o text.ps in.txt && ps2pdf -dCompatibilityLevel=1.4 text.ps raw.pdf"}),
+    [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Exceptions.h"
+#include "PDFQuarrier.h"
+#include "PdfBuilder.h"
+#include "Texts.h"
+
+using namespace pq;
+using pqtest::PdfBuilder;
+
+namespace {
+
+using Objects = std::vector<std::pair<int, std::string>>;
+
+std::unique_ptr<TPDFAnalyst> Open(const std::string& pdf) {
+    auto analyst = std::make_unique<TPDFAnalyst>();
+    analyst->FStream = std::make_unique<TMemoryStream>(pdf);
+    analyst->Analyze(*analyst->FStream);
+    return analyst;
+}
+
+// A document whose single page names nothing; the objects under test come
+// from number 10 on, so that any number can be decoded directly.
+std::string Document(const Objects& objects, const std::vector<int>& freeNumbers = {}) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    for (const auto& [num, body] : objects) b.Obj(num, body);
+    for (int num : freeNumbers) b.Free(num);
+    b.Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+std::string Deflate(const std::string& data) {
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    out.resize(size);
+    return out;
+}
+
+std::string Ascii85(const std::string& data) {
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 4) {
+        const size_t n = std::min<size_t>(4, data.size() - i);
+        uint32_t v = 0;
+        for (size_t j = 0; j < 4; ++j) v = v * 256 + (j < n ? static_cast<uint8_t>(data[i + j]) : 0);
+        char group[5];
+        for (int j = 4; j >= 0; --j) {
+            group[j] = static_cast<char>('!' + v % 85);
+            v /= 85;
+        }
+        out.append(group, n + 1);
+    }
+    return out + "~>";
+}
+
+std::string Stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+const char kCMapText[] = "/CIDInit /ProcSet findresource begin\nbeginbfchar\n<01> <0041>\nendbfchar\nend\n";
+
+struct Expected {
+    Expected(std::string type, std::string base, std::string enc, bool emb = false, int32_t file = -1,
+             std::optional<std::string> cmapText = std::nullopt, bool failed = false)
+        : fontType(std::move(type)),
+          baseFont(std::move(base)),
+          encoding(std::move(enc)),
+          embedded(emb),
+          fontFile(file),
+          cmap(std::move(cmapText)),
+          error(failed) {}
+    std::string fontType, baseFont, encoding;
+    bool embedded;
+    int32_t fontFile;
+    std::optional<std::string> cmap;
+    bool error;
+};
+
+void ExpectRecord(const TPDFFontResource& r, const Expected& e, const char* name) {
+    EXPECT_EQ(r.FFontType, e.fontType) << name;
+    EXPECT_EQ(r.FBaseFont, e.baseFont) << name;
+    EXPECT_EQ(r.FEncoding, e.encoding) << name;
+    EXPECT_EQ(r.FEmbedded, e.embedded) << name;
+    EXPECT_EQ(r.FFontFileID, e.fontFile) << name;
+    EXPECT_EQ(r.FError, e.error) << name;
+    ASSERT_EQ(r.HasCMap(), e.cmap.has_value()) << name;
+    if (e.cmap) {
+        EXPECT_EQ(r.FCMap->Data(), *e.cmap) << name;
+    }
+}
+
+std::unique_ptr<TPDFFontResource> DecodeFontIn(const Objects& objects, const std::string& resourceName = "/F1",
+                                               const std::vector<int>& freeNumbers = {}) {
+    auto analyst = Open(Document(objects, freeNumbers));
+    TPDFQuarrier quarrier(analyst.get());
+    analyst->FStream->SetPosition(5);
+    auto record = quarrier.DecodeFont(resourceName, 10);
+    EXPECT_EQ(analyst->FStream->Position(), 5) << "position restored";
+    return record;
+}
+
+const std::string kSubsetTrueTypeDescriptor =
+    "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontFile2 12 0 R >>";
+
+}  // namespace
+
+TEST(QuarrierCreate, RefusesMissingFailedAndEncryptedDocuments) {
+    try {
+        TPDFQuarrier q(nullptr);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), kMsgNilAnalyst);
+    }
+    for (const bool encrypted : {true, false}) {
+        TPDFAnalyst analyst;
+        (encrypted ? analyst.FEncrypted : analyst.FFailed) = true;
+        try {
+            TPDFQuarrier q(&analyst);
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), kMsgUnsupportedDoc);
+        }
+    }
+}
+
+TEST(DecodeFont, SimpleAndType3Fonts) {
+    const std::string fontFile = Stream("/Length1 4", "ABCD");
+    struct Case {
+        const char* name;
+        Objects objects;
+        Expected expected;
+        std::string resourceName = "/F1";
+    } cases[] = {
+        {"standard Type1",
+         {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}},
+         {"Type1", "Helvetica", kTextStandard}},
+        {"subset TrueType, descriptor name wins",
+         {{10, "<< /Type /Font /Subtype /TrueType /BaseFont /Other /FontDescriptor 11 0 R >>"},
+          {11, kSubsetTrueTypeDescriptor},
+          {12, fontFile}},
+         {"TrueType", "Arial", kTextBuiltin, true, 12}},
+        {"encoding before the descriptor",
+         {{10, "<< /Subtype /TrueType /Encoding /WinAnsiEncoding /FontDescriptor 11 0 R >>"},
+          {11, kSubsetTrueTypeDescriptor},
+          {12, fontFile}},
+         {"TrueType", "Arial", "WinAnsiEncoding", true, 12}},
+        {"encoding after the descriptor",
+         {{10, "<< /Subtype /TrueType /FontDescriptor 11 0 R /Encoding /WinAnsiEncoding >>"},
+          {11, kSubsetTrueTypeDescriptor},
+          {12, fontFile}},
+         {"TrueType", "Arial", "WinAnsiEncoding", true, 12}},
+        {"no name anywhere: the resource name", {{10, "<< /Subtype /Type1 >>"}}, {"Type1", "F7", kTextStandard}, "/F7"},
+        {"no subtype", {{10, "<< /BaseFont /Courier >>"}}, {"???", "Courier", kTextStandard}},
+        {"Type3 with Differences",
+         {{10,
+           "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /Encoding << /Type /Encoding /Differences "
+           "[65 /a /b] >> /CharProcs 11 0 R >>"},
+          {11, "<< /a 12 0 R >>"}},
+         {"Type3", "F3", kTextCustom},
+         "/F3"},
+        {"inline encoding with BaseEncoding, keys after it still read",
+         {{10,
+           "<< /Subtype /Type1 /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [1 /x] >> "
+           "/FontDescriptor << /FontName /Inline /FontFile 12 0 R >> >>"},
+          {12, fontFile}},
+         {"Type1", "Inline", kTextCustom, true, 12}},
+        {"encoding object without Differences or CMapName",
+         {{10, "<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding 11 0 R >>"},
+          {11, "<< /Type /Encoding /BaseEncoding /MacRomanEncoding >>"}},
+         {"Type1", "Times-Roman", kTextStandard}},
+        {"font file reference outside the table",
+         {{10, "<< /Subtype /Type1 /FontDescriptor 11 0 R >>"}, {11, "<< /FontName /Foo /FontFile 999 0 R >>"}},
+         {"Type1", "Foo", kTextBuiltin, true, -1}},
+        {"Style with a hexadecimal string before the font file",
+         {{10, "<< /Subtype /TrueType /FontDescriptor 11 0 R >>"},
+          {11, "<< /FontName /Bar /Style << /Panose <0801020B0600000000000000> >> /FontFile2 12 0 R >>"},
+          {12, fontFile}},
+         {"TrueType", "Bar", kTextBuiltin, true, 12}},
+        {"descriptor holding the program as its own data",
+         {{10, "<< /Subtype /Type1 /FontDescriptor 11 0 R /BaseFont /Late >>"},
+          {11, Stream("/FontName /Own", "\x80\x01>> endobj (")}},
+         {"Type1", "Own", kTextBuiltin, true, 11}},
+        {"last valid font file wins",
+         {{10, "<< /Subtype /Type1 /FontDescriptor 11 0 R >>"},
+          {11, "<< /FontName /Two /FontFile 12 0 R /FontFile3 13 0 R >>"},
+          {12, fontFile},
+          {13, fontFile}},
+         {"Type1", "Two", kTextBuiltin, true, 13}},
+        {"ToUnicode stream",
+         {{10, "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>"}, {11, Stream("", kCMapText)}},
+         {"Type1", "Helvetica", kTextStandard, false, -1, std::string("\n\n") + kCMapText}},
+        {"ToUnicode with an unsupported filter still counts",
+         {{10, "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>"},
+          {11, Stream("/Filter /LZWDecode", "\x80\x0B\x60")}},
+         {"Type1", "Helvetica", kTextStandard, false, -1, std::string("\n\n")}},
+    };
+    for (const auto& c : cases) ExpectRecord(*DecodeFontIn(c.objects, c.resourceName), c.expected, c.name);
+}
+
+TEST(DecodeFont, CompositeFontsAndCMaps) {
+    const std::string fontFile = Stream("", "ABCD");
+    const std::string descendant =
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Desc /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Japan1) /Supplement 6 >> /FontDescriptor 12 0 R /W [1 [500]] >>";
+    const std::string descriptor =
+        "<< /Type /FontDescriptor /FontName /QWERTY+IPAGothic /FD << /Dummy <0A0B> >> /FontFile2 13 0 R >>";
+    const std::string usedCMap = "/CIDInit begin\n12 dict begin\nbegincmap\n% used\nendcmap\n";
+    const std::string ownCMap = "/CIDInit begin\n12 dict begin\nbegincmap\n% own\nendcmap\n";
+    const std::string deflated = Deflate(ownCMap);
+    struct Case {
+        const char* name;
+        Objects objects;
+        Expected expected;
+    } cases[] = {
+        {"Identity-H with a descendant and ToUnicode",
+         {{10,
+           "<< /Type /Font /Subtype /Type0 /BaseFont /QWERTY+IPAGothic-Identity-H /Encoding /Identity-H "
+           "/DescendantFonts [11 0 R] /ToUnicode 14 0 R >>"},
+          {11, descendant},
+          {12, descriptor},
+          {13, fontFile},
+          {14, Stream("", kCMapText)}},
+         {"Type0", "IPAGothic", "Identity-H", true, 13, std::string("\n\n") + kCMapText}},
+        {"descendant array as an object",
+         {{10, "<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts 15 0 R >>"},
+          {11, descendant},
+          {12, descriptor},
+          {13, fontFile},
+          {15, "[11 0 R]"}},
+         {"Type0", "IPAGothic", "Identity-V", true, 13}},
+        {"inline descendant, inline descriptor takes the font's number for its data",
+         {{10,
+           "<< /Subtype /Type0 /BaseFont /Outer /Encoding /Identity-H /DescendantFonts [<< /Subtype "
+           "/CIDFontType0 /CIDSystemInfo << /Ordering (Identity) >> /FontDescriptor << /FontFile3 13 0 R >> "
+           ">>] >>"},
+          {13, fontFile}},
+         {"Type0", "Outer", "Identity-H", true, 13}},
+        {"embedded CMap, compressed, naming a used CMap by reference",
+         {{10, "<< /Subtype /Type0 /BaseFont /Emb /Encoding 11 0 R /DescendantFonts [<< >>] >>"},
+          {11,
+           "<< /Type /CMap /CMapName /Foo /CIDSystemInfo << /Registry (Adobe) >> /UseCMap 12 0 R /Filter "
+           "/FlateDecode /Length " +
+               std::to_string(deflated.size()) + " >>\nstream\n" + deflated + "\nendstream"},
+          {12, Stream("/Type /CMap /CMapName /Used", usedCMap)}},
+         {"Type0", "Emb", "Foo", false, -1, "\n\n" + usedCMap + "\n\n" + ownCMap}},
+        {"used CMap by name adds nothing; CMap and ToUnicode in key order",
+         {{10, "<< /Subtype /Type0 /ToUnicode 12 0 R /Encoding 11 0 R /BaseFont /Ord >>"},
+          {11, Stream("/CMapName /Bar /UseCMap /Identity-H", ownCMap)},
+          {12, Stream("", kCMapText)}},
+         {"Type0", "Ord", "Bar", false, -1, std::string("\n\n") + kCMapText + "\n\n" + ownCMap}},
+    };
+    for (const auto& c : cases) ExpectRecord(*DecodeFontIn(c.objects), c.expected, c.name);
+}
+
+TEST(DecodeFont, ErrorsBecomeMarkedRecords) {
+    // The descriptor is a free object: the record keeps what was read
+    // before, unfinished, slash and all.
+    auto record = DecodeFontIn(
+        {{10, "<< /Subtype /TrueType /BaseFont /ABCDEF+Arial /FontDescriptor 11 0 R /Encoding /WinAnsiEncoding >>"}},
+        "/F1", {11});
+    ExpectRecord(*record, {"/TrueType", "/ABCDEF+Arial", "???", false, -1, std::nullopt, true}, "free descriptor");
+    EXPECT_EQ(record->FName, "/F1");
+    EXPECT_EQ(record->FObjectNumber, 10);
+
+    // The font dictionary itself is free, or runs into the end of the file.
+    ExpectRecord(*DecodeFontIn({{11, "<< >>"}}, "/F1", {10}), {"???", "???", "???", false, -1, std::nullopt, true},
+                 "free font");
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>")
+        .Xref("/Root 1 0 R");
+    const std::string head = b.Build();
+    const std::string pdf = head + "10 0 obj\n<< /Subtype /Type1 /BaseFont (never closed";
+    auto analyst = Open(head);
+    // The object table of `head` extended by hand with one more entry.
+    analyst->FStream = std::make_unique<TMemoryStream>(pdf);
+    analyst->FOffsets.resize(11, -1);
+    analyst->FFreeObjects.resize(11, false);
+    analyst->FOffsets[10] = static_cast<int32_t>(head.size());
+    analyst->FObjectCount = 11;
+    TPDFQuarrier quarrier(analyst.get());
+    auto cut = quarrier.DecodeFont("/F1", 10);
+    EXPECT_TRUE(cut->FError);
+    EXPECT_EQ(cut->FFontType, "/Type1");
+
+    // A number outside the table is the one error that is raised.
+    for (const int32_t bad : {-1, analyst->FObjectCount}) {
+        try {
+            quarrier.DecodeFont("/F1", bad);
+            FAIL() << bad;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), kMsgBadObjectNumber);
+        }
+    }
+}
+
+TEST(DecodeFont, NameTexts) {
+    struct Case {
+        const char* name;
+        std::string baseFont;
+        std::string expected;
+    } cases[] = {
+        {"subset tag", "/ABCDEF+Arial", "Arial"},
+        {"two plus signs", "/ABCDEF+Foo+Bar", "Foo+Bar"},
+        {"Shift-JIS escapes", "/#82l#82r#83S#83V#83b#83N",
+         "\x82l\x82r\x83S\x83V\x83"
+         "b\x83N"},
+        {"escapes keep the subset tag", "/ABCDEF+#82l#82r", "ABCDEF+\x82l\x82r"},
+        {"escaped space and plus", "/A#20B#2BC", "A B+C"},
+        {"lower-case hex", "/#82#a0", "\x82\xA0"},
+        {"escaped 0x7F fails whole", "/A#7FB", "A#7FB"},
+        {"escaped 0xFD fails whole", "/A#FD", "A#FD"},
+        {"lead byte with a bad trail fails", "/#82#20", "#82#20"},
+        {"not hexadecimal fails", "/A#GGB", "A#GGB"},
+        {"cut escape at the end", "/AB#4", "AB"},
+        {"hash at the end", "/AB#", "AB"},
+        {"lead byte at the end dropped", "/AB#82", "AB"},
+    };
+    for (const auto& c : cases) {
+        auto record = DecodeFontIn({{10, "<< /Subtype /Type1 /BaseFont " + c.baseFont + " >>"}});
+        EXPECT_EQ(record->FBaseFont, c.expected) << c.name;
+    }
+    EXPECT_EQ(RemoveSlashes(std::string("/a/b\0/c", 7)), "ab");
+    EXPECT_EQ(DecodeNameEscapes(std::string("#41B\0#7F", 8)), "AB");
+}
+
+TEST(QuarrierHelpers, SkipValueAndDictionaryEnd) {
+    TPDFAnalyst analyst;
+    TPDFQuarrier q(&analyst);
+    struct SkipCase {
+        std::string text;
+        std::string next;
+    } skips[] = {
+        {"/Name next ", "next"},
+        {"12 0 R next ", "0"},
+        {"[1 [2] 3] next ", "3"},  // inner arrays are not counted
+        // Two ">" in a row end it, so a nested dictionary's closing ends
+        // the skip and the outer closing is left behind.
+        {"<< /A <0A> /B << /C 1 >> >> next ", ">"},
+        {"<< /A 1 >> next ", "next"},
+    };
+    for (const auto& c : skips) {
+        TMemoryStream s(c.text);
+        q.SkipValue(s);
+        std::string token;
+        ReadToken(s, token);
+        EXPECT_EQ(token, c.next) << c.text;
+    }
+    struct EndCase {
+        std::string afterFirstClose;
+        bool end;
+        std::string next;
+    } ends[] = {
+        {"> /Next ", true, "/Next"},
+        {"> stream\n", false, "stream"},
+        {" /Key ", false, "/Key"},
+    };
+    for (const auto& c : ends) {
+        TMemoryStream s(c.afterFirstClose);
+        EXPECT_EQ(q.IsDictionaryEnd(s), c.end) << c.afterFirstClose;
+        std::string token;
+        ReadToken(s, token);
+        EXPECT_EQ(token, c.next) << c.afterFirstClose;
+    }
+}
+
+TEST(QuarrierHelpers, SkipStreamDataNeverStepsBack) {
+    TPDFAnalyst analyst;
+    TPDFQuarrier q(&analyst);
+    struct Case {
+        std::string text;
+        int32_t length;
+        int64_t end;
+    } cases[] = {
+        {"\r\nDATA rest", 4, 6},
+        {"\nDATA rest", 4, 5},
+        {"\r\nDATA rest", -50, 2},
+        {"\nDATA rest", 0, 1},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream s(c.text);
+        q.SkipStreamData(s, c.length);
+        EXPECT_EQ(s.Position(), c.end) << c.length;
+    }
+}
+
+TEST(ExtractFontFile, DecodesTheProgramAndLeavesOthersEmpty) {
+    const std::string program = std::string("\x00\x01\x00\x00", 4) + std::string(300, 'g') + "glyf";
+    const std::string a85 = Ascii85(Deflate(program));
+    auto analyst = Open(Document({{10, Stream("/Filter [/ASCII85Decode /FlateDecode] /Length1 312", a85)},
+                                  {11, Stream("% a comment\n/Subtype (x) /Length1 4", "ABCD")},
+                                  {12, "<< /Type /FontDescriptor >>"}},
+                                 {13}));
+    TPDFQuarrier q(analyst.get());
+    struct Case {
+        int32_t number;
+        std::string data;
+    } cases[] = {
+        {10, program}, {11, "ABCD"}, {12, ""}, {13, ""}, {-1, ""}, {analyst->FObjectCount, ""},
+    };
+    for (const auto& c : cases) {
+        analyst->FStream->SetPosition(9);
+        TMemoryStream target;
+        q.ExtractFontFile(target, c.number);
+        EXPECT_EQ(target.Data(), c.data) << c.number;
+        EXPECT_EQ(analyst->FStream->Position(), 9) << c.number;
+    }
+}
