@@ -85,8 +85,6 @@ int Info(const std::vector<std::string>& files, std::ostream& out, std::ostream&
     int status = kExitOk;
     bool first = true;
     for (const auto& file : files) {
-        if (!first) out << '\n';
-        first = false;
         pq::TPDFAnalyst analyst;
         try {
             analyst.LoadFromFile(file);
@@ -95,6 +93,8 @@ int Info(const std::vector<std::string>& files, std::ostream& out, std::ostream&
             status = kExitFailed;
             continue;
         }
+        if (!first) out << '\n';
+        first = false;
         out << "file: " << file << '\n'
             << "version: " << ToUtf8(analyst.FVersion) << '\n'
             << "pages: " << analyst.FPageCount << '\n'

@@ -47,6 +47,21 @@ A second page in \fBbold\fP.
 
 const char kPlainText[] = "Hello from a plain text file.\nSecond line.\n";
 
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kTrueTypeText[] = R"(%!PS
+/DejaVuSans findfont 18 scalefont setfont 72 700 moveto (TrueType text) show
+showpage
+)";
+
+// Japanese text in a CID-keyed font made from a TrueType file; ghostscript
+// writes it as a simple font, cairo then as a composite one.
+const char kIpaGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const char kJapaneseText[] = R"(%!PS
+/IPAGothic-90ms-RKSJ-H findfont 18 scalefont setfont 72 700 moveto <82A082A282A4> show
+/Times-Roman findfont 12 scalefont setfont 72 650 moveto (Latin) show
+showpage
+)";
+
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
@@ -145,11 +160,8 @@ struct Producer {
     std::vector<std::string> tools;
     // Writes raw.pdf in the folder given; the inputs lie beside it.
     std::string command;
-    // Files whose resource dictionaries list an ExtGState holding an inline
-    // dictionary before "/Font": the resource reader stops at that inner
-    // dictionary's closing, so such pages list no fonts at all. Their fonts
-    // are still compared one by one through the font decoder.
-    bool fontsHiddenBehindExtGState = false;
+    // A font file the command needs, if any.
+    const char* needsFile = nullptr;
 };
 
 void PrintTo(const Producer& p, std::ostream* os) { *os << p.name; }
@@ -162,12 +174,17 @@ protected:
         tools.insert(tools.end(), {"qpdf", "pdffonts"});
         for (const auto& tool : tools)
             if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (p.needsFile && !fs::exists(p.needsFile)) GTEST_SKIP() << p.needsFile << " is not installed";
         FDir = fs::temp_directory_path() / ("pq-producers-" + std::to_string(::getpid()) + "-" + p.name);
         fs::remove_all(FDir);
         fs::create_directories(FDir);
         std::ofstream(FDir / "in.ps") << kPostScript;
         std::ofstream(FDir / "in.ms") << kManuscript;
         std::ofstream(FDir / "in.txt") << kPlainText;
+        std::ofstream(FDir / "truetype.ps") << kTrueTypeText;
+        std::ofstream(FDir / "japanese.ps") << kJapaneseText;
+        std::ofstream(FDir / "cidfmap") << "/IPAGothic << /FileType /TrueType /Path (" << kIpaGothic
+                                        << ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n";
         ASSERT_TRUE(RunQuietly("cd " + Quote(FDir) + " && " + p.command)) << p.command;
         // qpdf exits with 3 when it only warned; the file is written then.
         const int status = std::system(("qpdf --object-streams=disable --force-version=1.4 " + Quote(FDir / "raw.pdf") +
@@ -185,7 +202,6 @@ protected:
 };
 
 TEST_P(Producers, FontsAgreeWithPdffonts) {
-    const Producer& producer = GetParam();
     const auto expected = ParsePdffonts(Capture("pdffonts " + Quote(FPath) + " 2>/dev/null"));
     ASSERT_FALSE(expected.empty()) << "pdffonts listed nothing";
 
@@ -200,13 +216,9 @@ TEST_P(Producers, FontsAgreeWithPdffonts) {
     for (const auto& record : fonts.FList) listed.insert(record->FObjectNumber);
     std::set<int32_t> known;
     for (const auto& row : expected) known.insert(row.object);
-    if (producer.fontsHiddenBehindExtGState) {
-        EXPECT_TRUE(listed.empty());
-    } else {
-        EXPECT_EQ(listed, known);
-        EXPECT_EQ(result.Fonts, static_cast<int32_t>(known.size()));
-        EXPECT_GE(result.Rows, result.Fonts);
-    }
+    EXPECT_EQ(listed, known);
+    EXPECT_EQ(result.Fonts, static_cast<int32_t>(known.size()));
+    EXPECT_GE(result.Rows, result.Fonts);
 
     // Each font object analysed on its own, as the listing does.
     TPDFQuarrier quarrier(&analyst);
@@ -226,7 +238,11 @@ TEST_P(Producers, FontsAgreeWithPdffonts) {
         } else {
             EXPECT_EQ(record->FEmbedded, row.emb);
         }
-        EXPECT_EQ(record->FEncoding, EncodingOf(row));
+        // For a TrueType font without /Encoding pdffonts names the encoding
+        // it assumes (WinAnsi); here an embedded font without one shows
+        // the built-in encoding.
+        const bool hasEncoding = analyst.GetObjectStream(row.object)->Data().find("/Encoding") != std::string::npos;
+        EXPECT_EQ(record->FEncoding, hasEncoding ? EncodingOf(row) : row.emb ? kTextBuiltin : kTextStandard);
         // Simple fonts get CMap text only from ToUnicode.
         if (record->FFontType != "Type0") {
             EXPECT_EQ(record->HasCMap(), row.uni);
@@ -245,8 +261,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Producer{"groff", {"groff"}, "groff -ms -Tpdf in.ms > raw.pdf"},
                       Producer{"cairo",
                                {"ps2pdf", "pdftocairo"},
-                               "ps2pdf -dCompatibilityLevel=1.4 in.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf",
-                               true},
+                               "ps2pdf -dCompatibilityLevel=1.4 in.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"},
+                      Producer{"ghostscript_truetype",
+                               {"gs"},
+                               std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
+                                           "-sFONTPATH=") +
+                                   fs::path(kDejaVu).parent_path().string() + " -sOutputFile=raw.pdf truetype.ps",
+                               kDejaVu},
+                      Producer{"cairo_composite",
+                               {"gs", "pdftocairo"},
+                               "gs -q -dNOPAUSE -dBATCH -sCIDFMAP=cidfmap -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
+                               "-sOutputFile=gs.pdf japanese.ps && pdftocairo -pdf gs.pdf raw.pdf",
+                               kIpaGothic},
                       Producer{"enscript",
                                {"enscript", "ps2pdf"},
                                "enscript -q -o text.ps in.txt && ps2pdf -dCompatibilityLevel=1.4 text.ps raw.pdf"}),

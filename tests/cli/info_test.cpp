@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Cli.h"
+#include "PdfBuilder.h"
+
+using namespace pqcli;
+
+namespace {
+struct Result {
+    int status;
+    std::string out, err;
+};
+Result RunCommand(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+}  // namespace
+
+TEST(CliInfo, PrintsTheFactsOfEachFileAndGoesOnAfterAFailure) {
+    pqtest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] >>")
+        .Xref("/Root 1 0 R");
+    b.Obj(4, "<< >>").Xref("/Root 1 0 R");
+    const auto good = pqtest::WriteTemp("good.pdf", b.Build());
+    const auto bad = pqtest::WriteTemp("bad.pdf", "%PDF-1.7\n%%EOF\n");
+
+    const auto r = RunCommand({"info", bad, good});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.out, "file: " + good + "\nversion: 1.4\npages: 1\nobjects: 5\nencrypted: no\nmediabox: 0 0 595 842\nxref: " +
+                         std::to_string(b.LastXrefOffset()) + " " +
+                         std::to_string(b.Build().find("xref\n0 ")) + "\n");
+    // The reader's message, converted to UTF-8, after the file's name.
+    EXPECT_EQ(r.err, bad + ": このファイルは未対応の形式です。\n");
+
+    EXPECT_EQ(RunCommand({"info", good}).status, kExitOk);
+}
+
+TEST(CliInfo, UsageErrors) {
+    EXPECT_EQ(RunCommand({}).status, kExitUsage);
+    EXPECT_EQ(RunCommand({"info"}).status, kExitUsage);
+    EXPECT_EQ(RunCommand({"frobnicate", "x"}).status, kExitUsage);
+    const auto help = RunCommand({"info", "--help"});
+    EXPECT_EQ(help.status, kExitOk);
+    EXPECT_NE(help.out.find("Usage"), std::string::npos);
+}

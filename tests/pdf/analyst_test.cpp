@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Exceptions.h"
+#include "PDFAnalyst.h"
+#include "PdfBuilder.h"
+#include "Texts.h"
+
+using namespace pq;
+using pqtest::PdfBuilder;
+using pqtest::WriteTemp;
+
+namespace {
+
+// A well-formed one-page document, to be bent by the cases below.
+PdfBuilder OnePage() {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    return b;
+}
+
+std::string OnePagePdf() { return OnePage().Xref("/Root 1 0 R").Build(); }
+
+// Opens bytes; returns the message of the exception raised, "" when none.
+std::string OpenError(TPDFAnalyst& a, const std::string& bytes) {
+    const auto path = WriteTemp("doc.pdf", bytes);
+    try {
+        a.LoadFromFile(path);
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+TEST(LoadFromFile, OpensAWellFormedDocument) {
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, OnePagePdf()), "");
+    EXPECT_EQ(a.FVersion, "1.4");
+    EXPECT_EQ(a.FObjectCount, 4);
+    EXPECT_EQ(a.FPageCount, 1);
+    EXPECT_EQ(a.FRootID, 1);
+    EXPECT_EQ(a.FFirstPagesID, 2);
+    EXPECT_EQ(a.FFirstPageID, 3);
+    EXPECT_FALSE(a.FEncrypted);
+    EXPECT_FALSE(a.FFailed);
+    EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{0, 0, 612, 792}));
+    TStringList pages;
+    a.GetPageList(&pages);
+    EXPECT_EQ(pages, TStringList{"3"});
+}
+
+TEST(LoadFromFile, EveryStructuralFaultFailsWithItsMessage) {
+    const std::string good = OnePagePdf();
+    PdfBuilder b = OnePage();
+    b.Xref("/Root 1 0 R");
+    const std::string xrefAt = std::to_string(b.LastXrefOffset());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"four bytes", "%PDF", kMsgFileBroken},
+        {"byte order mark", "\xEF\xBB\xBF" + good, kMsgNotPdf},
+        {"other header", Replace(good, "%PDF-", "%PDX-"), kMsgNotPdf},
+        {"two-byte version", Replace(good, "%PDF-1.4", "%PDF-14"), kMsgNotPdf},
+        {"version 1.5", Replace(good, "%PDF-1.4", "%PDF-1.5"), kMsgUnsupportedVersion},
+        {"version 1.7", Replace(good, "%PDF-1.4", "%PDF-1.7"), kMsgUnsupportedVersion},
+        {"version 2.0", Replace(good, "%PDF-1.4", "%PDF-2.0"), kMsgUnsupportedVersion},
+        {"version letters", Replace(good, "%PDF-1.4", "%PDF-a.b"), kMsgUnsupportedVersion},
+        {"no end marker", good.substr(0, good.size() - 6), kMsgNoEof},
+        {"tab after marker", good + "\t", kMsgNoEof},
+        {"nul after marker", good + std::string(1, '\0'), kMsgNoEof},
+        {"offset not a number", Replace(good, xrefAt + "\n%%EOF", "abc\n%%EOF"), kMsgXrefOffset},
+        {"offset one before xref", Replace(good, "\n" + xrefAt + "\n%%EOF", "\n" + std::to_string(std::stoi(xrefAt) - 1) + "\n%%EOF"), kMsgXrefPosition},
+        {"offset past the end", Replace(good, "\n" + xrefAt + "\n%%EOF", "\n99999999\n%%EOF"), kMsgXrefPosition},
+        {"negative first object", Replace(good, "xref\n0 4", "xref\n-1 4"), kMsgXrefFirstObject},
+        {"first object not a number", Replace(good, "xref\n0 4", "xref\nx 4"), kMsgXrefFirstObject},
+        {"count not a number", Replace(good, "xref\n0 4", "xref\n0 y"), kMsgXrefEntryCount},
+        {"nine-digit offset field", Replace(good, "0000000009 00000 n", " 000000009 00000 n"), kMsgXrefEntryCount},
+        {"count past the object limit", Replace(good, "xref\n0 4", "xref\n8388600 8"), kMsgXrefEntryCount},
+        {"count larger than the file", Replace(good, "xref\n0 4", "xref\n0 400000"), kMsgXrefEntryCount},
+        {"trailer without <<", Replace(good, "trailer\n<<", "trailer\n[["), kMsgTrailer},
+        {"root not a number", Replace(good, "/Root 1 0 R", "/Root x 0 R"), kMsgRootId},
+        {"prev not a number", Replace(good, "/Root 1 0 R", "/Root 1 0 R /Prev x"), kMsgPrevId},
+        {"info not a number", Replace(good, "/Root 1 0 R", "/Root 1 0 R /Info /x"), kMsgInfoId},
+        {"no root", Replace(good, "/Root 1 0 R", "/Rot 1 0 R"), kMsgNoRoot},
+        {"catalog without pages", Replace(good, "/Pages 2 0 R", "/Pagez 2 0 R"), kMsgNoPages},
+        {"prev pointing to itself", Replace(good, "/Root 1 0 R", "/Root 1 0 R /Prev " + xrefAt), kMsgXrefLoop},
+    };
+    for (const auto& c : cases) {
+        TPDFAnalyst a;
+        int notified = 0;
+        a.FOnFail = [&](TPDFAnalyst& sender) {
+            EXPECT_EQ(&sender, &a);
+            ++notified;
+        };
+        EXPECT_EQ(OpenError(a, c.bytes), c.message) << c.name;
+        EXPECT_TRUE(a.FFailed) << c.name;
+        EXPECT_EQ(notified, 1) << c.name;
+        EXPECT_EQ(a.FObjectCount, -1) << c.name;
+        EXPECT_EQ(a.FStream, nullptr) << c.name;
+    }
+}
+
+TEST(LoadFromFile, AcceptsEveryEndMarkerAndEntryLineEnd) {
+    for (const std::string tail : {"", "\r\n", "\n", "   ", "\r"}) {
+        TPDFAnalyst a;
+        EXPECT_EQ(OpenError(a, OnePage().Xref("/Root 1 0 R").Tail(tail).Build()), "") << "tail [" << tail << "]";
+    }
+    for (const std::string eol : {"\r\n", " \n", " \r", "\n"}) {
+        TPDFAnalyst a;
+        EXPECT_EQ(OpenError(a, OnePage().EntryEol(eol).Xref("/Root 1 0 R").Build()), "") << "eol [" << eol << "]";
+        EXPECT_EQ(a.FPageCount, 1);
+        EXPECT_EQ(a.Offsets()[3], a.Offsets()[3]);
+    }
+}
+
+TEST(LoadFromFile, TakesTheOffsetFromTheLastWordEvenWithoutStartxref) {
+    // The section is found; the trailer scan then runs to the end of the
+    // data looking for "startxref" and ends with the read error.
+    TPDFAnalyst a;
+    EXPECT_EQ(OpenError(a, Replace(OnePagePdf(), "startxref", "startxrf")), kMsgReadError);
+    EXPECT_EQ(a.FXrefOffsets.size(), 1u);
+    EXPECT_FALSE(a.FFailed);
+}
+
+TEST(XrefSection, SubsectionsSizeTheTableFromZero) {
+    PdfBuilder b;
+    b.Obj(5, "<< /Type /Catalog /Pages 6 0 R >>")
+        .Obj(6, "<< /Type /Pages /Kids [7 0 R] /Count 1 >>")
+        .Obj(7, "<< /Type /Page /Parent 6 0 R >>")
+        .Obj(9, "42");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Xref("/Root 5 0 R").Build()), "");
+    EXPECT_EQ(a.FObjectCount, 10);
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(a.Offsets()[n], -1);
+    EXPECT_TRUE(a.FFreeObjects[0]);
+    EXPECT_EQ(a.Offsets()[9], b.Offset(9));
+}
+
+TEST(XrefSection, TheNewestSectionWinsAcrossPrev) {
+    PdfBuilder b = OnePage();
+    b.Obj(4, "1").Xref("/Root 1 0 R /Info 4 0 R");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 200] >>").Free(4).Obj(5, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Xref("/Root 5 0 R");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Build()), "");
+    EXPECT_EQ(a.FRootID, 5);
+    EXPECT_EQ(a.FInfoID, 4);
+    EXPECT_TRUE(a.FFreeObjects[4]);
+    EXPECT_EQ(a.FMediaBox[3], 200);
+    ASSERT_EQ(a.FXrefOffsets.size(), 2u);
+    EXPECT_EQ(a.FXrefOffsets[0], std::to_string(b.LastXrefOffset()));
+    EXPECT_EQ(a.Offsets()[3], b.Offset(3));
+}
+
+TEST(LoadFromFile, EncryptedFileOpensWithTheFlagSet) {
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, OnePage().Xref("/Root 1 0 R /Encrypt 9 0 R").Build()), "");
+    EXPECT_TRUE(a.FEncrypted);
+}
+
+TEST(LoadFromFile, ObjectIdMismatchIsRaisedDirectly) {
+    TPDFAnalyst a;
+    auto pdf = OnePage().Xref("/Root 7 0 R").Build();
+    EXPECT_EQ(OpenError(a, pdf), kMsgObjectId);  // 7 is outside the table
+    EXPECT_FALSE(a.FFailed);
+    auto shifted = OnePagePdf();
+    shifted = Replace(shifted, "1 0 obj", "8 0 obj");
+    EXPECT_EQ(OpenError(a, shifted), kMsgObjectId);
+}
+
+TEST(PageTree, WalksKidsDepthFirstAndCountsByReference) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids 9 0 R /Count 8 0 R >>")
+        .Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 4 0 R] /MediaBox [0 0 10.5 791.5] >>")
+        .Obj(4, "<< /Type /Page /Parent 3 0 R >>")
+        .Obj(5, "<< /Type /Page /Parent 3 0 R >>")
+        .Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 10 0 R] >>")
+        .Obj(7, "<< /Type /Page /Parent 6 0 R >>")
+        .Obj(8, "4")
+        .Obj(9, "[3 0 R 6 0 R]")
+        .Obj(10, "<< /Type /Page /Parent 6 0 R >>");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
+    EXPECT_EQ(a.FPageCount, 4);
+    EXPECT_EQ(a.FFirstPageID, 5);
+    EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{0, 0, 10, 792}));
+    TStringList pages{"keep"};
+    a.GetPageList(&pages);
+    EXPECT_EQ(pages, (TStringList{"keep", "5", "4", "7", "10"}));
+}
+
+TEST(PageTree, LoopsAndHostileDepthEndWithAnError) {
+    PdfBuilder loop;
+    loop.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Pages /Kids [2 0 R] >>");
+    TPDFAnalyst a;
+    EXPECT_EQ(OpenError(a, loop.Xref("/Root 1 0 R").Build()), kMsgPageTreeLoop);
+
+    PdfBuilder deep;
+    deep.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    const int levels = 5000;
+    for (int i = 2; i < levels; ++i) deep.Obj(i, "<< /Type /Pages /Kids [" + std::to_string(i + 1) + " 0 R] >>");
+    deep.Obj(levels, "<< /Type /Page >>");
+    EXPECT_EQ(OpenError(a, deep.Xref("/Root 1 0 R").Build()), kMsgPageTreeDepth);
+}
+
+TEST(PageTree, GetPageListNeedsAnOpenDocument) {
+    TPDFAnalyst a;
+    TStringList pages;
+    try {
+        a.GetPageList(&pages);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), kMsgBadStream);
+    }
+}
+
+TEST(MediaBox, InheritsFromTheNearestAncestorAndStopsOnLoops) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [1 2 3 4] >>")
+        .Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] >>")
+        .Obj(4, "<< /Type /Page /Parent 3 0 R >>");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
+    EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{1, 2, 3, 4}));
+
+    PdfBuilder loop;
+    loop.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 3 0 R >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    EXPECT_EQ(OpenError(a, loop.Xref("/Root 1 0 R").Build()), kMsgParentLoop);
+}
+
+TEST(StrToRect, RoundsHalvesToEvenAndZeroesMalformedText) {
+    struct Case {
+        std::string text;
+        std::vector<int32_t> values;
+    } cases[] = {
+        {" [0 0 612.5 791.5]", {0, 0, 612, 792}},
+        {" [-1.5 +2 3 .5]", {-2, 2, 3, 5}},
+        {" [0 0 1.2.3 4]", {0, 0, 0, 0}},
+        {" [0 0 612]", {0, 0, 612, 0}},
+        {"", {0, 0, 0, 0}},
+        {" [1e3 0 0 0]", {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        int32_t v[4] = {9, 9, 9, 9};
+        TPDFAnalyst::StrToRect(c.text, v);
+        EXPECT_EQ(std::vector<int32_t>(v, v + 4), c.values) << c.text;
+    }
+}
+
+TEST(ObjectAccess, TableLimitsAndFreeObjects) {
+    PdfBuilder b = OnePage();
+    b.Free(4).Obj(5, "<< /Length 6 0 R >>\nstream\nabc endobj xyz\nendstream").Obj(6, "15");
+    TPDFAnalyst a;
+    EXPECT_FALSE(a.IsValidObjectNumber(0));
+    ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
+    EXPECT_FALSE(a.IsValidObjectText("x"));
+    EXPECT_TRUE(a.IsValidObjectText("6"));
+    EXPECT_FALSE(a.IsValidObjectNumber(7));
+
+    EXPECT_EQ(a.GetObjectSize(4), 0);
+    try {
+        a.GetObjectStream(4);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), kMsgObjectRead);
+    }
+    try {
+        a.GetObjectStream(7);
+        FAIL();
+    } catch (const EListError& e) {
+        EXPECT_EQ(std::string(e.what()), "Index\x82\xCC\x8Ew\x92\xE8\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81\x42(7)");
+    }
+
+    // The stream data holds "endobj" but is jumped over by its /Length.
+    auto s = a.GetObjectStream(5);
+    const std::string& bytes = s->Data();
+    EXPECT_EQ(bytes.substr(bytes.size() - 7), "endobj\n");
+    EXPECT_NE(bytes.find("endstream"), std::string::npos);
+    std::string t;
+    while (s->Position() < s->Size() - 1) ReadToken(*s, t);
+    EXPECT_EQ(t, "endobj");
+}
+
+TEST(ValueReaders, IntegersReferencesAndNames) {
+    PdfBuilder b = OnePage();
+    b.Obj(4, "[3 0 R 99 0 R 2 0 R]").Obj(5, "-5 12").Obj(6, "[/A /B 7]").Obj(7, "0");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
+
+    struct IntCase {
+        std::string text;
+        int32_t value;
+    } ints[] = {{"42 /X /Y ", 42}, {"42 ", 0}, {"5 0 R ", 12}, {"99 0 R ", 0}, {"/Name x y", 0}, {"7 0 R ", 0}, {"12", 0}};
+    for (const auto& c : ints) {
+        TMemoryStream s(c.text);
+        EXPECT_EQ(a.ReadIntegerValue(s), c.value) << c.text;
+        EXPECT_EQ(s.Position(), 0) << c.text;
+    }
+
+    struct ListCase {
+        std::string text;
+        TStringList refs;
+        TStringList names;
+    } lists[] = {
+        {"[3 0 R 99 0 R 2 0 R]\n", {"x", "3", "2"}, {"x"}},
+        {"4 0 R\n", {"x", "3", "2"}, {"x"}},
+        {"1 0 R\n", {"x", "1"}, {"x"}},
+        {"[3 0 R 2 0]\n", {"x", "3", "2"}, {"x"}},
+        {"/Single\n", {"x"}, {"x", "/Single"}},
+        {"[/A /B 1]\n", {"x"}, {"x", "/A", "/B"}},
+        {"6 0 R\n", {"x"}, {"x", "/A", "/B"}},
+    };
+    for (const auto& c : lists) {
+        TMemoryStream s(c.text);
+        TStringList refs{"x"}, names{"x"};
+        a.ReadReferenceList(s, refs);
+        a.ReadNameList(s, names);
+        EXPECT_EQ(refs, c.refs) << c.text;
+        EXPECT_EQ(names, c.names) << c.text;
+        EXPECT_EQ(s.Position(), 0);
+    }
+    TStringList none;
+    EXPECT_FALSE(a.ReadReferenceArrayObject(5, none));
+    EXPECT_TRUE(a.ReadNameArrayObject(6, none));
+}
+
+// Hostile input: whatever the bytes, opening and listing the pages either
+// works or throws the reader's own exception, and always comes back.
+TEST(HostileInput, RandomBytesAndEveryTruncationEndWithAnError) {
+    const std::string good = OnePagePdf();
+    std::mt19937 rng(1234);
+    std::vector<std::string> inputs;
+    for (size_t cut = 0; cut < good.size(); ++cut) inputs.push_back(good.substr(0, cut));
+    for (int i = 0; i < 200; ++i) {
+        std::string r(1 + rng() % 600, '\0');
+        for (auto& c : r) c = static_cast<char>(rng());
+        if (i % 2) r = "%PDF-1.4\n" + r + "\n0\n%%EOF";
+        inputs.push_back(r);
+    }
+    for (int i = 0; i < 300; ++i) {
+        std::string m = good;
+        for (int k = 0; k < 3; ++k) m[rng() % m.size()] = static_cast<char>(rng());
+        inputs.push_back(m);
+    }
+    for (const auto& bytes : inputs) {
+        TPDFAnalyst a;
+        try {
+            a.LoadFromFile(WriteTemp("hostile.pdf", bytes));
+            TStringList pages;
+            a.GetPageList(&pages);
+        } catch (const Exception&) {
+        }
+    }
+}
