@@ -331,8 +331,8 @@ private slots:
             text,
             Path("folder.pdf"),
             Write("broken.lnk", "not a shortcut"),
-            Write("to-text.lnk",
-                  pqtest::ShellLinkWriter::Build(pqtest::ShellLinkSpec().Local(QFile::encodeName(text).toStdString()))),
+            Write("to-text.lnk", pqtest::ShellLinkWriter::Build(
+                                     pqtest::ShellLinkContent().Local(QFile::encodeName(text).toStdString()))),
             QString(),
         };
         for (const QString& path : rejected) {
@@ -394,12 +394,12 @@ private slots:
     void shortcutOpensItsTarget() {
         QFETCH(bool, relative);
         const QString target = Write("docs/paper.pdf", OneFontDocument(2));
-        pqtest::ShellLinkSpec spec;
+        pqtest::ShellLinkContent content;
         if (relative)
-            spec.Local("C:\\Users\\me\\paper.pdf").Relative("..\\docs\\paper.pdf");
+            content.Local("C:\\Users\\me\\paper.pdf").Relative("..\\docs\\paper.pdf");
         else
-            spec.Local(QFile::encodeName(target).toStdString());
-        const QString link = Write("links/paper.lnk", pqtest::ShellLinkWriter::Build(spec));
+            content.Local(QFile::encodeName(target).toStdString());
+        const QString link = Write("links/paper.lnk", pqtest::ShellLinkWriter::Build(content));
         main->OpenDocument(link);
         QCOMPARE(main->windowTitle(), ListedCaption("paper.pdf", 2));
         QCOMPARE(main->RowCount(), 2);

@@ -8,7 +8,7 @@
 
 namespace pqtest {
 
-struct ShellLinkSpec {
+struct ShellLinkContent {
     std::string LocalBasePath;      // empty: no local target
     std::string CommonPathSuffix;   // appended to the local path
     bool UnicodeLocalPath = false;  // also write LocalBasePathUnicode (ASCII only)
@@ -18,33 +18,33 @@ struct ShellLinkSpec {
     bool UnicodeStrings = true;     // StringData as UTF-16LE (ASCII only)
     bool IdList = true;
 
-    ShellLinkSpec& Local(const std::string& path, const std::string& suffix = "") {
+    ShellLinkContent& Local(const std::string& path, const std::string& suffix = "") {
         LocalBasePath = path;
         CommonPathSuffix = suffix;
         return *this;
     }
-    ShellLinkSpec& Network(const std::string& share, const std::string& suffix) {
+    ShellLinkContent& Network(const std::string& share, const std::string& suffix) {
         NetworkShare = share;
         CommonPathSuffix = suffix;
         return *this;
     }
-    ShellLinkSpec& WithUnicodeLocalPath() {
+    ShellLinkContent& WithUnicodeLocalPath() {
         UnicodeLocalPath = true;
         return *this;
     }
-    ShellLinkSpec& Named(const std::string& name) {
+    ShellLinkContent& Named(const std::string& name) {
         Name = name;
         return *this;
     }
-    ShellLinkSpec& Relative(const std::string& path) {
+    ShellLinkContent& Relative(const std::string& path) {
         RelativePath = path;
         return *this;
     }
-    ShellLinkSpec& AnsiStrings() {
+    ShellLinkContent& AnsiStrings() {
         UnicodeStrings = false;
         return *this;
     }
-    ShellLinkSpec& WithoutIdList() {
+    ShellLinkContent& WithoutIdList() {
         IdList = false;
         return *this;
     }
@@ -52,7 +52,7 @@ struct ShellLinkSpec {
 
 class ShellLinkWriter {
 public:
-    static std::string Build(const ShellLinkSpec& s) {
+    static std::string Build(const ShellLinkContent& s) {
         std::string out;
         uint32_t flags = 0;
         if (s.IdList) flags |= 0x01;
@@ -111,7 +111,7 @@ private:
         out += unicode ? Wide(text) : text;
     }
 
-    static std::string LinkInfo(const ShellLinkSpec& s) {
+    static std::string LinkInfo(const ShellLinkContent& s) {
         const bool local = !s.LocalBasePath.empty();
         const bool network = !s.NetworkShare.empty();
         const uint32_t headerSize = s.UnicodeLocalPath ? 0x24 : 0x1C;

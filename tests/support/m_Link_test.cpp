@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 using pq::ResolveShortcut;
-using pqtest::ShellLinkSpec;
+using pqtest::ShellLinkContent;
 using pqtest::ShellLinkWriter;
 
 namespace {
@@ -32,9 +32,9 @@ protected:
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    std::string Link(const std::string& name, const ShellLinkSpec& spec) {
+    std::string Link(const std::string& name, const ShellLinkContent& content) {
         const fs::path path = root / "links" / name;
-        Write(path, ShellLinkWriter::Build(spec));
+        Write(path, ShellLinkWriter::Build(content));
         return path.string();
     }
 
@@ -50,17 +50,17 @@ TEST_F(ShortcutTest, OtherExtensionsComeBackUnchanged) {
 TEST_F(ShortcutTest, LocalTargetInEveryEncoding) {
     struct Case {
         const char* name;
-        ShellLinkSpec spec;
+        ShellLinkContent content;
     };
     const std::string dir = (root / "docs").string();
     const Case cases[] = {
-        {"ansi.lnk", ShellLinkSpec().Local(target)},
-        {"unicode.lnk", ShellLinkSpec().Local(target).WithUnicodeLocalPath()},
-        {"suffix.lnk", ShellLinkSpec().Local(dir + "/", "paper.pdf")},
-        {"noidlist.lnk", ShellLinkSpec().Local(target).Named("A paper").AnsiStrings().WithoutIdList()},
-        {"CAPITALS.LNK", ShellLinkSpec().Local(target)},
+        {"ansi.lnk", ShellLinkContent().Local(target)},
+        {"unicode.lnk", ShellLinkContent().Local(target).WithUnicodeLocalPath()},
+        {"suffix.lnk", ShellLinkContent().Local(dir + "/", "paper.pdf")},
+        {"noidlist.lnk", ShellLinkContent().Local(target).Named("A paper").AnsiStrings().WithoutIdList()},
+        {"CAPITALS.LNK", ShellLinkContent().Local(target)},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveShortcut(Link(c.name, c.spec)), target) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(ResolveShortcut(Link(c.name, c.content)), target) << c.name;
 }
 
 TEST_F(ShortcutTest, Cp932LocalPathIsConverted) {
@@ -68,24 +68,25 @@ TEST_F(ShortcutTest, Cp932LocalPathIsConverted) {
     const fs::path japanese = root / "docs" / "\xE8\xB3\x87\xE6\x96\x99.pdf";
     Write(japanese, "%PDF-1.4\n");
     const std::string cp932 = (root / "docs").string() + "/\x8E\x91\x97\xBF.pdf";
-    EXPECT_EQ(ResolveShortcut(Link("jp.lnk", ShellLinkSpec().Local(cp932))), japanese.string());
+    EXPECT_EQ(ResolveShortcut(Link("jp.lnk", ShellLinkContent().Local(cp932))), japanese.string());
 }
 
 TEST_F(ShortcutTest, MissingLocalPathFallsBackToRelativePath) {
     for (bool unicode : {true, false}) {
-        ShellLinkSpec spec = ShellLinkSpec().Local("C:\\Users\\me\\docs\\paper.pdf").Relative("..\\docs\\paper.pdf");
-        spec.UnicodeStrings = unicode;
-        EXPECT_EQ(ResolveShortcut(Link("moved.lnk", spec)), target) << unicode;
+        ShellLinkContent content =
+            ShellLinkContent().Local("C:\\Users\\me\\docs\\paper.pdf").Relative("..\\docs\\paper.pdf");
+        content.UnicodeStrings = unicode;
+        EXPECT_EQ(ResolveShortcut(Link("moved.lnk", content)), target) << unicode;
     }
     // Without a relative path the stored path is all there is.
-    EXPECT_EQ(ResolveShortcut(Link("gone.lnk", ShellLinkSpec().Local("C:\\gone.pdf"))), "C:\\gone.pdf");
+    EXPECT_EQ(ResolveShortcut(Link("gone.lnk", ShellLinkContent().Local("C:\\gone.pdf"))), "C:\\gone.pdf");
 }
 
 TEST_F(ShortcutTest, NoFileTargetGivesEmptyPath) {
     EXPECT_EQ(ResolveShortcut(Link(
-                  "net.lnk", ShellLinkSpec().Network("\\\\server\\share", "a.pdf").Relative("..\\docs\\paper.pdf"))),
+                  "net.lnk", ShellLinkContent().Network("\\\\server\\share", "a.pdf").Relative("..\\docs\\paper.pdf"))),
               "");
-    EXPECT_EQ(ResolveShortcut(Link("shellobject.lnk", ShellLinkSpec().Named("Control Panel"))), "");
+    EXPECT_EQ(ResolveShortcut(Link("shellobject.lnk", ShellLinkContent().Named("Control Panel"))), "");
     EXPECT_EQ(ResolveShortcut((root / "links" / "missing.lnk").string()), "");
     const std::string notALink = (root / "links" / "text.lnk").string();
     Write(notALink, "this is not a shortcut, just text that is long enough to fill a header..........");
@@ -94,7 +95,7 @@ TEST_F(ShortcutTest, NoFileTargetGivesEmptyPath) {
 
 TEST_F(ShortcutTest, DamagedShortcutsNeverReadOutside) {
     const std::string good = ShellLinkWriter::Build(
-        ShellLinkSpec().Local(target).WithUnicodeLocalPath().Named("n").Relative("..\\docs\\paper.pdf"));
+        ShellLinkContent().Local(target).WithUnicodeLocalPath().Named("n").Relative("..\\docs\\paper.pdf"));
     const fs::path path = root / "links" / "damaged.lnk";
     // Every truncation either still holds the whole target or is refused.
     for (size_t n = 0; n < good.size(); ++n) {
@@ -105,7 +106,7 @@ TEST_F(ShortcutTest, DamagedShortcutsNeverReadOutside) {
     // Offsets and counts far beyond the data: the link's size, the LinkInfo
     // size, its header size, the path offsets (8-bit and UTF-16).
     pq::TShellLinkInfo info;
-    const std::string ansi = ShellLinkWriter::Build(ShellLinkSpec().Local(target));
+    const std::string ansi = ShellLinkWriter::Build(ShellLinkContent().Local(target));
     ASSERT_TRUE(pq::ParseShellLink(good, info));
     ASSERT_TRUE(pq::ParseShellLink(ansi, info));
     const size_t linkInfo = 76 + 2 + 22;
