@@ -125,9 +125,9 @@ private:
                 return;
             }
             if (data.empty()) {
-                FContext.Fail(file, Describe(record, font.ObjectNumber) + ": object " +
+                FContext.Fail(file, Describe(record, font.ObjectNumber) + ": its font program, object " +
                                         std::to_string(record.FFontFileID) +
-                                        " gives no data (none, or a filter that cannot be decoded)");
+                                        ", gives no data (none, or a filter that cannot be decoded)");
                 return;
             }
             extension = ProgramExtension(data);
