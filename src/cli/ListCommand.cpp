@@ -156,11 +156,13 @@ void WriteTable(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::
         for (size_t c = 0; c < 8; ++c) {
             const TCell cell = cellAt(c);
             if (c) buffer += "  ";
-            // Page numbers are right-aligned; the last column is not padded.
-            if (c == 0 && listing.Groups.empty()) AppendSpaces(buffer, widths[c] - cell.Width);
+            const int32_t pad = widths[c] - cell.Width;
+            // Page numbers are right-aligned (page ranges are not); the last
+            // column gets no trailing blanks.
+            const bool right = c == 0 && listing.Groups.empty();
+            if (right) AppendSpaces(buffer, pad);
             AppendPrintable(buffer, cell.Text);
-            if (c != 0 && c != 7) AppendSpaces(buffer, widths[c] - cell.Width);
-            if (c == 0 && !listing.Groups.empty()) AppendSpaces(buffer, widths[c] - cell.Width);
+            if (!right && c != 7) AppendSpaces(buffer, pad);
         }
         buffer += '\n';
     };
