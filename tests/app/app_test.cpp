@@ -671,7 +671,8 @@ private slots:
         QTest::newRow("control bytes") << QByteArray("a\x01\tb\x7F") << QByteArray("a__b_");
         // ソ is 0x83 0x5C: its trail byte is no backslash.
         QTest::newRow("double-byte trail 5C") << QByteArray("\x83\x5C\x95\x5C") << QByteArray("\x83\x5C\x95\x5C");
-        QTest::newRow("lone lead byte before slash") << QByteArray("\x83/x") << QByteArray("\x83_x");
+        QTest::newRow("lone lead byte before slash") << QByteArray("\x83/x") << QByteArray("__x");
+        QTest::newRow("names other systems forbid") << QByteArray("a:b*c?d") << QByteArray("a_b_c_d");
     }
 
     void safeFileName() {
@@ -682,11 +683,11 @@ private slots:
 
     void safeFileNameFitsTheFileSystem() {
         const std::string longName(300, 'a');
-        QCOMPARE(SafeFileName(longName).size(), size_t(240));
+        QCOMPARE(SafeFileName(longName).size(), size_t(200));
         std::string japanese;
         for (int i = 0; i < 200; ++i) japanese += "\x82\xA0";  // あ
         const QByteArray utf8 = FromCp932(SafeFileName(japanese)).toUtf8();
-        QVERIFY(utf8.size() <= 240);
+        QVERIFY(utf8.size() <= 200);
         QVERIFY(!utf8.contains("\xEF\xBF\xBD"));  // not cut inside a character
     }
 
