@@ -1,5 +1,6 @@
 #include "AppTexts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cstdio>
@@ -33,6 +34,14 @@ QString IniFileNameFor(const QString& executablePath) {
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString base = dot > 0 ? name.left(dot) : name;
     return info.path() + u'/' + base + QStringLiteral(".ini");
+}
+
+QString ReadmeFileFor(const QString& executablePath, const QString& docFromBin) {
+    const QString folder = QFileInfo(executablePath).absolutePath();
+    const QString beside = folder + u'/' + QString::fromUtf8(kReadmeName);
+    if (QFileInfo(beside).isFile()) return beside;
+    const QString installed = QDir::cleanPath(folder + u'/' + docFromBin + u'/' + QString::fromUtf8(kReadmeName));
+    return QFileInfo(installed).isFile() ? installed : beside;
 }
 
 }  // namespace pq

@@ -38,4 +38,14 @@ QString PageInfoCaption(int pageCount, const std::string& version);
 // by ".ini", in the same folder.
 QString IniFileNameFor(const QString& executablePath);
 
+#ifndef PQ_DOC_FROM_BIN
+#define PQ_DOC_FROM_BIN "../share/doc/pdfquarrier"
+#endif
+// The user's guide that the help command opens: readme.txt beside the
+// executable, as a build folder or an unpacked copy has it; failing that,
+// the one in the documentation folder of the installation the executable
+// belongs to (docFromBin is that folder relative to the executable's). With
+// neither present the first is given, and the desktop's "open" finds nothing.
+QString ReadmeFileFor(const QString& executablePath, const QString& docFromBin = QStringLiteral(PQ_DOC_FROM_BIN));
+
 }  // namespace pq

@@ -368,8 +368,7 @@ void TfrmMain::ToolButton1Click() {
 }
 
 void TfrmMain::Contents1Click() {
-    const QString folder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
-    FPrompts->ShellOpen(this, QUrl::fromLocalFile(folder + u'/' + QString::fromUtf8(kReadmeName)));
+    FPrompts->ShellOpen(this, QUrl::fromLocalFile(ReadmeFileFor(QCoreApplication::applicationFilePath())));
 }
 
 void TfrmMain::GoHomeClick() { FPrompts->ShellOpen(this, QUrl(QString::fromUtf8(kHomePageUrl))); }

@@ -816,6 +816,34 @@ private slots:
         QCOMPARE(IniFileNameFor("/opt/pq/pdfquarrier.exe"), QStringLiteral("/opt/pq/pdfquarrier.ini"));
     }
 
+    // The guide beside the program wins; an installed program without one
+    // finds it in its installation's documentation folder.
+    void readmeBesideTheProgramOrInstalled() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("usr/bin"));
+        const QString program = root.path() + "/usr/bin/pdfquarrier";
+        const QString beside = root.path() + "/usr/bin/readme.txt";
+        const QString installed = root.path() + "/usr/share/doc/pdfquarrier/readme.txt";
+        const QString docFromBin = "../share/doc/pdfquarrier";
+        auto touch = [](const QString& path) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        };
+
+        QCOMPARE(ReadmeFileFor(program, docFromBin), beside);  // neither: the usual place
+        QVERIFY(QDir().mkpath(installed));                     // a folder of that name is no guide
+        QCOMPARE(ReadmeFileFor(program, docFromBin), beside);
+        QVERIFY(QDir().rmdir(installed));
+        touch(installed);
+        QCOMPARE(ReadmeFileFor(program, docFromBin), installed);
+        touch(beside);
+        QCOMPARE(ReadmeFileFor(program, docFromBin), beside);
+        // The default is where the install rules put the guide.
+        QVERIFY(QFile::remove(beside));
+        QCOMPARE(ReadmeFileFor(program), installed);
+    }
+
     void escapeClosesTheWindow() {
         main->show();
         QApplication::setActiveWindow(main.get());
