@@ -41,6 +41,8 @@ private:
 // A token that can open a reference "n g R": it starts with "1" to "9".
 bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
 
+void SkipInlineValue(TStream& s);
+
 }  // namespace
 
 TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FAnalyst(analyst) {
@@ -166,14 +168,7 @@ void TPDFStreamDecoder::ReadResourceDict(TPageResource& res) {
         } else if (token == "/Shading") {
             ReadResourceCategory(res.FShadings);
         } else if (token == "<") {
-            // Passes over an inline category already read above. Only the
-            // first ">" is looked for, so a dictionary nested in the
-            // category ends the skip early and the category's own closing
-            // then ends the resource dictionary.
-            do {
-                ReadToken(s, token);
-            } while (token != ">");
-            s.Seek(1);
+            SkipInlineValue(s);
         } else if (token == ">") {
             return;
         }
@@ -181,6 +176,44 @@ void TPDFStreamDecoder::ReadResourceDict(TPageResource& res) {
 }
 
 namespace {
+// Passes over an inline category value already read by its category step;
+// the stream stands after its first "<". Dictionaries nested in it are
+// passed over whole: cairo, for one, writes every page's resources as
+// "/ExtGState << /a0 << /CA 1 /ca 1 >> >> /Font << ... >>", and stopping at
+// the first ">" took the category's own closing for the end of the
+// resources, so such a page listed no fonts at all.
+void SkipInlineValue(TStream& s) {
+    std::string token;
+    if (s.ReadByte() != '<') {
+        // A hexadecimal string, not a dictionary.
+        do {
+            ReadToken(s, token);
+        } while (token != ">");
+        return;
+    }
+    for (int depth = 1; depth > 0;) {
+        ReadToken(s, token);
+        if (token == "(") {
+            SkipLiteralString(s);
+        } else if (token == "%") {
+            SkipToLineEnd(s);
+        } else if (token == "<") {
+            if (s.ReadByte() == '<') {
+                ++depth;
+            } else {
+                do {
+                    ReadToken(s, token);
+                } while (token != ">");
+            }
+        } else if (token == ">") {
+            if (s.ReadByte() == '>')
+                --depth;
+            else
+                s.Seek(-1);
+        }
+    }
+}
+
 // One entry "/Name n g R" of a category, the name just read. The value is
 // added only when it is a number in the table; the two tokens after it go
 // whatever they are, so a value that is no reference takes the next entry's

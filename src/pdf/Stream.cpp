@@ -121,7 +121,7 @@ std::string TMemoryStream::TakeData() {
 
 // --- TFileStream ---------------------------------------------------------
 
-TFileStream::TFileStream(const std::string& fileName) : FBuffer(new uint8_t[kBlockSize]) {
+TFileStream::TFileStream(const std::string& fileName) {
     auto fail = [&] {
         std::vector<char> text(fileName.size() + sizeof kMsgOpenErrorFmt + 1);
         std::snprintf(text.data(), text.size(), kMsgOpenErrorFmt, fileName.c_str());
@@ -142,6 +142,7 @@ TFileStream::TFileStream(const std::string& fileName) : FBuffer(new uint8_t[kBlo
     lock.l_whence = SEEK_SET;
     ::fcntl(FHandle, F_SETLK, &lock);
     FSize = info.st_size;
+    FBlocks.resize(static_cast<size_t>((FSize + kBlockSize - 1) >> kBlockShift));
     MoveTo(0);
 }
 
@@ -149,27 +150,57 @@ TFileStream::~TFileStream() {
     if (FHandle >= 0) ::close(FHandle);
 }
 
+const uint8_t* TFileStream::LoadBlock(int64_t index, int32_t& length) {
+    const int64_t start = index << kBlockShift;
+    length = static_cast<int32_t>(std::min<int64_t>(kBlockSize, FSize - start));
+    auto& block = FBlocks[static_cast<size_t>(index)];
+    if (block) return block.get();
+
+    while (FCached + length > kCacheLimit && FOldest < FLoadOrder.size()) {
+        FBlocks[static_cast<size_t>(FLoadOrder[FOldest++])].reset();
+        FCached -= kBlockSize;
+    }
+    if (FOldest > 0 && FOldest == FLoadOrder.size()) {
+        FLoadOrder.clear();
+        FOldest = 0;
+    }
+    std::unique_ptr<uint8_t[]> data(new uint8_t[static_cast<size_t>(length)]);
+    int32_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(FHandle, data.get() + done, static_cast<size_t>(length - done), start + done);
+        if (got < 0 && errno == EINTR) continue;
+        // The file shrank under us: the block counts as missing.
+        if (got <= 0) return nullptr;
+        done += static_cast<int32_t>(got);
+    }
+    FLoadOrder.push_back(index);
+    FCached += kBlockSize;
+    block = std::move(data);
+    return block.get();
+}
+
 bool TFileStream::Fill() {
     const int64_t position = Position();
     if (position < 0 || position >= FSize) return false;
-    // Start the block a little before the position, so that stepping back
-    // over a delimiter just read does not cost a second system call.
-    const int64_t start = std::max<int64_t>(0, position - 512);
-    const auto want = static_cast<size_t>(std::min<int64_t>(kBlockSize, FSize - start));
-    ssize_t got;
-    do {
-        got = ::pread(FHandle, FBuffer.get(), want, start);
-    } while (got < 0 && errno == EINTR);
-    if (got <= position - start) return false;
-    FBegin = FBuffer.get();
-    FEnd = FBegin + got;
+    // Loading may drop the block the window shows; let go of it first.
+    MoveTo(position);
+    const int64_t index = position >> kBlockShift;
+    int32_t length = 0;
+    const uint8_t* data = LoadBlock(index, length);
+    const int64_t start = index << kBlockShift;
+    if (!data || position - start >= length) return false;
+    FBegin = data;
+    FEnd = data + length;
     FWindowStart = start;
-    FCur = FBegin + (position - start);
+    FCur = data + (position - start);
     return true;
 }
 
 void TFileStream::MoveTo(int64_t position) {
-    FBegin = FCur = FEnd = FBuffer.get();
+    // An empty window; the next read loads the block at the position. The
+    // current block stays the window's home only while it is cached, so an
+    // empty window never points into freed memory.
+    FBegin = FCur = FEnd = FEmpty;
     FWindowStart = position;
 }
 

@@ -92,7 +92,10 @@ private:
     std::string FData;
 };
 
-// A file opened read-only, read through a block buffer.
+// A file opened read-only, read in blocks that stay cached. The readers seek
+// back and forth between a page, its resources and the fonts they share;
+// keeping the blocks read so far makes each part of the file cost one read
+// however often it is revisited, up to a bound on memory.
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError when the file cannot be opened.
@@ -106,10 +109,20 @@ protected:
     void MoveTo(int64_t position) override;
 
 private:
-    static constexpr int32_t kBlockSize = 64 * 1024;
+    static constexpr int32_t kBlockShift = 14;  // 16 KiB blocks
+    static constexpr int32_t kBlockSize = 1 << kBlockShift;
+    // Beyond this many cached bytes the oldest blocks are dropped again.
+    static constexpr int64_t kCacheLimit = 8 * 1024 * 1024;
+
+    const uint8_t* LoadBlock(int64_t index, int32_t& length);
+
     int FHandle = -1;
     int64_t FSize = 0;
-    std::unique_ptr<uint8_t[]> FBuffer;
+    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
+    std::vector<int64_t> FLoadOrder;  // ring of cached block indexes, oldest first
+    size_t FOldest = 0;
+    int64_t FCached = 0;
+    const uint8_t FEmpty[1] = {0};
 };
 
 }  // namespace pq

@@ -142,9 +142,11 @@ TEST(PageDecoder, EntryValuesThatAreNoReferencesSwallowTheNextEntry) {
         // The two tokens after /DeviceRGB are /CS1 and 7: both entries go.
         {"name value", "/ColorSpace << /CS0 /DeviceRGB /CS1 7 0 R >> /Font << /F1 5 0 R >>", {{"/F1", 5}}, {}},
         {"number outside the table", "/Font << /F1 5 0 R /F2 999 0 R /F3 6 0 R >>", {{"/F1", 5}, {"/F3", 6}}, {}},
-        // An inline dictionary inside a category ends the whole resource
-        // dictionary: the fonts after it are never seen.
-        {"nested ExtGState", "/ExtGState << /GS0 << /Type /ExtGState /CA 1 >> >> /Font << /F1 5 0 R >>", {}, {}},
+        // A dictionary nested in an inline category is passed over whole,
+        // so the fonts written after it are still read (cairo's layout).
+        {"nested ExtGState", "/ExtGState << /GS0 << /Type /ExtGState /CA 1 >> >> /Font << /F1 5 0 R >>", {{"/F1", 5}}, {}},
+        {"deeper nesting, strings and hex",
+         "/Pattern << /P0 << /A << /B (>>) /C <3E3E> >> >> >> /Font << /F1 5 0 R >>", {{"/F1", 5}}, {}},
         {"nested dictionary after the fonts",
          "/Font << /F1 5 0 R >> /ExtGState << /GS0 << /CA 1 >> >>",
          {{"/F1", 5}},

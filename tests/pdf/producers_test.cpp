@@ -160,11 +160,6 @@ struct Producer {
     std::vector<std::string> tools;
     // Writes raw.pdf in the folder given; the inputs lie beside it.
     std::string command;
-    // Files whose resource dictionaries list an ExtGState holding an inline
-    // dictionary before "/Font": the resource reader stops at that inner
-    // dictionary's closing, so such pages list no fonts at all. Their fonts
-    // are still compared one by one through the font decoder.
-    bool fontsHiddenBehindExtGState = false;
     // A font file the command needs, if any.
     const char* needsFile = nullptr;
 };
@@ -207,7 +202,6 @@ protected:
 };
 
 TEST_P(Producers, FontsAgreeWithPdffonts) {
-    const Producer& producer = GetParam();
     const auto expected = ParsePdffonts(Capture("pdffonts " + Quote(FPath) + " 2>/dev/null"));
     ASSERT_FALSE(expected.empty()) << "pdffonts listed nothing";
 
@@ -222,13 +216,9 @@ TEST_P(Producers, FontsAgreeWithPdffonts) {
     for (const auto& record : fonts.FList) listed.insert(record->FObjectNumber);
     std::set<int32_t> known;
     for (const auto& row : expected) known.insert(row.object);
-    if (producer.fontsHiddenBehindExtGState) {
-        EXPECT_TRUE(listed.empty());
-    } else {
-        EXPECT_EQ(listed, known);
-        EXPECT_EQ(result.Fonts, static_cast<int32_t>(known.size()));
-        EXPECT_GE(result.Rows, result.Fonts);
-    }
+    EXPECT_EQ(listed, known);
+    EXPECT_EQ(result.Fonts, static_cast<int32_t>(known.size()));
+    EXPECT_GE(result.Rows, result.Fonts);
 
     // Each font object analysed on its own, as the listing does.
     TPDFQuarrier quarrier(&analyst);
@@ -271,20 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Producer{"groff", {"groff"}, "groff -ms -Tpdf in.ms > raw.pdf"},
                       Producer{"cairo",
                                {"ps2pdf", "pdftocairo"},
-                               "ps2pdf -dCompatibilityLevel=1.4 in.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf",
-                               true},
+                               "ps2pdf -dCompatibilityLevel=1.4 in.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"},
                       Producer{"ghostscript_truetype",
                                {"gs"},
                                std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
                                            "-sFONTPATH=") +
                                    fs::path(kDejaVu).parent_path().string() + " -sOutputFile=raw.pdf truetype.ps",
-                               false,
                                kDejaVu},
                       Producer{"cairo_composite",
                                {"gs", "pdftocairo"},
                                "gs -q -dNOPAUSE -dBATCH -sCIDFMAP=cidfmap -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
                                "-sOutputFile=gs.pdf japanese.ps && pdftocairo -pdf gs.pdf raw.pdf",
-                               true,
                                kIpaGothic},
                       Producer{"enscript",
                                {"enscript", "ps2pdf"},
