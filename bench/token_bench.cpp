@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "PDFAnalyst.h"
 #include "Stream.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // About 4 MB of the kinds of tokens the scans meet: keys, references,
 // numbers in arrays, nested dictionaries, a literal string and a comment.
@@ -38,10 +41,10 @@ int64_t ScanTokens(pq::TStream& s) {
     for (;;) {
         pq::ReadToken(s, token);
         ++count;
-        if (token == "endobj") return count;
-        if (token == "%")
+        if (token == "endobj"sv) return count;
+        if (token == "%"sv)
             pq::SkipToLineEnd(s);
-        else if (token == "(")
+        else if (token == "("sv)
             pq::SkipLiteralString(s);
     }
 }

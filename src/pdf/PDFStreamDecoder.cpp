@@ -1,11 +1,16 @@
 #include "PDFStreamDecoder.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "Exceptions.h"
 #include "Texts.h"
 
 namespace pq {
+
+// Tokens are compared with view literals: the lengths are compared first,
+// and only a token of the right length reaches a byte comparison.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -66,7 +71,7 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
         const int32_t count = res.FXObjects.Count();
         for (int32_t i = 0; i < count; ++i) {
             const int32_t n = res.FXObjects.GetObjectNumber(i);
-            if (GetXObjectSubtype(n) == "/Form") AddFormResources(res, res.FXObjects.GetName(i), n);
+            if (GetXObjectSubtype(n) == "/Form"sv) AddFormResources(res, res.FXObjects.GetName(i), n);
         }
     }
     keep.Restore();
@@ -78,17 +83,17 @@ bool TPDFStreamDecoder::ScanResourcesKey(TPageResource& res, int32_t& parent) {
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "/Resources") {
+        if (token == "/Resources"sv) {
             ReadResourcesValue(res);
             return true;
         }
-        if (token == "endobj") return false;
-        if (token == "/Parent") {
+        if (token == "endobj"sv) return false;
+        if (token == "/Parent"sv) {
             ReadToken(s, token);
             if (FAnalyst->IsValidObjectText(token)) parent = StrToIntDef(token, -1);
-        } else if (token == "(") {
+        } else if (token == "("sv) {
             SkipLiteralString(s);
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipToLineEnd(s);
         }
     }
@@ -98,7 +103,7 @@ void TPDFStreamDecoder::ReadResourcesValue(TPageResource& res) {
     TStream& s = *FAnalyst->FStream;
     std::string value;
     ReadToken(s, value);
-    if (value == "<") {
+    if (value == "<"sv) {
         s.Seek(1);
         ReadResourceDict(res);
     } else if (IsReferenceText(value)) {
@@ -132,7 +137,7 @@ void TPDFStreamDecoder::ReadResourceObject(int32_t n, TPageResource& res) {
     std::string token;
     do {
         ReadToken(s, token);
-    } while (token != "<");
+    } while (token != "<"sv);
     s.Seek(1);
     ReadResourceDict(res);
     keep.Restore();
@@ -143,23 +148,23 @@ void TPDFStreamDecoder::ReadResourceDict(TPageResource& res) {
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "/Font") {
+        if (token == "/Font"sv) {
             ReadResourceCategory(res.FFonts);
-        } else if (token == "/XObject") {
+        } else if (token == "/XObject"sv) {
             ReadResourceCategory(res.FXObjects);
-        } else if (token == "/ColorSpace") {
+        } else if (token == "/ColorSpace"sv) {
             ReadResourceCategory(res.FColorSpaces);
-        } else if (token == "/ExtGState") {
+        } else if (token == "/ExtGState"sv) {
             ReadResourceCategory(res.FExtGStates);
-        } else if (token == "/Pattern") {
+        } else if (token == "/Pattern"sv) {
             ReadResourceCategory(res.FPatterns);
-        } else if (token == "/Properties") {
+        } else if (token == "/Properties"sv) {
             ReadResourceCategory(res.FProperties);
-        } else if (token == "/Shading") {
+        } else if (token == "/Shading"sv) {
             ReadResourceCategory(res.FShadings);
-        } else if (token == "<") {
+        } else if (token == "<"sv) {
             SkipInlineValue(s);
-        } else if (token == ">") {
+        } else if (token == ">"sv) {
             return;
         }
     }
@@ -178,24 +183,24 @@ void SkipInlineValue(TStream& s) {
         // A hexadecimal string, not a dictionary.
         do {
             ReadToken(s, token);
-        } while (token != ">");
+        } while (token != ">"sv);
         return;
     }
     for (int depth = 1; depth > 0;) {
         ReadToken(s, token);
-        if (token == "(") {
+        if (token == "("sv) {
             SkipLiteralString(s);
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipToLineEnd(s);
-        } else if (token == "<") {
+        } else if (token == "<"sv) {
             if (s.ReadByte() == '<') {
                 ++depth;
             } else {
                 do {
                     ReadToken(s, token);
-                } while (token != ">");
+                } while (token != ">"sv);
             }
-        } else if (token == ">") {
+        } else if (token == ">"sv) {
             if (s.ReadByte() == '>')
                 --depth;
             else
@@ -222,13 +227,13 @@ void TPDFStreamDecoder::ReadResourceCategory(TPDFResourceList& list) {
     TPositionKeeper keep(s);
     std::string token;
     ReadToken(s, token);
-    if (token == "<") {
+    if (token == "<"sv) {
         s.Seek(1);
         for (;;) {
             ReadToken(s, token);
             if (token[0] == '/') {
                 ReadCategoryEntry(*FAnalyst, s, list, token);
-            } else if (token == ">") {
+            } else if (token == ">"sv) {
                 s.Seek(1);
                 break;
             }
@@ -248,7 +253,7 @@ void TPDFStreamDecoder::ReadResourceCategoryObject(TPDFResourceList& list, int32
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "endobj") break;
+        if (token == "endobj"sv) break;
         if (token[0] == '/') ReadCategoryEntry(*FAnalyst, s, list, token);
     }
     keep.Restore();
@@ -263,23 +268,23 @@ std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "/Subtype") {
+        if (token == "/Subtype"sv) {
             ReadToken(s, result);
             break;
         }
-        if (token == "/Width" || token == "/Height" || token == "/BitsPerComponent") {
+        if (token == "/Width"sv || token == "/Height"sv || token == "/BitsPerComponent"sv) {
             result = "/Image";
             break;
         }
-        if (token == "/BBox" || token == "/FormType" || token == "/Matrix" || token == "/Resources") {
+        if (token == "/BBox"sv || token == "/FormType"sv || token == "/Matrix"sv || token == "/Resources"sv) {
             result = "/Form";
             break;
         }
-        if (token == "(") {
+        if (token == "("sv) {
             SkipLiteralString(s);
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipToLineEnd(s);
-        } else if (token == "stream" || token == "endobj") {
+        } else if (token == "stream"sv || token == "endobj"sv) {
             break;
         }
     }
@@ -296,15 +301,15 @@ void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "/Resources") {
+        if (token == "/Resources"sv) {
             ReadResourcesValue(res);
             break;
         }
-        if (token == "(") {
+        if (token == "("sv) {
             SkipLiteralString(s);
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipToLineEnd(s);
-        } else if (token == "endobj") {
+        } else if (token == "endobj"sv) {
             break;
         }
     }
@@ -327,7 +332,7 @@ void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string&
     const int32_t count = own.FXObjects.Count();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t used = own.FXObjects.GetObjectNumber(i);
-        if (GetXObjectSubtype(used) == "/Form") AddFormResources(page, own.FXObjects.GetName(i), used);
+        if (GetXObjectSubtype(used) == "/Form"sv) AddFormResources(page, own.FXObjects.GetName(i), used);
     }
     FFormPath.pop_back();
 }

@@ -22,7 +22,14 @@ public:
 
     int64_t Position() const { return FWindowStart + (FCur - FBegin); }
     void SetPosition(int64_t position);
-    void Seek(int64_t delta) { SetPosition(Position() + delta); }
+    // The token reader steps back over the byte that ended a token after
+    // nearly every token; inside the window that is a pointer move.
+    void Seek(int64_t delta) {
+        if (delta >= FBegin - FCur && delta <= FEnd - FCur)
+            FCur += delta;
+        else
+            SetPosition(Position() + delta);
+    }
     virtual int64_t Size() const = 0;
 
     // Plain read: returns the number of bytes obtained, never raises.
@@ -40,6 +47,14 @@ public:
         if (FCur < FEnd) return *FCur++;
         return ReadByteOrEndSlow();
     }
+
+    // The bytes from the position to the end of the window, for scanners
+    // that look at a run of bytes at once instead of one read per byte;
+    // Advance moves the position to a point inside that run. At the end of
+    // the run they go on with ReadByte, which brings in the next window.
+    const uint8_t* WindowCursor() const { return FCur; }
+    const uint8_t* WindowEnd() const { return FEnd; }
+    void Advance(const uint8_t* to) { FCur = to; }
 
     virtual void Write(const void* buffer, int32_t count);
     void WriteBuffer(const void* buffer, int32_t count) { Write(buffer, count); }
