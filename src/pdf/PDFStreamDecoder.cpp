@@ -37,6 +37,19 @@ private:
 // A token that can open a reference "n g R": it starts with "1" to "9".
 bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
 
+// Appends the seven category lists of from to those of to.
+void CopyResourceLists(const TPageResource& from, TPageResource& to) {
+    TPDFResourceList TPageResource::*const lists[] = {&TPageResource::FFonts,       &TPageResource::FXObjects,
+                                                      &TPageResource::FColorSpaces, &TPageResource::FExtGStates,
+                                                      &TPageResource::FPatterns,    &TPageResource::FProperties,
+                                                      &TPageResource::FShadings};
+    for (const auto list : lists) {
+        const TPDFResourceList& source = from.*list;
+        TPDFResourceList& target = to.*list;
+        for (const auto& entry : source.FList) target.Add(entry->FName, entry->FObjectNumber);
+    }
+}
+
 void SkipInlineValue(TStream& s);
 
 }  // namespace
@@ -113,6 +126,18 @@ void TPDFStreamDecoder::ReadResourcesValue(TPageResource& res) {
 }
 
 void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
+    // Every page under a node without resources of its own walks up from
+    // it to the same ancestor, and that ancestor is often the node whose
+    // "/Kids" lists every page: scanned again for each page, it made the
+    // run grow with the square of the page count. What a walk from n adds
+    // depends on n alone, so it is kept after the first walk. res is empty
+    // here: the page's own scan found no "/Resources".
+    const auto known = FInherited.find(n);
+    if (known != FInherited.end()) {
+        CopyResourceLists(*known->second, res);
+        return;
+    }
+    const int32_t start = n;
     // The walk up "/Parent" as a loop: a node met twice means the chain
     // comes back on itself without "/Resources", so nothing is inherited.
     TStream& s = *FAnalyst->FStream;
@@ -126,6 +151,9 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
         n = parent;
     }
     keep.Restore();
+    auto kept = std::make_unique<TPageResource>();
+    CopyResourceLists(res, *kept);
+    FInherited.emplace(start, std::move(kept));
 }
 
 void TPDFStreamDecoder::ReadResourceObject(int32_t n, TPageResource& res) {

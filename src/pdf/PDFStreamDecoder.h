@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PDFAnalyst.h"
@@ -26,8 +27,7 @@ int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& fil
 
 class TPDFResource {
 public:
-    TPDFResource(std::string name, int32_t objectNumber)
-        : FName(std::move(name)), FObjectNumber(objectNumber) {}
+    TPDFResource(std::string name, int32_t objectNumber) : FName(std::move(name)), FObjectNumber(objectNumber) {}
     virtual ~TPDFResource() = default;
 
     std::string FName;
@@ -124,6 +124,8 @@ private:
     // children attached so far.
     std::vector<int32_t> FFormPath;
     int32_t FFormCount = 0;
+    // What InheritResources added for each node it started from.
+    std::unordered_map<int32_t, std::unique_ptr<TPageResource>> FInherited;
 };
 
 }  // namespace pq
