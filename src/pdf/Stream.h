@@ -107,10 +107,12 @@ private:
     std::string FData;
 };
 
-// A file opened read-only, read in blocks that stay cached. The readers seek
-// back and forth between a page, its resources and the fonts they share;
-// keeping the blocks read so far makes each part of the file cost one read
-// however often it is revisited, up to a bound on memory.
+// A file opened read-only, read in blocks of which the last few read stay
+// cached. The readers seek back and forth between a page, its resources and
+// the fonts they share, and those lie close together or are met again soon,
+// so a few blocks catch nearly every revisit. Keeping more was measured to
+// save hardly a read: a listing walks the file twice, front to back, and
+// every further block kept only cost fresh memory.
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError when the file cannot be opened.
@@ -127,7 +129,7 @@ private:
     static constexpr int32_t kBlockShift = 14;  // 16 KiB blocks
     static constexpr int32_t kBlockSize = 1 << kBlockShift;
     // Beyond this many cached bytes the oldest blocks are dropped again.
-    static constexpr int64_t kCacheLimit = 8 * 1024 * 1024;
+    static constexpr int64_t kCacheLimit = 256 * 1024;
 
     const uint8_t* LoadBlock(int64_t index, int32_t& length);
 
