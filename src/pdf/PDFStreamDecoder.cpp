@@ -91,6 +91,8 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
     return res;
 }
 
+void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
+
 bool TPDFStreamDecoder::ScanResourcesKey(TPageResource& res, int32_t& parent) {
     TStream& s = *FAnalyst->FStream;
     std::string token;

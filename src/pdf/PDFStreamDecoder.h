@@ -96,6 +96,10 @@ public:
 
     // The record stays owned by the decoder until it is destroyed.
     TPageResource& DecodePage(int32_t pageObjectNumber);
+    // Frees the page records made so far, which callers must no longer
+    // use: a run done with each page before the next keeps its memory
+    // from growing with the page count.
+    void ReleasePages();
 
 private:
     TPDFAnalyst* FAnalyst;
