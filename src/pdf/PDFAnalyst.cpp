@@ -102,27 +102,41 @@ void SkipToLineEnd(TStream& stream) {
 
 void ReadToken(TStream& stream, std::string& token) {
     token.clear();
-    SkipWhiteSpace(stream);
-    const uint8_t first = stream.ReadByte();
-    token.push_back(static_cast<char>(first));
-    // A delimiter other than "/" is a token of its own; a name runs on
-    // like a word, so that a second "/" ends it.
-    if (IsDelimiter(first) && first != '/') return;
-    for (;;) {
-        const uint8_t* const start = stream.WindowCursor();
-        const uint8_t* const end = stream.WindowEnd();
-        const uint8_t* p = start;
-        while (p < end && IsRegular(*p)) ++p;
-        token.append(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+    const uint8_t* p = stream.WindowCursor();
+    const uint8_t* end = stream.WindowEnd();
+    while (p < end && IsWhite(*p)) ++p;
+    if (p == end) {
         stream.Advance(p);
-        // White space or a delimiter ends the token and stays unread.
-        if (p < end) return;
+        SkipWhiteSpace(stream);
+        p = stream.WindowCursor();
+        end = stream.WindowEnd();
+    }
+    // p stands on the token's first byte, inside the window. A delimiter
+    // other than "/" is a token of its own; a name runs on like a word, so
+    // that a second "/" ends it. White space or a delimiter after the
+    // token stays unread.
+    const uint8_t* const start = p++;
+    const bool single = IsDelimiter(*start) && *start != '/';
+    if (!single)
+        while (p < end && IsRegular(*p)) ++p;
+    token.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+    stream.Advance(p);
+    if (p < end || single) return;
+    // The token runs up to the window's end and on into the next one.
+    for (;;) {
         const uint8_t c = stream.ReadByte();
         if (!IsRegular(c)) {
             stream.Seek(-1);
             return;
         }
         token.push_back(static_cast<char>(c));
+        const uint8_t* const more = stream.WindowCursor();
+        const uint8_t* const moreEnd = stream.WindowEnd();
+        p = more;
+        while (p < moreEnd && IsRegular(*p)) ++p;
+        token.append(reinterpret_cast<const char*>(more), static_cast<size_t>(p - more));
+        stream.Advance(p);
+        if (p < moreEnd) return;
     }
 }
 
