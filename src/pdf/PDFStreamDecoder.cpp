@@ -290,6 +290,16 @@ void TPDFStreamDecoder::ReadResourceCategoryObject(TPDFResourceList& list, int32
 }
 
 std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
+    // Pages drawing the same forms and images ask about the same objects
+    // again and again; the answer depends on the object alone.
+    const auto known = FSubtypes.find(n);
+    if (known != FSubtypes.end()) return known->second;
+    std::string result = ScanXObjectSubtype(n);
+    FSubtypes.emplace(n, result);
+    return result;
+}
+
+std::string TPDFStreamDecoder::ScanXObjectSubtype(int32_t n) {
     std::string result;
     if (!HasOffset(n)) return result;
     TStream& s = *FAnalyst->FStream;
@@ -323,6 +333,22 @@ std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
 }
 
 void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
+    // A form drawn on many pages (a letterhead, a stamp) is read once; a
+    // form without "/Resources" would otherwise have its whole content
+    // stream scanned again on every page. res is the empty record of the
+    // form's new child entry.
+    const auto known = FFormResources.find(n);
+    if (known != FFormResources.end()) {
+        CopyResourceLists(*known->second, res);
+        return;
+    }
+    ScanFormResources(n, res);
+    auto kept = std::make_unique<TPageResource>();
+    CopyResourceLists(res, *kept);
+    FFormResources.emplace(n, std::move(kept));
+}
+
+void TPDFStreamDecoder::ScanFormResources(int32_t n, TPageResource& res) {
     if (!HasOffset(n)) return;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);

@@ -128,8 +128,15 @@ private:
     // children attached so far.
     std::vector<int32_t> FFormPath;
     int32_t FFormCount = 0;
-    // What InheritResources added for each node it started from.
+    // What InheritResources added for each node it started from, what
+    // ReadFormResources found for each form and the subtype of each
+    // XObject asked about: each depends on the object alone, and a run
+    // meets the same ones on page after page.
     std::unordered_map<int32_t, std::unique_ptr<TPageResource>> FInherited;
+    std::unordered_map<int32_t, std::unique_ptr<TPageResource>> FFormResources;
+    std::unordered_map<int32_t, std::string> FSubtypes;
+    std::string ScanXObjectSubtype(int32_t n);
+    void ScanFormResources(int32_t n, TPageResource& res);
 };
 
 }  // namespace pq

@@ -203,7 +203,8 @@ TEST(PageDecoder, InheritsFromTheNearestAncestorWithResources) {
 
 // One decoder serves every page of a run: pages under the same node, in
 // any order and more than once, each get the whole inherited set in every
-// category, forms included, and no record is changed by the pages after it.
+// category and every form drawn, nested ones included; no record is changed
+// by the pages after it.
 TEST(PageDecoder, PagesSharingAnAncestorEachGetItsResources) {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
@@ -220,7 +221,9 @@ TEST(PageDecoder, PagesSharingAnAncestorEachGetItsResources) {
         .Obj(11, kFont)
         .Obj(12, "[/ICCBased 14 0 R]")
         .Obj(13, "<< /Type /ExtGState >>")
-        .Obj(20, Form("/Resources << /Font << /F4 10 0 R >> >>"))
+        .Obj(20, Form("/Resources << /Font << /F4 10 0 R >> /XObject << /Fm2 21 0 R /Im 22 0 R >> >>"))
+        .Obj(21, Form("/Resources << /Font << /F5 11 0 R >> >>"))
+        .Obj(22, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /Length 1 >>\nstream\nx\nendstream")
         .Xref("/Root 1 0 R");
     auto analyst = Open(b.Build());
     TPDFStreamDecoder decoder(analyst.get());
@@ -231,9 +234,11 @@ TEST(PageDecoder, PagesSharingAnAncestorEachGetItsResources) {
         EXPECT_EQ(EntriesOf(page.FXObjects), (withForm ? Entries{{"/Fm", 20}} : none)) << name;
         EXPECT_EQ(EntriesOf(page.FColorSpaces), (withForm ? Entries{{"/CS", 12}} : none)) << name;
         EXPECT_EQ(EntriesOf(page.FExtGStates), (withForm ? Entries{{"/GS", 13}} : none)) << name;
-        ASSERT_EQ(page.ChildCount(), withForm ? 1 : 0) << name;
+        ASSERT_EQ(page.ChildCount(), withForm ? 2 : 0) << name;
         if (withForm) {
             EXPECT_EQ(EntriesOf(page.GetChild(0).FResource->FFonts), (Entries{{"/F4", 10}})) << name;
+            EXPECT_EQ(page.GetChild(1).FName, "/Fm2") << name;
+            EXPECT_EQ(EntriesOf(page.GetChild(1).FResource->FFonts), (Entries{{"/F5", 11}})) << name;
         }
     };
     TPageResource& first = decoder.DecodePage(4);
