@@ -15,15 +15,15 @@ root="$(dirname "$here")"
 pq_ensure_packages $PQ_BUILD_PACKAGES $PQ_BENCH_PACKAGES
 
 BUILD=${PQ_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target pdfquarrier-cli >/dev/null
+cmake -S "$root" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPQ_BUILD_BENCH=ON >/dev/null
+cmake --build "$BUILD" --target pdfquarrier-cli pq_microbench >/dev/null
 cli="$BUILD/src/cli/pdfquarrier-cli"
 
 "$here/make_docs.sh"
 if [ $# -gt 0 ]; then
     docs=("$@")
 else
-    docs=(enscript_3000 groff_500 jp_forms jp_cmap_10k gen_1000 gen_100000)
+    docs=(enscript_3000 groff_500 jp_forms jp_cmap_10k gen_form_2000 gen_1000 gen_100000)
     docs=("${docs[@]/#/$here/out/}")
     docs=("${docs[@]/%/.pdf}")
 fi
@@ -49,12 +49,17 @@ for doc in "${docs[@]}"; do
         -n mutool "mutool info -F $doc"
     {
         echo "pages $(pdfinfo "$doc" | awk '/^Pages:/ { print $2 }')"
-        echo "rows $("$cli" list "$doc" | grep -c $'\t')"
+        # The rows listed: the count line "定義済みフォント数 : N".
+        echo "rows $("$cli" list "$doc" | sed -n 's/^定義済みフォント数 : \([0-9]*\)$/\1/p')"
         echo "pdfquarrier $(peak_kb "$cli" list "$doc")"
         echo "pdffonts $(peak_kb pdffonts "$doc")"
         echo "mutool $(peak_kb mutool info -F "$doc")"
     } >"$results/$name.txt"
 done
+
+# The token reader and inflating on their own, median of three runs.
+"$BUILD/bench/pq_microbench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=json --benchmark_out="$results/micro.json" >/dev/null 2>&1
 
 python3 - "$results" "${docs[@]}" <<'PY'
 import json, os, sys
@@ -78,4 +83,16 @@ print()
 for name in ("gen_1000", "gen_100000"):
     if name in rates:
         print(f"{name}: {rates[name]:,.0f} pages/s")
+
+with open(f"{results}/micro.json") as f:
+    micro = {b["run_name"]: b["bytes_per_second"] / 1e6 for b in json.load(f)["benchmarks"]
+             if b.get("aggregate_name") == "median"}
+print()
+for kind in ("MemoryStream", "FileStream"):
+    tokens, plain = micro[f"BM_Tokens_{kind}"], micro[f"BM_Bytes_{kind}"]
+    print(f"token reader, {kind}: {tokens:,.0f} MB/s; the same bytes read one by one: {plain:,.0f} MB/s"
+          f" ({plain / tokens:.1f} times as fast)")
+print(f"plain loop over memory: {micro['BM_Bytes_PlainMemory']:,.0f} MB/s")
+print(f"inflating: {micro['BM_Inflate_FlateDecodeStream']:,.0f} MB/s of output;"
+      f" zlib's uncompress alone: {micro['BM_Inflate_ZlibUncompress']:,.0f} MB/s")
 PY

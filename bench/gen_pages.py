@@ -5,7 +5,11 @@ Every page draws a line of text in four shared Type1 fonts. The pages hang
 under intermediate /Pages nodes of at most FANOUT kids each, so the tree has
 a few levels like the trees real producers write for long documents.
 
-    gen_pages.py PAGES OUT.pdf
+With --form every page also draws one shared form XObject: a background of
+some 400 KB of path operators with no /Resources of its own, the kind of
+form a reader that looks for its resources has to scan to the end.
+
+    gen_pages.py [--form] PAGES OUT.pdf
 """
 import sys
 
@@ -14,8 +18,12 @@ FONTS = ["Helvetica", "Times-Roman", "Courier", "Helvetica-Bold"]
 
 
 def main():
-    pages = int(sys.argv[1])
-    out_path = sys.argv[2]
+    args = sys.argv[1:]
+    with_form = args[0] == "--form"
+    if with_form:
+        args = args[1:]
+    pages = int(args[0])
+    out_path = args[1]
 
     objects = {}  # number -> bytes of the object body
 
@@ -26,6 +34,14 @@ def main():
                       f"/Encoding /WinAnsiEncoding >>").encode()
     next_id = 3 + len(FONTS)
     font_dict = " ".join(f"/F{i + 1} {n} 0 R" for i, n in enumerate(font_ids))
+    xobjects = ""
+    if with_form:
+        form_id = next_id
+        next_id += 1
+        data = "".join(f"{i % 600} {i % 800} m {i % 600 + 5} {i % 800 + 3} l S\n" for i in range(20000)).encode()
+        objects[form_id] = (f"<< /Type /XObject /Subtype /Form /BBox [ 0 0 612 792 ] /Length {len(data)} >>\n"
+                            f"stream\n").encode() + data + b"endstream"
+        xobjects = f"/XObject << /Bg {form_id} 0 R >> "
 
     # Leaves: a page and its content stream each.
     leaves = []
@@ -34,7 +50,7 @@ def main():
         next_id += 2
         text = "".join(f"/F{i + 1} 11 Tf ({FONTS[i]} on page {p + 1}) Tj 0 -14 Td "
                        for i in range(len(FONTS)))
-        data = f"BT 72 760 Td {text}ET\n".encode()
+        data = f"{'/Bg Do ' if with_form else ''}BT 72 760 Td {text}ET\n".encode()
         objects[content_id] = (f"<< /Length {len(data)} >>\nstream\n".encode() + data + b"endstream")
         leaves.append(page_id)
 
@@ -65,7 +81,7 @@ def main():
             objects[n] = body[:-2] + f"/Parent {parent_of[n]} 0 R >>".encode()
     for p, page_id in enumerate(leaves):
         objects[page_id] = (f"<< /Type /Page /Parent {parent_of[page_id]} 0 R /MediaBox [ 0 0 612 792 ] "
-                            f"/Resources << /Font << {font_dict} >> /ProcSet [ /PDF /Text ] >> "
+                            f"/Resources << /Font << {font_dict} >> {xobjects}/ProcSet [ /PDF /Text ] >> "
                             f"/Contents {page_id + 1} 0 R >>").encode()
 
     size = next_id
