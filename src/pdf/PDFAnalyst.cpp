@@ -279,10 +279,15 @@ int32_t TPDFAnalyst::GetObjectSize(int32_t n) {
 
 std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     const int32_t size = GetObjectSize(n);
-    auto bytes = ReadObjectBytes(n, size);
-    if (!bytes) throw Exception(kMsgObjectRead);
-    std::string data(bytes.get(), static_cast<size_t>(size));
-    data.push_back('\n');
+    // ReadObjectBytes and a copy into the stream, in one: the bytes are read
+    // straight into the stream's buffer, which already holds the line feed.
+    if (FFreeObjects[static_cast<size_t>(n)] || size <= 0) throw Exception(kMsgObjectRead);
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    if (size > FStream->Size() - FStream->Position()) throw EReadError(kMsgReadError);
+    std::string data(static_cast<size_t>(size) + 1, '\n');
+    FStream->ReadBuffer(data.data(), size);
+    keep.Restore();
     return std::make_unique<TMemoryStream>(std::move(data));
 }
 
