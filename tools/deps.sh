@@ -2,8 +2,12 @@
 # needs, and only those that are missing, so a second run costs nothing.
 
 PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont"
-# Real producers and peers the tests compare against, and the test display.
-PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools xvfb xauth"
+# The Debian package: dpkg-shlibdeps computes its dependencies, file tells
+# it which installed files are binaries; the desktop entry is validated.
+PQ_PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils"
+# Real producers and peers the tests compare against, the test display, and
+# the package tools for the install checks.
+PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools xvfb xauth $PQ_PACKAGE_PACKAGES"
 
 pq_ensure_packages() {
     local missing=()

@@ -55,6 +55,7 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
             fonts.Add(std::move(record));
             ++result.Rows;
             if (callbacks.OnRow) callbacks.OnRow(pageNumber, listed);
+            if (callbacks.OnReference) callbacks.OnReference(pageNumber, list.GetObjectNumber(index), listed);
         };
 
         const int32_t first = std::max(firstPage, 1) - 1;

@@ -27,6 +27,10 @@ int32_t ProgressPosition(int32_t index, int32_t pageCount);
 struct TListingCallbacks {
     // A row was added: the record is already owned by the font list.
     std::function<void(int32_t pageNumber, const TPDFFontResource& record)> OnRow;
+    // The same row with the object number the page named: a copy of a font
+    // that could not be analysed carries -1 itself (FindCopy), so whoever
+    // groups rows by font needs the number from the page.
+    std::function<void(int32_t pageNumber, int32_t objectNumber, const TPDFFontResource& record)> OnReference;
     // After each page; returning true cancels the run (between pages only).
     std::function<bool(int32_t pageIndex, int32_t pageCount)> OnPageDone;
     // An error ended the walk; called before the run returns, so a window

@@ -1,151 +1,442 @@
 #include "Cli.h"
 
-#include <cstdio>
+#include <charconv>
+#include <cstdlib>
 #include <exception>
+#include <map>
+#include <set>
 
+#include "Commands.h"
 #include "Encoding.h"
-#include "FontListing.h"
-#include "PDFAnalyst.h"
+#include "TextCells.h"
 #include "Texts.h"
+
+#ifndef PQ_VERSION
+#define PQ_VERSION "0"
+#endif
 
 namespace pqcli {
 
 namespace {
 
+const char kProgram[] = "pdfquarrier-cli";
+
 const char kUsage[] =
-    "Usage: pdfquarrier-cli COMMAND [OPTIONS] FILE...\n"
+    "Usage: pdfquarrier-cli COMMAND [OPTIONS] ARGUMENTS\n"
+    "\n"
+    "Tells which fonts PDF files use.\n"
     "\n"
     "Commands:\n"
-    "  info FILE...   the document facts of each PDF file\n"
-    "  list FILE...   the fonts of each PDF file, one line per reference\n"
+    "  info FILE...             the document facts of each PDF file\n"
+    "  list FILE...             the fonts of each PDF file, one row per reference\n"
+    "  extract-font FILE OBJ    save the embedded program of font object OBJ\n"
+    "  extract-cmap FILE OBJ    save the CMap text of font object OBJ\n"
+    "  help [COMMAND]           print this help or the help of a command\n"
     "\n"
-    "Run 'pdfquarrier-cli COMMAND --help' for a command's options.\n";
+    "Options:\n"
+    "  -h, --help               print usage information\n"
+    "  -v, --version            print the version\n"
+    "\n"
+    "Run 'pdfquarrier-cli COMMAND --help' for the options of a command.\n"
+    "\n"
+    "Exit status: 0 all done; 1 a file could not be opened, listed or\n"
+    "extracted; 2 the command line is wrong; 3 an encrypted file was\n"
+    "refused (1 wins when both happen). One failing file does not stop\n"
+    "the others.\n";
 
 const char kInfoUsage[] =
-    "Usage: pdfquarrier-cli info FILE...\n"
+    "Usage: pdfquarrier-cli info [OPTIONS] FILE...\n"
     "\n"
     "Prints for each file: file, version, pages, objects, encrypted,\n"
-    "mediabox and xref (the cross-reference section offsets, newest first).\n";
+    "mediabox (of the first page) and xref (the offsets of the\n"
+    "cross-reference sections, newest first).\n"
+    "\n"
+    "Options:\n"
+    "  --format <fmt>           text (key: value lines, the default) or json\n"
+    "                           (an array of one object per file, with the\n"
+    "                           same keys and an error key: null or the message)\n"
+    "  -h, --help               print usage information\n";
 
 const char kListUsage[] =
-    "Usage: pdfquarrier-cli list FILE...\n"
+    "Usage: pdfquarrier-cli list [OPTIONS] FILE...\n"
     "\n"
-    "Prints for each font reference of each page one line of eight\n"
-    "tab-separated fields: page, font, type, encoding, embedded, CMap,\n"
-    "object and resource name; then the defined and the actual font counts.\n";
+    "Lists every font reference of every page, in page order: page, font\n"
+    "name, type, encoding, embedded, CMap, object number and resource name;\n"
+    "then the defined fonts (rows) and the actual fonts (font objects\n"
+    "analysed).\n"
+    "\n"
+    "Options:\n"
+    "  -f <int>                 first page to examine\n"
+    "  -l <int>                 last page to examine\n"
+    "  --unique                 one row per font object, with the pages that\n"
+    "                           use it (such as 1-3,5) in the page column\n"
+    "                           (in JSON the text \"pages\" in place of \"page\")\n"
+    "  --format <fmt>           table  aligned columns under a header (default)\n"
+    "                           tsv    tab-separated fields, no header\n"
+    "                           csv    a header record, fields quoted as RFC 4180\n"
+    "                           json   an array of one object per file: file,\n"
+    "                                  version, pages, rows, defined, actual, error\n"
+    "  -h, --help               print usage information\n"
+    "\n"
+    "With several files, the text formats put a line 'file: NAME' before each.\n";
 
-std::string FormatCount(const char* format, int32_t value) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+const char kExtractFontUsage[] =
+    "Usage: pdfquarrier-cli extract-font [OPTIONS] FILE OBJ\n"
+    "       pdfquarrier-cli extract-font [OPTIONS] --all DIR FILE...\n"
+    "\n"
+    "Saves the embedded font program (the decoded data of its font-file\n"
+    "stream) of the font whose object number OBJ the list shows. The file\n"
+    "is named after the font, with .ttf for a TrueType program, .fon for a\n"
+    "Windows font and no extension otherwise, and its path is printed. A\n"
+    "save that fails leaves nothing behind; an existing file is replaced\n"
+    "only with --force, and never when it is read-only.\n"
+    "\n"
+    "Options:\n"
+    "  -o <path>                write to this file, or into this folder\n"
+    "  --all <dir>              every embedded font of each file into DIR; a\n"
+    "                           name met twice gets '-OBJ' before its extension\n"
+    "  --force                  replace existing files\n"
+    "  -h, --help               print usage information\n";
+
+const char kExtractCMapUsage[] =
+    "Usage: pdfquarrier-cli extract-cmap [OPTIONS] FILE OBJ\n"
+    "       pdfquarrier-cli extract-cmap [OPTIONS] --all DIR FILE...\n"
+    "\n"
+    "Saves the CMap text found for the font whose object number OBJ the\n"
+    "list shows (embedded CMaps and ToUnicode streams, each after two line\n"
+    "feeds) to a file named after the font with .txt, and prints its path.\n"
+    "Files are written as extract-font writes them.\n"
+    "\n"
+    "Options:\n"
+    "  -o <path>                write to this file, or into this folder\n"
+    "  --all <dir>              the CMap text of every font of each file into\n"
+    "                           DIR; a name met twice gets '-OBJ'\n"
+    "  --force                  replace existing files\n"
+    "  -h, --help               print usage information\n";
+
+struct TOptionDef {
+    std::vector<std::string> Names;  // "-o", "--format", ...
+    std::string Key;
+    bool TakesValue;
+};
+
+struct TArgs {
+    std::vector<std::string> Operands;
+    std::map<std::string, std::string> Values;
+    std::set<std::string> Flags;
+    bool Help = false;
+};
+
+const TOptionDef* FindOption(const std::vector<TOptionDef>& defs, const std::string& name) {
+    for (const auto& def : defs)
+        for (const auto& n : def.Names)
+            if (n == name) return &def;
+    return nullptr;
 }
 
-int List(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
-    int status = kExitOk;
-    bool first = true;
-    for (const auto& file : files) {
-        if (files.size() > 1) {
-            if (!first) out << '\n';
-            out << "file: " << file << '\n';
-        }
-        first = false;
-        pq::TPDFAnalyst analyst;
-        try {
-            analyst.LoadFromFile(file);
-        } catch (const std::exception& e) {
-            err << file << ": " << ToUtf8(pq::kMsgDamaged) << ' ' << ToUtf8(e.what()) << '\n';
-            status = kExitFailed;
+// Options may stand anywhere among the operands; "--" ends them. A value
+// follows as the next argument, or after "=" for a long option.
+bool ParseArgs(const std::vector<std::string>& args, const std::vector<TOptionDef>& defs, TArgs& parsed,
+               std::string& error) {
+    bool options = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!options || arg.size() < 2 || arg[0] != '-') {
+            parsed.Operands.push_back(arg);
             continue;
         }
-        if (analyst.FEncrypted) {
-            err << file << ": " << ToUtf8(pq::kMsgEncrypted) << '\n';
-            if (status == kExitOk) status = kExitEncrypted;
+        if (arg == "--") {
+            options = false;
             continue;
         }
-        pq::TPDFFontResourceList fonts;
-        pq::TListingCallbacks callbacks;
-        callbacks.OnRow = [&](int32_t pageNumber, const pq::TPDFFontResource& record) {
-            const pq::TFontRowTexts texts = pq::FontRowTexts(pageNumber, record);
-            for (size_t i = 0; i < texts.size(); ++i) out << (i ? "\t" : "") << ToUtf8(texts[i]);
-            out << '\n';
-        };
-        const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks);
-        if (result.Failed) {
-            err << file << ": " << ToUtf8(pq::kMsgWorkError) << ' ' << ToUtf8(result.Error) << '\n';
-            status = kExitFailed;
+        if (arg == "-h" || arg == "--help" || arg == "-help" || arg == "-?") {
+            parsed.Help = true;
+            continue;
         }
-        // After an error the counts describe the rows listed before it.
-        out << ToUtf8(FormatCount(pq::kFmtDefinedFonts, result.Rows)) << '\n'
-            << ToUtf8(FormatCount(pq::kFmtActualFonts, result.Fonts)) << '\n';
+        std::string name = arg, value;
+        bool hasValue = false;
+        const size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+            hasValue = true;
+        }
+        const TOptionDef* def = FindOption(defs, name);
+        if (!def) {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (!def->TakesValue) {
+            if (hasValue) {
+                error = "option '" + name + "' takes no value";
+                return false;
+            }
+            parsed.Flags.insert(def->Key);
+            continue;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                error = "option '" + name + "' needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        parsed.Values[def->Key] = value;
     }
-    return status;
+    return true;
 }
 
-int Info(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
-    int status = kExitOk;
+int UsageError(std::ostream& err, const std::string& command, const std::string& message) {
+    err << kProgram << ": " << message << '\n'
+        << "Run '" << kProgram << ' ' << (command.empty() ? "" : command + " ") << "--help' for usage.\n";
+    return kExitUsage;
+}
+
+void WriteJsonNumberOrNull(std::string& out, bool known, int64_t value) {
+    if (known)
+        out += std::to_string(value);
+    else
+        out += "null";
+}
+
+void InfoFiles(TContext& context, const std::vector<std::string>& files, bool json) {
+    std::string buffer;
+    if (json) buffer += "[\n";
     bool first = true;
     for (const auto& file : files) {
         pq::TPDFAnalyst analyst;
-        try {
-            analyst.LoadFromFile(file);
-        } catch (const std::exception& e) {
-            err << file << ": " << ToUtf8(e.what()) << '\n';
-            status = kExitFailed;
-            continue;
+        std::string message;
+        // The facts of an encrypted file can be read; only its content not.
+        const bool opened = OpenDocument(context, file, analyst, false, message) == TOpenResult::Opened;
+        if (json) {
+            if (!first) buffer += ",\n";
+            buffer += "  {\n    \"file\": ";
+            AppendJsonString(buffer, ValidUtf8(file));
+            buffer += ",\n    \"version\": ";
+            if (opened)
+                AppendJsonString(buffer, ToUtf8(analyst.FVersion));
+            else
+                buffer += "null";
+            buffer += ",\n    \"pages\": ";
+            WriteJsonNumberOrNull(buffer, opened, analyst.FPageCount);
+            buffer += ",\n    \"objects\": ";
+            WriteJsonNumberOrNull(buffer, opened, analyst.FObjectCount);
+            buffer += ",\n    \"encrypted\": ";
+            buffer += !opened ? "null" : analyst.FEncrypted ? "true" : "false";
+            buffer += ",\n    \"mediabox\": ";
+            if (opened) {
+                buffer += '[';
+                for (int i = 0; i < 4; ++i) buffer += (i ? ", " : "") + std::to_string(analyst.FMediaBox[i]);
+                buffer += ']';
+            } else {
+                buffer += "null";
+            }
+            buffer += ",\n    \"xref\": ";
+            if (opened) {
+                buffer += '[';
+                for (size_t i = 0; i < analyst.FXrefOffsets.size(); ++i)
+                    buffer +=
+                        (i ? ", " : "") + std::to_string(std::strtoll(analyst.FXrefOffsets[i].c_str(), nullptr, 10));
+                buffer += ']';
+            } else {
+                buffer += "null";
+            }
+            buffer += ",\n    \"error\": ";
+            if (opened)
+                buffer += "null";
+            else
+                AppendJsonString(buffer, message);
+            buffer += "\n  }";
+        } else if (opened) {
+            if (!first) buffer += '\n';
+            buffer += "file: " + file + "\nversion: " + ToUtf8(analyst.FVersion) +
+                      "\npages: " + std::to_string(analyst.FPageCount) +
+                      "\nobjects: " + std::to_string(analyst.FObjectCount) +
+                      "\nencrypted: " + (analyst.FEncrypted ? "yes" : "no") + "\nmediabox:";
+            for (const int32_t v : analyst.FMediaBox) buffer += ' ' + std::to_string(v);
+            buffer += "\nxref:";
+            for (const auto& offset : analyst.FXrefOffsets) buffer += ' ' + offset;
+            buffer += '\n';
         }
-        if (!first) out << '\n';
-        first = false;
-        out << "file: " << file << '\n'
-            << "version: " << ToUtf8(analyst.FVersion) << '\n'
-            << "pages: " << analyst.FPageCount << '\n'
-            << "objects: " << analyst.FObjectCount << '\n'
-            << "encrypted: " << (analyst.FEncrypted ? "yes" : "no") << '\n'
-            << "mediabox: " << analyst.FMediaBox[0] << ' ' << analyst.FMediaBox[1] << ' ' << analyst.FMediaBox[2] << ' '
-            << analyst.FMediaBox[3] << '\n'
-            << "xref:";
-        for (const auto& offset : analyst.FXrefOffsets) out << ' ' << offset;
-        out << '\n';
+        if (json || opened) first = false;
+        context.Write(buffer);
+        context.EndOfFile();
     }
-    return status;
+    if (json) {
+        buffer += "\n]\n";
+        context.Write(buffer);
+    }
+}
+
+int InfoCommand(TContext& context, const std::vector<std::string>& args) {
+    TArgs parsed;
+    std::string error;
+    if (!ParseArgs(args, {{{"--format"}, "format", true}}, parsed, error))
+        return UsageError(context.Err, "info", error);
+    if (parsed.Help) {
+        context.Out << kInfoUsage;
+        return kExitOk;
+    }
+    const std::string format = parsed.Values.count("format") ? parsed.Values["format"] : "text";
+    if (format != "text" && format != "json") return UsageError(context.Err, "info", "unknown format '" + format + "'");
+    if (parsed.Operands.empty()) return UsageError(context.Err, "info", "no file given");
+    InfoFiles(context, parsed.Operands, format == "json");
+    return context.Status;
+}
+
+int ListCommand(TContext& context, const std::vector<std::string>& args) {
+    TArgs parsed;
+    std::string error;
+    const std::vector<TOptionDef> defs = {{{"-f"}, "first", true},
+                                          {{"-l"}, "last", true},
+                                          {{"--unique"}, "unique", false},
+                                          {{"--format"}, "format", true}};
+    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, "list", error);
+    if (parsed.Help) {
+        context.Out << kListUsage;
+        return kExitOk;
+    }
+    TListOptions options;
+    options.Unique = parsed.Flags.count("unique") > 0;
+    static const std::map<std::string, TListFormat> kFormats = {{"table", TListFormat::Table},
+                                                                {"tsv", TListFormat::Tsv},
+                                                                {"csv", TListFormat::Csv},
+                                                                {"json", TListFormat::Json}};
+    if (parsed.Values.count("format")) {
+        const auto it = kFormats.find(parsed.Values["format"]);
+        if (it == kFormats.end())
+            return UsageError(context.Err, "list", "unknown format '" + parsed.Values["format"] + "'");
+        options.Format = it->second;
+    }
+    for (const auto& [key, target] : {std::pair<const char*, int32_t*>{"first", &options.FirstPage},
+                                      std::pair<const char*, int32_t*>{"last", &options.LastPage}}) {
+        if (!parsed.Values.count(key)) continue;
+        if (!ParseNumber(parsed.Values[key], *target) || *target < 1)
+            return UsageError(context.Err, "list",
+                              std::string("-") + key[0] + " needs a page number, not '" + parsed.Values[key] + "'");
+    }
+    if (parsed.Operands.empty()) return UsageError(context.Err, "list", "no file given");
+    ListFiles(context, parsed.Operands, options);
+    return context.Status;
+}
+
+int ExtractCommand(TContext& context, const std::string& command, const std::vector<std::string>& args,
+                   TExtractKind kind) {
+    TArgs parsed;
+    std::string error;
+    const std::vector<TOptionDef> defs = {
+        {{"-o", "--output"}, "output", true}, {{"--all"}, "all", true}, {{"--force"}, "force", false}};
+    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, command, error);
+    if (parsed.Help) {
+        context.Out << (kind == TExtractKind::FontProgram ? kExtractFontUsage : kExtractCMapUsage);
+        return kExitOk;
+    }
+    TExtractOptions options;
+    options.Kind = kind;
+    options.Force = parsed.Flags.count("force") > 0;
+    const bool hasOutput = parsed.Values.count("output") > 0, hasAll = parsed.Values.count("all") > 0;
+    if (hasOutput) options.Output = parsed.Values["output"];
+    if (hasAll) options.AllDir = parsed.Values["all"];
+    if (hasAll) {
+        if (options.AllDir.empty()) return UsageError(context.Err, command, "--all needs a folder");
+        if (hasOutput) return UsageError(context.Err, command, "-o and --all exclude each other");
+        if (parsed.Operands.empty()) return UsageError(context.Err, command, "no file given");
+        ExtractFromFiles(context, parsed.Operands, -1, options);
+        return context.Status;
+    }
+    if (hasOutput && options.Output.empty()) return UsageError(context.Err, command, "-o needs a path");
+    if (parsed.Operands.size() != 2) return UsageError(context.Err, command, "give one FILE and one object number OBJ");
+    int32_t objectNumber;
+    if (!ParseNumber(parsed.Operands[1], objectNumber))
+        return UsageError(context.Err, command, "OBJ must be an object number, not '" + parsed.Operands[1] + "'");
+    ExtractFromFiles(context, {parsed.Operands[0]}, objectNumber, options);
+    return context.Status;
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+void TContext::Fail(const std::string& file, const std::string& message) {
+    Progress.Erase();
+    Err << file << ": " << message << '\n';
+    Status = kExitFailed;
+}
+
+void TContext::RefuseEncrypted(const std::string& file, const std::string& message) {
+    Progress.Erase();
+    Err << file << ": " << message << '\n';
+    if (Status == kExitOk) Status = kExitEncrypted;
+}
+
+void TContext::Write(std::string& buffer) {
+    if (buffer.empty()) return;
+    Progress.Erase();
+    Out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    buffer.clear();
+}
+
+void TContext::EndOfFile() {
+    if (FlushPerFile) Out.flush();
+}
+
+TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
+                         std::string& message) {
+    try {
+        analyst.LoadFromFile(file);
+    } catch (const std::exception& e) {
+        message = ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(e.what());
+        context.Fail(file, message);
+        return TOpenResult::Failed;
+    }
+    if (refuseEncrypted && analyst.FEncrypted) {
+        message = ToUtf8(pq::kMsgEncrypted);
+        context.RefuseEncrypted(file, message);
+        return TOpenResult::Encrypted;
+    }
+    return TOpenResult::Opened;
+}
+
+std::string WorkErrorMessage(const std::string& readerMessage) {
+    return ToUtf8(pq::kMsgWorkError) + ' ' + ToUtf8(readerMessage);
+}
+
+bool ParseNumber(const std::string& text, int32_t& value) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliSettings& settings) {
     if (args.empty()) {
         err << kUsage;
         return kExitUsage;
     }
+    TProgress progress(err, settings.ProgressLine, settings.ProgressDelay);
+    TContext context(out, err, progress);
+    context.FlushPerFile = settings.ProgressLine;
+
     const std::string& command = args[0];
-    if (command == "--help" || command == "-h") {
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "--help" || command == "-h" || command == "-help" || command == "-?") {
         out << kUsage;
         return kExitOk;
     }
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "info") {
-        if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
-            out << kInfoUsage;
+    if (command == "--version" || command == "-v") {
+        out << kProgram << ' ' << PQ_VERSION << '\n';
+        return kExitOk;
+    }
+    if (command == "help") {
+        if (rest.empty()) {
+            out << kUsage;
             return kExitOk;
         }
-        if (rest.empty()) {
-            err << kInfoUsage;
-            return kExitUsage;
-        }
-        return Info(rest, out, err);
+        if (rest.size() == 1 && rest[0] != "help") return RunCli({rest[0], "--help"}, out, err, settings);
+        return UsageError(err, "", "help takes one command name");
     }
-    if (command == "list") {
-        if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
-            out << kListUsage;
-            return kExitOk;
-        }
-        if (rest.empty()) {
-            err << kListUsage;
-            return kExitUsage;
-        }
-        return List(rest, out, err);
-    }
-    err << "pdfquarrier-cli: unknown command '" << command << "'\n" << kUsage;
-    return kExitUsage;
+    if (command == "info") return InfoCommand(context, rest);
+    if (command == "list") return ListCommand(context, rest);
+    if (command == "extract-font") return ExtractCommand(context, command, rest, TExtractKind::FontProgram);
+    if (command == "extract-cmap") return ExtractCommand(context, command, rest, TExtractKind::CMapText);
+    return UsageError(err, "", "unknown command '" + command + "'");
 }
 
 }  // namespace pqcli

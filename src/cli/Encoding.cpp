@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "TextCells.h"
+
 namespace pqcli {
 
 namespace {
@@ -33,8 +35,33 @@ std::string Convert(const char* to, const char* from, const std::string& text, c
 }
 }  // namespace
 
-std::string ToUtf8(const std::string& cp932) { return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD"); }
+bool IsAscii(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
-std::string FromUtf8(const std::string& utf8) { return Convert("CP932", "UTF-8", utf8, "?"); }
+// Code page 932 keeps 0x00-0x7F as ASCII (0x5C and 0x7E included), so those
+// texts need no converter.
+std::string ToUtf8(const std::string& cp932) {
+    if (IsAscii(cp932)) return cp932;
+    return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD");
+}
+
+std::string FromUtf8(const std::string& utf8) {
+    if (IsAscii(utf8)) return utf8;
+    return Convert("CP932", "UTF-8", utf8, "?");
+}
+
+TUtf8Memo::TEntry TUtf8Memo::Get(const std::string& cp932) {
+    if (IsAscii(cp932)) return {&cp932, static_cast<int32_t>(cp932.size())};
+    auto it = FMemo.find(cp932);
+    if (it == FMemo.end()) {
+        std::string text = ToUtf8(cp932);
+        const int32_t width = DisplayWidth(text);
+        it = FMemo.emplace(cp932, std::make_pair(std::move(text), width)).first;
+    }
+    return {&it->second.first, it->second.second};
+}
 
 }  // namespace pqcli

@@ -31,13 +31,40 @@ TEST(CliInfo, PrintsTheFactsOfEachFileAndGoesOnAfterAFailure) {
 
     const auto r = RunCommand({"info", bad, good});
     EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_EQ(r.out, "file: " + good + "\nversion: 1.4\npages: 1\nobjects: 5\nencrypted: no\nmediabox: 0 0 595 842\nxref: " +
-                         std::to_string(b.LastXrefOffset()) + " " +
-                         std::to_string(b.Build().find("xref\n0 ")) + "\n");
-    // The reader's message, converted to UTF-8, after the file's name.
-    EXPECT_EQ(r.err, bad + ": このファイルは未対応の形式です。\n");
+    EXPECT_EQ(r.out, "file: " + good +
+                         "\nversion: 1.4\npages: 1\nobjects: 5\nencrypted: no\nmediabox: 0 0 595 842\nxref: " +
+                         std::to_string(b.LastXrefOffset()) + " " + std::to_string(b.Build().find("xref\n0 ")) + "\n");
+    // The fixed text and the reader's message, converted to UTF-8, after the
+    // file's name.
+    EXPECT_EQ(r.err, bad + ": このファイルは破損しているか対応できない形式です。 このファイルは未対応の形式です。\n");
 
     EXPECT_EQ(RunCommand({"info", good}).status, kExitOk);
+
+    // The same keys in JSON, typed; a failed file has null facts and its
+    // message.
+    const auto json = RunCommand({"info", "--format", "json", good, bad});
+    EXPECT_EQ(json.status, kExitFailed);
+    EXPECT_EQ(json.out, "[\n  {\n    \"file\": \"" + good +
+                            "\",\n    \"version\": \"1.4\",\n    \"pages\": 1,\n    \"objects\": 5,\n"
+                            "    \"encrypted\": false,\n    \"mediabox\": [0, 0, 595, 842],\n    \"xref\": [" +
+                            std::to_string(b.LastXrefOffset()) + ", " + std::to_string(b.Build().find("xref\n0 ")) +
+                            "],\n    \"error\": null\n  },\n  {\n    \"file\": \"" + bad +
+                            "\",\n    \"version\": null,\n    \"pages\": null,\n    \"objects\": null,\n"
+                            "    \"encrypted\": null,\n    \"mediabox\": null,\n    \"xref\": null,\n"
+                            "    \"error\": \"このファイルは破損しているか対応できない形式です。 "
+                            "このファイルは未対応の形式です。\"\n  }\n]\n");
+}
+
+TEST(CliInfo, EncryptedFilesAreDescribedNotRefused) {
+    pqtest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+        .Xref("/Root 1 0 R /Encrypt 9 0 R");
+    const auto file = pqtest::WriteTemp("encrypted-info.pdf", b.Build());
+    const auto r = RunCommand({"info", "--format", "json", file});
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_NE(r.out.find("\"encrypted\": true"), std::string::npos) << r.out;
 }
 
 TEST(CliInfo, UsageErrors) {

@@ -1,41 +1,297 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <chrono>
 
-#include "Cli.h"
-#include "PdfBuilder.h"
+#include "CliTestKit.h"
+
+using namespace clitest;
 
 namespace {
 
-int RunList(const std::vector<std::string>& files, std::string& out, std::string& err) {
-    std::vector<std::string> args{"list"};
-    args.insert(args.end(), files.begin(), files.end());
-    std::ostringstream o, e;
-    const int status = pqcli::RunCli(args, o, e);
-    out = o.str();
-    err = e.str();
-    return status;
+std::string Sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+const char kHelvetica[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+// The descriptor holds no dictionary: the analysis fails, and later uses of
+// the font are copies that carry -1 as their object number.
+const char kBroken[] = "<< /Subtype /TrueType /FontDescriptor 102 0 R >>";
+const char kNoDictionary[] = "[/NoDictionary]";
+
+// Five pages: Helvetica on 1-3 and 5 (twice on page 1, under a second
+// name), the broken font on 4 and 5.
+std::string FivePages() {
+    const std::string f1 = "/F1 100 0 R";
+    return Pages({FontsOnPage(f1 + " /G1 100 0 R"), FontsOnPage(f1), FontsOnPage(f1), FontsOnPage("/F2 101 0 R"),
+                  FontsOnPage(f1 + " /F2 101 0 R")},
+                 {{100, kHelvetica}, {101, kBroken}, {102, kNoDictionary}});
 }
+
+// Page 2 draws a chain of forms deeper than the page decoder follows.
+std::string FailsOnPageTwo() {
+    std::vector<std::pair<int, std::string>> objects{{100, kHelvetica}};
+    for (int i = 0; i < 300; ++i)
+        objects.emplace_back(
+            200 + i, "<< /Subtype /Form /Resources << /XObject << /X " + std::to_string(201 + i) + " 0 R >> >> >>");
+    return Pages({FontsOnPage("/F1 100 0 R"), "/Resources << /XObject << /X 200 0 R >> >>", FontsOnPage("/F1 100 0 R")},
+                 objects);
+}
+
+class CliList : public ::testing::Test {
+protected:
+    void SetUp() override { FFile = FDir.Write("two-pages.pdf", TwoPages()); }
+    TempDir FDir;
+    std::string FFile;
+};
 
 }  // namespace
 
-TEST(CliList, PrintsOneTabSeparatedLinePerRowThenTheCounts) {
-    const std::string path = pqtest::WriteTemp(
-        "list-two-pages.pdf", pqtest::SimpleDocument(2, "/Font << /F1 100 0 R >>",
-                                                     {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
-    std::string out, err;
-    EXPECT_EQ(RunList({path}, out, err), pqcli::kExitOk);
-    EXPECT_EQ(out,
-              "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n"
-              "   2\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n"
-              "定義済みフォント数 : 2\n"
-              "実際のフォント数 : 1\n");
-    EXPECT_EQ(err, "");
+TEST_F(CliList, TableAlignsColumnsCountingWideCharactersAsTwoCells) {
+    const auto r = Cli({"list", FFile});
+    EXPECT_EQ(r.status, pqcli::kExitOk);
+    EXPECT_EQ(r.err, "");
+    // Font column 19 cells (ABCDEF+ＭＳゴシック), type 8, the others as wide
+    // as their titles; ○ takes one cell and ｘ two.
+    EXPECT_EQ(r.out, "ページ  オリジナルフォント" + Sp(3) + "種類" + Sp(6) +
+                         "エンコーディング  埋めこみ  CMap  オブジェクト番号  オブジェクト名\n"
+                         "------  -------------------  --------  ----------------  --------  ----  ----------------  "
+                         "--------------\n" +
+                         Sp(5) + "1  Helvetica" + Sp(12) + "Type1" + Sp(5) + "標準" + Sp(14) + "ｘ" + Sp(8) + "ｘ" +
+                         Sp(4) + "100 x R" + Sp(11) + "/F1\n" + Sp(5) + "1  ABCDEF+ＭＳゴシック  TrueType  ビルドイン" +
+                         Sp(8) + "○" + Sp(9) + "○" + Sp(5) + "101 x R" + Sp(11) + "/F2\n" + Sp(5) + "2  Helvetica" +
+                         Sp(12) + "Type1" + Sp(5) + "標準" + Sp(14) + "ｘ" + Sp(8) + "ｘ" + Sp(4) + "100 x R" + Sp(11) +
+                         "/F1\n" + Sp(5) + "2  Q\"uo,te\uFFFDX" + Sp(12) + "Type1" + Sp(5) + "標準" + Sp(14) + "ｘ" +
+                         Sp(8) + "ｘ" + Sp(4) + "105 x R" + Sp(11) +
+                         "/F3\n"
+                         "定義済みフォント数 : 4\n"
+                         "実際のフォント数 : 3\n");
 }
 
-TEST(CliList, FailuresGoToStandardErrorWithStatusOne) {
-    std::string out, err;
-    EXPECT_EQ(RunList({"/nonexistent/file.pdf"}, out, err), pqcli::kExitFailed);
-    EXPECT_NE(err.find("/nonexistent/file.pdf"), std::string::npos);
-    EXPECT_EQ(RunList({}, out, err), pqcli::kExitUsage);
+TEST_F(CliList, TabSeparatedRowsKeepTheListTexts) {
+    const auto r = Cli({"list", "--format", "tsv", FFile});
+    EXPECT_EQ(r.status, pqcli::kExitOk);
+    // The tab inside a font name would split the field: it shows as U+FFFD.
+    EXPECT_EQ(r.out,
+              "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n"
+              "   1\tABCDEF+ＭＳゴシック\tTrueType\tビルドイン\t○\t○\t101 x R\t/F2\n"
+              "   2\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n"
+              "   2\tQ\"uo,te\uFFFDX\tType1\t標準\tｘ\tｘ\t105 x R\t/F3\n"
+              "定義済みフォント数 : 4\n"
+              "実際のフォント数 : 3\n");
+}
+
+TEST_F(CliList, CsvQuotesFieldsAsRfc4180) {
+    const auto r = Cli({"list", "--format=csv", FFile});
+    EXPECT_EQ(r.status, pqcli::kExitOk);
+    EXPECT_EQ(r.out,
+              "ページ,オリジナルフォント,種類,エンコーディング,埋めこみ,CMap,オブジェクト番号,オブジェクト名\n"
+              "   1,Helvetica,Type1,標準,ｘ,ｘ,100 x R,/F1\n"
+              "   1,ABCDEF+ＭＳゴシック,TrueType,ビルドイン,○,○,101 x R,/F2\n"
+              "   2,Helvetica,Type1,標準,ｘ,ｘ,100 x R,/F1\n"
+              "   2,\"Q\"\"uo,te\tX\",Type1,標準,ｘ,ｘ,105 x R,/F3\n"
+              "定義済みフォント数 : 4\n"
+              "実際のフォント数 : 3\n");
+}
+
+TEST_F(CliList, JsonHasOneObjectPerFileWithTypedFields) {
+    const auto r = Cli({"list", "--format", "json", FFile});
+    EXPECT_EQ(r.status, pqcli::kExitOk);
+    EXPECT_EQ(r.out,
+              "[\n  {\n    \"file\": \"" + FFile +
+                  "\",\n    \"version\": \"1.4\",\n    \"pages\": 2,\n    \"rows\": [\n"
+                  "      {\"page\": 1, \"font\": \"Helvetica\", \"type\": \"Type1\", \"encoding\": \"標準\", "
+                  "\"embedded\": false, \"cmap\": false, \"object\": 100, \"resource\": \"/F1\", \"error\": false},\n"
+                  "      {\"page\": 1, \"font\": \"ABCDEF+ＭＳゴシック\", \"type\": \"TrueType\", \"encoding\": "
+                  "\"ビルドイン\", \"embedded\": true, \"cmap\": true, \"object\": 101, \"resource\": \"/F2\", "
+                  "\"error\": false},\n"
+                  "      {\"page\": 2, \"font\": \"Helvetica\", \"type\": \"Type1\", \"encoding\": \"標準\", "
+                  "\"embedded\": false, \"cmap\": false, \"object\": 100, \"resource\": \"/F1\", \"error\": false},\n"
+                  "      {\"page\": 2, \"font\": \"Q\\\"uo,te\\tX\", \"type\": \"Type1\", \"encoding\": \"標準\", "
+                  "\"embedded\": false, \"cmap\": false, \"object\": 105, \"resource\": \"/F3\", \"error\": false}\n"
+                  "    ],\n    \"defined\": 4,\n    \"actual\": 3,\n    \"error\": null\n  }\n]\n");
+}
+
+TEST(CliListPages, UniqueGivesOneRowPerFontObjectWithItsPages) {
+    TempDir dir;
+    const std::string file = dir.Write("five.pdf", FivePages());
+    auto r = Cli({"list", "--format", "tsv", file});
+    ASSERT_EQ(r.status, pqcli::kExitOk) << r.err;
+    EXPECT_NE(r.out.find("定義済みフォント数 : 7\n実際のフォント数 : 2\n"), std::string::npos);
+
+    // The copy on page 5 of the font that failed is "-1 x R" in the rows
+    // but is counted with object 101, whose first record it copies.
+    r = Cli({"list", "--unique", "--format", "tsv", file});
+    EXPECT_EQ(r.status, pqcli::kExitOk);
+    EXPECT_EQ(r.out,
+              "1-3,5\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n"
+              "4-5\t???\t/TrueType\t???\tｘ\tｘ\t101 x R\t/F2\n"
+              "定義済みフォント数 : 7\n"
+              "実際のフォント数 : 2\n");
+
+    r = Cli({"list", "--unique", "--format", "json", file});
+    EXPECT_NE(r.out.find("{\"pages\": \"1-3,5\", \"font\": \"Helvetica\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"object\": 101, \"resource\": \"/F2\", \"error\": true}"), std::string::npos) << r.out;
+
+    // The table left-aligns the page ranges.
+    r = Cli({"list", "--unique", file});
+    EXPECT_NE(r.out.find("\n1-3,5   Helvetica"), std::string::npos) << r.out;
+}
+
+TEST(CliListPages, FirstAndLastPageLimitTheRun) {
+    TempDir dir;
+    const std::string file = dir.Write("five.pdf", FivePages());
+    auto r = Cli({"list", "-f", "2", "-l", "4", "--format", "tsv", file});
+    EXPECT_EQ(r.status, pqcli::kExitOk);
+    EXPECT_EQ(r.out,
+              "   2\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n"
+              "   3\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n"
+              "   4\t???\t/TrueType\t???\tｘ\tｘ\t101 x R\t/F2\n"
+              "定義済みフォント数 : 3\n"
+              "実際のフォント数 : 2\n");
+    r = Cli({"list", "-f", "4", "--unique", "--format", "tsv", file});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\t')), "4-5");
+    EXPECT_NE(r.out.find("\n5\tHelvetica"), std::string::npos) << r.out;
+    // Past the last page, or a last page before the first: nothing listed.
+    for (const auto& range : std::vector<std::vector<std::string>>{{"-f", "9"}, {"-f", "3", "-l", "2"}}) {
+        std::vector<std::string> args{"list", "--format", "tsv", file};
+        args.insert(args.end(), range.begin(), range.end());
+        r = Cli(args);
+        EXPECT_EQ(r.status, pqcli::kExitOk);
+        EXPECT_EQ(r.out, "定義済みフォント数 : 0\n実際のフォント数 : 0\n");
+    }
+}
+
+TEST(CliListFiles, EachFileIsListedAndTheWorstOutcomeSetsTheStatus) {
+    TempDir dir;
+    const std::string good = dir.Write("good.pdf", Pages({FontsOnPage("/F1 100 0 R")}, {{100, kHelvetica}}));
+    const std::string bad = dir.Write("bad.pdf", "%PDF-1.4\nnot a document\n");
+    const std::string encrypted = dir.Write(
+        "encrypted.pdf", Pages({FontsOnPage("/F1 100 0 R")}, {{100, kHelvetica}}, "/Root 1 0 R /Encrypt 9 0 R"));
+    const std::string missing = dir / "missing.pdf";
+
+    struct Case {
+        std::vector<std::string> files;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{good}, pqcli::kExitOk},
+        {{bad}, pqcli::kExitFailed},
+        {{missing}, pqcli::kExitFailed},
+        {{encrypted}, pqcli::kExitEncrypted},
+        {{good, encrypted}, pqcli::kExitEncrypted},
+        {{encrypted, bad}, pqcli::kExitFailed},
+        {{bad, encrypted, good}, pqcli::kExitFailed},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"list", "--format", "tsv"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        EXPECT_EQ(Cli(args).status, c.status) << ::testing::PrintToString(c.files);
+    }
+
+    // A failing file among good ones: every file has its section, the
+    // failures their messages with the file's name.
+    const auto r = Cli({"list", "--format", "tsv", good, bad, encrypted, good});
+    EXPECT_EQ(r.status, pqcli::kExitFailed);
+    const std::string goodSection =
+        "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n定義済みフォント数 : 1\n実際のフォント数 : 1\n";
+    EXPECT_EQ(r.out, "file: " + good + "\n" + goodSection + "\nfile: " + bad + "\n\nfile: " + encrypted +
+                         "\n\nfile: " + good + "\n" + goodSection);
+    EXPECT_EQ(r.err, bad + ": このファイルは破損しているか対応できない形式です。 %%EOFがありません。\n" + encrypted +
+                         ": 暗号化されているファイルには対応していません。\n");
+
+    const auto json = Cli({"list", "--format", "json", bad, encrypted});
+    EXPECT_NE(
+        json.out.find("\"file\": \"" + bad +
+                      "\",\n    \"version\": null,\n    \"pages\": null,\n    \"rows\": [],\n    \"defined\": 0,\n"
+                      "    \"actual\": 0,\n    \"error\": \"このファイルは破損しているか対応できない形式です。"),
+        std::string::npos)
+        << json.out;
+    EXPECT_NE(
+        json.out.find("\"version\": \"1.4\",\n    \"pages\": 1,\n    \"rows\": [],\n    \"defined\": 0,\n    "
+                      "\"actual\": 0,\n    \"error\": \"暗号化されているファイルには対応していません。\"\n  }\n]\n"),
+        std::string::npos)
+        << json.out;
+}
+
+TEST(CliListFiles, AnErrorDuringTheRunKeepsTheRowsBeforeIt) {
+    TempDir dir;
+    const std::string file = dir.Write("fails.pdf", FailsOnPageTwo());
+    auto r = Cli({"list", "--format", "tsv", file});
+    EXPECT_EQ(r.status, pqcli::kExitFailed);
+    EXPECT_EQ(r.out,
+              "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n定義済みフォント数 : 1\n実際のフォント数 : 1\n");
+    EXPECT_EQ(r.err, file + ": 作業中にエラーが発生しました。 オブジェクトの入れ子が深すぎます。\n");
+    r = Cli({"list", "--format", "json", file});
+    EXPECT_NE(r.out.find("\"defined\": 1,\n    \"actual\": 1,\n    \"error\": \"作業中にエラーが発生しました。 "
+                         "オブジェクトの入れ子が深すぎます。\"\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(CliListFiles, ProgressLineIsErasedBeforeMessagesAndOnlyShownWhenAsked) {
+    TempDir dir;
+    const std::string good = dir.Write("good.pdf", FivePages());
+    const std::string bad = dir.Write("bad.pdf", "%PDF-1.4\n");
+    pqcli::TCliSettings terminal;
+    terminal.ProgressLine = true;
+    terminal.ProgressDelay = std::chrono::milliseconds(0);
+    const auto r = Cli({"list", "--format", "tsv", good, bad}, terminal);
+    EXPECT_EQ(r.status, pqcli::kExitFailed);
+    // Drawn after the first page, then redrawn at most every 100 ms; erased
+    // before the rows go out and before the next file's message.
+    const std::string erase = "\r\x1b[K";
+    ASSERT_EQ(r.err.rfind("\r" + good + ": 1/5 pages\x1b[K", 0), 0u) << r.err;
+    const size_t message = r.err.find(bad + ": ");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_EQ(r.err.substr(message - erase.size(), erase.size()), erase);
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+
+    const auto quiet = Cli({"list", "--format", "tsv", good, bad});
+    EXPECT_EQ(quiet.err.find('\r'), std::string::npos);
+    EXPECT_EQ(quiet.out, r.out);
+}
+
+TEST(CliUsage, CommandLineErrorsExitWithTwoBeforeAnyFileIsRead) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate", "a.pdf"},
+        {"help", "frobnicate"},
+        {"list"},
+        {"list", "--format", "xml", "a.pdf"},
+        {"list", "--format"},
+        {"list", "-f", "0", "a.pdf"},
+        {"list", "-l", "x", "a.pdf"},
+        {"list", "-f", "-1", "a.pdf"},
+        {"list", "--bogus", "a.pdf"},
+        {"list", "--unique=yes", "a.pdf"},
+        {"info"},
+        {"info", "--format", "table", "a.pdf"},
+        {"extract-font", "a.pdf"},
+        {"extract-font", "a.pdf", "12x"},
+        {"extract-font", "a.pdf", "1", "2"},
+        {"extract-font", "-o", "", "a.pdf", "1"},
+        {"extract-font", "--all", "d", "-o", "x", "a.pdf"},
+        {"extract-cmap", "--all", "d"},
+        {"extract-cmap", "--all", "", "a.pdf"},
+    };
+    for (const auto& args : cases) {
+        const auto r = Cli(args);
+        EXPECT_EQ(r.status, pqcli::kExitUsage) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.out, "") << ::testing::PrintToString(args);
+        EXPECT_NE(r.err, "") << ::testing::PrintToString(args);
+    }
+}
+
+TEST(CliUsage, HelpForTheToolAndEachCommand) {
+    const auto top = Cli({"--help"});
+    EXPECT_EQ(top.status, pqcli::kExitOk);
+    // run.sh picks the list command by this line.
+    EXPECT_NE(top.out.find("\n  list FILE..."), std::string::npos);
+    EXPECT_EQ(Cli({"help"}).out, top.out);
+    for (const std::string command : {"info", "list", "extract-font", "extract-cmap"}) {
+        const auto r = Cli({command, "--help"});
+        EXPECT_EQ(r.status, pqcli::kExitOk) << command;
+        EXPECT_EQ(r.out.rfind("Usage: pdfquarrier-cli " + command + " ", 0), 0u) << r.out;
+        EXPECT_EQ(Cli({"help", command}).out, r.out);
+        EXPECT_EQ(Cli({command, "-h", "ignored.pdf"}).out, r.out);
+    }
+    EXPECT_NE(Cli({"list", "--help"}).out.find("-f <int>"), std::string::npos);
 }

@@ -1,0 +1,51 @@
+#pragma once
+// The window's own texts and the conversion of the reader's code page 932
+// bytes for display. Texts that the reader shares with the command line live
+// in Texts.h as code page 932 and pass through FromCp932 like file data.
+
+#include <QString>
+#include <string>
+
+namespace pq {
+
+inline constexpr char kAppTitle[] = "PDF Quarrier";
+inline constexpr char kMainCaption[] = "PDF Quarrier v1.21";
+inline constexpr char kErrorCaption[] = "Error";
+inline constexpr char kOpenFilter[] = "PDF - Portable Document Format|*.pdf";
+inline constexpr char kReadmeName[] = "readme.txt";
+#ifndef PQ_HOME_PAGE
+#define PQ_HOME_PAGE "https://example.com/pdfquarrier/"
+#endif
+inline constexpr char kHomePageUrl[] = PQ_HOME_PAGE;
+
+// Settings file: section and keys.
+inline constexpr char kIniSection[] = "frmMain";
+inline constexpr char kIniLeft[] = "Left";
+inline constexpr char kIniTop[] = "Top";
+inline constexpr int kDefaultPosition = 50;
+
+// Code page 932 bytes as shown on screen.
+QString FromCp932(const std::string& bytes);
+// A code page 932 format with one "%d", filled in and converted.
+QString FormatCp932(const char* format, int value);
+
+// "PDF Quarrier v1.21 - name.pdf"
+QString DocumentCaption(const QString& fileName);
+// " ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )", appended to the above.
+QString PageInfoCaption(int pageCount, const std::string& version);
+
+// The settings file of an executable: its name with the extension replaced
+// by ".ini", in the same folder.
+QString IniFileNameFor(const QString& executablePath);
+
+#ifndef PQ_DOC_FROM_BIN
+#define PQ_DOC_FROM_BIN "../share/doc/pdfquarrier"
+#endif
+// The user's guide that the help command opens: readme.txt beside the
+// executable, as a build folder or an unpacked copy has it; failing that,
+// the one in the documentation folder of the installation the executable
+// belongs to (docFromBin is that folder relative to the executable's). With
+// neither present the first is given, and the desktop's "open" finds nothing.
+QString ReadmeFileFor(const QString& executablePath, const QString& docFromBin = QStringLiteral(PQ_DOC_FROM_BIN));
+
+}  // namespace pq

@@ -1,0 +1,40 @@
+#pragma once
+// Everything the main window asks of the user or of the desktop goes through
+// this interface, so that the window logic runs without modal loops when a
+// test answers in the user's place.
+
+#include <QString>
+
+class QUrl;
+class QWidget;
+
+namespace pq {
+
+class TOpenDialogEx;
+class TSaveDialogEx;
+
+class TUiPrompts {
+public:
+    virtual ~TUiPrompts() = default;
+    // Runs the dialog; true when the user confirmed a file name.
+    virtual bool ExecuteOpenDialog(TOpenDialogEx& dialog) = 0;
+    virtual bool ExecuteSaveDialog(TSaveDialogEx& dialog) = 0;
+    // A message box with the caption "Error", the error icon and OK.
+    virtual void ErrorBox(QWidget* owner, const QString& text) = 0;
+    // The simple message dialog: the application title as caption, OK.
+    virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+    // The shell's "open" of a file or a web address; the result is ignored.
+    virtual void ShellOpen(QWidget* owner, const QUrl& url) = 0;
+};
+
+// The real dialogs, message boxes and desktop services.
+class TQtPrompts : public TUiPrompts {
+public:
+    bool ExecuteOpenDialog(TOpenDialogEx& dialog) override;
+    bool ExecuteSaveDialog(TSaveDialogEx& dialog) override;
+    void ErrorBox(QWidget* owner, const QString& text) override;
+    void ShowMessage(QWidget* owner, const QString& text) override;
+    void ShellOpen(QWidget* owner, const QUrl& url) override;
+};
+
+}  // namespace pq

@@ -1,0 +1,116 @@
+#include "frm_Prog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include "AppLook.h"
+#include "frm_Main.h"
+
+namespace pq {
+
+// Deliberately without a parent: a child window would be disabled together
+// with the main window during the run, and its cancel button with it.
+TfrmProg::TfrmProg(TfrmMain* main) : QDialog(nullptr), FMain(main) {
+    setObjectName(QStringLiteral("frmProg"));
+    setWindowTitle(QStringLiteral("PDF オブジェクトを解析中・・・"));
+    setFont(FormFont());
+    setFixedSize(328, 76);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(16, 12, 297, 25);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    Button1 = new QPushButton(QStringLiteral("中止(&N)"), this);
+    Button1->setGeometry(126, 46, 75, 23);
+    connect(Button1, &QPushButton::clicked, this, &TfrmProg::Button1Click);
+
+    Label1 = new QLabel(this);
+    Label1->move(267, 56);
+    Label1->adjustSize();
+
+    FormCreate();
+    if (FMain) FMain->SetProgressWindow(this);
+    qApp->installEventFilter(this);
+}
+
+TfrmProg::~TfrmProg() {
+    qApp->removeEventFilter(this);
+    if (FMain) FMain->SetProgressWindow(nullptr);
+}
+
+void TfrmProg::FormCreate() {
+    // No close box and no system Close command: only the run hides the window.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+void TfrmProg::BeginRun() {
+    FEscape = false;
+    FRunning = true;
+    if (!FPlaced) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+        FPlaced = true;
+    }
+    // Kept above the main window without being its child.
+    if (FMain) {
+        winId();
+        FMain->winId();
+        if (windowHandle() && FMain->windowHandle()) windowHandle()->setTransientParent(FMain->windowHandle());
+    }
+    show();
+    activateWindow();
+}
+
+void TfrmProg::EndRun() {
+    FRunning = false;
+    hide();
+}
+
+bool TfrmProg::EscapePressed() {
+    const bool pressed = FEscape;
+    FEscape = false;
+    return pressed;
+}
+
+void TfrmProg::Button1Click() {
+    if (FMain) FMain->FCancel = true;
+}
+
+// Esc anywhere in the program counts while a run is going, whichever window
+// has the focus.
+bool TfrmProg::eventFilter(QObject* watched, QEvent* event) {
+    if (FRunning && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        FEscape = true;
+    // Alt+N clicks at once: the toolkit's delayed click of a mnemonic would
+    // come after the pages that are processed meanwhile, or after the run.
+    if (watched == Button1 && event->type() == QEvent::Shortcut && Button1->isEnabled()) {
+        Button1->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmProg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        FEscape = FEscape || FRunning;
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmProg::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void TfrmProg::reject() {}
+
+}  // namespace pq

@@ -1,0 +1,51 @@
+#pragma once
+// The progress window of the font listing run: a bar, a "position/maximum"
+// label and a cancel button. It has no close box; only the run hides it.
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace pq {
+
+class TfrmMain;
+
+class TfrmProg : public QDialog {
+    Q_OBJECT
+public:
+    // Created hidden; tells the main window that it is its progress window.
+    explicit TfrmProg(TfrmMain* main);
+    ~TfrmProg() override;
+
+    QProgressBar* ProgressBar1;
+    QPushButton* Button1;
+    QLabel* Label1;
+
+    // Shows the window, centred on the screen and above the main window,
+    // and forgets Esc presses made before the run.
+    void BeginRun();
+    void EndRun();
+    // Whether Esc was pressed since the previous query (or the run's start).
+    bool EscapePressed();
+
+    void Button1Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+
+    QPointer<TfrmMain> FMain;
+    bool FRunning = false;
+    bool FEscape = false;
+    bool FPlaced = false;
+};
+
+}  // namespace pq

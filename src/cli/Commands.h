@@ -1,0 +1,75 @@
+#pragma once
+// What the commands share: the output streams, the progress line, the exit
+// status, and the opening of a document with its error reports.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "PDFAnalyst.h"
+#include "Progress.h"
+
+namespace pqcli {
+
+class TContext {
+public:
+    TContext(std::ostream& out, std::ostream& err, TProgress& progress) : Out(out), Err(err), Progress(progress) {}
+
+    std::ostream& Out;
+    std::ostream& Err;
+    TProgress& Progress;
+    int Status = kExitOk;
+    // Results are flushed per file while a progress line may share the
+    // terminal, so the two never run into each other.
+    bool FlushPerFile = false;
+
+    // "FILE: message" on standard error (UTF-8). A failure sets status 1,
+    // a refused encrypted file status 3 unless something failed.
+    void Fail(const std::string& file, const std::string& message);
+    void RefuseEncrypted(const std::string& file, const std::string& message);
+    // Hands a block of results to standard output and empties it.
+    void Write(std::string& buffer);
+    void EndOfFile();
+};
+
+enum class TOpenResult { Opened, Failed, Encrypted };
+
+// Loads file into analyst. A file that cannot be opened is reported with
+// the damaged-file message and the reader's own; an encrypted one, when
+// refuseEncrypted, with the encrypted-file message. message receives the
+// UTF-8 text that was reported (for the JSON output).
+TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
+                         std::string& message);
+
+// The reader's message for a failed run or extraction, after the fixed text.
+std::string WorkErrorMessage(const std::string& readerMessage);
+
+// Strict decimal number in 0 .. INT32_MAX.
+bool ParseNumber(const std::string& text, int32_t& value);
+
+// The listing command.
+enum class TListFormat { Table, Tsv, Csv, Json };
+struct TListOptions {
+    TListFormat Format = TListFormat::Table;
+    bool Unique = false;
+    int32_t FirstPage = 1;
+    int32_t LastPage = 0;  // 0: to the end
+};
+void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options);
+
+// The extraction commands.
+enum class TExtractKind { FontProgram, CMapText };
+struct TExtractOptions {
+    TExtractKind Kind = TExtractKind::FontProgram;
+    std::string Output;  // -o: a file, or a folder for the default name
+    std::string AllDir;  // --all: every font of each file into this folder
+    bool Force = false;
+};
+// One font object of one file (objectNumber >= 0), or with AllDir every
+// font of each file.
+void ExtractFromFiles(TContext& context, const std::vector<std::string>& files, int32_t objectNumber,
+                      const TExtractOptions& options);
+
+}  // namespace pqcli

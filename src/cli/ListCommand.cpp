@@ -1,0 +1,341 @@
+// The list command: the rows of the listing run in four formats.
+//
+// The rows of a file are formatted after its run, from the records the run
+// keeps anyway, so the aligned table can measure its columns first. Per row
+// the work is a few appends: texts that are ASCII (most font names) pass
+// unconverted, the others are converted once per distinct text, and the
+// output goes out in large blocks.
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+
+#include "Commands.h"
+#include "Encoding.h"
+#include "FontListing.h"
+#include "TextCells.h"
+#include "Texts.h"
+
+namespace pqcli {
+
+namespace {
+
+constexpr size_t kBlock = 1 << 20;  // bytes of output handed on at a time
+
+const std::array<std::string_view, 8> kTitles = {"ページ",           "オリジナルフォント", "種類",
+                                                 "エンコーディング", "埋めこみ",           "CMap",
+                                                 "オブジェクト番号", "オブジェクト名"};
+
+struct TCell {
+    std::string_view Text;  // UTF-8
+    int32_t Width = 0;
+};
+
+TCell MeasuredText(const std::string& utf8) { return {utf8, DisplayWidth(utf8)}; }
+
+// The pages of one font object in --unique: "1-3,5".
+class TPageRanges {
+public:
+    void Add(int32_t page) {
+        if (page == FLast) return;  // several references on one page
+        if (page == FLast + 1 && FFirst > 0) {
+            FLast = page;
+            return;
+        }
+        Close();
+        FFirst = FLast = page;
+    }
+    const std::string& Text() {
+        Close();
+        return FText;
+    }
+
+private:
+    void Close() {
+        if (FFirst <= 0) return;
+        if (!FText.empty()) FText += ',';
+        FText += std::to_string(FFirst);
+        if (FLast != FFirst) FText += '-' + std::to_string(FLast);
+        FFirst = FLast = 0;
+    }
+    std::string FText;
+    int32_t FFirst = 0, FLast = 0;
+};
+
+// One output row: a record and either a page or the pages of a group.
+struct TRow {
+    const pq::TPDFFontResource* Record;
+    int32_t Page;  // 0 for a --unique row
+    size_t Group;  // index into the groups of a --unique listing
+};
+
+struct TFileListing {
+    std::string File;
+    bool Opened = false;
+    bool Listed = false;  // the run took place (it may have failed)
+    std::string Version;  // code page 932
+    int32_t Pages = 0;
+    std::string Error;  // UTF-8, empty when none
+    pq::TPDFFontResourceList Fonts;
+    std::vector<TRow> Rows;
+    std::vector<TPageRanges> Groups;
+    int32_t Defined = 0;
+    int32_t Actual = 0;
+};
+
+// Makes the eight cells of a row. The cells point into the record, the memo
+// and this object's own buffers, so it is filled in place and not copied.
+class TRowCells {
+public:
+    TRowCells(TUtf8Memo& memo, TFileListing& listing) : FMemo(memo), FListing(listing) {
+        static const std::string yes = ToUtf8(pq::kMarkYes), no = ToUtf8(pq::kMarkNo);
+        FYes = MeasuredText(yes);
+        FNo = MeasuredText(no);
+    }
+    TRowCells(const TRowCells&) = delete;
+
+    const std::array<TCell, 8>& Make(const TRow& row) {
+        const pq::TPDFFontResource& r = *row.Record;
+        if (row.Page > 0) {
+            // "%4d", as the page column of the list shows it.
+            char digits[12];
+            const auto n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, row.Page).ptr - digits);
+            const size_t pad = n < 4 ? 4 - n : 0;
+            std::fill(FPage, FPage + pad, ' ');
+            std::copy(digits, digits + n, FPage + pad);
+            FCells[0] = {std::string_view(FPage, pad + n), static_cast<int32_t>(pad + n)};
+        } else {
+            const std::string& pages = FListing.Groups[row.Group].Text();
+            FCells[0] = {pages, static_cast<int32_t>(pages.size())};
+        }
+        Set(1, FMemo.Get(r.FBaseFont));
+        Set(2, FMemo.Get(r.FFontType));
+        Set(3, FMemo.Get(r.FEncoding));
+        FCells[4] = r.FEmbedded ? FYes : FNo;
+        FCells[5] = r.HasCMap() ? FYes : FNo;
+        char* end = std::to_chars(FObject, FObject + 12, r.FObjectNumber).ptr;
+        end = std::copy_n(" x R", 4, end);
+        FCells[6] = {std::string_view(FObject, static_cast<size_t>(end - FObject)),
+                     static_cast<int32_t>(end - FObject)};
+        Set(7, FMemo.Get(r.FName));
+        return FCells;
+    }
+
+private:
+    void Set(size_t i, TUtf8Memo::TEntry entry) { FCells[i] = {*entry.Text, entry.Width}; }
+
+    TUtf8Memo& FMemo;
+    TFileListing& FListing;
+    TCell FYes, FNo;
+    std::array<TCell, 8> FCells;
+    char FPage[16];
+    char FObject[20];
+};
+
+std::string CountLine(const char* format, int32_t value) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, value);
+    return ToUtf8(text) + '\n';
+}
+
+void AppendSpaces(std::string& out, int32_t count) {
+    if (count > 0) out.append(static_cast<size_t>(count), ' ');
+}
+
+void WriteTable(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer) {
+    TRowCells cells(memo, listing);
+    std::array<int32_t, 8> widths;
+    for (size_t c = 0; c < 8; ++c) widths[c] = DisplayWidth(kTitles[c]);
+    for (const TRow& row : listing.Rows) {
+        const auto& cell = cells.Make(row);
+        for (size_t c = 0; c < 8; ++c) widths[c] = std::max(widths[c], cell[c].Width);
+    }
+    auto line = [&](auto&& cellAt) {
+        for (size_t c = 0; c < 8; ++c) {
+            const TCell cell = cellAt(c);
+            if (c) buffer += "  ";
+            const int32_t pad = widths[c] - cell.Width;
+            // Page numbers are right-aligned (page ranges are not); the last
+            // column gets no trailing blanks.
+            const bool right = c == 0 && listing.Groups.empty();
+            if (right) AppendSpaces(buffer, pad);
+            AppendPrintable(buffer, cell.Text);
+            if (!right && c != 7) AppendSpaces(buffer, pad);
+        }
+        buffer += '\n';
+    };
+    line([&](size_t c) { return TCell{kTitles[c], DisplayWidth(kTitles[c])}; });
+    for (size_t c = 0; c < 8; ++c) {
+        if (c) buffer += "  ";
+        buffer.append(static_cast<size_t>(widths[c]), '-');
+    }
+    buffer += '\n';
+    for (const TRow& row : listing.Rows) {
+        const auto& cell = cells.Make(row);
+        line([&](size_t c) { return cell[c]; });
+        if (buffer.size() >= kBlock) context.Write(buffer);
+    }
+}
+
+void WriteSeparated(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer, bool csv) {
+    TRowCells cells(memo, listing);
+    if (csv) {
+        for (size_t c = 0; c < 8; ++c) {
+            if (c) buffer += ',';
+            AppendCsvField(buffer, kTitles[c]);
+        }
+        buffer += '\n';
+    }
+    for (const TRow& row : listing.Rows) {
+        const auto& cell = cells.Make(row);
+        for (size_t c = 0; c < 8; ++c) {
+            if (csv) {
+                if (c) buffer += ',';
+                AppendCsvField(buffer, cell[c].Text);
+            } else {
+                if (c) buffer += '\t';
+                AppendPrintable(buffer, cell[c].Text);
+            }
+        }
+        buffer += '\n';
+        if (buffer.size() >= kBlock) context.Write(buffer);
+    }
+}
+
+void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer) {
+    buffer += "  {\n    \"file\": ";
+    AppendJsonString(buffer, ValidUtf8(listing.File));
+    buffer += ",\n    \"version\": ";
+    if (listing.Opened)
+        AppendJsonString(buffer, ToUtf8(listing.Version));
+    else
+        buffer += "null";
+    buffer += ",\n    \"pages\": ";
+    buffer += listing.Opened ? std::to_string(listing.Pages) : "null";
+    buffer += ",\n    \"rows\": [";
+    TRowCells cells(memo, listing);
+    const bool unique = !listing.Groups.empty();
+    for (size_t i = 0; i < listing.Rows.size(); ++i) {
+        const TRow& row = listing.Rows[i];
+        const pq::TPDFFontResource& r = *row.Record;
+        const auto& cell = cells.Make(row);
+        buffer += i ? ",\n      {" : "\n      {";
+        if (unique) {
+            buffer += "\"pages\": ";
+            AppendJsonString(buffer, cell[0].Text);
+        } else {
+            buffer += "\"page\": ";
+            buffer += std::to_string(row.Page);
+        }
+        buffer += ", \"font\": ";
+        AppendJsonString(buffer, cell[1].Text);
+        buffer += ", \"type\": ";
+        AppendJsonString(buffer, cell[2].Text);
+        buffer += ", \"encoding\": ";
+        AppendJsonString(buffer, cell[3].Text);
+        buffer += r.FEmbedded ? ", \"embedded\": true" : ", \"embedded\": false";
+        buffer += r.HasCMap() ? ", \"cmap\": true" : ", \"cmap\": false";
+        buffer += ", \"object\": ";
+        buffer += std::to_string(r.FObjectNumber);
+        buffer += ", \"resource\": ";
+        AppendJsonString(buffer, cell[7].Text);
+        buffer += r.FError ? ", \"error\": true}" : ", \"error\": false}";
+        if (buffer.size() >= kBlock) context.Write(buffer);
+    }
+    buffer += listing.Rows.empty() ? "],\n" : "\n    ],\n";
+    buffer += "    \"defined\": " + std::to_string(listing.Defined) +
+              ",\n    \"actual\": " + std::to_string(listing.Actual) + ",\n    \"error\": ";
+    if (listing.Error.empty())
+        buffer += "null";
+    else
+        AppendJsonString(buffer, listing.Error);
+    buffer += "\n  }";
+}
+
+// Opens and lists one file; failures are reported on the way.
+void RunOne(TContext& context, TFileListing& listing, const TListOptions& options) {
+    pq::TPDFAnalyst analyst;
+    const TOpenResult open = OpenDocument(context, listing.File, analyst, true, listing.Error);
+    if (open == TOpenResult::Failed) return;
+    listing.Opened = true;
+    listing.Version = analyst.FVersion;
+    listing.Pages = analyst.FPageCount;
+    if (open == TOpenResult::Encrypted) return;
+
+    // --unique: one group per object number the pages name, in the order
+    // first met. The number comes from the page, not from the record: the
+    // copy of a font that could not be analysed carries -1.
+    std::unordered_map<int32_t, size_t> groupOf;
+    pq::TListingCallbacks callbacks;
+    callbacks.OnReference = [&](int32_t page, int32_t objectNumber, const pq::TPDFFontResource& record) {
+        if (!options.Unique) {
+            listing.Rows.push_back({&record, page, 0});
+            return;
+        }
+        const auto [it, added] = groupOf.try_emplace(objectNumber, listing.Groups.size());
+        if (added) {
+            listing.Groups.emplace_back();
+            listing.Rows.push_back({&record, 0, it->second});
+        }
+        listing.Groups[it->second].Add(page);
+    };
+    context.Progress.Start(listing.File);
+    callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
+        context.Progress.Page(pageIndex, pageCount);
+        return false;
+    };
+    const pq::TListingResult result =
+        pq::RunFontListing(analyst, listing.Fonts, callbacks, options.FirstPage, options.LastPage);
+    context.Progress.Erase();
+    listing.Listed = true;
+    listing.Defined = result.Rows;
+    listing.Actual = result.Fonts;
+    if (result.Failed) {
+        // The rows listed before the error stay, and the counts describe them.
+        listing.Error = WorkErrorMessage(result.Error);
+        context.Fail(listing.File, listing.Error);
+    }
+}
+
+}  // namespace
+
+void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options) {
+    const bool json = options.Format == TListFormat::Json;
+    std::string buffer;
+    if (json) buffer += "[\n";
+    TUtf8Memo memo;
+    for (size_t i = 0; i < files.size(); ++i) {
+        TFileListing listing;
+        listing.File = files[i];
+        RunOne(context, listing, options);
+        if (json) {
+            if (i) buffer += ",\n";
+            WriteJson(context, listing, memo, buffer);
+        } else {
+            if (files.size() > 1) {
+                if (i) buffer += '\n';
+                buffer += "file: ";
+                AppendPrintable(buffer, listing.File);
+                buffer += '\n';
+            }
+            if (listing.Listed) {
+                if (options.Format == TListFormat::Table)
+                    WriteTable(context, listing, memo, buffer);
+                else
+                    WriteSeparated(context, listing, memo, buffer, options.Format == TListFormat::Csv);
+                buffer += CountLine(pq::kFmtDefinedFonts, listing.Defined);
+                buffer += CountLine(pq::kFmtActualFonts, listing.Actual);
+            }
+        }
+        context.Write(buffer);
+        context.EndOfFile();
+    }
+    if (json) {
+        buffer += "\n]\n";
+        context.Write(buffer);
+    }
+}
+
+}  // namespace pqcli

@@ -1,0 +1,23 @@
+#pragma once
+// Writing a result file so that a failure leaves nothing behind.
+
+#include <stdexcept>
+#include <string>
+
+namespace pqcli {
+
+// Why a file was not written; the message is UTF-8 and names the path.
+class EWriteRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes data to path (a file-system path) through a temporary file in the
+// same folder that is renamed into place once complete: a failure at any
+// step leaves neither a partial target nor the temporary file. An existing
+// file is replaced only when force is set, and never when it is read-only
+// or locked (the check a save makes before replacing a file). Raises
+// EWriteRefused.
+void WriteFileSafely(const std::string& path, const std::string& data, bool force);
+
+}  // namespace pqcli

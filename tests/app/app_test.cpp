@@ -1,0 +1,925 @@
+// The desktop program's windows, driven on the offscreen platform. Dialogs
+// and message boxes are answered by FakePrompts, which records every call
+// together with the state of the windows at that moment.
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+
+#include "AppTexts.h"
+#include "DialogEx.h"
+#include "FileNames.h"
+#include "ListLogic.h"
+#include "PdfBuilder.h"
+#include "ShellLinkBuilder.h"
+#include "Texts.h"
+#include "frm_Main.h"
+#include "frm_Prog.h"
+
+using namespace pq;
+using pqtest::PdfBuilder;
+
+namespace {
+
+struct Call {
+    QString Kind;  // open, save, error, message, shell
+    QString Text;
+    bool MainEnabled = true;
+    bool ProgressVisible = false;
+    QString Filter, DefaultExt, FileName;  // of a dialog, as it was run
+};
+
+class FakePrompts : public TUiPrompts {
+public:
+    std::vector<Call> Calls;
+    // One answer per dialog run: a path confirms, an empty text cancels.
+    QStringList OpenAnswers, SaveAnswers;
+    TfrmMain* Main = nullptr;
+
+    bool ExecuteOpenDialog(TOpenDialogEx& dialog) override {
+        return Answer(QStringLiteral("open"), OpenAnswers, dialog);
+    }
+    bool ExecuteSaveDialog(TSaveDialogEx& dialog) override {
+        return Answer(QStringLiteral("save"), SaveAnswers, dialog);
+    }
+    void ErrorBox(QWidget*, const QString& text) override { Calls.push_back(Record(QStringLiteral("error"), text)); }
+    void ShowMessage(QWidget*, const QString& text) override {
+        Calls.push_back(Record(QStringLiteral("message"), text));
+    }
+    void ShellOpen(QWidget*, const QUrl& url) override {
+        Calls.push_back(Record(QStringLiteral("shell"), url.toString()));
+    }
+
+    QStringList Kinds() const {
+        QStringList kinds;
+        for (const Call& c : Calls) kinds << c.Kind;
+        return kinds;
+    }
+
+private:
+    Call Record(const QString& kind, const QString& text) const {
+        Call call;
+        call.Kind = kind;
+        call.Text = text;
+        if (Main) {
+            call.MainEnabled = Main->isEnabled();
+            call.ProgressVisible = Main->ProgressWindow() && Main->ProgressWindow()->isVisible();
+        }
+        return call;
+    }
+    bool Answer(const QString& kind, QStringList& answers, TOpenDialogEx& dialog) {
+        Call call = Record(kind, QString());
+        call.Filter = dialog.Filter;
+        call.DefaultExt = dialog.DefaultExt;
+        call.FileName = dialog.FileName;
+        Calls.push_back(call);
+        const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+        if (answer.isEmpty()) return false;
+        dialog.FileName = answer;
+        return true;
+    }
+};
+
+QString Jp(const char* cp932) { return FromCp932(cp932); }
+
+const char kHelvetica[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+std::string OneFontDocument(int pages) {
+    return pqtest::SimpleDocument(pages, "/Font << /F1 100 0 R >>", {kHelvetica});
+}
+
+const std::string kTrueTypeProgram = std::string("\x00\x01\x00\x00", 4) + "TTFDATA";
+const std::string kType1Program = "%!PS-AdobeFont-1.0: MyType1\n";
+const std::string kWindowsFont = std::string("MZ\x90\x00", 4) + "fon";
+const std::string kToUnicode = "/CIDInit /ProcSet findresource begin\nbegincmap\nendcmap\nend\n";
+
+// One page with four fonts: an embedded TrueType font with a ToUnicode CMap,
+// an embedded Type 1 font, a TrueType font whose escaped name climbs out of
+// its folder, and one whose program starts like a Windows font file.
+std::string SaveDocument() {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>")
+        .Obj(10,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R /F2 103 0 R "
+             "/F3 106 0 R /F4 108 0 R >> >> >>")
+        .Obj(100,
+             "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial /FontDescriptor 101 0 R /ToUnicode 102 0 R >>")
+        .Obj(101, "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /FontFile2 104 0 R >>")
+        .StreamObj(102, "", kToUnicode)
+        .Obj(103, "<< /Type /Font /Subtype /Type1 /BaseFont /MyType1 /FontDescriptor 105 0 R >>")
+        .StreamObj(104, "/Length 11 /Length1 11", kTrueTypeProgram)
+        .Obj(105, "<< /Type /FontDescriptor /FontName /XYZABC+MyType1 /FontFile 107 0 R >>")
+        .Obj(106, "<< /Type /Font /Subtype /TrueType /BaseFont /#2E#2E#2Fescape /FontDescriptor 109 0 R >>")
+        .StreamObj(107, "", kType1Program)
+        .Obj(108, "<< /Type /Font /Subtype /Type1 /BaseFont /WinFont /FontDescriptor 110 0 R >>")
+        .Obj(109, "<< /Type /FontDescriptor /FontFile2 104 0 R >>")
+        .Obj(110, "<< /Type /FontDescriptor /FontFile3 111 0 R >>")
+        .StreamObj(111, "/Subtype /Type1C", kWindowsFont)
+        .Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+QString ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
+    return QString::fromLatin1(f.readAll());
+}
+
+}  // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<FakePrompts> prompts;
+    std::unique_ptr<TfrmMain> main;
+    std::unique_ptr<TfrmProg> prog;
+
+    QString Path(const QString& name) const { return dir->filePath(name); }
+    QString Write(const QString& name, const std::string& bytes) const {
+        const QString path = Path(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+    QString IniPath() const { return Path(QStringLiteral("pdfquarrier.ini")); }
+    void NewWindows() {
+        prog.reset();
+        main.reset();
+        main = std::make_unique<TfrmMain>(prompts.get(), IniPath());
+        prog = std::make_unique<TfrmProg>(main.get());
+        prompts->Main = main.get();
+    }
+    QStringList Column(int column) const {
+        QStringList texts;
+        for (int i = 0; i < main->RowCount(); ++i) texts << main->Row(i)->text(column);
+        return texts;
+    }
+    TFontListItem* RowNamed(const QString& resourceName) const {
+        for (int i = 0; i < main->RowCount(); ++i)
+            if (main->Row(i)->text(7) == resourceName) return main->Row(i);
+        return nullptr;
+    }
+    void Drop(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.get(), &drop);
+    }
+    QString ListedCaption(const QString& file, int pages) const {
+        return QStringLiteral("PDF Quarrier v1.21 - %1 ( 総ページ数 : %2ページ PDFのバージョン : 1.4 )")
+            .arg(file)
+            .arg(pages);
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        prompts = std::make_unique<FakePrompts>();
+        NewWindows();
+    }
+    void cleanup() {
+        prog.reset();
+        main.reset();
+        prompts.reset();
+        dir.reset();
+    }
+
+    // --- The window as it starts -------------------------------------------
+
+    void startState() {
+        QCOMPARE(main->windowTitle(), QStringLiteral("PDF Quarrier v1.21"));
+        QVERIFY(!main->SpeedButton1->isEnabled());
+        QVERIFY(!main->SpeedButton2->isEnabled());
+        QCOMPARE(main->SpeedButton2->text(), QStringLiteral("埋めこまれたフォントファイルの保存"));
+        QCOMPARE(main->SpeedButton1->text(), QStringLiteral(" CMapファイルの保存"));
+        QCOMPARE(main->SpeedButton2->size(), QSize(217, 22));
+        QCOMPARE(main->SpeedButton1->size(), QSize(144, 22));
+        QVERIFY(!main->FAnalyst);
+        QCOMPARE(main->FFontList->Count(), 0);
+
+        const QStringList titles = {"ページ", "オリジナルフォント", "種類",          "エンコーディング", "埋めこみ",
+                                    "CMap",   "オブジェクト番号",   "オブジェクト名"};
+        const int widths[] = {50, 150, 65, 120, 70, 50, 120, 120};
+        QCOMPARE(main->ListView1->columnCount(), 8);
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(main->ListView1->headerItem()->text(i), titles[i]);
+            QCOMPARE(main->ListView1->columnWidth(i), widths[i]);
+        }
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QCOMPARE(main->StatusBar1->width(), 588);
+        QCOMPARE(main->centralWidget()->width(), 588);
+        QCOMPARE(main->ToolBar1->height(), 28);
+        QCOMPARE(main->StatusBar1->height(), 19);
+        QCOMPARE(main->height() - main->menuBar()->height(), 343);  // the client area
+        QCOMPARE(main->ListView1->height(), 343 - 28 - 19);
+        QCOMPARE(main->Panels[0]->width(), 300);
+        QCOMPARE(main->Panels[1]->width(), 150);
+        // The last panel reaches to the right edge.
+        QCOMPARE(main->Panels[2]->geometry().right(), main->StatusBar1->width() - 1);
+        QVERIFY(main->Panels[2]->width() >= 100);
+
+        QCOMPARE(main->PDF1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        QCOMPARE(main->Exit1->shortcut(), QKeySequence(Qt::Key_Escape));
+        QCOMPARE(main->Contents1->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(main->PDF1->statusTip(), QStringLiteral("PDFファイルを開く"));
+        QCOMPARE(main->ToolButton1->toolTip(), QStringLiteral("ファイルを開く"));
+
+        // Hints go to panel 0.
+        QStatusTipEvent tip(QStringLiteral("最新版を入手する"));
+        QApplication::sendEvent(main.get(), &tip);
+        QCOMPARE(main->PanelText(0), QStringLiteral("最新版を入手する"));
+
+        QCOMPARE(prog->windowTitle(), QStringLiteral("PDF オブジェクトを解析中・・・"));
+        QCOMPARE(prog->size(), QSize(328, 76));
+        QCOMPARE(prog->Button1->text(), QStringLiteral("中止(&N)"));
+        QVERIFY(!(prog->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!prog->isVisible());
+    }
+
+    // --- Opening documents ---------------------------------------------------
+
+    void openDocument_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("rows");
+
+        const std::string good = OneFontDocument(3);
+        PdfBuilder encrypted;
+        encrypted.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> >>")
+            .Obj(4, kHelvetica)
+            .Obj(5, "<< /Filter /Standard /V 1 /R 2 >>")
+            .Xref("/Root 1 0 R /Encrypt 5 0 R");
+        const std::string enc = encrypted.Build();
+
+        QTest::newRow("good") << "sample.pdf" << QByteArray(good.data(), good.size()) << ListedCaption("sample.pdf", 3)
+                              << QString() << 3;
+        QTest::newRow("capital extension")
+            << "A.PDF" << QByteArray(good.data(), good.size()) << ListedCaption("A.PDF", 3) << QString() << 3;
+        QTest::newRow("damaged") << "name.pdf" << QByteArray("%PDF-1.4\nnothing else\n")
+                                 << "PDF Quarrier v1.21 - name.pdf" << Jp(kMsgDamaged) << 0;
+        QTest::newRow("not a pdf at all") << "letter.pdf" << QByteArray("Dear reader,\n")
+                                          << "PDF Quarrier v1.21 - letter.pdf" << Jp(kMsgDamaged) << 0;
+        QTest::newRow("encrypted") << "secret.pdf" << QByteArray(enc.data(), enc.size())
+                                   << ListedCaption("secret.pdf", 1) << Jp(kMsgEncrypted) << 0;
+    }
+
+    void openDocument() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, caption);
+        QFETCH(QString, error);
+        QFETCH(int, rows);
+
+        main->OpenDocument(Write(file, bytes.toStdString()));
+        QCOMPARE(main->windowTitle(), caption);
+        QCOMPARE(main->RowCount(), rows);
+        QCOMPARE(main->FFontList->Count(), rows);
+        if (error.isEmpty()) {
+            QVERIFY(prompts->Calls.empty());
+        } else {
+            QCOMPARE(prompts->Kinds(), QStringList{"error"});
+            QCOMPARE(prompts->Calls[0].Text, error);
+        }
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+    }
+
+    void rejectedPathsChangeNothing() {
+        const std::string good = OneFontDocument(1);
+        main->OpenDocument(Write("first.pdf", good));
+        const QString caption = main->windowTitle();
+        QCOMPARE(main->RowCount(), 1);
+
+        QDir().mkpath(Path("folder.pdf"));
+        const QString text = Write("report.pdf.txt", good);
+        const QString rejected[] = {
+            Path("missing.pdf"),
+            text,
+            Path("folder.pdf"),
+            Write("broken.lnk", "not a shortcut"),
+            Write("to-text.lnk", pqtest::ShellLinkWriter::Build(
+                                     pqtest::ShellLinkContent().Local(QFile::encodeName(text).toStdString()))),
+            QString(),
+        };
+        for (const QString& path : rejected) {
+            main->OpenDocument(path);
+            QCOMPARE(main->windowTitle(), caption);
+            QCOMPARE(main->RowCount(), 1);
+        }
+        QVERIFY(prompts->Calls.empty());
+    }
+
+    void openingAgainClearsFirst() {
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        QVERIFY(main->SpeedButton1->isEnabled() && main->SpeedButton2->isEnabled());
+
+        main->OpenDocument(Write("broken.pdf", "%PDF-1.4\n"));
+        QCOMPARE(main->RowCount(), 0);
+        QCOMPARE(main->FFontList->Count(), 0);
+        QVERIFY(!main->SpeedButton1->isEnabled());
+        QVERIFY(!main->SpeedButton2->isEnabled());
+        QCOMPARE(main->windowTitle(), QStringLiteral("PDF Quarrier v1.21 - broken.pdf"));
+        QVERIFY(main->FAnalyst);  // the failed reader stays until the next open
+    }
+
+    void openCommandRunsTheDialog() {
+        const QString file = Write("chosen.pdf", OneFontDocument(2));
+        prompts->OpenAnswers = {QString(), file};
+        main->PDF1->trigger();  // cancelled
+        QCOMPARE(main->windowTitle(), QStringLiteral("PDF Quarrier v1.21"));
+        main->ToolButton1->trigger();
+        QCOMPARE(main->windowTitle(), ListedCaption("chosen.pdf", 2));
+        QCOMPARE(prompts->Kinds(), (QStringList{"open", "open"}));
+        QCOMPARE(prompts->Calls[0].Filter, QStringLiteral("PDF - Portable Document Format|*.pdf"));
+    }
+
+    void dropOpensTheFirstFileOnly() {
+        const QString one = Write("one.pdf", OneFontDocument(1));
+        const QString three = Write("three.pdf", OneFontDocument(3));
+        Drop({QUrl::fromLocalFile(one), QUrl::fromLocalFile(three)});
+        QCOMPARE(main->windowTitle(), ListedCaption("one.pdf", 1));
+        QCOMPARE(main->RowCount(), 1);
+        QVERIFY(main->isEnabled());
+
+        QDir().mkpath(Path("dropped-folder"));
+        Drop({QUrl::fromLocalFile(Path("dropped-folder")), QUrl::fromLocalFile(three)});
+        Drop({QUrl::fromLocalFile(Write("notes.txt", "text")), QUrl::fromLocalFile(three)});
+        Drop({QUrl(QStringLiteral("https://example.com/three.pdf"))});
+        QCOMPARE(main->windowTitle(), ListedCaption("one.pdf", 1));
+        QCOMPARE(main->RowCount(), 1);
+        QVERIFY(main->isEnabled());
+    }
+
+    void shortcutOpensItsTarget_data() {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("local base path") << false;
+        QTest::newRow("relative path") << true;
+    }
+
+    void shortcutOpensItsTarget() {
+        QFETCH(bool, relative);
+        const QString target = Write("docs/paper.pdf", OneFontDocument(2));
+        pqtest::ShellLinkContent content;
+        if (relative)
+            content.Local("C:\\Users\\me\\paper.pdf").Relative("..\\docs\\paper.pdf");
+        else
+            content.Local(QFile::encodeName(target).toStdString());
+        const QString link = Write("links/paper.lnk", pqtest::ShellLinkWriter::Build(content));
+        main->OpenDocument(link);
+        QCOMPARE(main->windowTitle(), ListedCaption("paper.pdf", 2));
+        QCOMPARE(main->RowCount(), 2);
+    }
+
+    // --- The listing run -------------------------------------------------------
+
+    void completeRun_data() {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<int>("fonts");
+
+        const std::string three = OneFontDocument(3);
+        const std::string form = pqtest::SimpleDocument(
+            1, "/Font << /F1 100 0 R >> /XObject << /X1 101 0 R >>",
+            {kHelvetica,
+             "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F1 100 0 R >> >> "
+             "/Length 0 >>\nstream\n\nendstream"});
+        PdfBuilder empty;
+        empty.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+            .Xref("/Root 1 0 R");
+        const std::string none = empty.Build();
+
+        QTest::newRow("three pages, one font")
+            << QByteArray(three.data(), three.size()) << QStringList{"   1", "   2", "   3"} << 1;
+        QTest::newRow("directly and through a form")
+            << QByteArray(form.data(), form.size()) << QStringList{"   1", "   1"} << 1;
+        QTest::newRow("no pages") << QByteArray(none.data(), none.size()) << QStringList{} << 0;
+    }
+
+    void completeRun() {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QStringList, pages);
+        QFETCH(int, fonts);
+
+        main->OpenDocument(Write("run.pdf", pdf.toStdString()));
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(Column(0), pages);
+        QCOMPARE(main->FFontList->Count(), pages.size());
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : %1").arg(pages.size()));
+        QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : %1").arg(fonts));
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+        if (!pages.isEmpty()) {
+            const QStringList expected = {"   1", "Helvetica", "Type1", "標準", "ｘ", "ｘ", "100 x R", "/F1"};
+            for (int c = 0; c < 8; ++c) QCOMPARE(main->Row(0)->text(c), expected[c]);
+            QVERIFY(main->Row(0)->Data() == &main->FFontList->Items(0));
+        }
+    }
+
+    void progressShownPerPage_data() {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("5 pages") << 5 << QStringList{"0/100", "25/100", "50/100", "75/100", "100/100"};
+        QTest::newRow("7 pages") << 7
+                                 << QStringList{"0/100", "17/100", "33/100", "50/100", "67/100", "83/100", "100/100"};
+        QTest::newRow("1 page") << 1 << QStringList{"100/100"};
+    }
+
+    void progressShownPerPage() {
+        QFETCH(int, pages);
+        QFETCH(QStringList, labels);
+
+        // Events are processed once per page, before that page's update, so
+        // a timer sees each label of the pages before.
+        QStringList seen;
+        bool disabledDuringRun = true;
+        QTimer sampler;
+        sampler.setInterval(0);
+        connect(&sampler, &QTimer::timeout, [&] {
+            disabledDuringRun = disabledDuringRun && !main->isEnabled() && prog->isVisible();
+            const QString label = prog->Label1->text();
+            if (!label.isEmpty() && (seen.isEmpty() || seen.last() != label)) seen << label;
+        });
+        sampler.start();
+        main->OpenDocument(Write("progress.pdf", OneFontDocument(pages)));
+        sampler.stop();
+        seen << prog->Label1->text();
+        QCOMPARE(seen, labels);
+        QCOMPARE(prog->ProgressBar1->value(), 100);
+        QVERIFY(disabledDuringRun);
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+    }
+
+    void cancelEmptiesTheList_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("pages");
+        for (const char* how : {"button", "escape", "alt+n"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, 3 pages").arg(how))) << how << 3;
+            QTest::newRow(qPrintable(QStringLiteral("%1, last page").arg(how))) << how << 1;
+        }
+    }
+
+    void cancelEmptiesTheList() {
+        QFETCH(QString, how);
+        QFETCH(int, pages);
+        main->Panels[1]->setText(QStringLiteral("old"));
+        QTimer::singleShot(0, prog.get(), [&] {
+            if (how == "button") {
+                QTest::mouseClick(prog->Button1, Qt::LeftButton);
+            } else if (how == "escape") {
+                QTest::keyClick(prog.get(), Qt::Key_Escape);
+            } else {
+                QApplication::setActiveWindow(prog.get());
+                QTest::keyClick(prog.get(), Qt::Key_N, Qt::AltModifier);
+            }
+        });
+        main->OpenDocument(Write("cancel.pdf", OneFontDocument(pages)));
+        QCOMPARE(main->RowCount(), 0);
+        QCOMPARE(main->FFontList->Count(), 0);
+        QCOMPARE(main->PanelText(0), Jp(kMsgCancelled));
+        QCOMPARE(main->PanelText(1), QString());
+        QCOMPARE(main->PanelText(2), QString());
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+        QVERIFY(prompts->Calls.empty());
+
+        // The next run starts afresh and leaves panel 0 alone.
+        main->OpenDocument(Write("again.pdf", OneFontDocument(2)));
+        QCOMPARE(main->RowCount(), 2);
+        QCOMPARE(main->PanelText(0), Jp(kMsgCancelled));
+    }
+
+    void errorKeepsTheRowsListedSoFar() {
+        // Page 2 holds a string that never ends: its scan runs off the file.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>")
+            .Obj(10, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> >> >>")
+            .Obj(100, kHelvetica)
+            .Obj(11, "<< /Type /Page /Parent 2 0 R /Annots (never closed >>")
+            .Xref("/Root 1 0 R");
+        main->OpenDocument(Write("error.pdf", b.Build()));
+        QCOMPARE(prompts->Kinds(), QStringList{"message"});
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgWorkError));
+        QVERIFY(prompts->Calls[0].ProgressVisible);
+        QVERIFY(!prompts->Calls[0].MainEnabled);
+        QCOMPARE(Column(0), QStringList{"   1"});
+        QCOMPARE(main->FFontList->Count(), 1);
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 1"));
+        QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : 1"));
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+    }
+
+    // --- Sorting and selection ---------------------------------------------------
+
+    void compareRowTexts_data() {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("numbers as text") << QByteArray("10 x R") << QByteArray("9 x R") << -1;
+        QTest::newRow("padded pages") << QByteArray("   9") << QByteArray("  10") << -1;
+        QTest::newRow("equal") << QByteArray("Type1") << QByteArray("Type1") << 0;
+        QTest::newRow("prefix first") << QByteArray("Arial") << QByteArray("Arial,Bold") << -1;
+        QTest::newRow("bytes are unsigned") << QByteArray("A") << QByteArray("\x81\x9B") << -1;
+        QTest::newRow("Shift-JIS by byte value") << QByteArray("\x82\x98") << QByteArray("\x81\x9B") << 1;
+        QTest::newRow("zero ends the text") << QByteArray("ab\0c", 4) << QByteArray("ab\0d", 4) << 0;
+    }
+
+    void compareRowTexts() {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(int, sign);
+        const int r = CompareRowTexts(a.toStdString(), b.toStdString());
+        QCOMPARE((r > 0) - (r < 0), sign);
+        QCOMPARE(SortResult(r, true), -sign);
+        if (sign != 0) QCOMPARE(SortResult(r, false), r);
+    }
+
+    void columnClicksToggleTheDirection() {
+        const TFontRowTexts rows[] = {
+            {"   1", "A", "Type1", "", "", "", "10 x R", "/F1"},
+            {"   2", "B", "TrueType", "", "", "", "9 x R", "/F2"},
+            {"  10", "C", "Type0", "", "", "", "12 x R", "/F3"},
+        };
+        for (const auto& texts : rows) main->ListView1->addTopLevelItem(new TFontListItem(*main, texts, nullptr));
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QHeaderView* header = main->ListView1->header();
+        auto click = [&](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        click(0);
+        QCOMPARE(Column(0), (QStringList{"   1", "   2", "  10"}));
+        click(0);
+        QCOMPARE(Column(0), (QStringList{"  10", "   2", "   1"}));
+        click(2);
+        QCOMPARE(Column(2), (QStringList{"TrueType", "Type0", "Type1"}));
+        click(6);
+        QCOMPARE(Column(6), (QStringList{"9 x R", "12 x R", "10 x R"}));
+        click(6);
+        QCOMPARE(Column(6), (QStringList{"10 x R", "12 x R", "9 x R"}));
+        QCOMPARE(main->FSortColumn, 6);
+    }
+
+    void buttonsFollowTheSelection() {
+        auto record = [](bool error, bool embedded, bool cmap) {
+            auto r = std::make_unique<TPDFFontResource>("/F", 5);
+            r->FError = error;
+            r->FEmbedded = embedded;
+            if (cmap) r->FCMap = std::make_shared<TMemoryStream>(std::string("\n\n"));
+            return r;
+        };
+        std::unique_ptr<TPDFFontResource> records[] = {record(true, true, true), record(false, false, false),
+                                                       record(false, true, true), record(false, true, false),
+                                                       record(false, false, true)};
+        const bool expected[][2] = {{false, false}, {false, false}, {true, true}, {true, false}, {false, true}};
+        for (const auto& r : records) {
+            const TFontRowTexts texts{"   1", "F", "Type1", "", "", "", "5 x R", "/F"};
+            main->ListView1->addTopLevelItem(new TFontListItem(*main, texts, r.get()));
+        }
+        for (int i = 0; i < 5; ++i) {
+            main->ListView1->setCurrentItem(main->Row(i));
+            QCOMPARE(main->SpeedButton2->isEnabled(), expected[i][0]);
+            QCOMPARE(main->SpeedButton1->isEnabled(), expected[i][1]);
+        }
+        main->ListView1->setCurrentItem(main->Row(2));
+        // Without a selection the buttons keep the state of the row that lost
+        // it, and pressing them does nothing.
+        main->ListView1->clearSelection();
+        QVERIFY(main->SpeedButton1->isEnabled() && main->SpeedButton2->isEnabled());
+        main->SpeedButton2->click();
+        main->SpeedButton1->click();
+        QVERIFY(prompts->Calls.empty());
+        main->ListView1->clear();
+    }
+
+    // --- Saving --------------------------------------------------------------------
+
+    void saveSettings_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("TrueType") << QByteArray("\x00\x01\x00\x00", 4) << "TTF - True Type Font|*.ttf"
+                                  << ".ttf";
+        QTest::newRow("Windows font") << QByteArray("MZ") << "FON - Windows Font File|*.fon"
+                                      << ".fon";
+        QTest::newRow("Type 1") << QByteArray("%!") << "*.*|*.*"
+                                << "";
+        QTest::newRow("one zero byte") << QByteArray("\x00", 1) << "*.*|*.*"
+                                       << "";
+        QTest::newRow("empty") << QByteArray() << "*.*|*.*"
+                               << "";
+    }
+
+    void saveSettings() {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, filter);
+        QFETCH(QString, ext);
+        const TSaveDialogSettings s = FontFileSaveSettings(head.toStdString());
+        QCOMPARE(QString::fromUtf8(s.Filter), filter);
+        QCOMPARE(QString::fromUtf8(s.DefaultExt), ext);
+    }
+
+    void safeFileName_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("safe");
+        QTest::newRow("plain") << QByteArray("Arial,Bold") << QByteArray("Arial,Bold");
+        QTest::newRow("climbs out") << QByteArray("../../etc/passwd") << QByteArray("_.._etc_passwd");
+        QTest::newRow("absolute") << QByteArray("/tmp/x") << QByteArray("_tmp_x");
+        QTest::newRow("backslashes") << QByteArray("..\\win\\x") << QByteArray("_win_x");
+        QTest::newRow("hidden") << QByteArray(".profile") << QByteArray("profile");
+        QTest::newRow("only dots") << QByteArray("..") << QByteArray("font");
+        QTest::newRow("empty") << QByteArray() << QByteArray("font");
+        QTest::newRow("control bytes") << QByteArray("a\x01\tb\x7F") << QByteArray("a__b_");
+        // ソ is 0x83 0x5C: its trail byte is no backslash.
+        QTest::newRow("double-byte trail 5C") << QByteArray("\x83\x5C\x95\x5C") << QByteArray("\x83\x5C\x95\x5C");
+        QTest::newRow("lone lead byte before slash") << QByteArray("\x83/x") << QByteArray("__x");
+        QTest::newRow("names other systems forbid") << QByteArray("a:b*c?d") << QByteArray("a_b_c_d");
+    }
+
+    void safeFileName() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, safe);
+        QCOMPARE(QByteArray::fromStdString(SafeFileName(name.toStdString())), safe);
+    }
+
+    void safeFileNameFitsTheFileSystem() {
+        const std::string longName(300, 'a');
+        QCOMPARE(SafeFileName(longName).size(), size_t(200));
+        std::string japanese;
+        for (int i = 0; i < 200; ++i) japanese += "\x82\xA0";  // あ
+        const QByteArray utf8 = FromCp932(SafeFileName(japanese)).toUtf8();
+        QVERIFY(utf8.size() <= 200);
+        QVERIFY(!utf8.contains("\xEF\xBF\xBD"));  // not cut inside a character
+    }
+
+    void saveFontFile_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QByteArray>("bytes");
+        const auto bytes = [](const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); };
+        QTest::newRow("TrueType") << "/F1"
+                                  << "TTF - True Type Font|*.ttf"
+                                  << ".ttf"
+                                  << "Arial" << bytes(kTrueTypeProgram);
+        QTest::newRow("Type 1") << "/F2"
+                                << "*.*|*.*"
+                                << ""
+                                << "MyType1" << bytes(kType1Program);
+        QTest::newRow("escaped name") << "/F3"
+                                      << "TTF - True Type Font|*.ttf"
+                                      << ".ttf"
+                                      << "_escape" << bytes(kTrueTypeProgram);
+        QTest::newRow("Windows font") << "/F4"
+                                      << "FON - Windows Font File|*.fon"
+                                      << ".fon"
+                                      << "WinFont" << bytes(kWindowsFont);
+    }
+
+    void saveFontFile() {
+        QFETCH(QString, row);
+        QFETCH(QString, filter);
+        QFETCH(QString, ext);
+        QFETCH(QString, offered);
+        QFETCH(QByteArray, bytes);
+
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        QCOMPARE(main->RowCount(), 4);
+        main->ListView1->setCurrentItem(RowNamed(row));
+        QVERIFY(main->SpeedButton2->isEnabled());
+        const QString target = Path("saved.bin");
+        prompts->SaveAnswers = {target};
+        main->SpeedButton2->click();
+
+        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(prompts->Calls[0].Filter, filter);
+        QCOMPARE(prompts->Calls[0].DefaultExt, ext);
+        QCOMPARE(prompts->Calls[0].FileName, offered);
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes);
+    }
+
+    void saveCMapText() {
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        QVERIFY(main->SpeedButton1->isEnabled());
+        const QString target = Path("Arial.txt");
+        prompts->SaveAnswers = {QString(), target};
+        main->SpeedButton1->click();  // cancelled: nothing is written
+        QVERIFY(!QFile::exists(target));
+        main->SpeedButton1->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "save"}));
+        QCOMPARE(prompts->Calls[1].Filter, QStringLiteral("TXT - Text File|*.txt"));
+        QCOMPARE(prompts->Calls[1].DefaultExt, QStringLiteral(".txt"));
+        QCOMPARE(prompts->Calls[1].FileName, QStringLiteral("Arial"));
+        QCOMPARE(ReadFile(target), QString::fromLatin1("\n\n" + kToUnicode));
+
+        // Replacing an existing file keeps its permissions.
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+        prompts->SaveAnswers = {target};
+        main->SpeedButton1->click();
+        QCOMPARE(ReadFile(target), QString::fromLatin1("\n\n" + kToUnicode));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0640u);
+        QCOMPARE(QDir(dir->path()).entryList({"*.txt*"}, QDir::Files | QDir::Hidden), QStringList{"Arial.txt"});
+    }
+
+    void saveRefusesReadOnlyTarget() {
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        const QString target = Write("kept.ttf", "old");
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0444) == 0);
+        for (QToolButton* button : {main->SpeedButton2, main->SpeedButton1}) {
+            prompts->Calls.clear();
+            prompts->SaveAnswers = {target};
+            button->click();
+            QCOMPARE(prompts->Kinds(), (QStringList{"save", "message"}));
+            QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
+            QCOMPARE(ReadFile(target), QStringLiteral("old"));
+        }
+        QCOMPARE(QDir(dir->path()).entryList({"kept*"}, QDir::Files | QDir::Hidden), QStringList{"kept.ttf"});
+    }
+
+    void saveIntoMissingFolderFails() {
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        prompts->SaveAnswers = {Path("no/such/folder/Arial.ttf")};
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "message"}));
+    }
+
+    // --- Settings, help and closing ------------------------------------------------
+
+    void positionRoundTrip() {
+        QCOMPARE(main->pos(), QPoint(50, 50));  // no settings file yet
+        main->move(123, 77);
+        main->close();
+        QSettings ini(IniPath(), QSettings::IniFormat);
+        QCOMPARE(ini.value("frmMain/Left").toString(), QStringLiteral("123"));
+        QCOMPARE(ini.value("frmMain/Top").toString(), QStringLiteral("77"));
+
+        NewWindows();
+        QCOMPARE(main->pos(), QPoint(123, 77));
+
+        QFile f(IniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[frmMain]\nLeft=abc\nTop=-20\n");
+        f.close();
+        NewWindows();
+        QCOMPARE(main->pos(), QPoint(50, -20));
+    }
+
+    void iniFileBesideTheExecutable() {
+        QCOMPARE(IniFileNameFor("/opt/pq/pdfquarrier"), QStringLiteral("/opt/pq/pdfquarrier.ini"));
+        QCOMPARE(IniFileNameFor("/opt/pq/pdfquarrier.exe"), QStringLiteral("/opt/pq/pdfquarrier.ini"));
+    }
+
+    // The guide beside the program wins; an installed program without one
+    // finds it in its installation's documentation folder.
+    void readmeBesideTheProgramOrInstalled() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("usr/bin"));
+        const QString program = root.path() + "/usr/bin/pdfquarrier";
+        const QString beside = root.path() + "/usr/bin/readme.txt";
+        const QString installed = root.path() + "/usr/share/doc/pdfquarrier/readme.txt";
+        const QString docFromBin = "../share/doc/pdfquarrier";
+        auto touch = [](const QString& path) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        };
+
+        QCOMPARE(ReadmeFileFor(program, docFromBin), beside);  // neither: the usual place
+        QVERIFY(QDir().mkpath(installed));                     // a folder of that name is no guide
+        QCOMPARE(ReadmeFileFor(program, docFromBin), beside);
+        QVERIFY(QDir().rmdir(installed));
+        touch(installed);
+        QCOMPARE(ReadmeFileFor(program, docFromBin), installed);
+        touch(beside);
+        QCOMPARE(ReadmeFileFor(program, docFromBin), beside);
+        // The default is where the install rules put the guide.
+        QVERIFY(QFile::remove(beside));
+        QCOMPARE(ReadmeFileFor(program), installed);
+    }
+
+    void escapeClosesTheWindow() {
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QTest::keyClick(main->ListView1, Qt::Key_Escape);
+        QVERIFY(!main->isVisible());
+        QVERIFY(QFile::exists(IniPath()));
+    }
+
+    void helpAndHomePageGoToTheShell() {
+        main->Contents1->trigger();
+        main->ToolButton3->trigger();
+        main->GoHome->trigger();
+        QCOMPARE(prompts->Kinds(), (QStringList{"shell", "shell", "shell"}));
+        const QString readme = QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/readme.txt").toString();
+        QCOMPARE(prompts->Calls[0].Text, readme);
+        QCOMPARE(prompts->Calls[1].Text, readme);
+        QCOMPARE(prompts->Calls[2].Text, QString::fromUtf8(kHomePageUrl));
+    }
+
+    // --- The dialogs ---------------------------------------------------------------
+
+    void nameFilters() {
+        QCOMPARE(TOpenDialogEx::NameFilters("PDF - Portable Document Format|*.pdf"),
+                 QStringList{"PDF - Portable Document Format (*.pdf)"});
+        QCOMPARE(TOpenDialogEx::NameFilters("*.*|*.*"), QStringList{"*.* (*)"});
+        QCOMPARE(TOpenDialogEx::NameFilters("A|*.a;*.b|B|*.c"), (QStringList{"A (*.a *.b)", "B (*.c)"}));
+    }
+
+    void saveDialogRuns() {
+        TSaveDialogEx dialog(main.get());
+        QCOMPARE(dialog.HelpText, QStringLiteral("ヘルプ(&H)"));
+        dialog.Options |= ofOverwritePrompt | ofShowHelp;
+        dialog.Filter = "TTF - True Type Font|*.ttf";
+        dialog.DefaultExt = ".ttf";
+        dialog.FileName = "Arial";
+        dialog.InitialDir = dir->path();
+        int helped = 0;
+        dialog.OnHelp = [&](QObject* sender) {
+            QCOMPARE(sender, &dialog);
+            ++helped;
+        };
+        bool inspected = false;
+        QTimer::singleShot(0, [&] {
+            QFileDialog* fd = dialog.ActiveDialog();
+            QVERIFY(fd);
+            QCOMPARE(fd->acceptMode(), QFileDialog::AcceptSave);
+            QCOMPARE(fd->defaultSuffix(), QStringLiteral("ttf"));
+            QCOMPARE(fd->nameFilters(), QStringList{"TTF - True Type Font (*.ttf)"});
+            QVERIFY(!fd->testOption(QFileDialog::DontConfirmOverwrite));
+            QCOMPARE(QDir(fd->directory()).canonicalPath(), QDir(dir->path()).canonicalPath());
+            QPushButton* help = nullptr;
+            for (QPushButton* b : fd->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("ヘルプ(&H)")) help = b;
+            QVERIFY(help);
+            help->click();
+            inspected = true;
+            static_cast<QDialog*>(fd)->accept();
+        });
+        QVERIFY(dialog.Execute());
+        QVERIFY(inspected);
+        QCOMPARE(helped, 1);
+        QCOMPARE(QFileInfo(dialog.FileName).fileName(), QStringLiteral("Arial.ttf"));
+
+        // The next run starts in the folder used last; cancelling says so.
+        dialog.InitialDir.clear();
+        dialog.FileName = "Other";
+        QTimer::singleShot(0, [&] {
+            QFileDialog* fd = dialog.ActiveDialog();
+            QVERIFY(fd);
+            QCOMPARE(QDir(fd->directory()).canonicalPath(), QDir(dir->path()).canonicalPath());
+            fd->reject();
+        });
+        QVERIFY(!dialog.Execute());
+    }
+};
+
+QTEST_MAIN(AppTest)
+#include "app_test.moc"

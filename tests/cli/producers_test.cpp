@@ -1,0 +1,127 @@
+// extract-font on files written by real producers, made at test time: the
+// bytes saved must equal the font files that mutool extracts for the same
+// descriptors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+
+#include "CliTestKit.h"
+#include "FontListing.h"
+
+using namespace clitest;
+
+namespace {
+
+const char kLatinText[] = R"(%!PS
+/Times-Roman findfont 12 scalefont setfont 72 700 moveto (Hello world) show
+/Helvetica-Bold findfont 14 scalefont setfont 72 680 moveto (Bold text) show
+showpage
+/Courier findfont 10 scalefont setfont 72 680 moveto (second page) show
+showpage
+)";
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kTrueTypeText[] = R"(%!PS
+/DejaVuSans findfont 18 scalefont setfont 72 700 moveto (TrueType text) show
+showpage
+)";
+
+const char kIpaGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const char kJapaneseText[] = R"(%!PS
+/IPAGothic-90ms-RKSJ-H findfont 18 scalefont setfont 72 700 moveto <82A082A282A4> show
+showpage
+)";
+
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+struct Producer {
+    const char* name;
+    std::vector<std::string> tools;
+    std::string command;  // writes raw.pdf in the folder given
+    const char* needsFile = nullptr;
+};
+
+void PrintTo(const Producer& p, std::ostream* os) { *os << p.name; }
+
+class ExtractFromProducers : public ::testing::TestWithParam<Producer> {};
+
+}  // namespace
+
+TEST_P(ExtractFromProducers, SavedProgramsEqualMutoolsFontFiles) {
+    const Producer& p = GetParam();
+    std::vector<std::string> tools = p.tools;
+    tools.insert(tools.end(), {"qpdf", "mutool"});
+    for (const auto& tool : tools)
+        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (p.needsFile && !fs::exists(p.needsFile)) GTEST_SKIP() << p.needsFile << " is not installed";
+
+    TempDir dir;
+    dir.Write("latin.ps", kLatinText);
+    dir.Write("truetype.ps", kTrueTypeText);
+    dir.Write("japanese.ps", kJapaneseText);
+    dir.Write("cidfmap", std::string("/IPAGothic << /FileType /TrueType /Path (") + kIpaGothic +
+                             ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
+    const std::string cd = "cd " + Quote(dir.Path()) + " && ";
+    ASSERT_EQ(std::system((cd + "(" + p.command + ") >/dev/null 2>&1").c_str()), 0) << p.command;
+    // qpdf exits with 3 when it only warned; the file is written then.
+    std::system((cd + "qpdf --object-streams=disable --force-version=1.4 raw.pdf out.pdf >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(fs::exists(dir.Path() / "out.pdf"));
+    const std::string file = dir / "out.pdf";
+
+    // mutool writes font-NNNN.ext for each descriptor NNNN with a program.
+    fs::create_directories(dir.Path() / "mutool");
+    std::system(("cd " + Quote(dir.Path() / "mutool") + " && mutool extract ../out.pdf >/dev/null 2>&1").c_str());
+    pq::TPDFAnalyst analyst;
+    analyst.LoadFromFile(file);
+    std::map<int32_t, std::string> mutoolByProgram;  // font-file object -> bytes
+    const std::regex fontFile(R"(/FontFile[23]?\s+(\d+)\s+0\s+R)");
+    for (const auto& entry : fs::directory_iterator(dir.Path() / "mutool")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("font-", 0) != 0) continue;
+        const int32_t descriptor = std::atoi(name.c_str() + 5);
+        const std::string text = analyst.GetObjectStream(descriptor)->Data();
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, fontFile)) << name;
+        mutoolByProgram[std::stoi(m[1])] = ReadFile(entry.path().string());
+    }
+    ASSERT_FALSE(mutoolByProgram.empty()) << "mutool extracted no font";
+
+    // Every embedded font of the list, saved by its object number.
+    pq::TPDFFontResourceList fonts;
+    ASSERT_FALSE(pq::RunFontListing(analyst, fonts, {}).Failed);
+    std::set<int32_t> saved, programs;
+    for (const auto& record : fonts.FList) {
+        if (!record->FEmbedded || !saved.insert(record->FObjectNumber).second) continue;
+        SCOPED_TRACE("font object " + std::to_string(record->FObjectNumber));
+        const std::string target = dir / ("ours-" + std::to_string(record->FObjectNumber));
+        const auto r = Cli({"extract-font", file, std::to_string(record->FObjectNumber), "-o", target});
+        ASSERT_EQ(r.status, pqcli::kExitOk) << r.err;
+        ASSERT_EQ(mutoolByProgram.count(record->FFontFileID), 1u) << "object " << record->FFontFileID;
+        EXPECT_TRUE(ReadFile(target) == mutoolByProgram[record->FFontFileID]);
+        programs.insert(record->FFontFileID);
+    }
+    // And no font program that mutool found was missed.
+    EXPECT_EQ(programs.size(), mutoolByProgram.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, ExtractFromProducers,
+    ::testing::Values(
+        Producer{"cairo_type1c",
+                 {"ps2pdf", "pdftocairo"},
+                 "ps2pdf -dCompatibilityLevel=1.4 latin.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"},
+        Producer{"ghostscript_truetype",
+                 {"gs"},
+                 std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 -sFONTPATH=") +
+                     fs::path(kDejaVu).parent_path().string() + " -sOutputFile=raw.pdf truetype.ps",
+                 kDejaVu},
+        Producer{"cairo_composite",
+                 {"gs", "pdftocairo"},
+                 "gs -q -dNOPAUSE -dBATCH -sCIDFMAP=cidfmap -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
+                 "-sOutputFile=gs.pdf japanese.ps && pdftocairo -pdf gs.pdf raw.pdf",
+                 kIpaGothic}),
+    [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });

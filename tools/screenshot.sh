@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Takes a picture of the window listing a document, for the README: the
+# program runs on a virtual X display (xvfb-run) under a plain window
+# manager, and ImageMagick's import captures the window once its caption
+# shows the document's page count, which it does when the listing starts.
+#   tools/screenshot.sh [FILE.pdf [OUT.png]]
+# Defaults: tests/fixtures/sample.pdf and docs/screenshot.png.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+. "$here/tools/deps.sh"
+pq_ensure_packages $PQ_BUILD_PACKAGES xvfb xauth x11-utils imagemagick openbox
+
+file=$(realpath "${1:-$here/tests/fixtures/sample.pdf}")
+out=$(realpath -m "${2:-$here/docs/screenshot.png}")
+BUILD=${PQ_BUILD_DIR:-$here/build}
+cmake -S "$here" -B "$BUILD" -G Ninja >/dev/null
+cmake --build "$BUILD" --target pdfquarrier >/dev/null
+mkdir -p "$(dirname "$out")"
+
+# Runs inside the virtual display: a window manager for the title bar, the
+# program started as its own copy (so its settings file starts afresh at the
+# default position), then the capture, frame included, once the caption
+# shows the listed document.
+inner='
+program=$1 file=$2 out=$3 id=""
+work=$(mktemp -d)
+trap "kill \$pid \$wm 2>/dev/null; rm -rf $work" EXIT
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+cp "$program" "$work/"
+"$work/pdfquarrier" "$file" &
+pid=$!
+for _ in $(seq 100); do
+    id=$(xwininfo -root -tree | grep -F "ページ PDFのバージョン" | awk "{print \$1}" | head -n 1 || true)
+    [ -n "$id" ] && break
+    sleep 0.2
+done
+[ -n "$id" ] || { echo "screenshot: the window did not list $file" >&2; exit 1; }
+sleep 1  # the rows are painted after the caption is set
+import -frame -window "$id" "$out"
+'
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$inner" inner "$BUILD/src/app/pdfquarrier" "$file" "$out"
+echo "$out"
