@@ -82,7 +82,12 @@ for doc in docs:
 print()
 for name in ("gen_1000", "gen_100000"):
     if name in rates:
-        print(f"{name}: {rates[name]:,.0f} pages/s")
+        print(f"{name}: {rates[name]:,.0f} pages/s, {1e6 / rates[name]:.1f} µs a page")
+if "gen_1000" in rates and "gen_100000" in rates:
+    # Start-up and opening cost the same at both sizes; what the 99,000
+    # further pages cost shows whether a page costs more in a longer file.
+    extra = 100000 / rates["gen_100000"] - 1000 / rates["gen_1000"]
+    print(f"the 99,000 pages between: {99000 / extra:,.0f} pages/s, {extra / 99000 * 1e6:.1f} µs a page")
 
 with open(f"{results}/micro.json") as f:
     micro = {b["run_name"]: b["bytes_per_second"] / 1e6 for b in json.load(f)["benchmarks"]
