@@ -22,3 +22,7 @@ pq_ensure_packages() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
+
+# The benchmarks: producers of the benchmark documents, the peers they are
+# compared with, and the tools that time them.
+PQ_BENCH_PACKAGES="poppler-utils mupdf-tools qpdf ghostscript groff enscript pango1.0-tools fonts-ipafont python3 hyperfine time libbenchmark-dev"

@@ -70,6 +70,8 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
                 const TPDFResourceList& formFonts = page.GetChild(c).FResource->FFonts;
                 for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);
             }
+            // Nothing refers to the page's record any more.
+            pageDecoder.ReleasePages();
             if (callbacks.OnPageDone && callbacks.OnPageDone(i, result.Pages)) {
                 result.Cancelled = true;
                 break;

@@ -6,11 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "Exceptions.h"
 #include "Texts.h"
 
 namespace pq {
+
+// Tokens are compared with view literals: the lengths are compared first,
+// and only a token of the right length reaches a byte comparison.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -59,15 +64,37 @@ int32_t StrToIntDef(const std::string& text, int32_t def) {
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 
 // --- Token routines ------------------------------------------------------
+//
+// Each routine runs over the bytes already in the stream's window and only
+// falls back to a read of its own where the window ends, so a token costs a
+// table lookup per byte and one append. The bytes taken, the position left
+// behind and the read error at the end of the data are those of reading
+// one byte at a time.
 
 void SkipWhiteSpace(TStream& stream) {
-    while (IsWhite(stream.ReadByte())) {
+    for (;;) {
+        const uint8_t* p = stream.WindowCursor();
+        const uint8_t* const end = stream.WindowEnd();
+        while (p < end && IsWhite(*p)) ++p;
+        stream.Advance(p);
+        if (p < end) return;
+        if (!IsWhite(stream.ReadByte())) {
+            stream.Seek(-1);
+            return;
+        }
     }
-    stream.Seek(-1);
 }
 
 void SkipToLineEnd(TStream& stream) {
     for (;;) {
+        const uint8_t* p = stream.WindowCursor();
+        const uint8_t* const end = stream.WindowEnd();
+        while (p < end && *p != 0x0A && *p != 0x0D) ++p;
+        if (p < end) {
+            stream.Advance(p + 1);
+            return;
+        }
+        stream.Advance(p);
         const uint8_t c = stream.ReadByte();
         if (c == 0x0A || c == 0x0D) return;
     }
@@ -75,30 +102,50 @@ void SkipToLineEnd(TStream& stream) {
 
 void ReadToken(TStream& stream, std::string& token) {
     token.clear();
-    SkipWhiteSpace(stream);
+    const uint8_t* p = stream.WindowCursor();
+    const uint8_t* end = stream.WindowEnd();
+    while (p < end && IsWhite(*p)) ++p;
+    if (p == end) {
+        stream.Advance(p);
+        SkipWhiteSpace(stream);
+        p = stream.WindowCursor();
+        end = stream.WindowEnd();
+    }
+    // p stands on the token's first byte, inside the window. A delimiter
+    // other than "/" is a token of its own; a name runs on like a word, so
+    // that a second "/" ends it. White space or a delimiter after the
+    // token stays unread.
+    const uint8_t* const start = p++;
+    const bool single = IsDelimiter(*start) && *start != '/';
+    if (!single)
+        while (p < end && IsRegular(*p)) ++p;
+    token.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+    stream.Advance(p);
+    if (p < end || single) return;
+    // The token runs up to the window's end and on into the next one.
     for (;;) {
         const uint8_t c = stream.ReadByte();
-        switch (kCharClass[c]) {
-            case TCharClass::Regular:
-                token.push_back(static_cast<char>(c));
-                continue;
-            case TCharClass::White:
-                stream.Seek(-1);
-                return;
-            case TCharClass::Delimiter:
-                if (!token.empty()) {
-                    stream.Seek(-1);
-                    return;
-                }
-                token.push_back(static_cast<char>(c));
-                if (c == '/') continue;
-                return;
+        if (!IsRegular(c)) {
+            stream.Seek(-1);
+            return;
         }
+        token.push_back(static_cast<char>(c));
+        const uint8_t* const more = stream.WindowCursor();
+        const uint8_t* const moreEnd = stream.WindowEnd();
+        p = more;
+        while (p < moreEnd && IsRegular(*p)) ++p;
+        token.append(reinterpret_cast<const char*>(more), static_cast<size_t>(p - more));
+        stream.Advance(p);
+        if (p < moreEnd) return;
     }
 }
 
 void SkipLiteralString(TStream& stream) {
     for (;;) {
+        const uint8_t* p = stream.WindowCursor();
+        const uint8_t* const end = stream.WindowEnd();
+        while (p < end && *p != ')' && *p != '\\') ++p;
+        stream.Advance(p);
         int b = stream.ReadByteOrEnd();
         if (b < 0 || b == ')') return;
         if (b != '\\') continue;
@@ -121,7 +168,7 @@ void SkipLiteralString(TStream& stream) {
 void SkipObjectHeader(TStream& stream) {
     std::string token;
     for (int i = 0; i < 4; ++i) ReadToken(stream, token);
-    if (token == "%")
+    if (token == "%"sv)
         SkipToLineEnd(stream);
     else
         stream.Seek(-static_cast<int64_t>(token.size()));
@@ -182,18 +229,18 @@ void ScanObjectKeys(TPDFAnalyst& analyst, TStream& stream, KeyHandler&& onKey) {
     for (;;) {
         ReadToken(stream, token);
         if (onKey(token)) return;
-        if (token == "%") {
+        if (token == "%"sv) {
             SkipToLineEnd(stream);
-        } else if (token == "(") {
+        } else if (token == "("sv) {
             SkipLiteralString(stream);
-        } else if (token == "/Length") {
+        } else if (token == "/Length"sv) {
             length = analyst.ReadIntegerValue(stream);
-        } else if (token == "stream") {
+        } else if (token == "stream"sv) {
             if (stream.ReadByte() == 0x0D) stream.ReadByte();
             // A negative length would step back before "stream" and meet
             // it again for ever; such data is jumped over as empty.
             if (length > 0) stream.Seek(length);
-        } else if (token == "endobj") {
+        } else if (token == "endobj"sv) {
             return;
         }
     }
@@ -232,10 +279,15 @@ int32_t TPDFAnalyst::GetObjectSize(int32_t n) {
 
 std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     const int32_t size = GetObjectSize(n);
-    auto bytes = ReadObjectBytes(n, size);
-    if (!bytes) throw Exception(kMsgObjectRead);
-    std::string data(bytes.get(), static_cast<size_t>(size));
-    data.push_back('\n');
+    // ReadObjectBytes and a copy into the stream, in one: the bytes are read
+    // straight into the stream's buffer, which already holds the line feed.
+    if (FFreeObjects[static_cast<size_t>(n)] || size <= 0) throw Exception(kMsgObjectRead);
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    if (size > FStream->Size() - FStream->Position()) throw EReadError(kMsgReadError);
+    std::string data(static_cast<size_t>(size) + 1, '\n');
+    FStream->ReadBuffer(data.data(), size);
+    keep.Restore();
     return std::make_unique<TMemoryStream>(std::move(data));
 }
 
@@ -253,12 +305,12 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     int32_t result = 0;
     for (;;) {
         ReadToken(*FStream, token);
-        if (token == "%") {
+        if (token == "%"sv) {
             SkipToLineEnd(*FStream);
         } else if (StartsWithNonZeroDigit(token)) {
             result = StrToIntDef(token, 0);
             break;
-        } else if (token == "endobj") {
+        } else if (token == "endobj"sv) {
             break;
         }
     }
@@ -273,12 +325,12 @@ bool ReadReferenceGroups(const TPDFAnalyst& analyst, TStream& stream, TStringLis
     bool result = false;
     for (;;) {
         ReadToken(stream, token);
-        if (token == "]" || token == "endobj") break;
+        if (token == "]"sv || token == "endobj"sv) break;
         if (analyst.IsValidObjectText(token)) list.push_back(token);
         ReadToken(stream, token);
-        if (token == "]" || token == "endobj") break;
+        if (token == "]"sv || token == "endobj"sv) break;
         ReadToken(stream, token);
-        if (token == "]" || token == "endobj") break;
+        if (token == "]"sv || token == "endobj"sv) break;
         result = true;
     }
     return result;
@@ -288,7 +340,7 @@ void ReadNamesUntilArrayEnd(TStream& stream, TStringList& list, bool* appended) 
     std::string token;
     for (;;) {
         ReadToken(stream, token);
-        if (token == "]" || token == "endobj") return;
+        if (token == "]"sv || token == "endobj"sv) return;
         if (token[0] == '/') {
             list.push_back(token);
             if (appended) *appended = true;
@@ -304,7 +356,7 @@ bool TPDFAnalyst::ReadReferenceArrayObject(int32_t n, TStringList& list) {
     std::string token;
     ReadToken(*FStream, token);
     bool result = false;
-    if (token == "[") result = ReadReferenceGroups(*this, *FStream, list);
+    if (token == "["sv) result = ReadReferenceGroups(*this, *FStream, list);
     keep.Restore();
     return result;
 }
@@ -316,7 +368,7 @@ bool TPDFAnalyst::ReadNameArrayObject(int32_t n, TStringList& list) {
     std::string token;
     ReadToken(*FStream, token);
     bool result = false;
-    if (token == "[") ReadNamesUntilArrayEnd(*FStream, list, &result);
+    if (token == "["sv) ReadNamesUntilArrayEnd(*FStream, list, &result);
     keep.Restore();
     return result;
 }
@@ -329,7 +381,7 @@ int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
         ReadToken(stream, t1);
         ReadToken(stream, t2);
         ReadToken(stream, t3);
-        if (StrToIntDef(t2, -1) != -1 && t3 == "R") {
+        if (StrToIntDef(t2, -1) != -1 && t3 == "R"sv) {
             const int32_t n = StrToIntDef(t1, -1);
             result = IsValidObjectNumber(n) ? ReadIntegerObject(n) : 0;
         } else {
@@ -346,7 +398,7 @@ void TPDFAnalyst::ReadReferenceList(TStream& stream, TStringList& list) {
     TPositionKeeper keep(stream);
     std::string token;
     ReadToken(stream, token);
-    if (token != "[") {
+    if (token != "["sv) {
         const int32_t n = StrToIntDef(token, -1);
         if (IsValidObjectNumber(n) && !ReadReferenceArrayObject(n, list)) list.push_back(token);
     } else {
@@ -359,7 +411,7 @@ void TPDFAnalyst::ReadNameList(TStream& stream, TStringList& list) {
     TPositionKeeper keep(stream);
     std::string token;
     ReadToken(stream, token);
-    if (token != "[") {
+    if (token != "["sv) {
         if (token[0] == '/') {
             list.push_back(token);
         } else if (StartsWithNonZeroDigit(token)) {
@@ -502,7 +554,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
 
         const int64_t mark = s.Position();
         ReadToken(s, token);
-        if (token == "trailer") break;
+        if (token == "trailer"sv) break;
         s.SetPosition(mark);
     }
 
@@ -514,24 +566,24 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     prev = -1;
     for (;;) {
         ReadToken(s, token);
-        if (token == "startxref") break;
-        if (token == "/Root") {
+        if (token == "startxref"sv) break;
+        if (token == "/Root"sv) {
             ReadToken(s, token);
             if (FRootID == -1) {
                 FRootID = StrToIntDef(token, -1);
                 if (FRootID == -1) Fail(kMsgRootId);
             }
-        } else if (token == "/Prev") {
+        } else if (token == "/Prev"sv) {
             ReadToken(s, token);
             prev = StrToIntDef(token, -1);
             if (prev == -1) Fail(kMsgPrevId);
-        } else if (token == "/Info") {
+        } else if (token == "/Info"sv) {
             ReadToken(s, token);
             if (FInfoID == -1) {
                 FInfoID = StrToIntDef(token, -1);
                 if (FInfoID == -1) Fail(kMsgInfoId);
             }
-        } else if (token == "/Encrypt") {
+        } else if (token == "/Encrypt"sv) {
             FEncrypted = true;
         }
     }
@@ -552,15 +604,15 @@ void TPDFAnalyst::ReadCatalog() {
     CheckHeaderNumber(FRootID);
     std::string token;
     ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
-        if (key == "/StructTreeRoot") {
+        if (key == "/StructTreeRoot"sv) {
             FHasStructTree = true;
-        } else if (key == "/Outlines") {
+        } else if (key == "/Outlines"sv) {
             ReadToken(*FStream, token);
             FOutlinesID = StrToIntDef(token, -1);
-        } else if (key == "/Pages") {
+        } else if (key == "/Pages"sv) {
             ReadToken(*FStream, token);
             FFirstPagesID = StrToIntDef(token, -1);
-        } else if (key == "/Metadata") {
+        } else if (key == "/Metadata"sv) {
             ReadToken(*FStream, token);
             FMetadataID = StrToIntDef(token, -1);
         }
@@ -575,11 +627,11 @@ void TPDFAnalyst::ReadPageCount() {
     std::string token;
     for (;;) {
         ReadToken(*FStream, token);
-        if (token == "%") {
+        if (token == "%"sv) {
             SkipToLineEnd(*FStream);
-        } else if (token == "/Count") {
+        } else if (token == "/Count"sv) {
             FPageCount = ReadIntegerValue(*FStream);
-        } else if (token == "endobj") {
+        } else if (token == "endobj"sv) {
             break;
         }
     }
@@ -613,9 +665,9 @@ void TPDFAnalyst::WalkPageTree(int32_t n, TStringList* list, int depth, std::vec
     seen[static_cast<size_t>(n)] = true;
     TStringList children;
     ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
-        if (key == "/Kids") {
+        if (key == "/Kids"sv) {
             ReadReferenceList(*FStream, children);
-        } else if (key == "/Page") {
+        } else if (key == "/Page"sv) {
             if (list)
                 list->push_back(IntToStr(n));
             else if (FFirstPageID == -1)
@@ -656,10 +708,10 @@ void TPDFAnalyst::MediaBoxOf(int32_t n, std::string& text, std::vector<bool>& se
     bool found = false;
     std::string token;
     ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
-        if (key == "/Parent") {
+        if (key == "/Parent"sv) {
             ReadToken(*FStream, token);
             parent = StrToIntDef(token, -1);
-        } else if (key == "/MediaBox") {
+        } else if (key == "/MediaBox"sv) {
             for (;;) {
                 const char c = static_cast<char>(FStream->ReadByte());
                 text.push_back(c);
@@ -681,8 +733,8 @@ void TPDFAnalyst::StrToRect(const std::string& text, int32_t (&values)[4]) {
     size_t cursor = 0;
     int32_t parsed[4];
     for (auto& value : parsed) {
-        while (cursor < text.size() && !(text[cursor] == '+' || text[cursor] == '-' ||
-                                         (text[cursor] >= '0' && text[cursor] <= '9')))
+        while (cursor < text.size() &&
+               !(text[cursor] == '+' || text[cursor] == '-' || (text[cursor] >= '0' && text[cursor] <= '9')))
             ++cursor;
         const size_t start = cursor;
         while (cursor < text.size() && text[cursor] != '\n' && text[cursor] != '\r' && text[cursor] != ' ' &&

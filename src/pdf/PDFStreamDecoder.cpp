@@ -1,11 +1,16 @@
 #include "PDFStreamDecoder.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "Exceptions.h"
 #include "Texts.h"
 
 namespace pq {
+
+// Tokens are compared with view literals: the lengths are compared first,
+// and only a token of the right length reaches a byte comparison.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -41,6 +46,19 @@ private:
 // A token that can open a reference "n g R": it starts with "1" to "9".
 bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
 
+// Appends the seven category lists of from to those of to.
+void CopyResourceLists(const TPageResource& from, TPageResource& to) {
+    TPDFResourceList TPageResource::*const lists[] = {&TPageResource::FFonts,       &TPageResource::FXObjects,
+                                                      &TPageResource::FColorSpaces, &TPageResource::FExtGStates,
+                                                      &TPageResource::FPatterns,    &TPageResource::FProperties,
+                                                      &TPageResource::FShadings};
+    for (const auto list : lists) {
+        const TPDFResourceList& source = from.*list;
+        TPDFResourceList& target = to.*list;
+        for (const auto& entry : source.FList) target.Add(entry->FName, entry->FObjectNumber);
+    }
+}
+
 void SkipInlineValue(TStream& s);
 
 }  // namespace
@@ -62,6 +80,7 @@ bool TPDFStreamDecoder::HasOffset(int32_t n) const {
 TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
     FAnalyst->CheckObjectNumber(pageObjectNumber);
     TPageResource& res = FPages.Add();
+    ++FDecodedPages;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     if (HasOffset(pageObjectNumber)) {
@@ -76,29 +95,31 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
         const int32_t count = res.FXObjects.Count();
         for (int32_t i = 0; i < count; ++i) {
             const int32_t n = res.FXObjects.GetObjectNumber(i);
-            if (GetXObjectSubtype(n) == "/Form") AddFormResources(res, res.FXObjects.GetName(i), n);
+            if (GetXObjectSubtype(n) == "/Form"sv) AddFormResources(res, res.FXObjects.GetName(i), n);
         }
     }
     keep.Restore();
     return res;
 }
 
+void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
+
 bool TPDFStreamDecoder::ScanResourcesKey(TPageResource& res, int32_t& parent) {
     TStream& s = *FAnalyst->FStream;
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "/Resources") {
+        if (token == "/Resources"sv) {
             ReadResourcesValue(res);
             return true;
         }
-        if (token == "endobj") return false;
-        if (token == "/Parent") {
+        if (token == "endobj"sv) return false;
+        if (token == "/Parent"sv) {
             ReadToken(s, token);
             if (FAnalyst->IsValidObjectText(token)) parent = StrToIntDef(token, -1);
-        } else if (token == "(") {
+        } else if (token == "("sv) {
             SkipLiteralString(s);
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipToLineEnd(s);
         }
     }
@@ -108,7 +129,7 @@ void TPDFStreamDecoder::ReadResourcesValue(TPageResource& res) {
     TStream& s = *FAnalyst->FStream;
     std::string value;
     ReadToken(s, value);
-    if (value == "<") {
+    if (value == "<"sv) {
         s.Seek(1);
         ReadResourceDict(res);
     } else if (IsReferenceText(value)) {
@@ -118,6 +139,18 @@ void TPDFStreamDecoder::ReadResourcesValue(TPageResource& res) {
 }
 
 void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
+    // Every page under a node without resources of its own walks up from
+    // it to the same ancestor, and that ancestor is often the node whose
+    // "/Kids" lists every page: scanned again for each page, it made the
+    // run grow with the square of the page count. What a walk from n adds
+    // depends on n alone, so it is kept after the first walk. res is empty
+    // here: the page's own scan found no "/Resources".
+    const auto known = FInherited.find(n);
+    if (known != FInherited.end()) {
+        CopyResourceLists(*known->second, res);
+        return;
+    }
+    const int32_t start = n;
     // The walk up "/Parent" as a loop: a node met twice means the chain
     // comes back on itself without "/Resources", so nothing is inherited.
     TStream& s = *FAnalyst->FStream;
@@ -131,6 +164,9 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
         n = parent;
     }
     keep.Restore();
+    auto kept = std::make_unique<TPageResource>();
+    CopyResourceLists(res, *kept);
+    FInherited.emplace(start, std::move(kept));
 }
 
 void TPDFStreamDecoder::ReadResourceObject(int32_t n, TPageResource& res) {
@@ -142,7 +178,7 @@ void TPDFStreamDecoder::ReadResourceObject(int32_t n, TPageResource& res) {
     std::string token;
     do {
         ReadToken(s, token);
-    } while (token != "<");
+    } while (token != "<"sv);
     s.Seek(1);
     ReadResourceDict(res);
     keep.Restore();
@@ -153,23 +189,23 @@ void TPDFStreamDecoder::ReadResourceDict(TPageResource& res) {
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "/Font") {
+        if (token == "/Font"sv) {
             ReadResourceCategory(res.FFonts);
-        } else if (token == "/XObject") {
+        } else if (token == "/XObject"sv) {
             ReadResourceCategory(res.FXObjects);
-        } else if (token == "/ColorSpace") {
+        } else if (token == "/ColorSpace"sv) {
             ReadResourceCategory(res.FColorSpaces);
-        } else if (token == "/ExtGState") {
+        } else if (token == "/ExtGState"sv) {
             ReadResourceCategory(res.FExtGStates);
-        } else if (token == "/Pattern") {
+        } else if (token == "/Pattern"sv) {
             ReadResourceCategory(res.FPatterns);
-        } else if (token == "/Properties") {
+        } else if (token == "/Properties"sv) {
             ReadResourceCategory(res.FProperties);
-        } else if (token == "/Shading") {
+        } else if (token == "/Shading"sv) {
             ReadResourceCategory(res.FShadings);
-        } else if (token == "<") {
+        } else if (token == "<"sv) {
             SkipInlineValue(s);
-        } else if (token == ">") {
+        } else if (token == ">"sv) {
             return;
         }
     }
@@ -188,24 +224,24 @@ void SkipInlineValue(TStream& s) {
         // A hexadecimal string, not a dictionary.
         do {
             ReadToken(s, token);
-        } while (token != ">");
+        } while (token != ">"sv);
         return;
     }
     for (int depth = 1; depth > 0;) {
         ReadToken(s, token);
-        if (token == "(") {
+        if (token == "("sv) {
             SkipLiteralString(s);
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipToLineEnd(s);
-        } else if (token == "<") {
+        } else if (token == "<"sv) {
             if (s.ReadByte() == '<') {
                 ++depth;
             } else {
                 do {
                     ReadToken(s, token);
-                } while (token != ">");
+                } while (token != ">"sv);
             }
-        } else if (token == ">") {
+        } else if (token == ">"sv) {
             if (s.ReadByte() == '>')
                 --depth;
             else
@@ -232,13 +268,13 @@ void TPDFStreamDecoder::ReadResourceCategory(TPDFResourceList& list) {
     TPositionKeeper keep(s);
     std::string token;
     ReadToken(s, token);
-    if (token == "<") {
+    if (token == "<"sv) {
         s.Seek(1);
         for (;;) {
             ReadToken(s, token);
             if (token[0] == '/') {
                 ReadCategoryEntry(*FAnalyst, s, list, token);
-            } else if (token == ">") {
+            } else if (token == ">"sv) {
                 s.Seek(1);
                 break;
             }
@@ -258,13 +294,23 @@ void TPDFStreamDecoder::ReadResourceCategoryObject(TPDFResourceList& list, int32
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "endobj") break;
+        if (token == "endobj"sv) break;
         if (token[0] == '/') ReadCategoryEntry(*FAnalyst, s, list, token);
     }
     keep.Restore();
 }
 
 std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
+    // Pages drawing the same forms and images ask about the same objects
+    // again and again; the answer depends on the object alone.
+    const auto known = FSubtypes.find(n);
+    if (known != FSubtypes.end()) return known->second;
+    std::string result = ScanXObjectSubtype(n);
+    FSubtypes.emplace(n, result);
+    return result;
+}
+
+std::string TPDFStreamDecoder::ScanXObjectSubtype(int32_t n) {
     std::string result;
     if (!HasOffset(n)) return result;
     TStream& s = *FAnalyst->FStream;
@@ -273,23 +319,23 @@ std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "/Subtype") {
+        if (token == "/Subtype"sv) {
             ReadToken(s, result);
             break;
         }
-        if (token == "/Width" || token == "/Height" || token == "/BitsPerComponent") {
+        if (token == "/Width"sv || token == "/Height"sv || token == "/BitsPerComponent"sv) {
             result = "/Image";
             break;
         }
-        if (token == "/BBox" || token == "/FormType" || token == "/Matrix" || token == "/Resources") {
+        if (token == "/BBox"sv || token == "/FormType"sv || token == "/Matrix"sv || token == "/Resources"sv) {
             result = "/Form";
             break;
         }
-        if (token == "(") {
+        if (token == "("sv) {
             SkipLiteralString(s);
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipToLineEnd(s);
-        } else if (token == "stream" || token == "endobj") {
+        } else if (token == "stream"sv || token == "endobj"sv) {
             break;
         }
     }
@@ -298,6 +344,22 @@ std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
 }
 
 void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
+    // A form drawn on many pages (a letterhead, a stamp) is read once; a
+    // form without "/Resources" would otherwise have its whole content
+    // stream scanned again on every page. res is the empty record of the
+    // form's new child entry.
+    const auto known = FFormResources.find(n);
+    if (known != FFormResources.end()) {
+        CopyResourceLists(*known->second, res);
+        return;
+    }
+    ScanFormResources(n, res);
+    auto kept = std::make_unique<TPageResource>();
+    CopyResourceLists(res, *kept);
+    FFormResources.emplace(n, std::move(kept));
+}
+
+void TPDFStreamDecoder::ScanFormResources(int32_t n, TPageResource& res) {
     if (!HasOffset(n)) return;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
@@ -306,15 +368,15 @@ void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
     std::string token;
     for (;;) {
         ReadToken(s, token);
-        if (token == "/Resources") {
+        if (token == "/Resources"sv) {
             ReadResourcesValue(res);
             break;
         }
-        if (token == "(") {
+        if (token == "("sv) {
             SkipLiteralString(s);
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipToLineEnd(s);
-        } else if (token == "endobj") {
+        } else if (token == "endobj"sv) {
             break;
         }
     }
@@ -325,7 +387,7 @@ void TPDFStreamDecoder::CountEntries(const TPageResource& res) {
     for (const TPDFResourceList* list : {&res.FFonts, &res.FXObjects, &res.FColorSpaces, &res.FExtGStates,
                                          &res.FPatterns, &res.FProperties, &res.FShadings})
         FRunEntryCount += list->Count();
-    if (FRunEntryCount > kRunEntriesBase + kRunEntriesPerPage * FPages.Count()) throw Exception(kMsgTooManyResources);
+    if (FRunEntryCount > kRunEntriesBase + kRunEntriesPerPage * FDecodedPages) throw Exception(kMsgTooManyResources);
 }
 
 void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string& name, int32_t n) {
@@ -334,7 +396,7 @@ void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string&
     for (const int32_t onPath : FFormPath)
         if (onPath == n) return;
     if (FFormPath.size() >= kMaxFormDepth) throw Exception(kMsgNestingDepth);
-    if (++FFormCount > kMaxFormsPerPage || ++FRunFormCount > kRunFormsBase + kRunFormsPerPage * FPages.Count())
+    if (++FFormCount > kMaxFormsPerPage || ++FRunFormCount > kRunFormsBase + kRunFormsPerPage * FDecodedPages)
         throw Exception(kMsgTooManyForms);
 
     TPageChildResourceList& child = page.AddChild(name, n);
@@ -346,7 +408,7 @@ void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string&
     const int32_t count = own.FXObjects.Count();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t used = own.FXObjects.GetObjectNumber(i);
-        if (GetXObjectSubtype(used) == "/Form") AddFormResources(page, own.FXObjects.GetName(i), used);
+        if (GetXObjectSubtype(used) == "/Form"sv) AddFormResources(page, own.FXObjects.GetName(i), used);
     }
     FFormPath.pop_back();
 }

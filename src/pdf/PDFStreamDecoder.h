@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PDFAnalyst.h"
@@ -95,6 +96,10 @@ public:
 
     // The record stays owned by the decoder until it is destroyed.
     TPageResource& DecodePage(int32_t pageObjectNumber);
+    // Frees the page records made so far, which callers must no longer
+    // use: a run done with each page before the next keeps its memory
+    // from growing with the page count.
+    void ReleasePages();
 
 private:
     TPDFAnalyst* FAnalyst;
@@ -125,10 +130,21 @@ private:
     int32_t FFormCount = 0;
     // Forms attached and entries read over all pages of the run.
     int64_t FRunFormCount = 0;
+    // Pages decoded in the run; FPages may have been released in between.
+    int64_t FDecodedPages = 0;
     int64_t FRunEntryCount = 0;
     // Adds the entries of a filled record to the run's count; raises when
     // the run has read more than any real document holds.
     void CountEntries(const TPageResource& res);
+    // What InheritResources added for each node it started from, what
+    // ReadFormResources found for each form and the subtype of each
+    // XObject asked about: each depends on the object alone, and a run
+    // meets the same ones on page after page.
+    std::unordered_map<int32_t, std::unique_ptr<TPageResource>> FInherited;
+    std::unordered_map<int32_t, std::unique_ptr<TPageResource>> FFormResources;
+    std::unordered_map<int32_t, std::string> FSubtypes;
+    std::string ScanXObjectSubtype(int32_t n);
+    void ScanFormResources(int32_t n, TPageResource& res);
 };
 
 }  // namespace pq

@@ -22,7 +22,14 @@ public:
 
     int64_t Position() const { return FWindowStart + (FCur - FBegin); }
     void SetPosition(int64_t position);
-    void Seek(int64_t delta) { SetPosition(Position() + delta); }
+    // The token reader steps back over the byte that ended a token after
+    // nearly every token; inside the window that is a pointer move.
+    void Seek(int64_t delta) {
+        if (delta >= FBegin - FCur && delta <= FEnd - FCur)
+            FCur += delta;
+        else
+            SetPosition(Position() + delta);
+    }
     virtual int64_t Size() const = 0;
 
     // Plain read: returns the number of bytes obtained, never raises.
@@ -40,6 +47,14 @@ public:
         if (FCur < FEnd) return *FCur++;
         return ReadByteOrEndSlow();
     }
+
+    // The bytes from the position to the end of the window, for scanners
+    // that look at a run of bytes at once instead of one read per byte;
+    // Advance moves the position to a point inside that run. At the end of
+    // the run they go on with ReadByte, which brings in the next window.
+    const uint8_t* WindowCursor() const { return FCur; }
+    const uint8_t* WindowEnd() const { return FEnd; }
+    void Advance(const uint8_t* to) { FCur = to; }
 
     virtual void Write(const void* buffer, int32_t count);
     void WriteBuffer(const void* buffer, int32_t count) { Write(buffer, count); }
@@ -92,10 +107,12 @@ private:
     std::string FData;
 };
 
-// A file opened read-only, read in blocks that stay cached. The readers seek
-// back and forth between a page, its resources and the fonts they share;
-// keeping the blocks read so far makes each part of the file cost one read
-// however often it is revisited, up to a bound on memory.
+// A file opened read-only, read in blocks of which the last few read stay
+// cached. The readers seek back and forth between a page, its resources and
+// the fonts they share, and those lie close together or are met again soon,
+// so a few blocks catch nearly every revisit. Keeping more was measured to
+// save hardly a read: a listing walks the file twice, front to back, and
+// every further block kept only cost fresh memory.
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError when the file cannot be opened.
@@ -112,7 +129,7 @@ private:
     static constexpr int32_t kBlockShift = 14;  // 16 KiB blocks
     static constexpr int32_t kBlockSize = 1 << kBlockShift;
     // Beyond this many cached bytes the oldest blocks are dropped again.
-    static constexpr int64_t kCacheLimit = 8 * 1024 * 1024;
+    static constexpr int64_t kCacheLimit = 256 * 1024;
 
     const uint8_t* LoadBlock(int64_t index, int32_t& length);
 

@@ -144,9 +144,14 @@ TEST(PageDecoder, EntryValuesThatAreNoReferencesSwallowTheNextEntry) {
         {"number outside the table", "/Font << /F1 5 0 R /F2 999 0 R /F3 6 0 R >>", {{"/F1", 5}, {"/F3", 6}}, {}},
         // A dictionary nested in an inline category is passed over whole,
         // so the fonts written after it are still read (cairo's layout).
-        {"nested ExtGState", "/ExtGState << /GS0 << /Type /ExtGState /CA 1 >> >> /Font << /F1 5 0 R >>", {{"/F1", 5}}, {}},
+        {"nested ExtGState",
+         "/ExtGState << /GS0 << /Type /ExtGState /CA 1 >> >> /Font << /F1 5 0 R >>",
+         {{"/F1", 5}},
+         {}},
         {"deeper nesting, strings and hex",
-         "/Pattern << /P0 << /A << /B (>>) /C <3E3E> >> >> >> /Font << /F1 5 0 R >>", {{"/F1", 5}}, {}},
+         "/Pattern << /P0 << /A << /B (>>) /C <3E3E> >> >> >> /Font << /F1 5 0 R >>",
+         {{"/F1", 5}},
+         {}},
         {"nested dictionary after the fonts",
          "/Font << /F1 5 0 R >> /ExtGState << /GS0 << /CA 1 >> >>",
          {{"/F1", 5}},
@@ -194,6 +199,55 @@ TEST(PageDecoder, InheritsFromTheNearestAncestorWithResources) {
         .Obj(5, kFont)
         .Xref("/Root 1 0 R");
     EXPECT_EQ(Decode(own.Build()).page->FFonts.Count(), 0);
+}
+
+// One decoder serves every page of a run: pages under the same node, in
+// any order and more than once, each get the whole inherited set in every
+// category and every form drawn, nested ones included; no record is changed
+// by the pages after it.
+TEST(PageDecoder, PagesSharingAnAncestorEachGetItsResources) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2,
+             "<< /Type /Pages /Kids [3 0 R 6 0 R 8 0 R] /Count 4 /Resources << /Font << /F1 10 0 R /F2 11 0 R >> "
+             "/XObject << /Fm 20 0 R >> /ColorSpace << /CS 12 0 R >> /ExtGState << /GS 13 0 R >> >> >>")
+        .Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>")
+        .Obj(4, "<< /Type /Page /Parent 3 0 R >>")
+        .Obj(5, "<< /Type /Page /Parent 3 0 R >>")
+        .Obj(6, "<< /Type /Page /Parent 2 0 R >>")
+        .Obj(7, "<< /Type /Page /Parent 8 0 R >>")
+        .Obj(8, "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 1 /Resources << /Font << /F3 11 0 R >> >> >>")
+        .Obj(10, kFont)
+        .Obj(11, kFont)
+        .Obj(12, "[/ICCBased 14 0 R]")
+        .Obj(13, "<< /Type /ExtGState >>")
+        .Obj(20, Form("/Resources << /Font << /F4 10 0 R >> /XObject << /Fm2 21 0 R /Im 22 0 R >> >>"))
+        .Obj(21, Form("/Resources << /Font << /F5 11 0 R >> >>"))
+        .Obj(22, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /Length 1 >>\nstream\nx\nendstream")
+        .Xref("/Root 1 0 R");
+    auto analyst = Open(b.Build());
+    TPDFStreamDecoder decoder(analyst.get());
+    const Entries inherited = {{"/F1", 10}, {"/F2", 11}};
+    auto check = [&](const TPageResource& page, const Entries& fonts, bool withForm, const char* name) {
+        const Entries none;
+        EXPECT_EQ(EntriesOf(page.FFonts), fonts) << name;
+        EXPECT_EQ(EntriesOf(page.FXObjects), (withForm ? Entries{{"/Fm", 20}} : none)) << name;
+        EXPECT_EQ(EntriesOf(page.FColorSpaces), (withForm ? Entries{{"/CS", 12}} : none)) << name;
+        EXPECT_EQ(EntriesOf(page.FExtGStates), (withForm ? Entries{{"/GS", 13}} : none)) << name;
+        ASSERT_EQ(page.ChildCount(), withForm ? 2 : 0) << name;
+        if (withForm) {
+            EXPECT_EQ(EntriesOf(page.GetChild(0).FResource->FFonts), (Entries{{"/F4", 10}})) << name;
+            EXPECT_EQ(page.GetChild(1).FName, "/Fm2") << name;
+            EXPECT_EQ(EntriesOf(page.GetChild(1).FResource->FFonts), (Entries{{"/F5", 11}})) << name;
+        }
+    };
+    TPageResource& first = decoder.DecodePage(4);
+    check(first, inherited, true, "first page under the node");
+    check(decoder.DecodePage(5), inherited, true, "second page under the node");
+    check(decoder.DecodePage(7), {{"/F3", 11}}, false, "page under a node with its own");
+    check(decoder.DecodePage(6), inherited, true, "page right under the root");
+    check(decoder.DecodePage(4), inherited, true, "first page again");
+    check(first, inherited, true, "first record afterwards");
 }
 
 TEST(PageDecoder, ParentChainThatLoopsEndsWithNothingInherited) {

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "PDFAnalyst.h"
+#include "PdfBuilder.h"
 
 using namespace pq;
 
@@ -93,4 +94,54 @@ TEST(SkipObjectHeader, StandsOnTheValueOrAfterTheComment) {
     TMemoryStream comment(std::string("12 0 obj %c\r\n[1]\nendobj\n"));
     SkipObjectHeader(comment);
     EXPECT_EQ(comment.Position(), 12);
+}
+
+namespace {
+// Every token with the position after it, comments and string bodies
+// dropped as the scans drop them, up to the read error at the end.
+std::vector<std::string> Trace(TStream& s) {
+    std::vector<std::string> out;
+    std::string t;
+    try {
+        for (;;) {
+            ReadToken(s, t);
+            out.push_back(t + "@" + std::to_string(s.Position()));
+            if (t == "%")
+                SkipToLineEnd(s);
+            else if (t == "(")
+                SkipLiteralString(s);
+            else if (t == "<")
+                SkipWhiteSpace(s);
+            else
+                continue;
+            out.push_back("@" + std::to_string(s.Position()));
+        }
+    } catch (const EReadError&) {
+        out.push_back("end@" + std::to_string(s.Position()));
+    }
+    return out;
+}
+}  // namespace
+
+// A file is read in windows of some KiB; tokens, blank runs, comments and
+// strings cut by a window's end must come out as from one buffer. Each of
+// them is cut at each of its bytes by four successive multiples of 4 KiB.
+TEST(ReadToken, WindowEndsOfAFileChangeNothing) {
+    const std::vector<std::string> pieces = {
+        "%comment\r\n", "(a\\)b\\\r\nc\\12)", "word", "/Name/Next", "<<", "]", "\r\n", "(x\\1)", "%\r", "(\\\r\n)"};
+    std::string text;
+    size_t boundary = 0;
+    for (const auto& piece : pieces) {
+        for (size_t cut = 0; cut < piece.size(); ++cut) {
+            for (int i = 0; i < 4; ++i) {
+                boundary += 4096;
+                text.append(boundary - cut - text.size(), ' ');
+                text += piece + " ";
+            }
+        }
+    }
+    text += "/" + std::string(40000, 'n') + " (open string \\";
+    TMemoryStream memory(text);
+    TFileStream file(pqtest::WriteTemp("tokens.txt", text));
+    EXPECT_EQ(Trace(file), Trace(memory));
 }
