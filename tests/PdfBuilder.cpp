@@ -1,5 +1,6 @@
 #include "PdfBuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,8 @@ PdfBuilder& PdfBuilder::Tail(const std::string& bytes) {
     return *this;
 }
 
+int SimpleDocumentExtra(int pages) { return std::max(100, 10 + pages); }
+
 std::string SimpleDocument(int pages, const std::string& resources, const std::vector<std::string>& extra) {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -90,7 +93,7 @@ std::string SimpleDocument(int pages, const std::string& resources, const std::v
     b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     for (int i = 0; i < pages; ++i)
         b.Obj(10 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << " + resources + " >> >>");
-    for (size_t i = 0; i < extra.size(); ++i) b.Obj(100 + static_cast<int>(i), extra[i]);
+    for (size_t i = 0; i < extra.size(); ++i) b.Obj(SimpleDocumentExtra(pages) + static_cast<int>(i), extra[i]);
     b.Xref("/Root 1 0 R");
     return b.Build();
 }

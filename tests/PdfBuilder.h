@@ -57,8 +57,10 @@ private:
     int FSize = 1;
 };
 
-// A document of `pages` pages, each page naming the given resources text
-// (the inside of its /Resources dictionary), plus extra objects from 100 on.
+// A document of `pages` pages (objects 10 on), each page naming the given
+// resources text (the inside of its /Resources dictionary), plus extra
+// objects from SimpleDocumentExtra(pages) on: 100 for up to 90 pages.
+int SimpleDocumentExtra(int pages);
 std::string SimpleDocument(int pages, const std::string& resources,
                            const std::vector<std::string>& extra = {});
 

@@ -380,3 +380,26 @@ TEST(PageDecoder, EachCallMakesANewRecordAndRestoresThePosition) {
     ASSERT_EQ(second.ChildCount(), 1);
     EXPECT_EQ(EntriesOf(first.GetChild(0).FResource->FFonts), EntriesOf(second.GetChild(0).FResource->FFonts));
 }
+
+// The run-wide bound on resource entries grows with the pages decoded, also
+// when the listing releases each page's record once it is listed: a long
+// document of pages with many fonts each is no blow-up.
+TEST(PageDecoder, RunWideBoundsFollowThePagesDecodedNotTheRecordsHeld) {
+    const int pages = 1100;  // 275,000 entries in all
+    const std::string font = std::to_string(pqtest::SimpleDocumentExtra(pages));
+    std::string fonts = "/Font << ";
+    for (int i = 0; i < 250; ++i) fonts += "/F" + std::to_string(i) + " " + font + " 0 R ";
+    fonts += ">>";
+    const auto path = pqtest::WriteTemp("many-entries.pdf",
+                                        pqtest::SimpleDocument(pages, fonts, {"<< /Type /Font /Subtype /Type1 >>"}));
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(path);
+    TStringList list;
+    analyst.GetPageList(&list);
+    ASSERT_EQ(static_cast<int>(list.size()), pages);
+    TPDFStreamDecoder decoder(&analyst);
+    for (const auto& page : list) {
+        ASSERT_EQ(decoder.DecodePage(StrToIntDef(page, -1)).FFonts.Count(), 250);
+        decoder.ReleasePages();
+    }
+}
