@@ -22,7 +22,10 @@ namespace pqcli {
 
 namespace {
 
-constexpr size_t kBlock = 1 << 20;  // bytes of output handed on at a time
+// Bytes of output handed on at a time. Kept below the allocator's mmap
+// threshold: a larger buffer is mapped afresh at each doubling, and the
+// page faults of filling it cost more than the writes it saves.
+constexpr size_t kBlock = 1 << 16;
 
 const std::array<std::string_view, 8> kTitles = {"ページ",           "オリジナルフォント", "種類",
                                                  "エンコーディング", "埋めこみ",           "CMap",
