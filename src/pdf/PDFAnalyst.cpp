@@ -208,17 +208,6 @@ void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
 
 namespace {
 
-// Restores a stream's position when a reader returns normally. On an
-// exception the position is left where the scan stopped, as callers expect.
-class TPositionKeeper {
-public:
-    explicit TPositionKeeper(TStream& stream) : FStream(stream), FPosition(stream.Position()) {}
-    void Restore() { FStream.SetPosition(FPosition); }
-
-private:
-    TStream& FStream;
-    int64_t FPosition;
-};
 
 // The loop shared by the catalog, media box, page tree and size scans: a
 // key handler sees every token first and returns true to end the scan.
@@ -293,9 +282,6 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
 
 // --- Value readers ---------------------------------------------------------
 
-namespace {
-bool StartsWithNonZeroDigit(const std::string& t) { return !t.empty() && t[0] >= '1' && t[0] <= '9'; }
-}  // namespace
 
 int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     TPositionKeeper keep(*FStream);
@@ -307,7 +293,7 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
         ReadToken(*FStream, token);
         if (token == "%"sv) {
             SkipToLineEnd(*FStream);
-        } else if (StartsWithNonZeroDigit(token)) {
+        } else if (IsReferenceText(token)) {
             result = StrToIntDef(token, 0);
             break;
         } else if (token == "endobj"sv) {
@@ -414,7 +400,7 @@ void TPDFAnalyst::ReadNameList(TStream& stream, TStringList& list) {
     if (token != "["sv) {
         if (token[0] == '/') {
             list.push_back(token);
-        } else if (StartsWithNonZeroDigit(token)) {
+        } else if (IsReferenceText(token)) {
             const int32_t n = StrToIntDef(token, -1);
             if (IsValidObjectNumber(n)) ReadNameArrayObject(n, list);
         }

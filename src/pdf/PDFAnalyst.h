@@ -20,6 +20,22 @@ using TStringList = std::vector<std::string>;
 int32_t StrToIntDef(const std::string& text, int32_t def);
 std::string IntToStr(int64_t value);
 
+// A token that can open a reference "n g R": it starts with "1" to "9" (a
+// token beginning with "0" never counts as one).
+inline bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
+
+// Restores a stream's position when a reader returns normally. On an
+// exception the position is left where the scan stopped, as callers expect.
+class TPositionKeeper {
+public:
+    explicit TPositionKeeper(TStream& stream) : FStream(stream), FPosition(stream.Position()) {}
+    void Restore() { FStream.SetPosition(FPosition); }
+
+private:
+    TStream& FStream;
+    int64_t FPosition;
+};
+
 // --- Token routines -------------------------------------------------------
 
 // Character classes of the reader: only LF, CR and space are white space.

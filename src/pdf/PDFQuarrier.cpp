@@ -7,8 +7,6 @@ namespace pq {
 
 namespace {
 
-// A token that can open a reference "n g R": it starts with "1" to "9".
-bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
 
 // A scan that meets "endobj" steps back before it, so that the scan of its
 // caller, reading the same stream, meets it too and ends as well.

@@ -31,20 +31,7 @@ constexpr int64_t kRunFormsPerPage = 64;
 constexpr int64_t kRunEntriesBase = 262144;
 constexpr int64_t kRunEntriesPerPage = 256;
 
-// Restores a stream's position when a step returns normally; after an
-// exception the position stays where the scan stopped.
-class TPositionKeeper {
-public:
-    explicit TPositionKeeper(TStream& stream) : FStream(stream), FPosition(stream.Position()) {}
-    void Restore() { FStream.SetPosition(FPosition); }
 
-private:
-    TStream& FStream;
-    int64_t FPosition;
-};
-
-// A token that can open a reference "n g R": it starts with "1" to "9".
-bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
 
 // Appends the seven category lists of from to those of to.
 void CopyResourceLists(const TPageResource& from, TPageResource& to) {
