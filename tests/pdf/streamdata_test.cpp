@@ -431,3 +431,11 @@ TEST(ReadStreamDataOnProducers, LineFeedAfterTheZlibDataInsideTheLength) {
     ASSERT_TRUE(record->HasCMap());
     EXPECT_EQ(record->FCMap->Data(), "\n\n" + *expectedCMap);
 }
+
+// A real Acrobat Distiller 7.0.5 file with that layout in nearly every
+// stream: its font programs and CMaps are read whole.
+TEST(ReadStreamDataOnProducers, AcrobatDistiller) {
+    const std::string file = "/usr/share/doc/texlive-doc/support/makeindex/makeindex.pdf";
+    if (!std::filesystem::exists(file) || !HaveTool("qpdf")) GTEST_SKIP() << "texlive-base or qpdf missing";
+    CompareFlateStreamsWithQpdf(file);
+}
