@@ -31,9 +31,9 @@ constexpr size_t kMaxPageTreeDepth = 1024;
 // A page may be listed twice and nodes may share pages, so a walk can visit
 // more nodes than the file holds objects: a node naming its child twice at
 // every level doubles the walk with each level. The walk's nodes visited
-// and child entries held stay below this, eight times the largest page
-// count seen in real documents.
-constexpr int64_t kMaxPageTreeWork = int64_t{1} << 23;
+// and child entries held stay below this, room for two million pages, ten
+// times the largest documents seen.
+constexpr int64_t kMaxPageTreeWork = int64_t{1} << 22;
 // An offset or count is at most eleven characters; a longer run before
 // "%%EOF" is never a number worth keeping in memory.
 constexpr size_t kMaxOffsetText = 4096;
@@ -709,10 +709,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, TStringList* list) {
     };
     auto readNode = [&](int32_t n) -> const TNode& {
         const auto known = nodes.find(n);
-        if (known != nodes.end()) {
-            SeekObject(n);
-            return known->second;
-        }
+        if (known != nodes.end()) return known->second;
         CheckHeaderNumber(n);
         TNode node;
         ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
