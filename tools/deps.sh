@@ -8,6 +8,9 @@ PQ_PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils"
 # Real producers and peers the tests compare against, the test display, the
 # package tools for the install checks, and the fuzzer's compiler and runtime.
 PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools xvfb xauth $PQ_PACKAGE_PACKAGES clang libclang-rt-14-dev"
+# An Acrobat Distiller 7 file the stream tests read: makeindex.pdf, shipped
+# with the TeX Live base documentation.
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES texlive-base"
 
 pq_ensure_packages() {
     local missing=()

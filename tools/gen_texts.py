@@ -31,6 +31,7 @@ TEXTS = [
     ("kMsgPageTreeLoop", "ページツリーが循環しています。"),
     ("kMsgPageTreeDepth", "ページツリーの階層が深すぎます。"),
     ("kMsgParentLoop", "親ページのつながりが循環しています。"),
+    ("kMsgPageTreeTooLarge", "ページツリーが大きすぎます。"),
     ("kMsgReadError", "ストリームの読み込みエラーです。"),
     ("kMsgOpenErrorFmt", "ファイル %s を開けません。"),
     ("kMsgOutOfMemory", "メモリーが不足しています。"),
@@ -47,6 +48,7 @@ TEXTS = [
     ("kMsgNestingDepth", "オブジェクトの入れ子が深すぎます。"),
     ("kMsgTooManyResources", "ページのリソースが多すぎます。"),
     ("kMsgTooMuchData", "展開したデータが大きすぎます。"),
+    ("kMsgTooManyRows", "一覧の行が多すぎます。"),
     # record texts
     ("kTextCustom", "カスタム"),
     ("kTextStandard", "標準"),

@@ -104,12 +104,24 @@ QString ExtensionOf(const QString& path) {
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-// Replaces the file through a temporary file in the same folder, so that a
-// failed save neither leaves a partial file nor damages the old one.
+// An existing file is written in place: replacing it through a temporary
+// file would give it a new identity (a hard link would keep the old bytes,
+// the owner would become whoever saved) and fail in a folder the user may
+// not write although the file itself is writable. A new file is made
+// through a temporary file in the same folder, so that a failed save
+// leaves no partial file behind.
 void WriteWholeFile(const QString& fileName, const std::string& bytes) {
+    const auto size = static_cast<qint64>(bytes.size());
+    if (QFileInfo::exists(fileName)) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EFCreateError(LocalBytes(fileName));
+        const bool written = file.write(bytes.data(), size) == size && file.flush();
+        file.close();
+        if (!written || file.error() != QFileDevice::NoError) throw EFCreateError(LocalBytes(fileName));
+        return;
+    }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(LocalBytes(fileName));
-    const auto size = static_cast<qint64>(bytes.size());
     if (file.write(bytes.data(), size) != size) {
         file.cancelWriting();
         throw EFCreateError(LocalBytes(fileName));
@@ -305,6 +317,9 @@ void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
 
 void TfrmMain::FormClose() {
     QSettings ini(FIniFileName, QSettings::IniFormat);
+    // By default the file is replaced through a temporary one, which fails
+    // in a folder the user cannot write although the file is writable.
+    ini.setAtomicSyncRequired(false);
     ini.beginGroup(QString::fromUtf8(kIniSection));
     ini.setValue(QString::fromUtf8(kIniLeft), QString::number(x()));
     ini.setValue(QString::fromUtf8(kIniTop), QString::number(y()));

@@ -55,12 +55,14 @@ TDecompressionStream::~TDecompressionStream() { inflateEnd(&FZStream); }
 
 int32_t TDecompressionStream::Read(void* buffer, int32_t count) {
     if (count < 0) return -1;
+    if (FEnded) return 0;
     FZStream.next_out = static_cast<Bytef*>(buffer);
     FZStream.avail_out = static_cast<uInt>(count);
     try {
         if (FSource->Position() != FSourcePosition) FSource->SetPosition(FSourcePosition);
-        // Once the zlib data has ended, inflate consumes nothing more, so
-        // bytes after it would keep this loop turning; the counter ends it.
+        // Once the zlib data has ended, inflate consumes nothing more:
+        // bytes after it (a line end counted in "/Length") would keep this
+        // loop turning, so the end is where the output is complete.
         int32_t calls = 0;
         while (FZStream.avail_out > 0) {
             if (FZStream.avail_in == 0) {
@@ -70,7 +72,12 @@ int32_t TDecompressionStream::Read(void* buffer, int32_t count) {
                 FZStream.avail_in = static_cast<uInt>(got);
                 FSourcePosition = FSource->Position();
             }
-            if (inflate(&FZStream, Z_NO_FLUSH) < 0) throw EDecompressionError(kMsgInflate);
+            const int result = inflate(&FZStream, Z_NO_FLUSH);
+            if (result < 0) throw EDecompressionError(kMsgInflate);
+            if (result == Z_STREAM_END) {
+                FEnded = true;
+                return count - static_cast<int32_t>(FZStream.avail_out);
+            }
             if (++calls >= kMaxInflateCalls) throw Exception(kMsgFlate);
         }
         return count;

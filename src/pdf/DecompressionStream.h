@@ -43,6 +43,10 @@ public:
 
     // Calls of inflate one Read may make before it gives up.
     static constexpr int32_t kMaxInflateCalls = 1000000;
+
+private:
+    // inflate has reported the end of the zlib data: the output is whole.
+    bool FEnded = false;
 };
 
 }  // namespace pq

@@ -25,9 +25,15 @@ namespace {
 constexpr int64_t kMaxObjects = 8388607;
 // A cross-reference entry is at least 19 bytes (a bare LF as line end).
 constexpr int64_t kMinEntrySize = 19;
-// Page trees of real documents are a handful of levels deep; this bound
-// only stops hostile files before the walk's recursion exhausts the stack.
-constexpr int kMaxPageTreeDepth = 1024;
+// Page trees of real documents are a handful of levels deep; deeper trees
+// are hostile.
+constexpr size_t kMaxPageTreeDepth = 1024;
+// A page may be listed twice and nodes may share pages, so a walk can visit
+// more nodes than the file holds objects: a node naming its child twice at
+// every level doubles the walk with each level. The walk's nodes visited
+// and child entries held stay below this, room for two million pages, ten
+// times the largest documents seen.
+constexpr int64_t kMaxPageTreeWork = int64_t{1} << 22;
 // An offset or count is at most eleven characters; a longer run before
 // "%%EOF" is never a number worth keeping in memory.
 constexpr size_t kMaxOffsetText = 4096;
@@ -189,6 +195,8 @@ void TPDFAnalyst::Clear() {
     FEncrypted = FFailed = FHasStructTree = false;
     FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = FFirstPageID = FFirstPagesID = FOutlinesID = -1;
     FXrefOffsets.clear();
+    FXrefOffsetSet.clear();
+    FIntegerObjects.clear();
     for (auto& v : FMediaBox) v = 0;
 }
 
@@ -207,7 +215,6 @@ void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
 // --- Whole objects ---------------------------------------------------------
 
 namespace {
-
 
 // The loop shared by the catalog, media box, page tree and size scans: a
 // key handler sees every token first and returns true to end the scan.
@@ -282,8 +289,27 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
 
 // --- Value readers ---------------------------------------------------------
 
-
 int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
+    // Thousands of "/Length 4 0 R" keys may name one object; read in full
+    // each time, it made opening quadratic. The value depends on the bytes
+    // at the object's offset alone, so it is kept while that offset holds.
+    const int32_t offset = FOffsets[static_cast<size_t>(n)];
+    const auto known = FIntegerObjects.find(n);
+    if (known != FIntegerObjects.end() && known->second.Offset == offset) {
+        if (known->second.Failed) throw EReadError(kMsgReadError);
+        return known->second.Value;
+    }
+    try {
+        const int32_t value = ScanIntegerObject(n);
+        FIntegerObjects.insert_or_assign(n, TIntegerObject{offset, false, value});
+        return value;
+    } catch (const std::exception&) {
+        FIntegerObjects.insert_or_assign(n, TIntegerObject{offset, true, 0});
+        throw;
+    }
+}
+
+int32_t TPDFAnalyst::ScanIntegerObject(int32_t n) {
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     SkipObjectHeader(*FStream);
@@ -482,9 +508,7 @@ void TPDFAnalyst::ReadXrefSection(int32_t offset) {
     // file of many small updates cannot exhaust the stack; a section met a
     // second time would otherwise send the reader round for ever.
     while (offset != -1) {
-        const std::string text = IntToStr(offset);
-        for (const auto& seen : FXrefOffsets)
-            if (seen == text) Fail(kMsgXrefLoop);
+        if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop);
         int32_t prev = -1;
         ReadOneXrefSection(offset, prev);
         offset = prev;
@@ -494,6 +518,7 @@ void TPDFAnalyst::ReadXrefSection(int32_t offset) {
 void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     TStream& s = *FStream;
     FXrefOffsets.push_back(IntToStr(offset));
+    FXrefOffsetSet.insert(offset);
     s.SetPosition(offset);
     char keyword[4];
     // Outside the file the four bytes cannot be "xref" either.
@@ -630,41 +655,106 @@ void TPDFAnalyst::GetPageList(TStringList* list) {
     if (list) CollectPages(FFirstPagesID, *list);
 }
 
-void TPDFAnalyst::CollectPages(int32_t n, TStringList& list) {
-    std::vector<bool> seen(static_cast<size_t>(std::max(FObjectCount, 0)), false);
-    WalkPageTree(n, &list, 0, seen);
-}
+void TPDFAnalyst::CollectPages(int32_t n, TStringList& list) { WalkPageTree(n, &list); }
 
-void TPDFAnalyst::FindFirstPage(int32_t n) {
-    std::vector<bool> seen(static_cast<size_t>(std::max(FObjectCount, 0)), false);
-    WalkPageTree(n, nullptr, 0, seen);
-}
+void TPDFAnalyst::FindFirstPage(int32_t n) { WalkPageTree(n, nullptr); }
 
 // Depth first, pre-order, in "/Kids" order. With a list, every leaf is
 // appended; without one, the walk stops at the first leaf (FFirstPageID).
-// A node met a second time in one walk means the tree loops back on itself
-// (or shares a subtree, which a page tree may not): both end with an error.
-void TPDFAnalyst::WalkPageTree(int32_t n, TStringList* list, int depth, std::vector<bool>& seen) {
-    if (depth > kMaxPageTreeDepth) throw Exception(kMsgPageTreeDepth);
-    CheckHeaderNumber(n);
-    if (seen[static_cast<size_t>(n)]) throw Exception(kMsgPageTreeLoop);
-    seen[static_cast<size_t>(n)] = true;
-    TStringList children;
-    ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
-        if (key == "/Kids"sv) {
-            ReadReferenceList(*FStream, children);
-        } else if (key == "/Page"sv) {
+// A page listed twice, or shared by two nodes, is listed each time; only a
+// node that comes back among its own ancestors is a loop. The walk keeps
+// its path on a stack of its own, so no file can deepen the recursion, and
+// reads each node and each array of children once.
+void TPDFAnalyst::WalkPageTree(int32_t root, TStringList* list) {
+    struct TNode {
+        bool Page = false;
+        std::vector<int32_t> Children;
+    };
+    std::unordered_map<int32_t, TNode> nodes;
+    // "/Kids n 0 R": the entries of array object n, or n itself when it is
+    // no array, as ReadReferenceList gives them.
+    std::unordered_map<int32_t, std::vector<int32_t>> arrays;
+    int64_t work = 0;
+    auto charge = [&](size_t amount) {
+        work += static_cast<int64_t>(amount);
+        if (work > kMaxPageTreeWork) throw Exception(kMsgPageTreeTooLarge);
+    };
+    std::string token;
+    auto readKids = [&](std::vector<int32_t>& children) {
+        TPositionKeeper keep(*FStream);
+        ReadToken(*FStream, token);
+        TStringList refs;
+        if (token == "["sv) {
+            ReadReferenceGroups(*this, *FStream, refs);
+            for (const auto& ref : refs) children.push_back(StrToIntDef(ref, -1));
+        } else {
+            const int32_t k = StrToIntDef(token, -1);
+            if (IsValidObjectNumber(k)) {
+                auto known = arrays.find(k);
+                if (known == arrays.end()) {
+                    const bool isArray = ReadReferenceArrayObject(k, refs);
+                    std::vector<int32_t> entries;
+                    for (const auto& ref : refs) entries.push_back(StrToIntDef(ref, -1));
+                    if (!isArray) entries.push_back(k);
+                    charge(entries.size());
+                    known = arrays.emplace(k, std::move(entries)).first;
+                }
+                children.insert(children.end(), known->second.begin(), known->second.end());
+            }
+        }
+        keep.Restore();
+        // A node cannot have more children than the file has objects; a
+        // longer list repeats its "/Kids" key over and over.
+        if (children.size() > static_cast<size_t>(FObjectCount)) throw Exception(kMsgPageTreeTooLarge);
+    };
+    auto readNode = [&](int32_t n) -> const TNode& {
+        const auto known = nodes.find(n);
+        if (known != nodes.end()) return known->second;
+        CheckHeaderNumber(n);
+        TNode node;
+        ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
+            if (key == "/Kids"sv) {
+                readKids(node.Children);
+            } else if (key == "/Page"sv) {
+                node.Page = true;
+                return true;
+            }
+            return false;
+        });
+        charge(node.Children.size());
+        return nodes.emplace(n, std::move(node)).first->second;
+    };
+
+    struct TFrame {
+        int32_t Node;
+        const std::vector<int32_t>* Children;
+        size_t Next;
+    };
+    std::vector<TFrame> path;
+    std::vector<bool> onPath(static_cast<size_t>(std::max(FObjectCount, 0)), false);
+    auto visit = [&](int32_t n) {
+        if (path.size() > kMaxPageTreeDepth) throw Exception(kMsgPageTreeDepth);
+        charge(1);
+        const TNode& node = readNode(n);
+        if (onPath[static_cast<size_t>(n)]) throw Exception(kMsgPageTreeLoop);
+        if (node.Page) {
             if (list)
                 list->push_back(IntToStr(n));
             else if (FFirstPageID == -1)
                 FFirstPageID = n;
-            return true;
         }
-        return false;
-    });
-    for (const auto& child : children) {
-        if (!list && FFirstPageID != -1) break;
-        WalkPageTree(StrToIntDef(child, -1), list, depth + 1, seen);
+        onPath[static_cast<size_t>(n)] = true;
+        path.push_back({n, &node.Children, 0});
+    };
+    visit(root);
+    while (!path.empty()) {
+        TFrame& frame = path.back();
+        if (frame.Next == frame.Children->size() || (!list && FFirstPageID != -1)) {
+            onPath[static_cast<size_t>(frame.Node)] = false;
+            path.pop_back();
+            continue;
+        }
+        visit((*frame.Children)[frame.Next++]);
     }
 }
 
@@ -679,38 +769,38 @@ void TPDFAnalyst::ReadFirstPageMediaBox() {
 }
 
 void TPDFAnalyst::GetMediaBox(int32_t n, std::string& text) {
-    std::vector<bool> seen(static_cast<size_t>(std::max(FObjectCount, 0)), false);
-    MediaBoxOf(n, text, seen);
-}
-
-void TPDFAnalyst::MediaBoxOf(int32_t n, std::string& text, std::vector<bool>& seen) {
     text.clear();
     if (!IsValidObjectNumber(n)) return;
-    if (seen[static_cast<size_t>(n)]) throw Exception(kMsgParentLoop);
-    seen[static_cast<size_t>(n)] = true;
+    // The nearest ancestor with a box supplies it. The walk up is a loop, so
+    // a chain of any length costs no stack; a node met twice ends it.
+    std::vector<bool> seen(static_cast<size_t>(std::max(FObjectCount, 0)), false);
     TPositionKeeper keep(*FStream);
-    SeekObject(n);
-    int32_t parent = -1;
-    bool found = false;
     std::string token;
-    ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
-        if (key == "/Parent"sv) {
-            ReadToken(*FStream, token);
-            parent = StrToIntDef(token, -1);
-        } else if (key == "/MediaBox"sv) {
-            for (;;) {
-                const char c = static_cast<char>(FStream->ReadByte());
-                text.push_back(c);
-                if (c == ']') break;
+    while (IsValidObjectNumber(n)) {
+        text.clear();
+        if (seen[static_cast<size_t>(n)]) throw Exception(kMsgParentLoop);
+        seen[static_cast<size_t>(n)] = true;
+        SeekObject(n);
+        int32_t parent = -1;
+        bool found = false;
+        ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
+            if (key == "/Parent"sv) {
+                ReadToken(*FStream, token);
+                parent = StrToIntDef(token, -1);
+            } else if (key == "/MediaBox"sv) {
+                for (;;) {
+                    const char c = static_cast<char>(FStream->ReadByte());
+                    text.push_back(c);
+                    if (c == ']') break;
+                }
+                found = true;
+                return true;
             }
-            found = true;
-            return true;
-        }
-        return false;
-    });
-    // The nearest ancestor with a box supplies it. The walk up is a loop in
-    // disguise: MediaBoxOf recurses once per level, bounded by `seen`.
-    if (!found && parent != -1) MediaBoxOf(parent, text, seen);
+            return false;
+        });
+        if (found || parent == -1) break;
+        n = parent;
+    }
     keep.Restore();
 }
 
@@ -743,7 +833,14 @@ void TPDFAnalyst::StrToRect(const std::string& text, int32_t (&values)[4]) {
         double d = 0;
         // from_chars, unlike strtod, ignores the locale the window sets.
         const char* begin = number.data() + (number[0] == '+' ? 1 : 0);
-        std::from_chars(begin, number.data() + number.size(), d);
+        if (std::from_chars(begin, number.data() + number.size(), d).ec == std::errc::result_out_of_range) {
+            // Too small for a double is 0; too large is a number that
+            // cannot be converted, like any other.
+            const std::string_view whole(begin, static_cast<size_t>(number.data() + number.size() - begin));
+            const std::string_view integral = whole.substr(0, whole.find('.'));
+            if (integral.find_first_not_of("+-0") != std::string_view::npos) return;
+            d = 0;
+        }
         const double r = std::nearbyint(d);  // the default rounding: halves to even
         if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())) return;
         value = static_cast<int32_t>(r);

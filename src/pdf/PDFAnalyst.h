@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Stream.h"
@@ -127,8 +130,19 @@ public:
 private:
     void ReadOneXrefSection(int32_t offset, int32_t& prev);
     void CheckHeaderNumber(int32_t n);
-    void WalkPageTree(int32_t n, TStringList* list, int depth, std::vector<bool>& seen);
-    void MediaBoxOf(int32_t n, std::string& text, std::vector<bool>& seen);
+    void WalkPageTree(int32_t n, TStringList* list);
+    int32_t ScanIntegerObject(int32_t n);
+
+    // The offsets of FXrefOffsets again, for the "/Prev" loop check.
+    std::unordered_set<int32_t> FXrefOffsetSet;
+    // Each integer object read so far: the offset it was read at and its
+    // value, or no value when the read failed.
+    struct TIntegerObject {
+        int32_t Offset;
+        bool Failed;
+        int32_t Value;
+    };
+    std::unordered_map<int32_t, TIntegerObject> FIntegerObjects;
 };
 
 }  // namespace pq

@@ -7,6 +7,8 @@ namespace pq {
 
 namespace {
 
+// No token holds a space, so no scan can set this encoding text.
+constexpr char kEncodingUnset[] = " ";
 
 // A scan that meets "endobj" steps back before it, so that the scan of its
 // caller, reading the same stream, meets it too and ends as well.
@@ -69,17 +71,53 @@ bool TPDFQuarrier::IsDictionaryEnd(TStream& stream) {
 
 void TPDFQuarrier::AppendStreamToCMap(TStream& stream, TPDFFontResource& record, int32_t length,
                                       const TStringList& filters) {
-    // Every font decodes its own CMap streams, so fonts that share one
-    // stream inflating a thousandfold would each hold a copy of it; past a
-    // run's budget a font is taken as one that cannot be analysed.
-    if (FCMapBytes > kMaxCMapBytesPerRun) throw Exception(kMsgTooMuchData);
-    if (!record.FCMap) record.FCMap = std::make_shared<TMemoryStream>();
+    OwnCMap(record);
     TMemoryStream& cmap = *record.FCMap;
-    const int64_t before = cmap.Size();
-    cmap.SetPosition(before);
+    cmap.SetPosition(cmap.Size());
     cmap.WriteBuffer("\n\n", 2);
     ReadStreamData(stream, cmap, length, filters);
-    FCMapBytes += cmap.Size() - before;
+}
+
+void TPDFQuarrier::OwnCMap(TPDFFontResource& record) {
+    if (!record.FCMap)
+        record.FCMap = std::make_shared<TMemoryStream>();
+    else if (record.FCMap.use_count() > 1)
+        record.FCMap = std::make_shared<TMemoryStream>(record.FCMap->Data());
+}
+
+template <typename Scan>
+void TPDFQuarrier::ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>& known, int32_t n,
+                                  TPDFFontResource& record, Scan&& scan) {
+    auto found = known.find(n);
+    if (found == known.end()) {
+        // The scan runs on a blank record; what it sets there, up to an
+        // error included, is what it would have set on any record.
+        TPDFFontResource blank(record.FName, record.FObjectNumber);
+        blank.FEncoding = kEncodingUnset;
+        TSubObjectResult result;
+        try {
+            auto copy = LoadObject(n);
+            scan(*copy, blank);
+        } catch (const std::exception&) {
+            result.Failed = true;
+        }
+        result.Encoding = std::move(blank.FEncoding);
+        result.CMap = std::move(blank.FCMap);
+        found = known.emplace(n, std::move(result)).first;
+    }
+    const TSubObjectResult& result = found->second;
+    if (result.Encoding != kEncodingUnset) record.FEncoding = result.Encoding;
+    if (result.CMap) {
+        if (!record.FCMap) {
+            record.FCMap = result.CMap;
+        } else {
+            OwnCMap(record);
+            TMemoryStream& cmap = *record.FCMap;
+            cmap.SetPosition(cmap.Size());
+            cmap.WriteBuffer(result.CMap->Memory(), static_cast<int32_t>(result.CMap->Size()));
+        }
+    }
+    if (result.Failed) throw Exception(kMsgObjectRead);
 }
 
 void TPDFQuarrier::SkipStreamData(TStream& stream, int32_t length) {
@@ -116,8 +154,8 @@ void TPDFQuarrier::ReadEncoding(TStream& stream, TPDFFontResource& record) {
 }
 
 void TPDFQuarrier::ReadEncodingObject(int32_t n, TPDFFontResource& record) {
-    auto copy = LoadObject(n);
-    ScanEncoding(*copy, record);
+    ApplySubObject(FEncodingObjects, n, record,
+                   [this](TStream& copy, TPDFFontResource& blank) { ScanEncoding(copy, blank); });
 }
 
 void TPDFQuarrier::ScanEncoding(TStream& stream, TPDFFontResource& record) {
@@ -179,8 +217,8 @@ void TPDFQuarrier::ReadToUnicode(TStream& stream, TPDFFontResource& record) {
 }
 
 void TPDFQuarrier::ReadToUnicodeObject(int32_t n, TPDFFontResource& record) {
-    auto copy = LoadObject(n);
-    ScanToUnicode(*copy, record);
+    ApplySubObject(FToUnicodeObjects, n, record,
+                   [this](TStream& copy, TPDFFontResource& blank) { ScanToUnicode(copy, blank); });
 }
 
 void TPDFQuarrier::ScanToUnicode(TStream& stream, TPDFFontResource& record) {
@@ -281,9 +319,9 @@ void TPDFQuarrier::ReadDescendantFonts(TStream& stream, TPDFFontResource& record
         ScanDescendantFont(stream, record);
     } else if (IsReferenceText(token)) {
         const int32_t n = StrToIntDef(token, -1);
-        if (FAnalyst->IsValidObjectNumber(n)) {
-            // Like a loaded object, an array that is not in the file fails.
-            if (!HasOffset(n)) throw Exception(kMsgObjectRead);
+        // An array that is not in the file names no descendant: the font
+        // is listed as one without any.
+        if (FAnalyst->IsValidObjectNumber(n) && HasOffset(n)) {
             FAnalyst->ReadReferenceArrayObject(n, list);
             if (!list.empty()) ReadDescendantFontObject(StrToIntDef(list.front(), -1), record);
         }
@@ -291,6 +329,9 @@ void TPDFQuarrier::ReadDescendantFonts(TStream& stream, TPDFFontResource& record
 }
 
 void TPDFQuarrier::ReadDescendantFontObject(int32_t n, TPDFFontResource& record) {
+    // A free or missing descendant is no descendant; reading it would fail
+    // the whole font.
+    if (!HasOffset(n)) return;
     auto copy = LoadObject(n);
     ScanDescendantFont(*copy, record);
 }

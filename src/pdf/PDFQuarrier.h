@@ -66,16 +66,28 @@ public:
     void ReadEncoding(TStream& stream, TPDFFontResource& record);
     void ReadToUnicode(TStream& stream, TPDFFontResource& record);
     void ReadFontDescriptor(TStream& stream, TPDFFontResource& record);
-    void AppendStreamToCMap(TStream& stream, TPDFFontResource& record, int32_t length,
-                            const TStringList& filters);
+    void AppendStreamToCMap(TStream& stream, TPDFFontResource& record, int32_t length, const TStringList& filters);
     void SkipStreamData(TStream& stream, int32_t length);
     void ReadDescendantFonts(TStream& stream, TPDFFontResource& record);
 
 private:
     TPDFAnalyst* FAnalyst;
-    // CMap text decoded by this decoder so far, and the most it decodes.
-    int64_t FCMapBytes = 0;
-    static constexpr int64_t kMaxCMapBytesPerRun = int64_t{64} << 20;
+    // What reading an encoding or ToUnicode object adds to a record: fonts
+    // of a run share such objects by the thousand, and each decoded copy
+    // cost time and memory. The result depends on the object alone, so it
+    // is read once and its CMap bytes are shared.
+    struct TSubObjectResult {
+        std::string Encoding;  // kEncodingUnset when the scan set none
+        std::shared_ptr<TMemoryStream> CMap;
+        bool Failed = false;
+    };
+    std::unordered_map<int32_t, TSubObjectResult> FEncodingObjects;
+    std::unordered_map<int32_t, TSubObjectResult> FToUnicodeObjects;
+    template <typename Scan>
+    void ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>& known, int32_t n, TPDFFontResource& record,
+                        Scan&& scan);
+    // Makes record.FCMap a buffer of the record's own before it grows.
+    static void OwnCMap(TPDFFontResource& record);
 
     // One scan and one object loader per sub-object. A scan reads the
     // dictionary at the stream's position; a loader copies object n out of

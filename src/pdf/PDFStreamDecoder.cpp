@@ -21,17 +21,16 @@ constexpr int32_t kMaxFormsPerPage = 65536;
 // Forms nest a few levels in practice; the bound keeps a hostile chain of
 // distinct forms from exhausting the stack.
 constexpr size_t kMaxFormDepth = 256;
-// Bounds for the whole run, growing with the pages decoded: pages that
-// share such forms repeat the expansion, every page record stays with the
-// decoder and every font entry becomes a list row, so without them a file of
-// a few kilobytes asks for millions of records. Real documents use a few
-// forms and a few dozen entries per page.
-constexpr int64_t kRunFormsBase = 16384;
-constexpr int64_t kRunFormsPerPage = 64;
-constexpr int64_t kRunEntriesBase = 262144;
-constexpr int64_t kRunEntriesPerPage = 256;
-
-
+// Entries of all categories one page holds, its forms' included: each form
+// use copies the form's lists, so forms with thousands of entries used
+// thousands of times would fill the memory with a single page. Real pages
+// hold a few dozen.
+constexpr int64_t kMaxEntriesPerPage = int64_t{1} << 20;
+// Every font entry becomes a list row that the run keeps, a few hundred
+// bytes each. Pages listed again and again, each within the bounds above,
+// could still ask for more rows than memory holds; a catalogue of twenty
+// thousand pages with a hundred fonts on every page stays below this.
+constexpr int64_t kMaxFontRowsPerRun = int64_t{1} << 21;
 
 // Appends the seven category lists of from to those of to.
 void CopyResourceLists(const TPageResource& from, TPageResource& to) {
@@ -67,7 +66,7 @@ bool TPDFStreamDecoder::HasOffset(int32_t n) const {
 TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
     FAnalyst->CheckObjectNumber(pageObjectNumber);
     TPageResource& res = FPages.Add();
-    ++FDecodedPages;
+    FPageEntryCount = 0;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     if (HasOffset(pageObjectNumber)) {
@@ -199,6 +198,15 @@ void TPDFStreamDecoder::ReadResourceDict(TPageResource& res) {
 }
 
 namespace {
+// Passes over the rest of a hexadecimal string whose "<" and first digit
+// have been read.
+void SkipHexString(TStream& s) {
+    std::string token;
+    do {
+        ReadToken(s, token);
+    } while (token != ">"sv);
+}
+
 // Passes over an inline category value already read by its category step;
 // the stream stands after its first "<". Dictionaries nested in it are
 // passed over whole: cairo, for one, writes every page's resources as
@@ -207,11 +215,10 @@ namespace {
 // resources, so such a page listed no fonts at all.
 void SkipInlineValue(TStream& s) {
     std::string token;
-    if (s.ReadByte() != '<') {
-        // A hexadecimal string, not a dictionary.
-        do {
-            ReadToken(s, token);
-        } while (token != ">"sv);
+    const uint8_t second = s.ReadByte();
+    if (second != '<') {
+        // A hexadecimal string, not a dictionary; "<>" has ended already.
+        if (second != '>') SkipHexString(s);
         return;
     }
     for (int depth = 1; depth > 0;) {
@@ -221,13 +228,11 @@ void SkipInlineValue(TStream& s) {
         } else if (token == "%"sv) {
             SkipToLineEnd(s);
         } else if (token == "<"sv) {
-            if (s.ReadByte() == '<') {
+            const uint8_t second = s.ReadByte();
+            if (second == '<')
                 ++depth;
-            } else {
-                do {
-                    ReadToken(s, token);
-                } while (token != ">"sv);
-            }
+            else if (second != '>')
+                SkipHexString(s);
         } else if (token == ">"sv) {
             if (s.ReadByte() == '>')
                 --depth;
@@ -373,8 +378,10 @@ void TPDFStreamDecoder::ScanFormResources(int32_t n, TPageResource& res) {
 void TPDFStreamDecoder::CountEntries(const TPageResource& res) {
     for (const TPDFResourceList* list : {&res.FFonts, &res.FXObjects, &res.FColorSpaces, &res.FExtGStates,
                                          &res.FPatterns, &res.FProperties, &res.FShadings})
-        FRunEntryCount += list->Count();
-    if (FRunEntryCount > kRunEntriesBase + kRunEntriesPerPage * FDecodedPages) throw Exception(kMsgTooManyResources);
+        FPageEntryCount += list->Count();
+    if (FPageEntryCount > kMaxEntriesPerPage) throw Exception(kMsgTooManyResources);
+    FRunFontRows += res.FFonts.Count();
+    if (FRunFontRows > kMaxFontRowsPerRun) throw Exception(kMsgTooManyRows);
 }
 
 void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string& name, int32_t n) {
@@ -383,8 +390,7 @@ void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string&
     for (const int32_t onPath : FFormPath)
         if (onPath == n) return;
     if (FFormPath.size() >= kMaxFormDepth) throw Exception(kMsgNestingDepth);
-    if (++FFormCount > kMaxFormsPerPage || ++FRunFormCount > kRunFormsBase + kRunFormsPerPage * FDecodedPages)
-        throw Exception(kMsgTooManyForms);
+    if (++FFormCount > kMaxFormsPerPage) throw Exception(kMsgTooManyForms);
 
     TPageChildResourceList& child = page.AddChild(name, n);
     TPageResource& own = *child.FResource;

@@ -128,13 +128,12 @@ private:
     // children attached so far.
     std::vector<int32_t> FFormPath;
     int32_t FFormCount = 0;
-    // Forms attached and entries read over all pages of the run.
-    int64_t FRunFormCount = 0;
-    // Pages decoded in the run; FPages may have been released in between.
-    int64_t FDecodedPages = 0;
-    int64_t FRunEntryCount = 0;
-    // Adds the entries of a filled record to the run's count; raises when
-    // the run has read more than any real document holds.
+    // Entries held by the page being decoded, and font entries (list rows)
+    // over the whole run.
+    int64_t FPageEntryCount = 0;
+    int64_t FRunFontRows = 0;
+    // Adds the entries of a filled record to the counts; raises when a page
+    // holds, or the run lists, more than any real document.
     void CountEntries(const TPageResource& res);
     // What InheritResources added for each node it started from, what
     // ReadFormResources found for each form and the subtype of each

@@ -3,6 +3,7 @@
 // together with the state of the windows at that moment.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -790,7 +791,48 @@ private slots:
         QCOMPARE(prompts->Kinds(), (QStringList{"save", "message"}));
     }
 
+    void saveOverAnExistingFileWritesIntoIt() {
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        const QString expected = QString::fromLatin1("\n\n" + kToUnicode);
+        // A hard link sees the new bytes: the file keeps its identity.
+        const QString target = Write("Arial.txt", "old");
+        const QString link = Path("link.txt");
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        prompts->SaveAnswers = {target};
+        main->SpeedButton1->click();
+        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(ReadFile(link), expected);
+        QCOMPARE(QDir(dir->path()).entryList({"*.txt*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"Arial.txt", "link.txt"}));
+
+        // A writable file in a folder the user cannot write is saved too.
+        if (::geteuid() == 0) QSKIP("root writes into any folder");
+        Write("Arial.txt", "old");
+        const QByteArray folder = QFile::encodeName(dir->path());
+        QCOMPARE(::chmod(folder.constData(), 0555), 0);
+        prompts->SaveAnswers = {target};
+        main->SpeedButton1->click();
+        QCOMPARE(::chmod(folder.constData(), 0755), 0);
+        QCOMPARE(ReadFile(target), expected);
+    }
+
     // --- Settings, help and closing ------------------------------------------------
+
+    void positionKeptWhenOnlyTheIniFileIsWritable() {
+        if (::geteuid() == 0) QSKIP("root writes into any folder");
+        main->close();
+        QVERIFY(QFile::exists(IniPath()));
+        NewWindows();
+        main->move(210, 90);
+        const QByteArray folder = QFile::encodeName(dir->path());
+        QCOMPARE(::chmod(folder.constData(), 0555), 0);
+        main->close();
+        QCOMPARE(::chmod(folder.constData(), 0755), 0);
+        QSettings ini(IniPath(), QSettings::IniFormat);
+        QCOMPARE(ini.value("frmMain/Left").toString(), QStringLiteral("210"));
+        QCOMPARE(ini.value("frmMain/Top").toString(), QStringLiteral("90"));
+    }
 
     void positionRoundTrip() {
         QCOMPARE(main->pos(), QPoint(50, 50));  // no settings file yet

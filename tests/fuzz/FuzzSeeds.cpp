@@ -165,6 +165,33 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
             .Xref("/Root 1 0 R");
         seeds.emplace_back("updated.pdf", b.Build());
     }
+
+    {
+        // Pages listed twice and shared by two nodes, fonts sharing their
+        // CMap objects, a line feed after the zlib data inside "/Length",
+        // empty hexadecimal strings among the resources and a descendant
+        // font that is free.
+        const std::string cmap = Deflate(kCMap) + "\n";
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>")
+            .Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 5 0 R] >>")
+            .Obj(4, "<< /Type /Pages /Parent 2 0 R /Kids 13 0 R /MediaBox [0 0 1e400 5] >>")
+            .Obj(5,
+                 "<< /Type /Page /Parent 3 0 R /Resources << /Properties << /OC << /Name <> >> >> /Extra <> "
+                 "/Font << /A 6 0 R /B 7 0 R /C 8 0 R >> >> >>")
+            .Obj(6, "<< /Type /Font /Subtype /Type0 /BaseFont /A /Encoding 9 0 R /ToUnicode 10 0 R >>")
+            .Obj(7, "<< /Type /Font /Subtype /Type0 /BaseFont /B /ToUnicode 10 0 R /Encoding 9 0 R >>")
+            .Obj(8, "<< /Type /Font /Subtype /Type0 /BaseFont /C /DescendantFonts 11 0 R /ToUnicode 10 0 R >>")
+            .StreamObj(9, "/Type /CMap /CMapName /Test-H /UseCMap 10 0 R", kCMap)
+            .Obj(10, "<< /Filter /FlateDecode /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap +
+                         "\r\nendstream")
+            .Obj(12, "<< /Length 12 0 R >>")
+            .Obj(13, "[5 0 R 5 0 R]")
+            .Free(11)
+            .Xref("/Root 1 0 R");
+        seeds.emplace_back("shared.pdf", b.Build());
+    }
     return seeds;
 }
 

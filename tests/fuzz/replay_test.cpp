@@ -93,18 +93,20 @@ std::string SharedResourcesDocument(int pages, int fontsPerForm, int sharedFonts
 }  // namespace
 
 // Forms that use one another over and over, and pages that share them or a
-// large dictionary, multiply a small file into millions of list rows. The
-// run ends with an error long before that, having kept what it listed.
-TEST(FuzzFindings, RepeatedUsesOfSharedResourcesEndTheRunEarly) {
+// large dictionary, multiply a small file into many list rows. A page within
+// the per-page bounds lists whole, however many pages share it; a single page
+// beyond them ends the run with an error, having kept what it listed.
+TEST(FuzzFindings, RepeatedUsesOfSharedResourcesAreBoundedPerPage) {
     struct TCase {
         const char* name;
         int pages, fontsPerForm, sharedFonts;
-        const char* error;
+        const char* error;  // "" when the run lists whole
+        int32_t rows;
     };
     const TCase cases[] = {
-        {"forms on many pages", 50, 1, 0, pq::kMsgTooManyForms},
-        {"forms with many fonts", 1, 20, 0, pq::kMsgTooManyResources},
-        {"one large dictionary on many pages", 400, 0, 2500, pq::kMsgTooManyResources},
+        {"forms on a few pages", 3, 1, 0, "", 3 * 65535},
+        {"forms with many fonts", 1, 20, 0, pq::kMsgTooManyResources, 0},
+        {"one large dictionary on many pages", 40, 0, 2500, "", 40 * 2500},
     };
     for (const auto& c : cases) {
         pq::TPDFAnalyst analyst;
@@ -112,17 +114,17 @@ TEST(FuzzFindings, RepeatedUsesOfSharedResourcesEndTheRunEarly) {
             pqtest::WriteTemp("shared.pdf", SharedResourcesDocument(c.pages, c.fontsPerForm, c.sharedFonts)));
         pq::TPDFFontResourceList fonts;
         const auto result = pq::RunFontListing(analyst, fonts, {});
-        EXPECT_TRUE(result.Failed) << c.name;
+        EXPECT_EQ(result.Failed, *c.error != '\0') << c.name;
         EXPECT_EQ(result.Error, c.error) << c.name;
-        EXPECT_LT(result.Rows, 400000) << c.name;
+        EXPECT_EQ(result.Rows, c.rows) << c.name;
         EXPECT_EQ(result.Fonts, result.Rows > 0 ? 1 : 0) << c.name;
     }
 }
 
-// Fonts that share one ToUnicode stream each decode it again; a stream that
-// inflates a thousandfold would leave every record holding a copy. Past the
-// run's budget the remaining fonts are listed as fonts that failed.
-TEST(FuzzFindings, SharedInflationBombsStopAtTheRunsBudget) {
+// Fonts that share one ToUnicode stream used to decode it again each; a
+// stream that inflates a thousandfold left every record holding a copy. It
+// is decoded once, and every font has it.
+TEST(FuzzFindings, SharedInflationBombsAreDecodedOnce) {
     const std::string zeros(40 << 20, '\0');
     uLongf size = compressBound(static_cast<uLong>(zeros.size()));
     std::string packed(size, '\0');
@@ -146,10 +148,10 @@ TEST(FuzzFindings, SharedInflationBombsStopAtTheRunsBudget) {
     pq::TPDFFontResourceList fonts;
     const auto result = pq::RunFontListing(analyst, fonts, {});
     ASSERT_EQ(result.Rows, 4);
-    for (int32_t i = 0; i < 2; ++i) {
+    for (int32_t i = 0; i < 4; ++i) {
         EXPECT_FALSE(fonts.Items(i).FError) << i;
         ASSERT_TRUE(fonts.Items(i).HasCMap()) << i;
-        EXPECT_EQ(fonts.Items(i).FCMap->Size(), 2 + (40 << 20)) << i;
+        EXPECT_EQ(fonts.Items(i).FCMap.get(), fonts.Items(0).FCMap.get()) << i;
     }
-    for (int32_t i = 2; i < 4; ++i) EXPECT_TRUE(fonts.Items(i).FError) << i;
+    EXPECT_EQ(fonts.Items(0).FCMap->Size(), 2 + (40 << 20));
 }

@@ -82,7 +82,9 @@ TEST(LoadFromFile, EveryStructuralFaultFailsWithItsMessage) {
         {"tab after marker", good + "\t", kMsgNoEof},
         {"nul after marker", good + std::string(1, '\0'), kMsgNoEof},
         {"offset not a number", Replace(good, xrefAt + "\n%%EOF", "abc\n%%EOF"), kMsgXrefOffset},
-        {"offset one before xref", Replace(good, "\n" + xrefAt + "\n%%EOF", "\n" + std::to_string(std::stoi(xrefAt) - 1) + "\n%%EOF"), kMsgXrefPosition},
+        {"offset one before xref",
+         Replace(good, "\n" + xrefAt + "\n%%EOF", "\n" + std::to_string(std::stoi(xrefAt) - 1) + "\n%%EOF"),
+         kMsgXrefPosition},
         {"offset past the end", Replace(good, "\n" + xrefAt + "\n%%EOF", "\n99999999\n%%EOF"), kMsgXrefPosition},
         {"negative first object", Replace(good, "xref\n0 4", "xref\n-1 4"), kMsgXrefFirstObject},
         {"first object not a number", Replace(good, "xref\n0 4", "xref\nx 4"), kMsgXrefFirstObject},
@@ -152,7 +154,9 @@ TEST(XrefSection, SubsectionsSizeTheTableFromZero) {
 TEST(XrefSection, TheNewestSectionWinsAcrossPrev) {
     PdfBuilder b = OnePage();
     b.Obj(4, "1").Xref("/Root 1 0 R /Info 4 0 R");
-    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 200] >>").Free(4).Obj(5, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 200] >>")
+        .Free(4)
+        .Obj(5, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Xref("/Root 5 0 R");
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Build()), "");
@@ -309,7 +313,8 @@ TEST(ValueReaders, IntegersReferencesAndNames) {
     struct IntCase {
         std::string text;
         int32_t value;
-    } ints[] = {{"42 /X /Y ", 42}, {"42 ", 0}, {"5 0 R ", 12}, {"99 0 R ", 0}, {"/Name x y", 0}, {"7 0 R ", 0}, {"12", 0}};
+    } ints[] = {{"42 /X /Y ", 42}, {"42 ", 0},    {"5 0 R ", 12}, {"99 0 R ", 0},
+                {"/Name x y", 0},  {"7 0 R ", 0}, {"12", 0}};
     for (const auto& c : ints) {
         TMemoryStream s(c.text);
         EXPECT_EQ(a.ReadIntegerValue(s), c.value) << c.text;
@@ -369,5 +374,143 @@ TEST(HostileInput, RandomBytesAndEveryTruncationEndWithAnError) {
             a.GetPageList(&pages);
         } catch (const Exception&) {
         }
+    }
+}
+
+// --- Long chains and shared nodes: every walk stays linear in the file ------
+
+TEST(MediaBox, ALongParentChainIsWalkedWithoutRecursion) {
+    // Sixty thousand ancestors; the box comes from the last one.
+    const int chain = 60000;
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 4 0 R >>");
+    for (int i = 4; i < 4 + chain; ++i) b.Obj(i, "<< /Parent " + std::to_string(i + 1) + " 0 R >>");
+    b.Obj(4 + chain, "<< /MediaBox [0 0 5 6] >>");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
+    EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{0, 0, 5, 6}));
+}
+
+TEST(PageTree, PagesListedTwiceOrSharedAreListedEachTime) {
+    PdfBuilder twice;
+    twice.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 3 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+        .Obj(4, "<< /Type /Page /Parent 2 0 R >>");
+    PdfBuilder shared;
+    shared.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 4 >>")
+        .Obj(3, "<< /Type /Page /Parent 5 0 R >>")
+        .Obj(4, "<< /Type /Page /Parent 6 0 R >>")
+        .Obj(5, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] >>")
+        .Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 3 0 R] >>");
+    for (const auto& [b, expected] :
+         {std::pair{twice, TStringList{"3", "3", "4"}}, std::pair{shared, TStringList{"3", "4", "4", "3"}}}) {
+        TPDFAnalyst a;
+        ASSERT_EQ(OpenError(a, PdfBuilder(b).Xref("/Root 1 0 R").Build()), "");
+        EXPECT_EQ(a.FFirstPageID, 3);
+        TStringList pages;
+        a.GetPageList(&pages);
+        EXPECT_EQ(pages, expected);
+    }
+}
+
+TEST(PageTree, ListsLongerThanTheFileCanHoldEndWithAnError) {
+    // "/Kids 4 0 R" named thousands of times, object 4 naming the page
+    // thousands of times: the children would be millions.
+    std::string refs, keys;
+    for (int i = 0; i < 3000; ++i) refs += "3 0 R ", keys += "/Kids 4 0 R ";
+    PdfBuilder repeated;
+    repeated.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages " + keys + "/Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+        .Obj(4, "[" + refs + "]");
+    TPDFAnalyst a;
+    EXPECT_EQ(OpenError(a, repeated.Xref("/Root 1 0 R").Build()), kMsgPageTreeTooLarge);
+
+    // Forty levels, each naming the next twice: 2^40 pages from 42 objects.
+    PdfBuilder doubling;
+    doubling.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    for (int i = 2; i < 42; ++i) {
+        const std::string next = std::to_string(i + 1) + " 0 R ";
+        doubling.Obj(i, "<< /Type /Pages /Kids [" + next + next + "] >>");
+    }
+    doubling.Obj(42, "<< /Type /Page >>");
+    ASSERT_EQ(OpenError(a, doubling.Xref("/Root 1 0 R").Build()), "");
+    EXPECT_EQ(a.FFirstPageID, 42);
+    TStringList pages;
+    try {
+        a.GetPageList(&pages);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), kMsgPageTreeTooLarge);
+    }
+}
+
+TEST(ValueReaders, AnIntegerObjectNamedByThousandsOfKeys) {
+    std::string keys;
+    for (int i = 0; i < 20000; ++i) keys += "/Count 4 0 R ";
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] " + keys + ">>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+        .Obj(4, "1")
+        .Obj(5, "<< /Length 4 0 R >>");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
+    EXPECT_EQ(a.FPageCount, 1);
+    EXPECT_EQ(a.ReadIntegerObject(4), 1);
+    EXPECT_EQ(a.ReadIntegerObject(4), 1);
+    // An object whose reading fails keeps failing.
+    const std::string pdf = OnePagePdf();
+    TPDFAnalyst c;
+    ASSERT_EQ(OpenError(c, pdf), "");
+    c.FStream = std::make_unique<TMemoryStream>(pdf + "9 0 obj\n");
+    c.FOffsets.push_back(static_cast<int32_t>(pdf.size()));
+    c.FFreeObjects.push_back(false);
+    ++c.FObjectCount;
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(c.ReadIntegerObject(c.FObjectCount - 1), EReadError) << i;
+}
+
+TEST(XrefSection, AThousandsLongPrevChainOpensAndALoopInItFails) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>")
+        .Xref("/Root 1 0 R /Pad 0000000000");
+    const int first = b.LastXrefOffset();
+    for (int i = 0; i < 5000; ++i) b.Obj(4, "<< /Generation " + std::to_string(i) + " >>").Xref("/Root 1 0 R");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Build()), "");
+    EXPECT_EQ(a.FXrefOffsets.size(), 5001u);
+    EXPECT_EQ(a.FXrefOffsets.back(), std::to_string(first));
+
+    // The oldest section points back at the newest (in place of the pad,
+    // so that no offset moves).
+    std::string looped = b.Build();
+    const std::string pad = "/Pad 0000000000";
+    std::string prev = "/Prev " + std::to_string(b.LastXrefOffset());
+    prev.resize(pad.size(), ' ');
+    looped.replace(looped.find(pad), pad.size(), prev);
+    EXPECT_EQ(OpenError(a, looped), kMsgXrefLoop);
+}
+
+TEST(StrToRect, NumbersBeyondADoubleAreUnreadable) {
+    const std::string huge(300, '9');
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    struct Case {
+        std::string text;
+        std::vector<int32_t> values;
+    } cases[] = {
+        {" [0 0 " + huge + " 7]", {0, 0, 0, 0}},
+        {" [0 0 -" + huge + ".5 7]", {0, 0, 0, 0}},
+        {" [0 0 " + tiny + " 7]", {0, 0, 0, 7}},
+    };
+    for (const auto& c : cases) {
+        int32_t v[4] = {9, 9, 9, 9};
+        TPDFAnalyst::StrToRect(c.text, v);
+        EXPECT_EQ(std::vector<int32_t>(v, v + 4), c.values) << c.text.substr(0, 20);
     }
 }

@@ -132,7 +132,8 @@ TEST(FlateDecode, InflatesAndJudgesTheEndOfTheData) {
         bool raised;
     } cases[] = {
         {"complete", z, false},
-        {"extra bytes after the zlib data", z + "\r\nxyz", true},
+        // The end of the zlib data ends the output, whatever follows.
+        {"extra bytes after the zlib data", z + "\r\nxyz", false},
         {"damaged checksum", badSum, true},
         {"empty", "", false},
     };
@@ -184,10 +185,11 @@ TEST(DecompressionStream, ReadReportsShortEndAndFailure) {
         EXPECT_EQ(inflater.Read(buffer, 4096), 0);
     }
     {
-        // The zlib data ends but input stays pending: the call counter ends it.
+        // The zlib data ends but input stays pending: the output is whole.
         TMemoryStream source(z + "x");
         TDecompressionStream inflater(source);
-        EXPECT_EQ(inflater.Read(buffer, 4096), -1);
+        EXPECT_EQ(inflater.Read(buffer, 4096), 3000);
+        EXPECT_EQ(inflater.Read(buffer, 4096), 0);
     }
 }
 

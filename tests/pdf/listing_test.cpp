@@ -183,3 +183,75 @@ TEST(FontRowTexts, MarksObjectNumberAndPageWidth) {
     EXPECT_EQ(PageText(9999), "9999");
     EXPECT_EQ(PageText(12345), "12345");
 }
+
+// --- Legitimate documents that share much list whole -------------------------
+
+namespace {
+
+// Pages 10 on, all naming the resource dictionary 4; further objects by
+// number.
+std::string SharedPages(int pages, const std::string& resources,
+                        const std::vector<std::pair<int, std::string>>& objects) {
+    std::vector<std::pair<int, std::string>> all{{4, "<< " + resources + " >>"}};
+    all.insert(all.end(), objects.begin(), objects.end());
+    return Pages(std::vector<std::string>(static_cast<size_t>(pages), "/Resources 4 0 R"), all);
+}
+
+std::string Form(const std::string& resources) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << " + resources +
+           " >> /Length 0 >>\nstream\n\nendstream";
+}
+
+}  // namespace
+
+TEST(FontListing, PagesSharingManyFormsOrResourcesListWhole) {
+    // 200 pages sharing 200 small forms, each naming the one font.
+    std::string xobjects;
+    std::vector<std::pair<int, std::string>> objects{{5000, kHelvetica}};
+    for (int i = 0; i < 200; ++i) {
+        xobjects += "/X" + std::to_string(i) + " " + std::to_string(1000 + i) + " 0 R ";
+        objects.emplace_back(1000 + i, Form("/Font << /F" + std::to_string(i) + " 5000 0 R >>"));
+    }
+    auto forms = List(SharedPages(200, "/XObject << " + xobjects + ">>", objects));
+    EXPECT_FALSE(forms->result.Failed) << forms->result.Error;
+    EXPECT_EQ(forms->result.Rows, 200 * 200);
+
+    // 400 pages sharing 1,000 graphics states and one font.
+    std::string states;
+    for (int i = 0; i < 1000; ++i) states += "/G" + std::to_string(i) + " 5000 0 R ";
+    auto many = List(SharedPages(400, "/ExtGState << " + states + ">> /Font << /F1 5000 0 R >>", {{5000, kHelvetica}}));
+    EXPECT_FALSE(many->result.Failed) << many->result.Error;
+    EXPECT_EQ(many->result.Rows, 400);
+}
+
+TEST(FontListing, FontsSharingOneCMapStreamAreAllRight) {
+    // 1,300 pages with a Type0 font each, all sharing one large ToUnicode
+    // stream: every record has the CMap, and they share its bytes.
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n";
+    while (cmap.size() < 56000) cmap += "<0001> <0041>\n";
+    const int pages = 1300;
+    std::vector<std::string> pageTexts;
+    std::vector<std::pair<int, std::string>> objects{
+        {5, "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream"},
+        {6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+MSMincho >>"}};
+    for (int i = 0; i < pages; ++i) {
+        const int font = 2000 + i;
+        pageTexts.push_back("/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>");
+        objects.emplace_back(font,
+                             "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+MSMincho /Encoding /Identity-H "
+                             "/DescendantFonts [6 0 R] /ToUnicode 5 0 R >>");
+    }
+    auto run = List(Pages(pageTexts, objects));
+    ASSERT_FALSE(run->result.Failed) << run->result.Error;
+    ASSERT_EQ(run->fonts.Count(), pages);
+    for (int32_t i = 0; i < pages; ++i) {
+        const auto& record = run->fonts.Items(i);
+        ASSERT_FALSE(record.FError) << i;
+        ASSERT_TRUE(record.HasCMap()) << i;
+        EXPECT_EQ(record.FCMap.get(), run->fonts.Items(0).FCMap.get()) << i;
+    }
+    EXPECT_EQ(run->fonts.Items(0).FCMap->Data(), "\n\n" + cmap);
+    EXPECT_EQ(run->rows.back()[1], "MSMincho");
+    EXPECT_EQ(run->rows.back()[2], "Type0");
+    EXPECT_EQ(run->rows.back()[5], kMarkYes);
+}

@@ -403,3 +403,17 @@ TEST(PageDecoder, RunWideBoundsFollowThePagesDecodedNotTheRecordsHeld) {
         decoder.ReleasePages();
     }
 }
+
+TEST(PageDecoder, EmptyHexStringsBeforeTheFontsAreSkipped) {
+    const char* cases[] = {
+        "/Resources << /Properties << /OC1 << /Name <> >> >> /Font << /F1 5 0 R >> >>",
+        "/Resources << /ExtGState << /GS1 << /TR <> /SMask /None >> >> /Font << /F1 5 0 R >> >>",
+        "/Resources << /ColorSpace << /CS0 [/Indexed /DeviceRGB 0 <>] >> /Font << /F1 5 0 R >> >>",
+        "/Resources << /Properties << /OC1 <> >> /Font << /F1 5 0 R >> >>",
+        "/Resources << /Extra <> /Font << /F1 5 0 R >> >>",
+    };
+    for (const char* page : cases) {
+        Decoded d = Decode(OnePage(page, {{5, kFont}}));
+        EXPECT_EQ(EntriesOf(d.page->FFonts), (Entries{{"/F1", 5}})) << page;
+    }
+}

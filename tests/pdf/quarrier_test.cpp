@@ -416,3 +416,47 @@ TEST(ExtractFontFile, DecodesTheProgramAndLeavesOthersEmpty) {
         EXPECT_EQ(analyst->FStream->Position(), 9) << c.number;
     }
 }
+
+TEST(DecodeFont, AFreeOrMissingDescendantIsNoDescendant) {
+    const char* fonts[] = {
+        "<< /Subtype /Type0 /BaseFont /ABCDEF+Mincho /Encoding /Identity-H /DescendantFonts 11 0 R >>",
+        "<< /Subtype /Type0 /BaseFont /ABCDEF+Mincho /Encoding /Identity-H /DescendantFonts [11 0 R] >>",
+        "<< /Subtype /Type0 /BaseFont /ABCDEF+Mincho /Encoding /Identity-H /DescendantFonts 12 0 R >>",
+        "<< /Subtype /Type0 /BaseFont /ABCDEF+Mincho /Encoding /Identity-H /DescendantFonts [12 0 R] >>",
+    };
+    for (const char* font : fonts) {
+        // 11 is free; 12 lies inside the table but has no entry at all.
+        ExpectRecord(*DecodeFontIn({{10, font}, {13, "<< >>"}}, "/F1", {11}), {"Type0", "Mincho", "Identity-H"}, font);
+    }
+}
+
+TEST(DecodeFont, FontsSharingCMapObjectsGetTheSameBytes) {
+    const std::string ownCMap = "/CIDInit begin\nbegincmap\n% own\nendcmap\n";
+    auto analyst = Open(Document(
+        {
+            {10, "<< /Subtype /Type0 /BaseFont /A /ToUnicode 20 0 R >>"},
+            {11, "<< /Subtype /Type0 /BaseFont /B /ToUnicode 20 0 R /Encoding 21 0 R >>"},
+            {12, "<< /Subtype /Type0 /BaseFont /C /Encoding 21 0 R /ToUnicode 20 0 R >>"},
+            {13, "<< /Subtype /Type0 /BaseFont /D /ToUnicode 22 0 R >>"},
+            {20, Stream("", kCMapText)},
+            {21, Stream("/CMapName /Own /UseCMap 20 0 R", ownCMap)},
+        },
+        {22}));
+    TPDFQuarrier quarrier(analyst.get());
+    const std::string toUnicode = std::string("\n\n") + kCMapText;
+    const std::string encoding = toUnicode + "\n\n" + ownCMap;
+    std::vector<std::unique_ptr<TPDFFontResource>> records;
+    // Each twice, in an order that mixes shared and grown buffers.
+    for (const int32_t n : {10, 11, 12, 10, 11, 12, 13, 13}) records.push_back(quarrier.DecodeFont("/F1", n));
+    ExpectRecord(*records[0], {"Type0", "A", kTextStandard, false, -1, toUnicode}, "ToUnicode alone");
+    ExpectRecord(*records[1], {"Type0", "B", "Own", false, -1, toUnicode + encoding}, "ToUnicode, then encoding");
+    ExpectRecord(*records[2], {"Type0", "C", "Own", false, -1, encoding + toUnicode}, "encoding, then ToUnicode");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[static_cast<size_t>(i + 3)]->FCMap->Data(), records[static_cast<size_t>(i)]->FCMap->Data());
+        EXPECT_EQ(records[static_cast<size_t>(i + 3)]->FEncoding, records[static_cast<size_t>(i)]->FEncoding);
+    }
+    EXPECT_EQ(records[0]->FCMap.get(), records[3]->FCMap.get());
+    // A ToUnicode object that cannot be read fails every font naming it.
+    EXPECT_TRUE(records[6]->FError);
+    EXPECT_TRUE(records[7]->FError);
+}

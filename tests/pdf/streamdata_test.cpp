@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "Exceptions.h"
 #include "FilterTestData.h"
+#include "PDFQuarrier.h"
 #include "PDFStreamDecoder.h"
 #include "PdfBuilder.h"
 
@@ -137,9 +140,10 @@ TEST(ReadStreamData, FlateLengthThatCountsTheLineEndBeforeEndstream) {
         {"LF counted", "\n", "endstream", true},
         {"CR counted", "\r", "endstream", true},
         {"blank before endstream", "", " endstream", true},
-        // A line end follows the counted bytes, so they stay and spoil the data.
-        {"CR LF counted, another line end after", "\r\n", "\nendstream", false},
-        {"other byte counted", "x", "endstream", false},
+        // A line end follows the counted bytes, so they stay; the zlib data
+        // ends before them all the same.
+        {"CR LF counted, another line end after", "\r\n", "\nendstream", true},
+        {"other byte counted", "x", "endstream", true},
     };
     for (const auto& c : cases) {
         const std::string data = z + c.counted;
@@ -189,8 +193,7 @@ TEST(ReadStreamData, DecodingFailuresStayInside) {
     const std::string text = NoiseBytes(2000);
     std::string badSum = Zlib(text);
     badSum.back() = static_cast<char>(badSum.back() ^ 1);
-    const std::string extra = Zlib(text) + "garbage";
-    for (const std::string& data : {badSum, extra, std::string("not zlib at all")}) {
+    for (const std::string& data : {badSum, std::string("not zlib at all")}) {
         Outcome r;
         EXPECT_NO_THROW(r = Read("\n" + data + "\nendstream\n", Len(data), {kFlate}));
         EXPECT_EQ(r.output, "");
@@ -203,6 +206,26 @@ TEST(ReadStreamData, DecodingFailuresStayInside) {
     EXPECT_GT(r.output.size(), 0u);
     EXPECT_LT(r.output.size(), big.size());
     EXPECT_EQ(r.output, big.substr(0, r.output.size()));
+}
+
+TEST(ReadStreamData, BytesAfterTheEndOfTheZlibDataAreLeftAlone) {
+    // Acrobat Distiller counts a line feed after the zlib data in the
+    // length and writes CR LF before "endstream": the output is whole once
+    // inflate reports the end, whether it fits one read or takes many.
+    for (const std::string& text : {NoiseBytes(500), std::string(300000, 'a') + NoiseBytes(3000)}) {
+        for (const std::string& after : {std::string("\n"), std::string("\n\n\r\n"), std::string("garbage")}) {
+            const std::string data = Zlib(text) + after;
+            const Outcome r = Read("\n" + data + "\r\nendstream\nendobj", Len(data), {kFlate});
+            EXPECT_EQ(r.output.size(), text.size()) << after.size();
+            EXPECT_TRUE(r.output == text) << after.size();
+        }
+    }
+    // Data cut short still gives what was inflated, and no more.
+    const std::string text = NoiseBytes(5000);
+    const std::string cut = Zlib(text).substr(0, 2000);
+    const Outcome r = Read("\n" + cut + "\r\nendstream\n", Len(cut), {kFlate});
+    EXPECT_LT(r.output.size(), text.size());
+    EXPECT_EQ(r.output, text.substr(0, r.output.size()));
 }
 
 TEST(ReadStreamData, AppendsAtTheTargetsPosition) {
@@ -356,5 +379,63 @@ TEST(ReadStreamDataOnProducers, Groff) {
     ASSERT_EQ(std::system(("groff -Tpdf " + Quote(roff) + " > " + Quote(raw) + " 2>/dev/null").c_str()), 0);
     const std::string file = Normalise(raw);
     ASSERT_FALSE(file.empty());
+    CompareFlateStreamsWithQpdf(file);
+}
+
+// Acrobat Distiller's layout: a line feed after the zlib data counted in
+// "/Length", then CR LF and "endstream". The font program and the CMap come
+// out byte for byte as qpdf gives them, whether they fit one read (a font
+// program shrinks by half) or take many (a CMap shrinks tenfold).
+TEST(ReadStreamDataOnProducers, LineFeedAfterTheZlibDataInsideTheLength) {
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+    const std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string program = NoiseBytes(40000);
+    if (std::filesystem::exists(fontPath)) {
+        std::ifstream in(fontPath, std::ios::binary);
+        program.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n100 beginbfchar\n";
+    for (int i = 0; i < 5000; ++i)
+        cmap += "<" + std::to_string(1000 + i) + "> <00" + std::to_string(10 + i % 90) + ">\n";
+    cmap += "endbfchar\nendcmap\nend\nend\n";
+    auto distilled = [](const std::string& data) {
+        const std::string z = Zlib(data) + "\n";
+        return "<< /Filter /FlateDecode /Length " + std::to_string(z.size()) + " >>\nstream\n" + z + "\r\nendstream";
+    };
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /Font << /F1 4 0 R >> >> >>")
+        .Obj(4, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Sans /FontDescriptor 5 0 R /ToUnicode 7 0 R >>")
+        .Obj(5, "<< /Type /FontDescriptor /FontName /ABCDEF+Sans /FontFile2 6 0 R >>")
+        .Obj(6, distilled(program))
+        .Obj(7, distilled(cmap))
+        .Xref("/Root 1 0 R");
+    const std::string file = WriteTemp("distilled.pdf", b.Build());
+
+    TPDFAnalyst analyst;
+    analyst.LoadFromFile(file);
+    TPDFQuarrier quarrier(&analyst);
+    const auto record = quarrier.DecodeFont("/F1", 4);
+    ASSERT_FALSE(record->FError);
+    ASSERT_EQ(record->FFontFileID, 6);
+    TMemoryStream saved;
+    quarrier.ExtractFontFile(saved, 6);
+    auto shown = [&](int n) {
+        return Capture("qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data " + Quote(file));
+    };
+    const auto expectedProgram = shown(6), expectedCMap = shown(7);
+    ASSERT_TRUE(expectedProgram && expectedCMap);
+    EXPECT_EQ(expectedProgram->size(), program.size());
+    EXPECT_TRUE(saved.Data() == *expectedProgram);
+    ASSERT_TRUE(record->HasCMap());
+    EXPECT_EQ(record->FCMap->Data(), "\n\n" + *expectedCMap);
+}
+
+// A real Acrobat Distiller 7.0.5 file with that layout in nearly every
+// stream: its font programs and CMaps are read whole.
+TEST(ReadStreamDataOnProducers, AcrobatDistiller) {
+    const std::string file = "/usr/share/doc/texlive-doc/support/makeindex/makeindex.pdf";
+    if (!std::filesystem::exists(file) || !HaveTool("qpdf")) GTEST_SKIP() << "texlive-base or qpdf missing";
     CompareFlateStreamsWithQpdf(file);
 }
