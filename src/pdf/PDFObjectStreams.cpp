@@ -20,6 +20,11 @@ using namespace std::string_view_literals;
 
 namespace {
 
+// The objects of all object streams together. Object streams hold
+// dictionaries only, a few megabytes in the largest documents; the bound
+// stops a file whose streams inflate to the Flate limit one after another.
+constexpr int64_t kMaxRegionBytes = int64_t{256} << 20;
+
 // The file followed by the objects of its object streams. Only reads: the
 // region is complete before the stream is made.
 class TObjectRegionStream : public TStream {
@@ -171,6 +176,7 @@ void TPDFAnalyst::LoadObjectStreams() {
             const int64_t stop = next == starts.end() ? static_cast<int64_t>(data.size()) : *next;
             const int64_t at = fileSize + static_cast<int64_t>(region.size());
             if (at > std::numeric_limits<int32_t>::max()) Fail(kMsgObjectStream);
+            if (static_cast<int64_t>(region.size()) + (stop - start) > kMaxRegionBytes) Fail(kMsgTooMuchData);
             FOffsets[static_cast<size_t>(entry->first)] = static_cast<int32_t>(at);
             region += IntToStr(entry->first);
             region += " 0 obj\n";
@@ -181,6 +187,11 @@ void TPDFAnalyst::LoadObjectStreams() {
     // Compressed entries no object stream delivered name no object.
     for (const auto& [n, entry] : FCompressed)
         if (FOffsets[static_cast<size_t>(n)] == -2) FOffsets[static_cast<size_t>(n)] = -1;
+    // An offset past the file would now land in the region, on some other
+    // object; like any offset outside the file it names no object.
+    for (size_t n = 0; n < FOffsets.size(); ++n)
+        if (FOffsets[n] >= fileSize && !FFreeObjects[n] && !FCompressed.count(static_cast<int32_t>(n)))
+            FOffsets[n] = -1;
     FObjectStreamCount = static_cast<int32_t>(streams.size());
     FCompressed.clear();
     FStream = std::make_unique<TObjectRegionStream>(std::move(FStream), std::move(region));

@@ -25,6 +25,8 @@ constexpr int kMaxNesting = 32;
 // The same bound as the table reader's: the PDF 1.4 reference's limit of
 // indirect objects, so /Size or /Index can never size the table past it.
 constexpr int64_t kMaxObjects = 8388607;
+// /W names three fields; a later version may add some, but not this many.
+constexpr size_t kMaxFields = 16;
 // A field of an entry is at most 8 bytes: an offset in a file of any size
 // fits, and a wider field would not fit the 64 bits it is read into.
 constexpr int64_t kMaxFieldWidth = 8;
@@ -152,6 +154,7 @@ std::string Unpredict(TPDFAnalyst& analyst, std::string data, const std::vector<
     // row buffer is sized by it.
     if (columns > static_cast<int64_t>(data.size()) * 8) analyst.Fail(message);
     const int64_t rowBytes = (columns * colors * bits + 7) / 8;
+    if (rowBytes > static_cast<int64_t>(data.size())) analyst.Fail(message);
     const auto pixelBytes = static_cast<size_t>(std::max<int64_t>(1, colors * bits / 8));
     const auto row = static_cast<size_t>(rowBytes);
 
@@ -369,7 +372,8 @@ bool TPDFAnalyst::ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly
     const TStreamDictionary& d = head.FDictionary;
 
     std::vector<int64_t> widths, index;
-    if (!ReadIntegerArray(d.Find("/W"), widths) || widths.size() < 3) Fail(kMsgXrefStream);
+    if (!ReadIntegerArray(d.Find("/W"), widths) || widths.size() < 3 || widths.size() > kMaxFields)
+        Fail(kMsgXrefStream);
     int64_t entrySize = 0;
     for (const int64_t w : widths) {
         if (w < 0 || w > kMaxFieldWidth) Fail(kMsgXrefStream);
@@ -388,6 +392,8 @@ bool TPDFAnalyst::ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly
         if (index[i] < 0 || index[i + 1] < 0 || index[i] + index[i + 1] > size) Fail(kMsgXrefStream);
         entries += index[i + 1];
         end = std::max(end, index[i] + index[i + 1]);
+        // More entries than the table may hold only repeat numbers.
+        if (entries > kMaxObjects) Fail(kMsgXrefStream);
     }
 
     const std::string raw = ReadRawStreamBody(*this, s, ResolveInteger(*this, d, "/Length"), kMsgXrefStream);

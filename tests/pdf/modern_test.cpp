@@ -270,6 +270,7 @@ TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
         {"entries cut short", Replace(Replace(simple("", plain), "/Size 12", "/Size 13"), "10 2 ]", "10 3 ]"),
          kMsgXrefStream},
         {"predictor row cut short", Replace(simple("", rows), "/Columns 7", "/Columns 6"), kMsgXrefPredictor},
+        {"row longer than the data", Replace(simple("", rows), "/Columns 7", "/Columns 99999"), kMsgXrefPredictor},
         {"unknown row filter", Replace(simple("", rows), "stream\n\x02", "stream\n\x07"), kMsgXrefPredictor},
         {"unknown predictor", Replace(simple("", rows), "/Predictor 12", "/Predictor 17"), kMsgXrefPredictor},
         {"data that does not inflate", Replace(simple("", {}), "stream\nx", "stream\ny"), kMsgXrefStream},
