@@ -211,6 +211,7 @@ void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
 
 namespace {
 
+
 // The loop shared by the catalog, media box, page tree and size scans: a
 // key handler sees every token first and returns true to end the scan.
 template <typename KeyHandler>
@@ -283,6 +284,7 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
 }
 
 // --- Value readers ---------------------------------------------------------
+
 
 int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     TPositionKeeper keep(*FStream);

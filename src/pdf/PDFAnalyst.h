@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Stream.h"
@@ -141,9 +140,15 @@ private:
         int32_t FStream;
         int32_t FIndex;
     };
-    // Compressed entries found while the table is read; emptied once their
-    // object streams are laid out behind the file.
-    std::unordered_map<int32_t, TCompressedEntry> FCompressed;
+    // Compressed entries found while the table is read, by object number
+    // (FStream -1: none); a flat array beside FOffsets, so that a stream of
+    // millions of tiny entries costs what the table costs. Emptied once
+    // their object streams are laid out behind the file.
+    std::vector<TCompressedEntry> FCompressed;
+    bool IsCompressed(int32_t n) const {
+        return n >= 0 && static_cast<size_t>(n) < FCompressed.size() &&
+               FCompressed[static_cast<size_t>(n)].FStream != -1;
+    }
 
     void ReadOneXrefSection(int32_t offset, int32_t& prev);
     // Reads the cross-reference stream at offset; false when none stands

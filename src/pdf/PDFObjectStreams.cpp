@@ -103,13 +103,14 @@ void TPDFAnalyst::LoadObjectStreams() {
     const int64_t fileSize = s.Size();
 
     std::vector<int32_t> streams;
-    for (const auto& [n, entry] : FCompressed) streams.push_back(entry.FStream);
+    for (const auto& entry : FCompressed)
+        if (entry.FStream != -1) streams.push_back(entry.FStream);
     std::sort(streams.begin(), streams.end());
     streams.erase(std::unique(streams.begin(), streams.end()), streams.end());
 
     // An object stream must be an object of the file itself.
     auto checkInFile = [&](int32_t n) {
-        if (!IsValidObjectNumber(n) || FCompressed.count(n) || FFreeObjects[static_cast<size_t>(n)] ||
+        if (!IsValidObjectNumber(n) || IsCompressed(n) || FFreeObjects[static_cast<size_t>(n)] ||
             FOffsets[static_cast<size_t>(n)] < 0 || FOffsets[static_cast<size_t>(n)] >= fileSize)
             Fail(kMsgCompressedEntry);
     };
@@ -132,7 +133,7 @@ void TPDFAnalyst::LoadObjectStreams() {
         int64_t length = d.Integer("/Length", std::numeric_limits<int64_t>::min());
         if (length == std::numeric_limits<int64_t>::min()) {
             const int32_t ref = d.Reference("/Length");
-            const bool inFile = IsValidObjectNumber(ref) && !FCompressed.count(ref) &&
+            const bool inFile = IsValidObjectNumber(ref) && !IsCompressed(ref) &&
                                 !FFreeObjects[static_cast<size_t>(ref)] && FOffsets[static_cast<size_t>(ref)] >= 0 &&
                                 FOffsets[static_cast<size_t>(ref)] < fileSize;
             length = inFile ? ReadIntegerObject(ref) : -1;
@@ -163,13 +164,12 @@ void TPDFAnalyst::LoadObjectStreams() {
         }
         std::sort(starts.begin(), starts.end());
         for (size_t i = 0; i < pairs.size(); ++i) {
-            const auto entry = pairs[i].first <= std::numeric_limits<int32_t>::max()
-                                   ? FCompressed.find(static_cast<int32_t>(pairs[i].first))
-                                   : FCompressed.end();
+            const int64_t object = pairs[i].first;
             // Only the objects the table places here: a newer section may
             // have replaced the others.
-            if (entry == FCompressed.end() || entry->second.FStream != number ||
-                entry->second.FIndex != static_cast<int32_t>(i))
+            if (object > std::numeric_limits<int32_t>::max() || !IsCompressed(static_cast<int32_t>(object)) ||
+                FCompressed[static_cast<size_t>(object)].FStream != number ||
+                FCompressed[static_cast<size_t>(object)].FIndex != static_cast<int64_t>(i))
                 continue;
             const int64_t start = first + pairs[i].second;
             const auto next = std::upper_bound(starts.begin(), starts.end(), start);
@@ -177,23 +177,22 @@ void TPDFAnalyst::LoadObjectStreams() {
             const int64_t at = fileSize + static_cast<int64_t>(region.size());
             if (at > std::numeric_limits<int32_t>::max()) Fail(kMsgObjectStream);
             if (static_cast<int64_t>(region.size()) + (stop - start) > kMaxRegionBytes) Fail(kMsgTooMuchData);
-            FOffsets[static_cast<size_t>(entry->first)] = static_cast<int32_t>(at);
-            region += IntToStr(entry->first);
+            FOffsets[static_cast<size_t>(object)] = static_cast<int32_t>(at);
+            region += IntToStr(object);
             region += " 0 obj\n";
             region.append(data, static_cast<size_t>(start), static_cast<size_t>(stop - start));
             region += "\nendobj\n";
         }
     }
     // Compressed entries no object stream delivered name no object.
-    for (const auto& [n, entry] : FCompressed)
-        if (FOffsets[static_cast<size_t>(n)] == -2) FOffsets[static_cast<size_t>(n)] = -1;
+    for (size_t n = 0; n < FCompressed.size(); ++n)
+        if (FCompressed[n].FStream != -1 && FOffsets[n] == -2) FOffsets[n] = -1;
     // An offset past the file would now land in the region, on some other
     // object; like any offset outside the file it names no object.
     for (size_t n = 0; n < FOffsets.size(); ++n)
-        if (FOffsets[n] >= fileSize && !FFreeObjects[n] && !FCompressed.count(static_cast<int32_t>(n)))
-            FOffsets[n] = -1;
+        if (FOffsets[n] >= fileSize && !FFreeObjects[n] && !IsCompressed(static_cast<int32_t>(n))) FOffsets[n] = -1;
     FObjectStreamCount = static_cast<int32_t>(streams.size());
-    FCompressed.clear();
+    FCompressed = {};
     FStream = std::make_unique<TObjectRegionStream>(std::move(FStream), std::move(region));
 }
 

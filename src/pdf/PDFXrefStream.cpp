@@ -337,7 +337,7 @@ const char* TPDFAnalyst::XrefKind() const {
 void TPDFAnalyst::ClearWideReading() {
     FHasXrefTable = FHasXrefStream = FHasXrefStm = false;
     FObjectStreamCount = 0;
-    FCompressed.clear();
+    FCompressed = {};
 }
 
 void TPDFAnalyst::ReadCatalogVersion() {
@@ -426,7 +426,8 @@ bool TPDFAnalyst::ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly
                 if (second > kMaxInt || third > kMaxInt) Fail(kMsgCompressedEntry);
                 // Marks the entry as taken until its object stream is laid out.
                 FOffsets[n] = -2;
-                FCompressed[static_cast<int32_t>(n)] = {static_cast<int32_t>(second), static_cast<int32_t>(third)};
+                if (FCompressed.size() < FOffsets.size()) FCompressed.resize(FOffsets.size(), {-1, -1});
+                FCompressed[n] = {static_cast<int32_t>(second), static_cast<int32_t>(third)};
             } else {
                 // Type 0, and the types a later version may add, which are
                 // to be read as the null object: no object here.
