@@ -23,7 +23,8 @@ cli="$BUILD/src/cli/pdfquarrier-cli"
 if [ $# -gt 0 ]; then
     docs=("$@")
 else
-    docs=(enscript_3000 groff_500 jp_forms jp_cmap_10k gen_form_2000 gen_1000 gen_100000)
+    docs=(enscript_3000 enscript_3000_objstm groff_500 jp_forms jp_forms_objstm jp_cmap_10k jp_cmap_10k_objstm
+          gen_form_2000 gen_1000 gen_100000)
     docs=("${docs[@]/#/$here/out/}")
     docs=("${docs[@]/%/.pdf}")
 fi

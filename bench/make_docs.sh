@@ -17,6 +17,9 @@
 #                      /Resources, drawn on each of 2,000 pages
 #
 # Everything from a producer is normalised to PDF 1.4 without object streams.
+# The 3,000-page and the Japanese documents also come as PDF 1.5 twins with
+# object streams and a cross-reference stream (*_objstm.pdf, qpdf
+# --object-streams=generate of the 1.4 file), for the wider reading.
 # Documents already made are kept; --force makes them again.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,6 +34,8 @@ force=0
 
 want() { [ $force -eq 1 ] || [ ! -s "$out/$1" ]; }
 normalise() { qpdf --object-streams=disable --force-version=1.4 "$1" "$2"; }
+# qpdf exits with 3 when it only warned; the file is written then.
+objstm_twin() { qpdf --object-streams=generate "$out/$1.pdf" "$out/$1_objstm.pdf" || [ $? -eq 3 ]; }
 
 if want enscript_3000.pdf; then
     echo "enscript_3000.pdf"
@@ -124,3 +129,10 @@ if want gen_form_2000.pdf; then
     echo "gen_form_2000.pdf"
     python3 "$here/gen_pages.py" --form 2000 "$out/gen_form_2000.pdf"
 fi
+
+for doc in enscript_3000 jp_forms jp_cmap_10k; do
+    if want "${doc}_objstm.pdf"; then
+        echo "${doc}_objstm.pdf"
+        objstm_twin "$doc"
+    fi
+done

@@ -1,11 +1,14 @@
 #include "PdfBuilder.h"
 
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace pqtest {
 
@@ -76,6 +79,121 @@ PdfBuilder& PdfBuilder::Xref(const std::string& trailer) {
     FLastXref = offset;
     FPending.clear();
     return *this;
+}
+
+PdfBuilder& PdfBuilder::ObjStm(int num, const std::vector<std::pair<int, std::string>>& objects,
+                               const std::string& dict) {
+    std::string header, body;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        header += std::to_string(objects[i].first) + " " + std::to_string(body.size()) + " ";
+        body += objects[i].second + "\n";
+        FPendingCompressed[objects[i].first] = {num, static_cast<int>(i)};
+    }
+    header += "\n";
+    std::string d = "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " + std::to_string(header.size());
+    if (dict.find("/N ") != std::string::npos) d = "/Type /ObjStm /First " + std::to_string(header.size());
+    return StreamObj(num, d + " " + dict, header + body);
+}
+
+namespace {
+
+std::string Deflate(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+std::string PdfBuilder::XrefStreamObject(int num, const std::map<int, int>& entries,
+                                         const std::map<int, std::pair<int, int>>& compressed, const std::string& dict,
+                                         const XrefStreamForm& form) {
+    int w[3] = {0, 0, 0};
+    std::sscanf(form.Widths.c_str(), "%d %d %d", &w[0], &w[1], &w[2]);
+    // Every number gets a row: (type, field 2, field 3).
+    std::map<int, std::array<long long, 3>> rows;
+    for (const auto& [n, value] : entries)
+        rows[n] = value >= 0 ? std::array<long long, 3>{1, value, 0}
+                             : std::array<long long, 3>{0, -1 - value, n == 0 ? 65535 : 1};
+    for (const auto& [n, where] : compressed) rows[n] = {2, where.first, where.second};
+    std::string data, index;
+    const int columns = w[0] + w[1] + w[2];
+    std::string previous(static_cast<size_t>(columns), '\0');
+    int expect = 0;
+    bool contiguousFromZero = true;
+    for (auto it = rows.begin(); it != rows.end();) {
+        auto runEnd = it;
+        int count = 0;
+        while (runEnd != rows.end() && runEnd->first == it->first + count) {
+            ++runEnd;
+            ++count;
+        }
+        if (it->first != expect) contiguousFromZero = false;
+        index += std::to_string(it->first) + " " + std::to_string(count) + " ";
+        expect = it->first + count;
+        for (auto e = it; e != runEnd; ++e) {
+            std::string row;
+            for (int f = 0; f < 3; ++f)
+                for (int b = w[f] - 1; b >= 0; --b) row += static_cast<char>((e->second[f] >> (8 * b)) & 0xFF);
+            if (form.Predictor == 12) {
+                data += '\x02';
+                for (int i = 0; i < columns; ++i) data += static_cast<char>(row[i] - previous[i]);
+            } else if (form.Predictor == 2) {
+                for (int i = columns - 1; i > 0; --i) row[i] = static_cast<char>(row[i] - row[i - 1]);
+                data += row;
+            } else {
+                data += row;
+            }
+            if (form.Predictor == 12) previous = row;
+        }
+        it = runEnd;
+    }
+    // The caller's keys come last, so that a fixture can override ours.
+    std::string d = "/Type /XRef /W [" + form.Widths + "]";
+    if (!contiguousFromZero || form.AlwaysIndex) d += " /Index [" + index + "]";
+    d += " " + dict;
+    if (form.Flate) {
+        d += " /Filter /FlateDecode";
+        data = Deflate(data);
+    }
+    if (form.Predictor)
+        d += " /DecodeParms << /Predictor " + std::to_string(form.Predictor) + " /Columns " + std::to_string(columns) +
+             (form.Predictor == 2 ? " /Colors 1" : "") + " >>";
+    return std::to_string(num) + " 0 obj\n<< " + d + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+           data + "\nendstream\nendobj\n";
+}
+
+PdfBuilder& PdfBuilder::XrefStream(int num, const std::string& trailer) { return XrefStream(num, trailer, {}); }
+
+PdfBuilder& PdfBuilder::XrefStream(int num, const std::string& trailer, const XrefStreamForm& form) {
+    std::map<int, int> entries = FPending;
+    if (FLastXref < 0 && !entries.count(0)) entries[0] = -1 - 0;
+    const int offset = static_cast<int>(FData.size());
+    entries[num] = offset;
+    FOffsets[num] = offset;
+    for (const auto& [n, v] : entries) FSize = std::max(FSize, n + 1);
+    for (const auto& [n, v] : FPendingCompressed) FSize = std::max(FSize, n + 1);
+    std::string dict = "/Size " + std::to_string(FSize) + " " + trailer;
+    if (FLastXref >= 0) dict += " /Prev " + std::to_string(FLastXref);
+    FData += XrefStreamObject(num, entries, FPendingCompressed, dict, form);
+    FData += "startxref\n" + std::to_string(offset) + "\n%%EOF";
+    FLastXref = offset;
+    FPending.clear();
+    FPendingCompressed.clear();
+    return *this;
+}
+
+PdfBuilder& PdfBuilder::HybridXref(int num, const std::string& trailer) {
+    for (const auto& [n, v] : FPendingCompressed) FSize = std::max(FSize, n + 1);
+    const int stm = static_cast<int>(FData.size());
+    FOffsets[num] = stm;
+    FData += XrefStreamObject(num, {}, FPendingCompressed, "/Size " + std::to_string(FSize), {});
+    FPendingCompressed.clear();
+    FPending[num] = stm;
+    return Xref(trailer + " /XRefStm " + std::to_string(stm));
 }
 
 PdfBuilder& PdfBuilder::Tail(const std::string& bytes) {

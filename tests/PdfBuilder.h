@@ -11,10 +11,20 @@
 //
 // Each Xref() call writes one cross-reference section for the objects added
 // since the previous one (an incremental update), chained by /Prev.
+//
+// PDF 1.5 files: ObjStm() puts objects into an object stream, and
+// XrefStream() writes a section as a cross-reference stream instead:
+//
+//   PdfBuilder b("1.5");
+//   b.ObjStm(5, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+//                {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}})
+//    .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+//    .XrefStream(6, "/Root 1 0 R");
 
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pqtest {
@@ -39,6 +49,25 @@ public:
     PdfBuilder& EntryEol(const std::string& eol);
     // Writes a section and its trailer; /Size and /Prev are added.
     PdfBuilder& Xref(const std::string& trailer);
+
+    // How a cross-reference stream is written.
+    struct XrefStreamForm {
+        bool Flate = true;
+        int Predictor = 12;            // 0: none; 12: PNG "Up" rows; 2: TIFF
+        std::string Widths = "1 4 2";  // /W; a width of 0 leaves the field out
+        bool AlwaysIndex = false;      // /Index even where [0 /Size] would do
+    };
+    // An object stream num holding the objects (number, body); they get
+    // compressed entries in the next XrefStream or HybridXref section.
+    // dict is added to the stream's dictionary (/Extends, or a wrong /N).
+    PdfBuilder& ObjStm(int num, const std::vector<std::pair<int, std::string>>& objects, const std::string& dict = "");
+    // Writes the pending entries as cross-reference stream object num;
+    // trailer holds the trailer keys (/Root, /Info...); /Size, /Prev added.
+    PdfBuilder& XrefStream(int num, const std::string& trailer);
+    PdfBuilder& XrefStream(int num, const std::string& trailer, const XrefStreamForm& form);
+    // A hybrid section: the compressed entries go to cross-reference
+    // stream num, the others to a table whose trailer names it (/XRefStm).
+    PdfBuilder& HybridXref(int num, const std::string& trailer);
     // What follows "%%EOF" (default "\n"); Build() writes it after the last
     // section's "startxref", offset and "%%EOF".
     PdfBuilder& Tail(const std::string& bytes);
@@ -48,7 +77,13 @@ public:
     int LastXrefOffset() const { return FLastXref; }
 
 private:
+    // The stream object of a cross-reference stream over entries.
+    std::string XrefStreamObject(int num, const std::map<int, int>& entries,
+                                 const std::map<int, std::pair<int, int>>& compressed, const std::string& dict,
+                                 const XrefStreamForm& form);
+
     std::string FData;
+    std::map<int, std::pair<int, int>> FPendingCompressed;  // number -> (stream, index)
     std::string FTail = "\n";
     std::string FEol = "\r\n";
     std::map<int, int> FOffsets;
@@ -61,8 +96,7 @@ private:
 // resources text (the inside of its /Resources dictionary), plus extra
 // objects from SimpleDocumentExtra(pages) on: 100 for up to 90 pages.
 int SimpleDocumentExtra(int pages);
-std::string SimpleDocument(int pages, const std::string& resources,
-                           const std::vector<std::string>& extra = {});
+std::string SimpleDocument(int pages, const std::string& resources, const std::vector<std::string>& extra = {});
 
 // Writes bytes to a fresh file under the test temp folder; returns its path.
 std::string WriteTemp(const std::string& name, const std::string& bytes);

@@ -5,9 +5,10 @@ PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libgtest-dev goog
 # The Debian package: dpkg-shlibdeps computes its dependencies, file tells
 # it which installed files are binaries; the desktop entry is validated.
 PQ_PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils"
-# Real producers and peers the tests compare against, the test display, the
-# package tools for the install checks, and the fuzzer's compiler and runtime.
-PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools xvfb xauth $PQ_PACKAGE_PACKAGES clang libclang-rt-14-dev"
+# Real producers and peers the tests compare against (pdflatex and lualatex
+# for PDF 1.5 output), the test display, the package tools for the install
+# checks, and the fuzzer's compiler and runtime.
+PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools texlive-latex-base xvfb xauth $PQ_PACKAGE_PACKAGES clang libclang-rt-14-dev"
 # An Acrobat Distiller 7 file the stream tests read: makeindex.pdf, shipped
 # with the TeX Live base documentation.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES texlive-base"

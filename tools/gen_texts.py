@@ -35,6 +35,12 @@ TEXTS = [
     ("kMsgReadError", "ストリームの読み込みエラーです。"),
     ("kMsgOpenErrorFmt", "ファイル %s を開けません。"),
     ("kMsgOutOfMemory", "メモリーが不足しています。"),
+    # cross-reference and object streams (the wider reading)
+    ("kMsgXrefStream", "相互参照ストリームが不正です。"),
+    ("kMsgXrefPredictor", "相互参照ストリームの予測子が不正です。"),
+    ("kMsgObjectStream", "オブジェクトストリームが不正です。"),
+    ("kMsgObjectStreamLoop", "オブジェクトストリームのつながりが循環しています。"),
+    ("kMsgCompressedEntry", "圧縮オブジェクトの格納先が不正です。"),
     # filters
     ("kMsgFlate", "flate圧縮を正常に展開できませんでした。"),
     # records and decoders

@@ -22,6 +22,9 @@ inline constexpr char kHomePageUrl[] = PQ_HOME_PAGE;
 inline constexpr char kIniSection[] = "frmMain";
 inline constexpr char kIniLeft[] = "Left";
 inline constexpr char kIniTop[] = "Top";
+// The wider reading (PDF 1.5 to 2.0) as switched in the File menu: "1" on.
+inline constexpr char kIniReadingSection[] = "Reading";
+inline constexpr char kIniWide[] = "Wide";
 inline constexpr int kDefaultPosition = 50;
 
 // Code page 932 bytes as shown on screen.

@@ -182,6 +182,10 @@ void TfrmMain::BuildMenu() {
     PDF1->setStatusTip(QStringLiteral("PDFファイルを開く"));
     PDF1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(PDF1, &QAction::triggered, this, &TfrmMain::ToolButton1Click);
+    actWideReading = File1->addAction(QStringLiteral("PDF 1.5以降も開く(&W)"));
+    actWideReading->setStatusTip(
+        QStringLiteral("PDF 1.5～2.0 (相互参照ストリーム、オブジェクトストリーム) のファイルも開く"));
+    actWideReading->setCheckable(true);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("アプリケーションの終了(&E)"));
     Exit1->setStatusTip(QStringLiteral("アプリケーションの終了"));
@@ -311,6 +315,21 @@ void TfrmMain::FormCreate() {
     const int left = readInteger(kIniLeft);
     const int top = readInteger(kIniTop);
     move(left, top);
+    ini.endGroup();
+    ini.beginGroup(QString::fromUtf8(kIniReadingSection));
+    actWideReading->setChecked(ini.value(QString::fromUtf8(kIniWide)).toString().trimmed() == QStringLiteral("1"));
+    ini.endGroup();
+    // Connected only now, so that reading the setting does not write it.
+    connect(actWideReading, &QAction::toggled, this, &TfrmMain::actWideReadingToggled);
+}
+
+void TfrmMain::actWideReadingToggled(bool checked) {
+    // Kept at once: the choice holds from the next file opened on.
+    QSettings ini(FIniFileName, QSettings::IniFormat);
+    ini.beginGroup(QString::fromUtf8(kIniReadingSection));
+    ini.setValue(QString::fromUtf8(kIniWide), checked ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.endGroup();
+    ini.sync();
 }
 
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
@@ -405,6 +424,7 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     SpeedButton2->setEnabled(false);
 
     FAnalyst = std::make_unique<TPDFAnalyst>();
+    FAnalyst->FWideReading = WideReading();
     try {
         FAnalyst->LoadFromFile(LocalBytes(path));
         setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));

@@ -58,6 +58,7 @@ public:
     // Components.
     QMenu* File1;
     QAction* PDF1;
+    QAction* actWideReading;  // checkable: open PDF 1.5 to 2.0 as well
     QAction* N1;
     QAction* Exit1;
     QMenu* Help1;
@@ -95,6 +96,9 @@ public:
     int RowCount() const;
     QString PanelText(int index) const;
     const QString& IniFileName() const { return FIniFileName; }
+    // Whether documents are opened with the wider reading (the File menu's
+    // checkable item, kept in the INI file).
+    bool WideReading() const { return actWideReading->isChecked(); }
 
     void SetProgressWindow(TfrmProg* window) { FProg = window; }
     TfrmProg* ProgressWindow() const { return FProg; }
@@ -108,6 +112,7 @@ public slots:
     void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
     void SpeedButton2Click();
     void SpeedButton1Click();
+    void actWideReadingToggled(bool checked);
 
 protected:
     bool event(QEvent* event) override;

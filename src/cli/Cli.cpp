@@ -41,6 +41,9 @@ const char kUsage[] =
     "\n"
     "Run 'pdfquarrier-cli COMMAND --help' for the options of a command.\n"
     "\n"
+    "PDF 1.0 to 2.0 are read, cross-reference and object streams included;\n"
+    "--strict keeps to what the window reads by default (up to PDF 1.4).\n"
+    "\n"
     "Exit status: 0 all done; 1 a file could not be opened, listed or\n"
     "extracted; 2 the command line is wrong; 3 an encrypted file was\n"
     "refused (1 wins when both happen). One failing file does not stop\n"
@@ -50,10 +53,13 @@ const char kInfoUsage[] =
     "Usage: pdfquarrier-cli info [OPTIONS] FILE...\n"
     "\n"
     "Prints for each file: file, version, pages, objects, encrypted,\n"
-    "mediabox (of the first page) and xref (the offsets of the\n"
-    "cross-reference sections, newest first).\n"
+    "mediabox (of the first page), xref (the offsets of the\n"
+    "cross-reference sections, newest first), xref-kind (table, stream or\n"
+    "hybrid) and object-streams (how many hold objects of the file).\n"
     "\n"
     "Options:\n"
+    "  --strict                 read as the window does by default: refuse\n"
+    "                           PDF 1.5 and later and cross-reference streams\n"
     "  --format <fmt>           text (key: value lines, the default) or json\n"
     "                           (an array of one object per file, with the\n"
     "                           same keys and an error key: null or the message)\n"
@@ -68,6 +74,8 @@ const char kListUsage[] =
     "analysed).\n"
     "\n"
     "Options:\n"
+    "  --strict                 refuse PDF 1.5 and later, as the window does\n"
+    "                           by default\n"
     "  -f <int>                 first page to examine\n"
     "  -l <int>                 last page to examine\n"
     "  --unique                 one row per font object, with the pages that\n"
@@ -98,6 +106,8 @@ const char kExtractFontUsage[] =
     "  --all <dir>              every embedded font of each file into DIR; a\n"
     "                           name met twice gets '-OBJ' before its extension\n"
     "  --force                  replace existing files\n"
+    "  --strict                 refuse PDF 1.5 and later, as the window does\n"
+    "                           by default\n"
     "  -h, --help               print usage information\n";
 
 const char kExtractCMapUsage[] =
@@ -114,6 +124,8 @@ const char kExtractCMapUsage[] =
     "  --all <dir>              the CMap text of every font of each file into\n"
     "                           DIR; a name met twice gets '-OBJ'\n"
     "  --force                  replace existing files\n"
+    "  --strict                 refuse PDF 1.5 and later, as the window does\n"
+    "                           by default\n"
     "  -h, --help               print usage information\n";
 
 struct TOptionDef {
@@ -243,6 +255,13 @@ void InfoFiles(TContext& context, const std::vector<std::string>& files, bool js
             } else {
                 buffer += "null";
             }
+            buffer += ",\n    \"xref_kind\": ";
+            if (opened)
+                AppendJsonString(buffer, analyst.XrefKind());
+            else
+                buffer += "null";
+            buffer += ",\n    \"object_streams\": ";
+            WriteJsonNumberOrNull(buffer, opened, analyst.FObjectStreamCount);
             buffer += ",\n    \"error\": ";
             if (opened)
                 buffer += "null";
@@ -258,7 +277,9 @@ void InfoFiles(TContext& context, const std::vector<std::string>& files, bool js
             for (const int32_t v : analyst.FMediaBox) buffer += ' ' + std::to_string(v);
             buffer += "\nxref:";
             for (const auto& offset : analyst.FXrefOffsets) buffer += ' ' + offset;
-            buffer += '\n';
+            buffer += "\nxref-kind: ";
+            buffer += analyst.XrefKind();
+            buffer += "\nobject-streams: " + std::to_string(analyst.FObjectStreamCount) + '\n';
         }
         if (json || opened) first = false;
         context.Write(buffer);
@@ -273,8 +294,9 @@ void InfoFiles(TContext& context, const std::vector<std::string>& files, bool js
 int InfoCommand(TContext& context, const std::vector<std::string>& args) {
     TArgs parsed;
     std::string error;
-    if (!ParseArgs(args, {{{"--format"}, "format", true}}, parsed, error))
+    if (!ParseArgs(args, {{{"--format"}, "format", true}, {{"--strict"}, "strict", false}}, parsed, error))
         return UsageError(context.Err, "info", error);
+    context.Strict = parsed.Flags.count("strict") > 0;
     if (parsed.Help) {
         context.Out << kInfoUsage;
         return kExitOk;
@@ -292,8 +314,10 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
     const std::vector<TOptionDef> defs = {{{"-f"}, "first", true},
                                           {{"-l"}, "last", true},
                                           {{"--unique"}, "unique", false},
-                                          {{"--format"}, "format", true}};
+                                          {{"--format"}, "format", true},
+                                          {{"--strict"}, "strict", false}};
     if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, "list", error);
+    context.Strict = parsed.Flags.count("strict") > 0;
     if (parsed.Help) {
         context.Out << kListUsage;
         return kExitOk;
@@ -326,9 +350,12 @@ int ExtractCommand(TContext& context, const std::string& command, const std::vec
                    TExtractKind kind) {
     TArgs parsed;
     std::string error;
-    const std::vector<TOptionDef> defs = {
-        {{"-o", "--output"}, "output", true}, {{"--all"}, "all", true}, {{"--force"}, "force", false}};
+    const std::vector<TOptionDef> defs = {{{"-o", "--output"}, "output", true},
+                                          {{"--all"}, "all", true},
+                                          {{"--force"}, "force", false},
+                                          {{"--strict"}, "strict", false}};
     if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, command, error);
+    context.Strict = parsed.Flags.count("strict") > 0;
     if (parsed.Help) {
         context.Out << (kind == TExtractKind::FontProgram ? kExtractFontUsage : kExtractCMapUsage);
         return kExitOk;
@@ -389,6 +416,7 @@ void TContext::EndOfFile() {
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
                          std::string& message) {
     try {
+        analyst.FWideReading = !context.Strict;
         analyst.LoadFromFile(file);
     } catch (const std::exception& e) {
         message = ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(e.what());

@@ -19,6 +19,8 @@ using namespace std::string_view_literals;
 
 namespace {
 
+// The newest version the wider reading opens: PDF 2.0.
+constexpr int32_t kMaxWideVersion = 20;
 // The PDF 1.4 reference allows 8,388,607 indirect objects; a subsection
 // asking for more is damaged, and believing it would size the table by a
 // number taken straight from the file.
@@ -198,6 +200,7 @@ void TPDFAnalyst::Clear() {
     FXrefOffsetSet.clear();
     FIntegerObjects.clear();
     for (auto& v : FMediaBox) v = 0;
+    ClearWideReading();
 }
 
 void TPDFAnalyst::Fail(const std::string& message) {
@@ -462,7 +465,8 @@ void TPDFAnalyst::Analyze(TStream& stream) {
 
     ReadToken(stream, FVersion);
     if (FVersion.size() < 3) Fail(kMsgNotPdf);
-    if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= 15) Fail(kMsgUnsupportedVersion);
+    if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= (FWideReading ? kMaxWideVersion + 1 : 15))
+        Fail(kMsgUnsupportedVersion);
 
     // The end marker: the last bytes other than CR, LF and space.
     int64_t p = size - 1;
@@ -496,6 +500,7 @@ void TPDFAnalyst::Analyze(TStream& stream) {
 
     FFreeObjects = {};
     ReadXrefSection(offset);
+    if (FWideReading) LoadObjectStreams();
     if (FRootID == -1) Fail(kMsgNoRoot);
     ReadCatalog();
     if (FFirstPagesID == -1) Fail(kMsgNoPages);
@@ -522,7 +527,11 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     s.SetPosition(offset);
     char keyword[4];
     // Outside the file the four bytes cannot be "xref" either.
-    if (s.Read(keyword, 4) != 4 || std::memcmp(keyword, "xref", 4) != 0) Fail(kMsgXrefPosition);
+    if (s.Read(keyword, 4) != 4 || std::memcmp(keyword, "xref", 4) != 0) {
+        if (FWideReading && ReadXrefStream(offset, prev, false)) return;
+        Fail(kMsgXrefPosition);
+    }
+    FHasXrefTable = true;
 
     std::string token;
     for (;;) {
@@ -575,6 +584,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     if (open[0] != '<' || open[1] != '<') Fail(kMsgTrailer);
 
     prev = -1;
+    int32_t xrefStm = -1;
     for (;;) {
         ReadToken(s, token);
         if (token == "startxref"sv) break;
@@ -596,7 +606,18 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
             }
         } else if (token == "/Encrypt"sv) {
             FEncrypted = true;
+        } else if (token == "/XRefStm"sv && FWideReading) {
+            ReadToken(s, token);
+            xrefStm = StrToIntDef(token, -1);
+            if (xrefStm < 0) Fail(kMsgXrefStream);
         }
+    }
+    // A hybrid file: the stream's entries complete this section's table and
+    // come before the older sections, which hold free entries for the
+    // objects a classic reader is not meant to see.
+    if (xrefStm != -1) {
+        int32_t ignored = -1;
+        if (!ReadXrefStream(xrefStm, ignored, true)) Fail(kMsgXrefStream);
     }
 }
 
@@ -626,6 +647,8 @@ void TPDFAnalyst::ReadCatalog() {
         } else if (key == "/Metadata"sv) {
             ReadToken(*FStream, token);
             FMetadataID = StrToIntDef(token, -1);
+        } else if (key == "/Version"sv && FWideReading) {
+            ReadCatalogVersion();
         }
         return false;
     });

@@ -85,9 +85,18 @@ public:
     bool FEncrypted = false;
     bool FFailed = false;
     bool FHasStructTree = false;
+    bool FWideReading = false;  // set before loading; off keeps every refusal of the classic reader
     int32_t FMediaBox[4] = {0, 0, 0, 0};
     TStringList FXrefOffsets;
     std::function<void(TPDFAnalyst&)> FOnFail;
+    // What the wider reading met while opening (never set by the classic one).
+    bool FHasXrefTable = false;
+    bool FHasXrefStream = false;
+    bool FHasXrefStm = false;  // a table's trailer pointed at a stream as well
+    int32_t FObjectStreamCount = 0;
+    // "table", "stream" or "hybrid" (a table completed by a stream, or both
+    // kinds of section in one chain of updates).
+    const char* XrefKind() const;
 
     void Clear();
     [[noreturn]] void Fail(const std::string& message);
@@ -128,7 +137,34 @@ public:
     void CollectPages(int32_t n, TStringList& list);
 
 private:
+    // An entry of a cross-reference stream of type 2: the object lies in
+    // object stream FStream at index FIndex.
+    struct TCompressedEntry {
+        int32_t FStream;
+        int32_t FIndex;
+    };
+    // Compressed entries found while the table is read, by object number
+    // (FStream -1: none); a flat array beside FOffsets, so that a stream of
+    // millions of tiny entries costs what the table costs. Emptied once
+    // their object streams are laid out behind the file.
+    std::vector<TCompressedEntry> FCompressed;
+    bool IsCompressed(int32_t n) const {
+        return n >= 0 && static_cast<size_t>(n) < FCompressed.size() &&
+               FCompressed[static_cast<size_t>(n)].FStream != -1;
+    }
+
     void ReadOneXrefSection(int32_t offset, int32_t& prev);
+    // Reads the cross-reference stream at offset; false when none stands
+    // there. With entriesOnly (a table's /XRefStm) the trailer keys are
+    // left to the table's own trailer.
+    bool ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly);
+    void GrowTable(int64_t end);
+    // Decodes every object stream that holds an object of the table and
+    // makes its objects readable at offsets past the end of the file.
+    void LoadObjectStreams();
+    void ClearWideReading();
+    // A catalog's /Version newer than the header replaces FVersion.
+    void ReadCatalogVersion();
     void CheckHeaderNumber(int32_t n);
     void WalkPageTree(int32_t n, TStringList* list);
     int32_t ScanIntegerObject(int32_t n);

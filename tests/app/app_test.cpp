@@ -853,6 +853,39 @@ private slots:
         QCOMPARE(main->pos(), QPoint(50, -20));
     }
 
+    void wideReadingIsAFileMenuChoiceKeptInTheIniFile() {
+        PdfBuilder b("1.5");
+        b.ObjStm(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                      {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> >>"},
+                      {4, kHelvetica}});
+        const QString modern = Write("modern.pdf", b.XrefStream(11, "/Root 1 0 R").Build());
+
+        // Off by default: refused as before.
+        QVERIFY(main->actWideReading->isCheckable());
+        QVERIFY(!main->WideReading());
+        main->OpenDocument(modern);
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+        QCOMPARE(main->RowCount(), 0);
+
+        prompts->Calls.clear();
+        main->actWideReading->trigger();
+        QVERIFY(main->WideReading());
+        QCOMPARE(QSettings(IniPath(), QSettings::IniFormat).value("Reading/Wide").toString(), QStringLiteral("1"));
+        main->OpenDocument(modern);
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->RowCount(), 1);
+        QVERIFY(main->windowTitle().endsWith(QStringLiteral("PDFのバージョン : 1.5 )")));
+
+        // Read back at start; switched off again, kept off.
+        NewWindows();
+        QVERIFY(main->WideReading());
+        main->actWideReading->trigger();
+        NewWindows();
+        QVERIFY(!main->WideReading());
+    }
+
     void iniFileBesideTheExecutable() {
         QCOMPARE(IniFileNameFor("/opt/pq/pdfquarrier"), QStringLiteral("/opt/pq/pdfquarrier.ini"));
         QCOMPARE(IniFileNameFor("/opt/pq/pdfquarrier.exe"), QStringLiteral("/opt/pq/pdfquarrier.ini"));

@@ -27,13 +27,15 @@ TEST(CliInfo, PrintsTheFactsOfEachFileAndGoesOnAfterAFailure) {
         .Xref("/Root 1 0 R");
     b.Obj(4, "<< >>").Xref("/Root 1 0 R");
     const auto good = pqtest::WriteTemp("good.pdf", b.Build());
-    const auto bad = pqtest::WriteTemp("bad.pdf", "%PDF-1.7\n%%EOF\n");
+    // Past every version the CLI reads, wider reading or not.
+    const auto bad = pqtest::WriteTemp("bad.pdf", "%PDF-2.1\n%%EOF\n");
 
     const auto r = RunCommand({"info", bad, good});
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_EQ(r.out, "file: " + good +
                          "\nversion: 1.4\npages: 1\nobjects: 5\nencrypted: no\nmediabox: 0 0 595 842\nxref: " +
-                         std::to_string(b.LastXrefOffset()) + " " + std::to_string(b.Build().find("xref\n0 ")) + "\n");
+                         std::to_string(b.LastXrefOffset()) + " " + std::to_string(b.Build().find("xref\n0 ")) +
+                         "\nxref-kind: table\nobject-streams: 0\n");
     // The fixed text and the reader's message, converted to UTF-8, after the
     // file's name.
     EXPECT_EQ(r.err, bad + ": このファイルは破損しているか対応できない形式です。 このファイルは未対応の形式です。\n");
@@ -48,9 +50,12 @@ TEST(CliInfo, PrintsTheFactsOfEachFileAndGoesOnAfterAFailure) {
                             "\",\n    \"version\": \"1.4\",\n    \"pages\": 1,\n    \"objects\": 5,\n"
                             "    \"encrypted\": false,\n    \"mediabox\": [0, 0, 595, 842],\n    \"xref\": [" +
                             std::to_string(b.LastXrefOffset()) + ", " + std::to_string(b.Build().find("xref\n0 ")) +
-                            "],\n    \"error\": null\n  },\n  {\n    \"file\": \"" + bad +
+                            "],\n    \"xref_kind\": \"table\",\n    \"object_streams\": 0,\n    \"error\": null\n  "
+                            "},\n  {\n    \"file\": \"" +
+                            bad +
                             "\",\n    \"version\": null,\n    \"pages\": null,\n    \"objects\": null,\n"
                             "    \"encrypted\": null,\n    \"mediabox\": null,\n    \"xref\": null,\n"
+                            "    \"xref_kind\": null,\n    \"object_streams\": null,\n"
                             "    \"error\": \"このファイルは破損しているか対応できない形式です。 "
                             "このファイルは未対応の形式です。\"\n  }\n]\n");
 }

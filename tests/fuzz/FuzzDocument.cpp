@@ -59,6 +59,8 @@ void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
 
 void FuzzDocument(const uint8_t* data, size_t size) {
     pq::TPDFAnalyst analyst;
+    // The wider reading reads everything the classic one does, and more.
+    analyst.FWideReading = true;
     try {
         analyst.LoadFromStream(
             std::make_unique<pq::TMemoryStream>(std::string(reinterpret_cast<const char*>(data), size)));

@@ -192,6 +192,51 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
             .Xref("/Root 1 0 R");
         seeds.emplace_back("shared.pdf", b.Build());
     }
+    // PDF 1.5 and later: object streams (one extending another) under a
+    // cross-reference stream with PNG rows, uncompressed so that the fuzzer
+    // sees the entries; a hybrid file; and a stream section updating a table.
+    {
+        PdfBuilder b("1.7");
+        b.ObjStm(10, {{1, "<< /Type /Catalog /Pages 2 0 R /Version /2.0 >>"},
+                      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                      {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R /F2 5 0 R >> >> >>"}});
+        b.ObjStm(11,
+                 {{4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                  {5,
+                   "<< /Type /Font /Subtype /Type0 /BaseFont /Gothic /Encoding /90ms-RKSJ-H "
+                   "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>"},
+                  {6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Gothic >>"}},
+                 "/Extends 10 0 R");
+        b.StreamObj(7, "/Filter /FlateDecode", Deflate(kCMap));
+        PdfBuilder::XrefStreamForm form;
+        form.Flate = false;
+        b.XrefStream(12, "/Root 1 0 R", form);
+        seeds.emplace_back("objstm.pdf", b.Build());
+    }
+    {
+        PdfBuilder b("1.5");
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> >>");
+        b.ObjStm(10, {{4, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding 5 0 R >>"},
+                      {5, "<< /Type /Encoding /Differences [1 /one] >>"}});
+        b.HybridXref(11, "/Root 1 0 R");
+        seeds.emplace_back("hybrid.pdf", b.Build());
+    }
+    {
+        PdfBuilder b("1.6");
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> >>")
+            .Obj(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+            .Xref("/Root 1 0 R");
+        b.ObjStm(10, {{4, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>"}});
+        PdfBuilder::XrefStreamForm tiff;
+        tiff.Predictor = 2;
+        tiff.Widths = "1 2 1";
+        b.XrefStream(11, "/Root 1 0 R", tiff);
+        seeds.emplace_back("stream-update.pdf", b.Build());
+    }
     return seeds;
 }
 

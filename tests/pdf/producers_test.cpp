@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -279,3 +281,132 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// --- The same documents as PDF 1.5 and later ---------------------------------
+
+namespace {
+
+std::vector<TFontRowTexts> ListingRows(const std::string& path, bool wide) {
+    TPDFAnalyst analyst;
+    analyst.FWideReading = wide;
+    analyst.LoadFromFile(path);
+    TPDFFontResourceList fonts;
+    std::vector<TFontRowTexts> rows;
+    TListingCallbacks callbacks;
+    callbacks.OnRow = [&](int32_t page, const TPDFFontResource& record) {
+        rows.push_back(FontRowTexts(page, record));
+        rows.back()[6].clear();  // object numbers differ between rewrites
+    };
+    const TListingResult result = RunFontListing(analyst, fonts, callbacks);
+    EXPECT_FALSE(result.Failed) << result.Error;
+    return rows;
+}
+
+// A document for the producers whose default output is PDF 1.5 or later.
+const char kLatex[] = R"(\documentclass{article}
+\begin{document}
+Hello \textbf{bold} and \emph{italic} $x^2+y$.
+\newpage
+A second page in \texttt{mono}.
+\end{document}
+)";
+
+// The number after key in an object's text, or -1.
+int32_t ReferenceAfter(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key + " ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 1);
+}
+
+// A modern file against its 1.4 twin and against pdffonts and qpdf.
+void CheckModernFile(const fs::path& modern, const std::string& twin, bool sameOrder, bool objectStreams) {
+    SCOPED_TRACE(modern.filename().string());
+    auto expectedRows = ListingRows(twin, false);
+    auto rows = ListingRows(modern.string(), true);
+    if (!sameOrder) {
+        // A producer and qpdf may write a resource dictionary's keys in
+        // different orders; the rows of a page follow that order.
+        std::sort(expectedRows.begin(), expectedRows.end());
+        std::sort(rows.begin(), rows.end());
+    }
+    EXPECT_EQ(rows, expectedRows);
+
+    const auto expected = ParsePdffonts(Capture("pdffonts " + Quote(modern) + " 2>/dev/null"));
+    ASSERT_FALSE(expected.empty());
+    TPDFAnalyst analyst;
+    analyst.FWideReading = true;
+    analyst.LoadFromFile(modern.string());
+    if (objectStreams) {
+        EXPECT_GT(analyst.FObjectStreamCount, 0);
+    }
+    TPDFFontResourceList fonts;
+    ASSERT_FALSE(RunFontListing(analyst, fonts, {}).Failed);
+    std::set<int32_t> listed, known;
+    for (const auto& record : fonts.FList) listed.insert(record->FObjectNumber);
+    for (const auto& row : expected) known.insert(row.object);
+    EXPECT_EQ(listed, known);
+
+    TPDFQuarrier quarrier(&analyst);
+    for (const auto& row : expected) {
+        SCOPED_TRACE(row.name + " object " + std::to_string(row.object));
+        const auto record = quarrier.DecodeFont("/NoName", row.object);
+        EXPECT_FALSE(record->FError);
+        EXPECT_EQ(record->FBaseFont, row.name == "[none]" ? "NoName" : WithoutSubsetTag(row.name));
+        EXPECT_EQ(record->FFontType, SubtypeOf(row.type));
+        if (row.type != "Type 3") {
+            EXPECT_EQ(record->FEmbedded, row.emb);
+        }
+        auto decodedByQpdf = [&](int32_t n) {
+            return Capture("qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data " + Quote(modern) +
+                           " 2>/dev/null");
+        };
+        if (record->FFontFileID != -1) {
+            TMemoryStream program;
+            quarrier.ExtractFontFile(program, record->FFontFileID);
+            EXPECT_EQ(program.Data(), decodedByQpdf(record->FFontFileID));
+        }
+        const int32_t toUnicode = ReferenceAfter(analyst.GetObjectStream(row.object)->Data(), "/ToUnicode");
+        if (record->FFontType != "Type0" && toUnicode != -1 && record->FCMap) {
+            EXPECT_EQ(record->FCMap->Data(), "\n\n" + decodedByQpdf(toUnicode));
+        }
+    }
+}
+
+}  // namespace
+
+// qpdf's object-stream rewrites of each producer's file, plain and
+// linearized, and the producer's own file, list like the 1.4 twin.
+TEST_P(Producers, ModernFormsListLikeThe14Twin) {
+    for (const char* options : {"--object-streams=generate", "--object-streams=generate --linearize"}) {
+        const fs::path modern =
+            FDir / (std::string(options).find("linearize") != std::string::npos ? "lin.pdf" : "gen.pdf");
+        std::system(
+            ("qpdf " + std::string(options) + " " + Quote(FDir / "raw.pdf") + " " + Quote(modern) + " >/dev/null 2>&1")
+                .c_str());
+        ASSERT_TRUE(fs::exists(modern)) << options;
+        CheckModernFile(modern, FPath, false, true);
+    }
+    CheckModernFile(FDir / "raw.pdf", FPath, false, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modern, Producers,
+    ::testing::Values(Producer{"pdflatex",
+                               {"pdflatex"},
+                               std::string("printf '%s' '") + kLatex +
+                                   "' > doc.tex && pdflatex -interaction=batchmode doc.tex && "
+                                   "mv doc.pdf raw.pdf"},
+                      Producer{"lualatex",
+                               {"lualatex"},
+                               std::string("printf '%s' '") + kLatex +
+                                   "' > doc.tex && lualatex -interaction=batchmode doc.tex && "
+                                   "mv doc.pdf raw.pdf"},
+                      Producer{"ghostscript17", {"ps2pdf"}, "ps2pdf -dCompatibilityLevel=1.7 in.ps raw.pdf"},
+                      Producer{"ghostscript17_japanese",
+                               {"gs"},
+                               "gs -q -dNOPAUSE -dBATCH -sCIDFMAP=cidfmap -sDEVICE=pdfwrite -dCompatibilityLevel=1.7 "
+                               "-sOutputFile=raw.pdf japanese.ps",
+                               kIpaGothic},
+                      Producer{"cairo15",
+                               {"ps2pdf", "pdftocairo"},
+                               "ps2pdf -dCompatibilityLevel=1.7 in.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"}),
+    [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });

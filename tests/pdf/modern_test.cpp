@@ -1,0 +1,290 @@
+// PDF 1.5 to 2.0 under the wider reading: cross-reference streams, object
+// streams, hybrid files and mixed update chains; and the classic reader's
+// refusal of the same files.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Exceptions.h"
+#include "FontListing.h"
+#include "PDFAnalyst.h"
+#include "PdfBuilder.h"
+#include "Texts.h"
+
+using namespace pq;
+using pqtest::PdfBuilder;
+
+namespace {
+
+const char kCatalog[] = "<< /Type /Catalog /Pages 2 0 R >>";
+const char kPages[] = "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>";
+const char kPage3[] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 20 0 R >> >> >>";
+const char kPage4[] =
+    "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R /F2 21 0 R >> /XObject << /X 22 0 R >> >> >>";
+const char kHelvetica[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const char kGothic[] =
+    "<< /Type /Font /Subtype /Type0 /BaseFont /Gothic /Encoding /90ms-RKSJ-H /DescendantFonts [23 0 R] >>";
+const char kGothicCid[] = "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Gothic /FontDescriptor 24 0 R >>";
+const char kGothicDescriptor[] = "<< /Type /FontDescriptor /FontName /Gothic /Flags 4 >>";
+
+// The same two-page document, its objects either all in the file or the
+// dictionaries in object streams, as a 1.4 file and in the modern forms.
+enum class TForm { Classic, XrefStream, ObjectStreams, Hybrid, TableThenStream, StreamThenTable };
+
+std::string Document(TForm form, const std::string& version = "1.5") {
+    PdfBuilder b(form == TForm::Classic ? "1.4" : version);
+    const std::string form22 = "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F3 25 0 R >> >>";
+    const std::vector<std::pair<int, std::string>> dictionaries = {
+        {1, kCatalog},    {2, kPages},   {3, kPage3},      {4, kPage4},
+        {20, kHelvetica}, {21, kGothic}, {23, kGothicCid}, {24, kGothicDescriptor},
+        {25, kHelvetica}};
+    switch (form) {
+        case TForm::Classic:
+        case TForm::XrefStream:
+            for (const auto& [n, body] : dictionaries) b.Obj(n, body);
+            b.StreamObj(22, form22, "BT ET");
+            if (form == TForm::Classic)
+                b.Xref("/Root 1 0 R");
+            else
+                b.XrefStream(30, "/Root 1 0 R");
+            break;
+        case TForm::ObjectStreams:
+            b.ObjStm(10, {dictionaries.begin(), dictionaries.begin() + 5});
+            b.ObjStm(11, {dictionaries.begin() + 5, dictionaries.end()}, "/Extends 10 0 R");
+            b.StreamObj(22, form22, "BT ET");
+            b.XrefStream(30, "/Root 1 0 R");
+            break;
+        case TForm::Hybrid:
+            b.Obj(1, kCatalog).Obj(2, kPages).Obj(3, kPage3).Obj(4, kPage4);
+            b.ObjStm(10, {dictionaries.begin() + 4, dictionaries.end()});
+            b.StreamObj(22, form22, "BT ET");
+            b.HybridXref(30, "/Root 1 0 R");
+            break;
+        case TForm::TableThenStream:
+            // The update replaces font 20 (a wrong one first) and page 4.
+            for (const auto& [n, body] : dictionaries)
+                b.Obj(n, n == 20 ? "<< /Type /Font /Subtype /TrueType /BaseFont /Old >>" : body);
+            b.StreamObj(22, form22, "BT ET");
+            b.Xref("/Root 1 0 R");
+            b.ObjStm(10, {{20, kHelvetica}, {4, kPage4}});
+            b.XrefStream(30, "/Root 1 0 R");
+            break;
+        case TForm::StreamThenTable:
+            // The update's table replaces font 20 of the object stream.
+            b.ObjStm(10, {{1, kCatalog},
+                          {2, kPages},
+                          {3, kPage3},
+                          {4, kPage4},
+                          {20, "<< /Type /Font /Subtype /TrueType /BaseFont /Old >>"},
+                          {21, kGothic},
+                          {23, kGothicCid},
+                          {24, kGothicDescriptor},
+                          {25, kHelvetica}});
+            b.StreamObj(22, form22, "BT ET");
+            b.XrefStream(30, "/Root 1 0 R");
+            b.Obj(20, kHelvetica);
+            b.Xref("/Root 1 0 R");
+            break;
+    }
+    return b.Build();
+}
+
+std::unique_ptr<TPDFAnalyst> Open(const std::string& pdf, bool wide = true) {
+    auto analyst = std::make_unique<TPDFAnalyst>();
+    analyst->FWideReading = wide;
+    analyst->LoadFromStream(std::make_unique<TMemoryStream>(pdf));
+    return analyst;
+}
+
+std::string OpenError(const std::string& pdf, bool wide = true) {
+    try {
+        Open(pdf, wide);
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Every row of the listing but the object number column.
+std::vector<TFontRowTexts> Rows(const std::string& pdf) {
+    auto analyst = Open(pdf);
+    TPDFFontResourceList fonts;
+    std::vector<TFontRowTexts> rows;
+    TListingCallbacks callbacks;
+    callbacks.OnRow = [&](int32_t page, const TPDFFontResource& record) {
+        rows.push_back(FontRowTexts(page, record));
+        rows.back()[6].clear();
+    };
+    callbacks.OnPageDone = [](int32_t, int32_t) { return false; };
+    const TListingResult result = RunFontListing(*analyst, fonts, callbacks, 1, 0);
+    EXPECT_FALSE(result.Failed) << result.Error;
+    return rows;
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+TEST(WideReading, EveryModernFormListsLikeTheClassicTwin) {
+    const auto classic = Rows(Document(TForm::Classic));
+    ASSERT_EQ(classic.size(), 4u);
+    for (const auto form :
+         {TForm::XrefStream, TForm::ObjectStreams, TForm::Hybrid, TForm::TableThenStream, TForm::StreamThenTable}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        EXPECT_EQ(Rows(Document(form)), classic);
+    }
+}
+
+TEST(WideReading, ReportsTheKindOfCrossReferenceAndTheObjectStreams) {
+    struct Case {
+        TForm form;
+        const char* kind;
+        int32_t objectStreams;
+    };
+    for (const Case& c : {Case{TForm::Classic, "table", 0}, Case{TForm::XrefStream, "stream", 0},
+                          Case{TForm::ObjectStreams, "stream", 2}, Case{TForm::Hybrid, "hybrid", 1},
+                          Case{TForm::TableThenStream, "hybrid", 1}}) {
+        auto a = Open(Document(c.form));
+        EXPECT_STREQ(a->XrefKind(), c.kind);
+        EXPECT_EQ(a->FObjectStreamCount, c.objectStreams);
+        EXPECT_EQ(a->FPageCount, 2);
+        EXPECT_EQ(std::vector<int32_t>(a->FMediaBox, a->FMediaBox + 4), (std::vector<int32_t>{0, 0, 612, 792}));
+    }
+}
+
+TEST(WideReading, ObjectsInObjectStreamsReadLikeObjectsOfTheFile) {
+    auto a = Open(Document(TForm::ObjectStreams));
+    auto object = a->GetObjectStream(21);
+    EXPECT_EQ(object->Data(), std::string("21 0 obj\n") + kGothic + "\n\nendobj\n");
+    TStringList kids;
+    a->SeekObject(2);
+    SkipObjectHeader(*a->FStream);
+    std::string token;
+    do ReadToken(*a->FStream, token);
+    while (token != "/Kids");
+    a->ReadReferenceList(*a->FStream, kids);
+    EXPECT_EQ(kids, (TStringList{"3", "4"}));
+}
+
+TEST(WideReading, ClassicReaderRefusesModernFilesAsBefore) {
+    EXPECT_EQ(OpenError(Document(TForm::ObjectStreams), false), kMsgUnsupportedVersion);
+    EXPECT_EQ(OpenError(Document(TForm::XrefStream, "2.0"), false), kMsgUnsupportedVersion);
+    // A 1.4 header over a cross-reference stream: no "xref" where it points.
+    EXPECT_EQ(OpenError(Document(TForm::XrefStream, "1.4"), false), kMsgXrefPosition);
+    EXPECT_EQ(OpenError(Document(TForm::XrefStream, "1.4")), "");
+}
+
+TEST(WideReading, VersionsUpTo20AndTheCatalogVersion) {
+    for (const char* version : {"1.5", "1.6", "1.7", "2.0"}) {
+        PdfBuilder b(version);
+        b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
+        EXPECT_EQ(Open(b.Xref("/Root 1 0 R").Build())->FVersion, version);
+    }
+    EXPECT_EQ(OpenError(Replace(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.1")), kMsgUnsupportedVersion);
+    // The catalog's /Version counts where it is the newer one (same length
+    // as the text it replaces, so the offsets stay).
+    const std::string newer = Replace(Document(TForm::Classic), "/Type /Catalog", "/Version /1.7 ");
+    EXPECT_EQ(Open(newer)->FVersion, "1.7");
+    EXPECT_EQ(Open(newer, false)->FVersion, "1.4");
+    const std::string older = Replace(Document(TForm::XrefStream, "1.6"), "/Type /Catalog", "/Version /1.5 ");
+    EXPECT_EQ(Open(older)->FVersion, "1.6");
+}
+
+TEST(WideReading, CrossReferenceStreamForms) {
+    PdfBuilder::XrefStreamForm plain;
+    plain.Flate = false;
+    plain.Predictor = 0;
+    PdfBuilder::XrefStreamForm tiff;
+    tiff.Predictor = 2;
+    PdfBuilder::XrefStreamForm indexed;
+    indexed.AlwaysIndex = true;
+    PdfBuilder::XrefStreamForm wide;
+    wide.Widths = "1 8 1";
+    PdfBuilder::XrefStreamForm noType;  // a type width of 0: every entry type 1
+    noType.Widths = "0 3 0";
+    for (const auto& form : {plain, tiff, indexed, wide, noType}) {
+        SCOPED_TRACE(form.Widths + " " + std::to_string(form.Predictor));
+        PdfBuilder b("1.5");
+        b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
+        if (form.Widths != "0 3 0") b.Free(4);
+        auto a = Open(b.XrefStream(5, "/Root 1 0 R /Info 3 0 R", form).Build());
+        EXPECT_EQ(a->FPageCount, 1);
+        EXPECT_EQ(a->FInfoID, 3);
+        EXPECT_EQ(a->FObjectCount, 6);
+    }
+}
+
+TEST(WideReading, EncryptInAStreamTrailerIsReported) {
+    PdfBuilder b("1.5");
+    b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
+    EXPECT_TRUE(Open(b.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R").Build())->FEncrypted);
+}
+
+TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
+    PdfBuilder::XrefStreamForm plain;
+    plain.Flate = false;
+    plain.Predictor = 0;
+    PdfBuilder::XrefStreamForm rows = plain;
+    rows.Predictor = 12;
+    auto simple = [](const std::string& trailer, const PdfBuilder::XrefStreamForm& form) {
+        PdfBuilder b("1.5");
+        b.ObjStm(10, {{1, kCatalog}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}});
+        b.Obj(3, "<< /Type /Page >>");
+        return b.XrefStream(11, "/Root 1 0 R" + trailer, form).Build();
+    };
+    auto objStm = [](const std::vector<std::pair<int, std::string>>& objects, const std::string& dict) {
+        PdfBuilder b("1.5");
+        b.ObjStm(10, objects, dict);
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
+        return b.XrefStream(11, "/Root 1 0 R");
+    };
+    const std::vector<std::pair<int, std::string>> catalog = {{1, kCatalog}};
+    PdfBuilder loop("1.5");
+    loop.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
+    const std::string loopStart = loop.Build();
+    loop.XrefStream(11, "/Root 1 0 R /Prev " + std::to_string(loopStart.size() - 1));
+    PdfBuilder cycle("1.5");
+    cycle.ObjStm(10, catalog, "/Extends 12 0 R")
+        .ObjStm(12, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}}, "/Extends 10 0 R");
+    cycle.Obj(3, "<< /Type /Page >>").XrefStream(11, "/Root 1 0 R");
+    PdfBuilder freed = objStm(catalog, "");
+    freed.Free(10).XrefStream(13, "");
+
+    struct Case {
+        const char* name;
+        std::string pdf;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"W of two fields", Replace(simple("", plain), "/W [1 4 2]", "/W [1 4]"), kMsgXrefStream},
+        {"W field of 9 bytes", Replace(simple("", plain), "/W [1 4 2]", "/W [1 9 2]"), kMsgXrefStream},
+        {"Index of odd length", simple(" /Index [0 1 2]", plain), kMsgXrefStream},
+        {"Index past Size", simple(" /Index [0 100]", plain), kMsgXrefStream},
+        {"entries cut short", Replace(Replace(simple("", plain), "/Size 12", "/Size 13"), "10 2 ]", "10 3 ]"),
+         kMsgXrefStream},
+        {"predictor row cut short", Replace(simple("", rows), "/Columns 7", "/Columns 6"), kMsgXrefPredictor},
+        {"row longer than the data", Replace(simple("", rows), "/Columns 7", "/Columns 99999"), kMsgXrefPredictor},
+        {"unknown row filter", Replace(simple("", rows), "stream\n\x02", "stream\n\x07"), kMsgXrefPredictor},
+        {"unknown predictor", Replace(simple("", rows), "/Predictor 12", "/Predictor 17"), kMsgXrefPredictor},
+        {"data that does not inflate", Replace(simple("", {}), "stream\nx", "stream\ny"), kMsgXrefStream},
+        {"Prev loop through a stream", loop.Build(), kMsgXrefLoop},
+        {"N past the header", objStm(catalog, "/N 5").Build(), kMsgObjectStream},
+        {"First past the data", objStm(catalog, "/First 9999").Build(), kMsgObjectStream},
+        {"header offset past the data", Replace(objStm(catalog, "").Build(), "1 0 \n", "1 999"), kMsgObjectStream},
+        {"object stream inside itself", objStm({{10, "<< >>"}, {1, kCatalog}}, "").Build(), kMsgCompressedEntry},
+        {"Extends cycle", cycle.Build(), kMsgObjectStreamLoop},
+        {"object stream freed by an update", freed.Build(), kMsgCompressedEntry},
+        {"XRefStm pointing at no stream", Replace(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1"), kMsgXrefStream},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OpenError(c.pdf), c.message);
+    }
+}
