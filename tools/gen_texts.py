@@ -36,6 +36,11 @@ TEXTS = [
     ("kMsgOutOfMemory", "メモリーが不足しています。"),
     # filters
     ("kMsgFlate", "flate圧縮を正常に展開できませんでした。"),
+    # standard security handler
+    ("kMsgEncryptDict", "暗号化辞書が不正です。"),
+    ("kMsgEncryptMethod", "未対応の暗号化方式です。"),
+    ("kMsgPasswordNeeded", "このファイルを開くにはパスワードが必要です。"),
+    ("kMsgPasswordWrong", "パスワードが正しくありません。"),
     # records and decoders
     ("kMsgResourceIndexFmt", "Index値が不正です。[ %d ]"),
     ("kMsgListIndexFmt", "リストのインデックスが範囲を超えています (%d)"),

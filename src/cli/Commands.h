@@ -24,6 +24,12 @@ public:
     // Results are flushed per file while a progress line may share the
     // terminal, so the two never run into each other.
     bool FlushPerFile = false;
+    // --strict: encrypted files are refused as the classic reader does.
+    bool Strict = false;
+    // --password-file: tried on each encrypted file after the empty one.
+    bool HasPassword = false;
+    std::string Password;
+    ~TContext();
 
     // "FILE: message" on standard error (UTF-8). A failure sets status 1,
     // a refused encrypted file status 3 unless something failed.

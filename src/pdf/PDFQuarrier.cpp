@@ -7,7 +7,6 @@ namespace pq {
 
 namespace {
 
-
 // A scan that meets "endobj" steps back before it, so that the scan of its
 // caller, reading the same stream, meets it too and ends as well.
 void HandBackEndObj(TStream& stream) { stream.Seek(-7); }
@@ -30,8 +29,24 @@ void SkipToDoubleClose(TStream& stream) {
 
 TPDFQuarrier::TPDFQuarrier(TPDFAnalyst* analyst) : FAnalyst(analyst) {
     if (!analyst) throw Exception(kMsgNilAnalyst);
-    if (analyst->FEncrypted || analyst->FFailed) throw Exception(kMsgUnsupportedDoc);
+    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
+    FKey.Security = analyst->FSecurity.get();
 }
+
+class TPDFQuarrier::TKeyScope {
+public:
+    TKeyScope(TPDFQuarrier& quarrier, int32_t n, int32_t generation) : FQuarrier(quarrier), FSaved(quarrier.FKey) {
+        quarrier.FKey.Number = n;
+        quarrier.FKey.Generation = generation;
+    }
+    ~TKeyScope() { FQuarrier.FKey = FSaved; }
+    TKeyScope(const TKeyScope&) = delete;
+    TKeyScope& operator=(const TKeyScope&) = delete;
+
+private:
+    TPDFQuarrier& FQuarrier;
+    TObjectKey FSaved;
+};
 
 bool TPDFQuarrier::HasOffset(int32_t n) const {
     if (!FAnalyst->IsValidObjectNumber(n) || !FAnalyst->FStream) return false;
@@ -78,7 +93,7 @@ void TPDFQuarrier::AppendStreamToCMap(TStream& stream, TPDFFontResource& record,
     const int64_t before = cmap.Size();
     cmap.SetPosition(before);
     cmap.WriteBuffer("\n\n", 2);
-    ReadStreamData(stream, cmap, length, filters);
+    ReadStreamData(stream, cmap, length, filters, CurrentKey());
     FCMapBytes += cmap.Size() - before;
 }
 
@@ -88,8 +103,9 @@ void TPDFQuarrier::SkipStreamData(TStream& stream, int32_t length) {
     if (length > 0) stream.Seek(length);
 }
 
-std::unique_ptr<TMemoryStream> TPDFQuarrier::LoadObject(int32_t n) {
+std::unique_ptr<TMemoryStream> TPDFQuarrier::LoadObject(int32_t n, int32_t& generation) {
     auto copy = FAnalyst->GetObjectStream(n);
+    generation = GenerationAt(*copy);
     SkipObjectHeader(*copy);
     std::string token;
     do {
@@ -116,7 +132,9 @@ void TPDFQuarrier::ReadEncoding(TStream& stream, TPDFFontResource& record) {
 }
 
 void TPDFQuarrier::ReadEncodingObject(int32_t n, TPDFFontResource& record) {
-    auto copy = LoadObject(n);
+    int32_t generation;
+    auto copy = LoadObject(n, generation);
+    TKeyScope scope(*this, n, generation);
     ScanEncoding(*copy, record);
 }
 
@@ -179,7 +197,9 @@ void TPDFQuarrier::ReadToUnicode(TStream& stream, TPDFFontResource& record) {
 }
 
 void TPDFQuarrier::ReadToUnicodeObject(int32_t n, TPDFFontResource& record) {
-    auto copy = LoadObject(n);
+    int32_t generation;
+    auto copy = LoadObject(n, generation);
+    TKeyScope scope(*this, n, generation);
     ScanToUnicode(*copy, record);
 }
 
@@ -217,7 +237,9 @@ void TPDFQuarrier::ReadFontDescriptor(TStream& stream, TPDFFontResource& record)
 }
 
 void TPDFQuarrier::ReadFontDescriptorObject(int32_t n, TPDFFontResource& record) {
-    auto copy = LoadObject(n);
+    int32_t generation;
+    auto copy = LoadObject(n, generation);
+    TKeyScope scope(*this, n, generation);
     ScanFontDescriptor(*copy, record, n);
 }
 
@@ -291,7 +313,9 @@ void TPDFQuarrier::ReadDescendantFonts(TStream& stream, TPDFFontResource& record
 }
 
 void TPDFQuarrier::ReadDescendantFontObject(int32_t n, TPDFFontResource& record) {
-    auto copy = LoadObject(n);
+    int32_t generation;
+    auto copy = LoadObject(n, generation);
+    TKeyScope scope(*this, n, generation);
     ScanDescendantFont(*copy, record);
 }
 
@@ -336,6 +360,7 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
         // lies at its stored value belongs to some other object.
         if (!HasOffset(n)) throw Exception(kMsgObjectRead);
         FAnalyst->SeekObject(n);
+        TKeyScope scope(*this, n, GenerationAt(s));
         SkipObjectHeader(s);
         std::string token;
         for (;;) {
@@ -397,6 +422,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
     TStream& s = *FAnalyst->FStream;
     const int64_t position = s.Position();
     FAnalyst->SeekObject(n);
+    const TObjectKey key{FKey.Security, n, GenerationAt(s)};
     int32_t length = 0;
     SkipObjectHeader(s);
     std::string token;
@@ -407,7 +433,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
         } else if (token == "/Filter") {
             FAnalyst->ReadNameList(s, filters);
         } else if (token == "stream") {
-            ReadStreamData(s, target, length, filters);
+            ReadStreamData(s, target, length, filters, key.Security ? &key : nullptr);
         } else if (token == "%") {
             SkipToLineEnd(s);
         } else if (token == "(") {
