@@ -83,6 +83,8 @@ public:
     // success keeps the document key and returns true.
     bool Authenticate(const std::string& password);
     bool Authenticated() const { return !FKey.empty(); }
+    // The document key, for known-answer checks; never written anywhere.
+    const std::string& Key() const { return FKey; }
 
     // Decrypt in place with the key of object n, generation g. False when
     // the data cannot be decrypted (AES data shorter than one block, not
