@@ -477,17 +477,40 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
                          std::string& message) {
     analyst.FWideReading = !context.Strict;
     if (context.HasPassword && !context.Strict) analyst.SetPassword(context.Password);
+    std::string passwordMessage;
+    bool classicAgain = false;
     try {
         analyst.LoadFromFile(file);
     } catch (const pq::EPasswordError& e) {
         // Not damage: the file opens with the right password.
-        message = ToUtf8(e.what());
-        context.RefuseEncrypted(file, message + (context.HasPassword ? "" : " (--password-file)"));
-        return TOpenResult::Encrypted;
+        passwordMessage = ToUtf8(e.what()) + (context.HasPassword ? "" : " (--password-file)");
+        classicAgain = true;
     } catch (const std::exception& e) {
-        message = ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(e.what());
-        context.Fail(file, message);
-        return TOpenResult::Failed;
+        const std::string reason = e.what();
+        // An encryption this reader cannot undo leaves the file encrypted,
+        // as the classic reader sees it: described by info, refused by the
+        // other commands.
+        classicAgain = analyst.FWideReading && (reason == pq::kMsgEncryptDict || reason == pq::kMsgEncryptMethod);
+        if (!classicAgain) {
+            message = ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(reason);
+            context.Fail(file, message);
+            return TOpenResult::Failed;
+        }
+    }
+    if (classicAgain) {
+        analyst.FWideReading = false;
+        try {
+            analyst.LoadFromFile(file);
+        } catch (const std::exception& e) {
+            message = ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(e.what());
+            context.Fail(file, message);
+            return TOpenResult::Failed;
+        }
+    }
+    if (!passwordMessage.empty()) {
+        message = passwordMessage;
+        context.RefuseEncrypted(file, message);
+        return refuseEncrypted ? TOpenResult::Encrypted : TOpenResult::Opened;
     }
     if (refuseEncrypted && !analyst.ContentReadable()) {
         message = ToUtf8(pq::kMsgEncrypted);
