@@ -59,13 +59,17 @@ void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
 
 void FuzzDocument(const uint8_t* data, size_t size) {
     pq::TPDFAnalyst analyst;
+    // The wide reading, so that encrypted inputs reach the handler; the
+    // password is the one of the encrypted seeds that need one.
+    analyst.FWideReading = true;
+    analyst.SetPassword("user");
     try {
         analyst.LoadFromStream(
             std::make_unique<pq::TMemoryStream>(std::string(reinterpret_cast<const char*>(data), size)));
     } catch (const pq::Exception&) {
         return;
     }
-    if (analyst.FEncrypted) return;
+    if (!analyst.ContentReadable()) return;
 
     pq::TPDFFontResourceList fonts;
     Try([&] { ListFonts(analyst, fonts); });
