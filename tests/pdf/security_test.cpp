@@ -110,6 +110,26 @@ TEST(SecurityHandler, DocumentKeysMatchQpdfsForEveryRevision) {
     }
 }
 
+TEST(SecurityHandler, StringsDecryptWithTheirObjectsKey) {
+    // The /Producer of object 2 0 in the files qpdf wrote with kR2 and kR4;
+    // the plain file says "GPL Ghostscript 10.00.0".
+    const std::pair<const char*, const char*> cases[] = {
+        {kR2, "ebf6a291d01b767805fac42baf0ace16c3f8c65ca3deda"},
+        {kR4, "ceef18fcf1ebc5bccf05a441621ee410195d5eea6f7a68c0fcbc2198f3553955d850052321ccebc04b4522c9ade6aed6"},
+    };
+    for (const auto& [dict, producer] : cases) {
+        TPDFSecurity security(Parse(dict), FromHex(kId0));
+        ASSERT_TRUE(security.Authenticate(""));
+        std::string text = FromHex(producer);
+        EXPECT_TRUE(security.DecryptString(2, 0, text));
+        EXPECT_EQ(text, "GPL Ghostscript 10.00.0");
+        // Another object's key gives something else.
+        text = FromHex(producer);
+        security.DecryptString(3, 0, text);
+        EXPECT_NE(text, "GPL Ghostscript 10.00.0");
+    }
+}
+
 TEST(SecurityHandler, MethodsAndKeyLengthsFollowTheDictionary) {
     struct {
         const char* dict;
