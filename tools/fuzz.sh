@@ -46,6 +46,19 @@ if [ ! -e "$seeds/.producers" ]; then
     done
     touch "$seeds/.producers"
 fi
+# Encrypted twins of one producer file, one for each kind of the standard
+# handler; qpdf raises their header, which is set back to 1.4.
+if [ ! -e "$seeds/.encrypted" ] && [ -s "$seeds/real-gs.pdf" ] && command -v qpdf >/dev/null 2>&1; then
+    for kind in "40" "128 --use-aes=n" "128 --use-aes=y" "256"; do
+        name=$(echo "$kind" | tr -cd '0-9a-z')
+        out="$seeds/real-gs-encrypted-$name.pdf"
+        # shellcheck disable=SC2086
+        qpdf --allow-weak-crypto --encrypt "" OWNER $kind -- --object-streams=disable "$seeds/real-gs.pdf" "$out" \
+            2>/dev/null || true
+        [ -s "$out" ] && sed -i '1s/^%PDF-1\../%PDF-1.4/' "$out"
+    done
+    touch "$seeds/.encrypted"
+fi
 
 cd "$BUILD"
 exec "$BUILD/tests/fuzz/fuzz_document" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \

@@ -43,6 +43,11 @@ TEXTS = [
     ("kMsgCompressedEntry", "圧縮オブジェクトの格納先が不正です。"),
     # filters
     ("kMsgFlate", "flate圧縮を正常に展開できませんでした。"),
+    # standard security handler
+    ("kMsgEncryptDict", "暗号化辞書が不正です。"),
+    ("kMsgEncryptMethod", "未対応の暗号化方式です。"),
+    ("kMsgPasswordNeeded", "このファイルを開くにはパスワードが必要です。"),
+    ("kMsgPasswordWrong", "パスワードが正しくありません。"),
     # records and decoders
     ("kMsgResourceIndexFmt", "Index値が不正です。[ %d ]"),
     ("kMsgListIndexFmt", "リストのインデックスが範囲を超えています (%d)"),

@@ -18,6 +18,11 @@ inline constexpr char kReadmeName[] = "readme.txt";
 #endif
 inline constexpr char kHomePageUrl[] = PQ_HOME_PAGE;
 
+// The password dialog; %1 is the file name.
+inline constexpr char kPasswordCaption[] = "パスワード";
+inline constexpr char kPasswordQuestion[] = "%1 はパスワードで保護されています。\nパスワードを入力してください。";
+inline constexpr char kCancelButton[] = "キャンセル";
+
 // Settings file: section and keys.
 inline constexpr char kIniSection[] = "frmMain";
 inline constexpr char kIniLeft[] = "Left";

@@ -6,6 +6,7 @@
 
 #include "AppTexts.h"
 #include "DialogEx.h"
+#include "PasswordDialog.h"
 
 namespace pq {
 
@@ -24,5 +25,12 @@ void TQtPrompts::ShowMessage(QWidget* owner, const QString& text) {
 }
 
 void TQtPrompts::ShellOpen(QWidget*, const QUrl& url) { QDesktopServices::openUrl(url); }
+
+bool TQtPrompts::AskPassword(QWidget* owner, const QString& fileName, std::string& password) {
+    TPasswordDialog dialog(owner, fileName);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    password = dialog.TakePassword();
+    return true;
+}
 
 }  // namespace pq

@@ -4,6 +4,7 @@
 // test answers in the user's place.
 
 #include <QString>
+#include <string>
 
 class QUrl;
 class QWidget;
@@ -25,6 +26,15 @@ public:
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
     // The shell's "open" of a file or a web address; the result is ignored.
     virtual void ShellOpen(QWidget* owner, const QUrl& url) = 0;
+    // The password of an encrypted document (UTF-8 bytes, which the caller
+    // wipes); false when the user cancelled. Without a dialog, nothing is
+    // known and the document stays closed.
+    virtual bool AskPassword(QWidget* owner, const QString& fileName, std::string& password) {
+        (void)owner;
+        (void)fileName;
+        (void)password;
+        return false;
+    }
 };
 
 // The real dialogs, message boxes and desktop services.
@@ -35,6 +45,7 @@ public:
     void ErrorBox(QWidget* owner, const QString& text) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShellOpen(QWidget* owner, const QUrl& url) override;
+    bool AskPassword(QWidget* owner, const QString& fileName, std::string& password) override;
 };
 
 }  // namespace pq

@@ -5,11 +5,15 @@
 #include <charconv>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 
 #include "Commands.h"
 #include "Encoding.h"
+#include "Exceptions.h"
 #include "TextCells.h"
 #include "Texts.h"
 
@@ -43,11 +47,23 @@ const char kUsage[] =
     "\n"
     "PDF 1.0 to 2.0 are read, cross-reference and object streams included;\n"
     "--strict keeps to what the window reads by default (up to PDF 1.4).\n"
+    "Encrypted files are read when the empty user password or the one given\n"
+    "with --password-file opens them; --strict refuses them.\n"
     "\n"
     "Exit status: 0 all done; 1 a file could not be opened, listed or\n"
     "extracted; 2 the command line is wrong; 3 an encrypted file was\n"
-    "refused (1 wins when both happen). One failing file does not stop\n"
-    "the others.\n";
+    "refused or needs a password that was not given (1 wins when both\n"
+    "happen). One failing file does not stop the others.\n";
+
+// The options every command that opens documents takes (a macro, so that
+// the usage texts stay single literals).
+#define PQ_READING_OPTIONS                                                         \
+    "  --strict                 read as the window does by default: refuse\n"     \
+    "                           PDF 1.5 and later, cross-reference streams and\n" \
+    "                           encrypted files (these with exit status 3)\n"     \
+    "  --password-file <file>   the password of encrypted files, the first line\n" \
+    "                           of FILE ('-': standard input); tried after the\n"  \
+    "                           empty user password, as user then owner password\n"
 
 const char kInfoUsage[] =
     "Usage: pdfquarrier-cli info [OPTIONS] FILE...\n"
@@ -55,14 +71,15 @@ const char kInfoUsage[] =
     "Prints for each file: file, version, pages, objects, encrypted,\n"
     "mediabox (of the first page), xref (the offsets of the\n"
     "cross-reference sections, newest first), xref-kind (table, stream or\n"
-    "hybrid) and object-streams (how many hold objects of the file).\n"
+    "hybrid) and object-streams (how many hold objects of the file). An\n"
+    "encrypted file that opened adds handler, revision, keylength (bits),\n"
+    "streams and strings (the crypt filter and its method) and\n"
+    "emptypassword (whether the empty user password opened it).\n"
     "\n"
     "Options:\n"
-    "  --strict                 read as the window does by default: refuse\n"
-    "                           PDF 1.5 and later and cross-reference streams\n"
     "  --format <fmt>           text (key: value lines, the default) or json\n"
     "                           (an array of one object per file, with the\n"
-    "                           same keys and an error key: null or the message)\n"
+    "                           same keys and an error key: null or the message)\n" PQ_READING_OPTIONS
     "  -h, --help               print usage information\n";
 
 const char kListUsage[] =
@@ -74,8 +91,6 @@ const char kListUsage[] =
     "analysed).\n"
     "\n"
     "Options:\n"
-    "  --strict                 refuse PDF 1.5 and later, as the window does\n"
-    "                           by default\n"
     "  -f <int>                 first page to examine\n"
     "  -l <int>                 last page to examine\n"
     "  --unique                 one row per font object, with the pages that\n"
@@ -85,7 +100,7 @@ const char kListUsage[] =
     "                           tsv    tab-separated fields, no header\n"
     "                           csv    a header record, fields quoted as RFC 4180\n"
     "                           json   an array of one object per file: file,\n"
-    "                                  version, pages, rows, defined, actual, error\n"
+    "                                  version, pages, rows, defined, actual, error\n" PQ_READING_OPTIONS
     "  -h, --help               print usage information\n"
     "\n"
     "With several files, the text formats put a line 'file: NAME' before each.\n";
@@ -105,9 +120,7 @@ const char kExtractFontUsage[] =
     "  -o <path>                write to this file, or into this folder\n"
     "  --all <dir>              every embedded font of each file into DIR; a\n"
     "                           name met twice gets '-OBJ' before its extension\n"
-    "  --force                  replace existing files\n"
-    "  --strict                 refuse PDF 1.5 and later, as the window does\n"
-    "                           by default\n"
+    "  --force                  replace existing files\n" PQ_READING_OPTIONS
     "  -h, --help               print usage information\n";
 
 const char kExtractCMapUsage[] =
@@ -123,9 +136,7 @@ const char kExtractCMapUsage[] =
     "  -o <path>                write to this file, or into this folder\n"
     "  --all <dir>              the CMap text of every font of each file into\n"
     "                           DIR; a name met twice gets '-OBJ'\n"
-    "  --force                  replace existing files\n"
-    "  --strict                 refuse PDF 1.5 and later, as the window does\n"
-    "                           by default\n"
+    "  --force                  replace existing files\n" PQ_READING_OPTIONS
     "  -h, --help               print usage information\n";
 
 struct TOptionDef {
@@ -140,6 +151,13 @@ struct TArgs {
     std::set<std::string> Flags;
     bool Help = false;
 };
+
+// The options of kReadingOptions, added to each command's own.
+std::vector<TOptionDef> WithReadingOptions(std::vector<TOptionDef> defs) {
+    defs.push_back({{"--strict"}, "strict", false});
+    defs.push_back({{"--password-file"}, "password-file", true});
+    return defs;
+}
 
 const TOptionDef* FindOption(const std::vector<TOptionDef>& defs, const std::string& name) {
     for (const auto& def : defs)
@@ -206,11 +224,45 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
     return kExitUsage;
 }
 
+// Takes --strict and reads the password file into the context: its first
+// line, without the line end. The password never stands on the command
+// line, where other users of the machine could read it.
+bool ApplyReadingOptions(TContext& context, TArgs& parsed, std::string& error) {
+    context.Strict = parsed.Flags.count("strict") > 0;
+    const auto it = parsed.Values.find("password-file");
+    if (it == parsed.Values.end()) return true;
+    std::string text;
+    if (it->second == "-") {
+        std::getline(std::cin, text);
+    } else {
+        std::ifstream in(it->second, std::ios::binary);
+        if (!in) {
+            error = "cannot read the password file '" + it->second + "'";
+            return false;
+        }
+        std::getline(in, text);
+    }
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    pq::WipeString(context.Password);
+    context.Password = text;
+    pq::WipeString(text);
+    context.HasPassword = true;
+    return true;
+}
+
 void WriteJsonNumberOrNull(std::string& out, bool known, int64_t value) {
     if (known)
         out += std::to_string(value);
     else
         out += "null";
+}
+
+// "StdCF AESV2" for a named crypt filter, the method alone before V 4.
+std::string CryptFilterText(const pq::TPDFSecurity& security, bool streams) {
+    const pq::TEncryptDict& dict = security.Dict();
+    const char* method = pq::TPDFSecurity::MethodName(streams ? security.StreamMethod() : security.StringMethod());
+    if (dict.V < 4) return method;
+    return ToUtf8((streams ? dict.StmF : dict.StrF).substr(1)) + ' ' + method;
 }
 
 void InfoFiles(TContext& context, const std::vector<std::string>& files, bool json) {
@@ -237,6 +289,19 @@ void InfoFiles(TContext& context, const std::vector<std::string>& files, bool js
             WriteJsonNumberOrNull(buffer, opened, analyst.FObjectCount);
             buffer += ",\n    \"encrypted\": ";
             buffer += !opened ? "null" : analyst.FEncrypted ? "true" : "false";
+            if (opened && analyst.FSecurity) {
+                const pq::TPDFSecurity& security = *analyst.FSecurity;
+                const pq::TEncryptDict& dict = security.Dict();
+                buffer += ",\n    \"security\": {\"handler\": ";
+                AppendJsonString(buffer, dict.Filter.substr(1));
+                buffer += ", \"version\": " + std::to_string(dict.V) + ", \"revision\": " + std::to_string(dict.R) +
+                          ", \"keylength\": " + std::to_string(security.KeyBits()) + ", \"streams\": ";
+                AppendJsonString(buffer, CryptFilterText(security, true));
+                buffer += ", \"strings\": ";
+                AppendJsonString(buffer, CryptFilterText(security, false));
+                buffer +=
+                    std::string(", \"emptypassword\": ") + (security.FOpenedWithEmptyPassword ? "true" : "false") + "}";
+            }
             buffer += ",\n    \"mediabox\": ";
             if (opened) {
                 buffer += '[';
@@ -273,7 +338,17 @@ void InfoFiles(TContext& context, const std::vector<std::string>& files, bool js
             buffer += "file: " + file + "\nversion: " + ToUtf8(analyst.FVersion) +
                       "\npages: " + std::to_string(analyst.FPageCount) +
                       "\nobjects: " + std::to_string(analyst.FObjectCount) +
-                      "\nencrypted: " + (analyst.FEncrypted ? "yes" : "no") + "\nmediabox:";
+                      "\nencrypted: " + (analyst.FEncrypted ? "yes" : "no");
+            if (analyst.FSecurity) {
+                const pq::TPDFSecurity& security = *analyst.FSecurity;
+                const pq::TEncryptDict& dict = security.Dict();
+                buffer +=
+                    "\nhandler: " + ToUtf8(dict.Filter.substr(1)) + " (V " + std::to_string(dict.V) +
+                    ")\nrevision: " + std::to_string(dict.R) + "\nkeylength: " + std::to_string(security.KeyBits()) +
+                    "\nstreams: " + CryptFilterText(security, true) + "\nstrings: " + CryptFilterText(security, false) +
+                    "\nemptypassword: " + (security.FOpenedWithEmptyPassword ? "yes" : "no");
+            }
+            buffer += "\nmediabox:";
             for (const int32_t v : analyst.FMediaBox) buffer += ' ' + std::to_string(v);
             buffer += "\nxref:";
             for (const auto& offset : analyst.FXrefOffsets) buffer += ' ' + offset;
@@ -294,9 +369,9 @@ void InfoFiles(TContext& context, const std::vector<std::string>& files, bool js
 int InfoCommand(TContext& context, const std::vector<std::string>& args) {
     TArgs parsed;
     std::string error;
-    if (!ParseArgs(args, {{{"--format"}, "format", true}, {{"--strict"}, "strict", false}}, parsed, error))
+    if (!ParseArgs(args, WithReadingOptions({{{"--format"}, "format", true}}), parsed, error) ||
+        !ApplyReadingOptions(context, parsed, error))
         return UsageError(context.Err, "info", error);
-    context.Strict = parsed.Flags.count("strict") > 0;
     if (parsed.Help) {
         context.Out << kInfoUsage;
         return kExitOk;
@@ -311,13 +386,12 @@ int InfoCommand(TContext& context, const std::vector<std::string>& args) {
 int ListCommand(TContext& context, const std::vector<std::string>& args) {
     TArgs parsed;
     std::string error;
-    const std::vector<TOptionDef> defs = {{{"-f"}, "first", true},
-                                          {{"-l"}, "last", true},
-                                          {{"--unique"}, "unique", false},
-                                          {{"--format"}, "format", true},
-                                          {{"--strict"}, "strict", false}};
-    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, "list", error);
-    context.Strict = parsed.Flags.count("strict") > 0;
+    const std::vector<TOptionDef> defs = WithReadingOptions({{{"-f"}, "first", true},
+                                                             {{"-l"}, "last", true},
+                                                             {{"--unique"}, "unique", false},
+                                                             {{"--format"}, "format", true}});
+    if (!ParseArgs(args, defs, parsed, error) || !ApplyReadingOptions(context, parsed, error))
+        return UsageError(context.Err, "list", error);
     if (parsed.Help) {
         context.Out << kListUsage;
         return kExitOk;
@@ -350,12 +424,10 @@ int ExtractCommand(TContext& context, const std::string& command, const std::vec
                    TExtractKind kind) {
     TArgs parsed;
     std::string error;
-    const std::vector<TOptionDef> defs = {{{"-o", "--output"}, "output", true},
-                                          {{"--all"}, "all", true},
-                                          {{"--force"}, "force", false},
-                                          {{"--strict"}, "strict", false}};
-    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, command, error);
-    context.Strict = parsed.Flags.count("strict") > 0;
+    const std::vector<TOptionDef> defs = WithReadingOptions(
+        {{{"-o", "--output"}, "output", true}, {{"--all"}, "all", true}, {{"--force"}, "force", false}});
+    if (!ParseArgs(args, defs, parsed, error) || !ApplyReadingOptions(context, parsed, error))
+        return UsageError(context.Err, command, error);
     if (parsed.Help) {
         context.Out << (kind == TExtractKind::FontProgram ? kExtractFontUsage : kExtractCMapUsage);
         return kExitOk;
@@ -390,6 +462,8 @@ void ReportLeakToStderr(const std::string& text, const std::string&) {
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
+TContext::~TContext() { pq::WipeString(Password); }
+
 void TContext::Fail(const std::string& file, const std::string& message) {
     Progress.Erase();
     Err << file << ": " << message << '\n';
@@ -415,15 +489,47 @@ void TContext::EndOfFile() {
 
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
                          std::string& message) {
+    analyst.FWideReading = !context.Strict;
+    if (context.HasPassword && !context.Strict) analyst.SetPassword(context.Password);
+    std::string passwordMessage, encryptionMessage;
+    bool classicAgain = false;
     try {
-        analyst.FWideReading = !context.Strict;
         analyst.LoadFromFile(file);
+    } catch (const pq::EPasswordError& e) {
+        // Not damage: the file opens with the right password.
+        passwordMessage = ToUtf8(e.what()) + (context.HasPassword ? "" : " (--password-file)");
+        classicAgain = true;
     } catch (const std::exception& e) {
-        message = ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(e.what());
-        context.Fail(file, message);
-        return TOpenResult::Failed;
+        const std::string reason = e.what();
+        // An encryption this reader cannot undo leaves the file encrypted,
+        // as the classic reader sees it: described by info, refused by the
+        // other commands.
+        classicAgain = analyst.FWideReading && (reason == pq::kMsgEncryptDict || reason == pq::kMsgEncryptMethod);
+        if (classicAgain) encryptionMessage = ToUtf8(reason);
+        if (!classicAgain) {
+            message = ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(reason);
+            context.Fail(file, message);
+            return TOpenResult::Failed;
+        }
     }
-    if (refuseEncrypted && analyst.FEncrypted) {
+    if (classicAgain) {
+        analyst.FWideReading = false;
+        try {
+            analyst.LoadFromFile(file);
+        } catch (const std::exception&) {
+            // Only the wider reading opens this file (PDF 1.5 and later):
+            // its facts stay unknown, and the encryption is the reason.
+            message = passwordMessage.empty() ? encryptionMessage : passwordMessage;
+            context.RefuseEncrypted(file, message);
+            return TOpenResult::Encrypted;
+        }
+    }
+    if (!passwordMessage.empty()) {
+        message = passwordMessage;
+        context.RefuseEncrypted(file, message);
+        return refuseEncrypted ? TOpenResult::Encrypted : TOpenResult::Opened;
+    }
+    if (refuseEncrypted && !analyst.ContentReadable()) {
         message = ToUtf8(pq::kMsgEncrypted);
         context.RefuseEncrypted(file, message);
         return TOpenResult::Encrypted;

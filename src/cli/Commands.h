@@ -24,9 +24,13 @@ public:
     // Results are flushed per file while a progress line may share the
     // terminal, so the two never run into each other.
     bool FlushPerFile = false;
-    // --strict: the classic reader alone, refusing PDF 1.5 and later as the
-    // window does by default.
+    // --strict: the classic reader alone, refusing PDF 1.5 and later and
+    // encrypted files as the window does by default.
     bool Strict = false;
+    // --password-file: tried on each encrypted file after the empty one.
+    bool HasPassword = false;
+    std::string Password;
+    ~TContext();
 
     // "FILE: message" on standard error (UTF-8). A failure sets status 1,
     // a refused encrypted file status 3 unless something failed.

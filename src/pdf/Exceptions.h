@@ -52,4 +52,11 @@ public:
     using Exception::Exception;
 };
 
+// An encrypted file needs a password that was not given, or the one given
+// opens nothing; the front ends ask for one instead of reporting damage.
+class EPasswordError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 }  // namespace pq

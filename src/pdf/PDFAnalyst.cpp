@@ -182,6 +182,16 @@ void SkipObjectHeader(TStream& stream) {
         stream.Seek(-static_cast<int64_t>(token.size()));
 }
 
+int32_t PeekGeneration(TStream& stream) {
+    TPositionKeeper keep(stream);
+    std::string number, generation;
+    ReadToken(stream, number);
+    ReadToken(stream, generation);
+    keep.Restore();
+    const int32_t g = StrToIntDef(generation, 0);
+    return g >= 0 && g <= 65535 ? g : 0;
+}
+
 // --- TPDFAnalyst: lifecycle -------------------------------------------------
 
 TPDFAnalyst::TPDFAnalyst() { Clear(); }
@@ -194,7 +204,11 @@ void TPDFAnalyst::Clear() {
     FFreeObjects = {};
     FVersion.clear();
     FFileName.clear();
-    FEncrypted = FFailed = FHasStructTree = false;
+    FEncrypted = FFailed = FHasStructTree = FPasswordRequired = false;
+    FSecurity.reset();
+    FEncryptObject = -1;
+    FEncryptInline = -1;
+    FFileId.clear();
     FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = FFirstPageID = FFirstPagesID = FOutlinesID = -1;
     FXrefOffsets.clear();
     FXrefOffsetSet.clear();
@@ -208,6 +222,20 @@ void TPDFAnalyst::Fail(const std::string& message) {
     Clear();
     FFailed = true;
     throw Exception(message);
+}
+
+void TPDFAnalyst::SetPassword(const std::string& password) {
+    WipeString(FPassword);
+    FPassword = password;
+    FHasPassword = true;
+}
+
+void TPDFAnalyst::FailPassword(const char* message) {
+    if (FOnFail) FOnFail(*this);
+    Clear();
+    FFailed = true;
+    FPasswordRequired = true;
+    throw EPasswordError(message);
 }
 
 void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
@@ -441,7 +469,20 @@ void TPDFAnalyst::ReadNameList(TStream& stream, TStringList& list) {
 
 // --- Opening a file ----------------------------------------------------------
 
+namespace {
+// A load ends with its password gone, whichever way it ends.
+struct TPasswordWipe {
+    std::string& Password;
+    bool& Given;
+    ~TPasswordWipe() {
+        WipeString(Password);
+        Given = false;
+    }
+};
+}  // namespace
+
 void TPDFAnalyst::LoadFromFile(const std::string& fileName) {
+    TPasswordWipe wipe{FPassword, FHasPassword};
     Clear();
     FStream = std::make_unique<TFileStream>(fileName);
     FFileName = fileName;
@@ -449,6 +490,7 @@ void TPDFAnalyst::LoadFromFile(const std::string& fileName) {
 }
 
 void TPDFAnalyst::LoadFromStream(std::unique_ptr<TStream> stream) {
+    TPasswordWipe wipe{FPassword, FHasPassword};
     Clear();
     FStream = std::move(stream);
     Analyze(*FStream);
@@ -500,8 +542,11 @@ void TPDFAnalyst::Analyze(TStream& stream) {
 
     FFreeObjects = {};
     ReadXrefSection(offset);
-    if (FWideReading) LoadObjectStreams();
     if (FRootID == -1) Fail(kMsgNoRoot);
+    // The handler comes first: object streams are decrypted as they are
+    // laid out.
+    if (FEncrypted && FWideReading) OpenSecurity();
+    if (FWideReading) LoadObjectStreams();
     ReadCatalog();
     if (FFirstPagesID == -1) Fail(kMsgNoPages);
     ReadPageCount();
@@ -606,6 +651,9 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
             }
         } else if (token == "/Encrypt"sv) {
             FEncrypted = true;
+            if (FWideReading) ReadTrailerCrypt(token);
+        } else if (token == "/ID"sv && FWideReading) {
+            ReadTrailerCrypt(token);
         } else if (token == "/XRefStm"sv && FWideReading) {
             ReadToken(s, token);
             xrefStm = StrToIntDef(token, -1);
@@ -619,6 +667,91 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
         int32_t ignored = -1;
         if (!ReadXrefStream(xrefStm, ignored, true)) Fail(kMsgXrefStream);
     }
+}
+
+// Notes where the newest trailer's /Encrypt value lies and keeps its /ID.
+// The position is restored, so the trailer scan goes on as without them.
+void TPDFAnalyst::ReadTrailerCrypt(const std::string& key) {
+    TStream& s = *FStream;
+    const int64_t mark = s.Position();
+    std::string token;
+    try {
+        if (key == "/Encrypt"sv) {
+            if (FEncryptObject == -1 && FEncryptInline == -1) {
+                ReadToken(s, token);
+                if (token == "<"sv)
+                    FEncryptInline = mark;
+                else
+                    FEncryptObject = StrToIntDef(token, -2);
+            }
+        } else if (FFileId.empty()) {
+            ReadToken(s, token);
+            if (token == "["sv) {
+                ReadToken(s, token);
+                if (token == "<"sv)
+                    FFileId = ReadHexStringBytes(s);
+                else if (token == "("sv)
+                    FFileId = ReadLiteralStringBytes(s);
+            }
+        }
+    } catch (const Exception&) {
+        // A damaged /ID keys nothing; the password check then fails.
+    }
+    s.SetPosition(mark);
+}
+
+void TPDFAnalyst::ReadStreamTrailerCrypt(int32_t offset) {
+    TStream& s = *FStream;
+    TPositionKeeper keep(s);
+    s.SetPosition(offset);
+    SkipObjectHeader(s);
+    std::string token;
+    // The dictionary was read whole before, up to "stream"; only strings
+    // could hide a key, and they are passed over.
+    for (;;) {
+        ReadToken(s, token);
+        if (token == "stream"sv || token == "endobj"sv) break;
+        if (token == "("sv)
+            SkipLiteralString(s);
+        else if (token == "%"sv)
+            SkipToLineEnd(s);
+        else if (token == "/Encrypt"sv || token == "/ID"sv)
+            ReadTrailerCrypt(token);
+    }
+    keep.Restore();
+}
+
+void TPDFAnalyst::OpenSecurity() {
+    std::string password;
+    password.swap(FPassword);
+    const bool given = FHasPassword;
+    TPasswordWipe wipe{password, FHasPassword};
+
+    std::unique_ptr<TPDFSecurity> security;
+    const char* failure = nullptr;
+    try {
+        TPositionKeeper keep(*FStream);
+        if (FEncryptInline >= 0) {
+            FStream->SetPosition(FEncryptInline);
+        } else {
+            const int32_t n = FEncryptObject;
+            if (!IsValidObjectNumber(n) || FFreeObjects[static_cast<size_t>(n)] ||
+                FOffsets[static_cast<size_t>(n)] >= FStream->Size())
+                throw Exception(kMsgEncryptDict);
+            SeekObject(n);
+            SkipObjectHeader(*FStream);
+        }
+        security = std::make_unique<TPDFSecurity>(ReadEncryptDict(*FStream), FFileId);
+        keep.Restore();
+    } catch (const Exception& e) {
+        failure = e.Message() == kMsgEncryptMethod ? kMsgEncryptMethod : kMsgEncryptDict;
+    }
+    if (failure) Fail(failure);
+
+    bool opened = security->Authenticate("");
+    if (!opened && given) opened = security->Authenticate(password);
+    if (!opened) FailPassword(given ? kMsgPasswordWrong : kMsgPasswordNeeded);
+    FSecurity = std::move(security);
 }
 
 void TPDFAnalyst::CheckHeaderNumber(int32_t n) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "PDFSecurity.h"
 #include "Stream.h"
 
 namespace pq {
@@ -59,6 +60,9 @@ void SkipToLineEnd(TStream& stream);
 void ReadToken(TStream& stream, std::string& token);
 void SkipLiteralString(TStream& stream);
 void SkipObjectHeader(TStream& stream);
+// The generation of the object whose "n g obj" header starts at the
+// stream's position (0 when it is not a number); the position is kept.
+int32_t PeekGeneration(TStream& stream);
 
 // --- The document --------------------------------------------------------
 
@@ -86,6 +90,12 @@ public:
     bool FFailed = false;
     bool FHasStructTree = false;
     bool FWideReading = false;  // set before loading; off keeps every refusal of the classic reader
+    // With the wide reading, the handler of an encrypted file that opened:
+    // its key decrypts the strings and streams of single objects.
+    std::unique_ptr<TPDFSecurity> FSecurity;
+    // The last open failed because no password was given (kMsgPasswordNeeded)
+    // or the one given opened nothing (kMsgPasswordWrong).
+    bool FPasswordRequired = false;
     int32_t FMediaBox[4] = {0, 0, 0, 0};
     TStringList FXrefOffsets;
     std::function<void(TPDFAnalyst&)> FOnFail;
@@ -99,6 +109,12 @@ public:
     const char* XrefKind() const;
 
     void Clear();
+    // The password the next load tries after the empty one. It is wiped
+    // when that load ends, whether it opened the file or not.
+    void SetPassword(const std::string& password);
+    // Fonts and resources can be read: the file opened and is either not
+    // encrypted or was unlocked.
+    bool ContentReadable() const { return !FFailed && (!FEncrypted || FSecurity != nullptr); }
     [[noreturn]] void Fail(const std::string& message);
 
     bool IsValidObjectNumber(int32_t n) const { return n >= 0 && n < FObjectCount; }
@@ -152,6 +168,19 @@ private:
         return n >= 0 && static_cast<size_t>(n) < FCompressed.size() &&
                FCompressed[static_cast<size_t>(n)].FStream != -1;
     }
+    std::string FPassword;
+    bool FHasPassword = false;
+    // Where the newest trailer's /Encrypt value is: an object number or the
+    // position of a dictionary written in the trailer itself.
+    int32_t FEncryptObject = -1;
+    int64_t FEncryptInline = -1;
+    std::string FFileId;  // the first string of the trailer's /ID
+    void ReadTrailerCrypt(const std::string& key);
+    // The same for a cross-reference stream, whose dictionary is its
+    // trailer: the object at offset is scanned up to "stream".
+    void ReadStreamTrailerCrypt(int32_t offset);
+    void OpenSecurity();
+    [[noreturn]] void FailPassword(const char* message);
 
     void ReadOneXrefSection(int32_t offset, int32_t& prev);
     // Reads the cross-reference stream at offset; false when none stands

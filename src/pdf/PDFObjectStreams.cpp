@@ -97,8 +97,9 @@ bool ReadHeaderPairs(const std::string& data, int64_t first, int64_t n,
 void TPDFAnalyst::LoadObjectStreams() {
     if (FCompressed.empty()) return;
     // The objects of an encrypted file's object streams can only be read
-    // once the stream's data is decrypted; such a file is refused anyway.
-    if (FEncrypted) return;
+    // once the stream's data is decrypted; without the handler such a file
+    // is refused anyway.
+    if (FEncrypted && !FSecurity) return;
     TStream& s = *FStream;
     const int64_t fileSize = s.Size();
 
@@ -138,9 +139,13 @@ void TPDFAnalyst::LoadObjectStreams() {
                                 FOffsets[static_cast<size_t>(ref)] < fileSize;
             length = inFile ? ReadIntegerObject(ref) : -1;
         }
-        // The one place an object stream's data is read: decryption with
-        // the object stream's key belongs between this read and decoding.
-        const std::string raw = ReadRawStreamBody(*this, s, length, kMsgObjectStream);
+        // The one place an object stream's data is read. Its objects are
+        // encrypted with the stream as a whole, never one by one.
+        std::string raw = ReadRawStreamBody(*this, s, length, kMsgObjectStream);
+        if (FSecurity) {
+            s.SetPosition(FOffsets[static_cast<size_t>(number)]);
+            if (!FSecurity->DecryptStream(number, PeekGeneration(s), raw)) Fail(kMsgObjectStream);
+        }
         const std::string data = DecodeStreamBody(*this, raw, d, kMsgObjectStream, kMsgObjectStream);
 
         // /Extends only groups streams; the chain must still end. Streams

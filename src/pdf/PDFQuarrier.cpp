@@ -32,8 +32,24 @@ void SkipToDoubleClose(TStream& stream) {
 
 TPDFQuarrier::TPDFQuarrier(TPDFAnalyst* analyst) : FAnalyst(analyst) {
     if (!analyst) throw Exception(kMsgNilAnalyst);
-    if (analyst->FEncrypted || analyst->FFailed) throw Exception(kMsgUnsupportedDoc);
+    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
+    FKey.Security = analyst->FSecurity.get();
 }
+
+class TPDFQuarrier::TKeyScope {
+public:
+    TKeyScope(TPDFQuarrier& quarrier, int32_t n, int32_t generation) : FQuarrier(quarrier), FSaved(quarrier.FKey) {
+        quarrier.FKey.Number = n;
+        quarrier.FKey.Generation = generation;
+    }
+    ~TKeyScope() { FQuarrier.FKey = FSaved; }
+    TKeyScope(const TKeyScope&) = delete;
+    TKeyScope& operator=(const TKeyScope&) = delete;
+
+private:
+    TPDFQuarrier& FQuarrier;
+    TObjectKey FSaved;
+};
 
 bool TPDFQuarrier::HasOffset(int32_t n) const {
     if (!FAnalyst->IsValidObjectNumber(n) || !FAnalyst->FStream) return false;
@@ -75,7 +91,7 @@ void TPDFQuarrier::AppendStreamToCMap(TStream& stream, TPDFFontResource& record,
     TMemoryStream& cmap = *record.FCMap;
     cmap.SetPosition(cmap.Size());
     cmap.WriteBuffer("\n\n", 2);
-    ReadStreamData(stream, cmap, length, filters);
+    ReadStreamData(stream, cmap, length, filters, CurrentKey());
 }
 
 void TPDFQuarrier::OwnCMap(TPDFFontResource& record) {
@@ -96,7 +112,9 @@ void TPDFQuarrier::ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>&
         blank.FEncoding = kEncodingUnset;
         TSubObjectResult result;
         try {
-            auto copy = LoadObject(n);
+            int32_t generation;
+            auto copy = LoadObject(n, generation);
+            TKeyScope scope(*this, n, generation);
             scan(*copy, blank);
         } catch (const std::exception&) {
             result.Failed = true;
@@ -126,8 +144,9 @@ void TPDFQuarrier::SkipStreamData(TStream& stream, int32_t length) {
     if (length > 0) stream.Seek(length);
 }
 
-std::unique_ptr<TMemoryStream> TPDFQuarrier::LoadObject(int32_t n) {
+std::unique_ptr<TMemoryStream> TPDFQuarrier::LoadObject(int32_t n, int32_t& generation) {
     auto copy = FAnalyst->GetObjectStream(n);
+    generation = GenerationAt(*copy);
     SkipObjectHeader(*copy);
     std::string token;
     do {
@@ -255,7 +274,9 @@ void TPDFQuarrier::ReadFontDescriptor(TStream& stream, TPDFFontResource& record)
 }
 
 void TPDFQuarrier::ReadFontDescriptorObject(int32_t n, TPDFFontResource& record) {
-    auto copy = LoadObject(n);
+    int32_t generation;
+    auto copy = LoadObject(n, generation);
+    TKeyScope scope(*this, n, generation);
     ScanFontDescriptor(*copy, record, n);
 }
 
@@ -332,7 +353,9 @@ void TPDFQuarrier::ReadDescendantFontObject(int32_t n, TPDFFontResource& record)
     // A free or missing descendant is no descendant; reading it would fail
     // the whole font.
     if (!HasOffset(n)) return;
-    auto copy = LoadObject(n);
+    int32_t generation;
+    auto copy = LoadObject(n, generation);
+    TKeyScope scope(*this, n, generation);
     ScanDescendantFont(*copy, record);
 }
 
@@ -377,6 +400,7 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
         // lies at its stored value belongs to some other object.
         if (!HasOffset(n)) throw Exception(kMsgObjectRead);
         FAnalyst->SeekObject(n);
+        TKeyScope scope(*this, n, GenerationAt(s));
         SkipObjectHeader(s);
         std::string token;
         for (;;) {
@@ -438,6 +462,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
     TStream& s = *FAnalyst->FStream;
     const int64_t position = s.Position();
     FAnalyst->SeekObject(n);
+    const TObjectKey key{FKey.Security, n, GenerationAt(s)};
     int32_t length = 0;
     SkipObjectHeader(s);
     std::string token;
@@ -448,7 +473,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
         } else if (token == "/Filter") {
             FAnalyst->ReadNameList(s, filters);
         } else if (token == "stream") {
-            ReadStreamData(s, target, length, filters);
+            ReadStreamData(s, target, length, filters, key.Security ? &key : nullptr);
         } else if (token == "%") {
             SkipToLineEnd(s);
         } else if (token == "(") {

@@ -101,8 +101,17 @@ private:
     void ScanDescendantFont(TStream& stream, TPDFFontResource& record);
     void ReadDescendantFontObject(int32_t n, TPDFFontResource& record);
 
-    // The copy of object n, standing just inside its first dictionary.
-    std::unique_ptr<TMemoryStream> LoadObject(int32_t n);
+    // The copy of object n, standing just inside its first dictionary;
+    // generation receives the header's generation when the file is
+    // encrypted.
+    std::unique_ptr<TMemoryStream> LoadObject(int32_t n, int32_t& generation);
+
+    // The object whose stream data is being read, for the key that
+    // decrypts it; a scope sets it for a nested object and restores it.
+    TObjectKey FKey;
+    class TKeyScope;
+    const TObjectKey* CurrentKey() const { return FKey.Security ? &FKey : nullptr; }
+    int32_t GenerationAt(TStream& stream) const { return FKey.Security ? PeekGeneration(stream) : 0; }
     // An object whose table entry is in use and points into the file.
     bool HasOffset(int32_t n) const;
 };

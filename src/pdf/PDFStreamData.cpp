@@ -40,6 +40,40 @@ void HexInto(const uint8_t* data, int32_t length, TStream& target) {
     target.Write(buffer.get(), count);
 }
 
+// The data of an encrypted file: its "/Length" counts the encrypted bytes
+// exactly, so nothing is trimmed, and a cut piece cannot be decrypted, so
+// data that runs past the end of the source gives nothing.
+void ReadEncryptedData(TStream& source, TStream& target, int32_t length, const TStringList& filters,
+                       const TObjectKey& key) {
+    if (!FiltersSupported(filters)) return;
+    TMemoryStream copy;
+    if (filters.empty()) {
+        try {
+            copy.CopyFrom(source, length);
+        } catch (const EReadError&) {
+            return;
+        }
+    } else {
+        copy.CopyFrom(source, length);
+        std::string token;
+        ReadToken(source, token);
+        if (token != "endstream") return;
+    }
+    std::string data = copy.TakeData();
+    if (!key.Security->DecryptStream(key.Number, key.Generation, data)) return;
+    if (filters.empty()) {
+        target.Write(data.data(), static_cast<int32_t>(data.size()));
+        return;
+    }
+    const auto size = static_cast<int32_t>(data.size());
+    TMemoryStream plain(std::move(data));
+    try {
+        ApplyFilters(plain, size, filters, target);
+    } catch (const std::exception&) {
+        // The caller judges the outcome by what reached the target.
+    }
+}
+
 }  // namespace
 
 bool FiltersSupported(const TStringList& filters) {
@@ -77,11 +111,17 @@ int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& fil
     return static_cast<int32_t>(target.Position() - start);
 }
 
-void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters) {
+void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters,
+                    const TObjectKey* key) {
     if (length <= 0) return;
 
     // The line end after "stream": CR LF, a lone CR, or any single byte.
     if (source.ReadByte() == kCR && source.ReadByte() != kLF) source.Seek(-1);
+
+    if (key && key->Security) {
+        ReadEncryptedData(source, target, length, filters, *key);
+        return;
+    }
 
     if (filters.empty()) {
         CopyRaw(source, target, length);

@@ -51,7 +51,7 @@ void SkipInlineValue(TStream& s);
 
 TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FAnalyst(analyst) {
     if (!analyst) throw Exception(kMsgNilAnalyst);
-    if (analyst->FEncrypted || analyst->FFailed) throw Exception(kMsgUnsupportedDoc);
+    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
 }
 
 bool TPDFStreamDecoder::HasOffset(int32_t n) const {

@@ -17,8 +17,11 @@ namespace pq {
 // --- Stream data ----------------------------------------------------------
 
 // Source stands on the line end after the keyword "stream". Appends the
-// decoded data to target; decoding errors never leave this routine.
-void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters);
+// decoded data to target; decoding errors never leave this routine. With a
+// key the data is decrypted before the filters; data that does not decrypt
+// is handled as data that does not decode.
+void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters,
+                    const TObjectKey* key = nullptr);
 bool FiltersSupported(const TStringList& filters);
 // data is positioned at 0; returns how far target's position advanced.
 int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target);

@@ -447,6 +447,7 @@ bool TPDFAnalyst::ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly
         if (FInfoID == -1) Fail(kMsgInfoId);
     }
     if (d.Has("/Encrypt")) FEncrypted = true;
+    if (d.Has("/Encrypt") || d.Has("/ID")) ReadStreamTrailerCrypt(offset);
     prev = -1;
     if (d.Has("/Prev")) {
         const int64_t older = d.Integer("/Prev", -1);

@@ -59,15 +59,18 @@ void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
 
 void FuzzDocument(const uint8_t* data, size_t size) {
     pq::TPDFAnalyst analyst;
-    // The wider reading reads everything the classic one does, and more.
+    // The wider reading reads everything the classic one does, and more;
+    // encrypted inputs reach the handler, with the password of the
+    // encrypted seeds that need one.
     analyst.FWideReading = true;
+    analyst.SetPassword("user");
     try {
         analyst.LoadFromStream(
             std::make_unique<pq::TMemoryStream>(std::string(reinterpret_cast<const char*>(data), size)));
     } catch (const pq::Exception&) {
         return;
     }
-    if (analyst.FEncrypted) return;
+    if (!analyst.ContentReadable()) return;
 
     pq::TPDFFontResourceList fonts;
     Try([&] { ListFonts(analyst, fonts); });

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "PDFSecurity.h"
 #include "PdfBuilder.h"
+#include "Stream.h"
 
 namespace {
 
@@ -236,6 +238,51 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
         tiff.Widths = "1 2 1";
         b.XrefStream(11, "/Root 1 0 R", tiff);
         seeds.emplace_back("stream-update.pdf", b.Build());
+    }
+    // Encrypted documents that open with the empty user password: RC4 of
+    // revisions 2 and 3 (RC4 is its own inverse, so the handler encrypts
+    // the seed's streams too), and AES dictionaries of revisions 4 and 6
+    // over data that does not decrypt.
+    const std::string id0 = "\x06\x6c\x4f\x33\x46\xa7\xc8\x79\xfc\x4a\xe4\xde\xa9\x1d\xab\xd3";
+    const std::string trailer = "/Root 1 0 R /Encrypt 9 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]";
+    const std::pair<const char*, const char*> dictionaries[] = {
+        {"encrypted-rc4-40.pdf",
+         "<< /Filter /Standard /Length 40 /O <688c3ff3920e673b9628b7956c520025cedad7e5db8a413a90602fae9293f028> "
+         "/P -4 /R 2 /U <672e09982426a0eca1b99f739d91e06c42b942e2e2ab207c4c1f808d7b64e1b2> /V 1 >>"},
+        {"encrypted-rc4-128.pdf",
+         "<< /Filter /Standard /Length 128 /O <437a5081ad2f78b3c6fbd1cda480e0e4bcc67fec8c3d98c096c624685bb89ebe> "
+         "/P -4 /R 3 /U <781d8c0a163454a2def311a727a99e670122456a91bae5134273a6db134c87c4> /V 2 >>"},
+        {"encrypted-aes-128.pdf",
+         "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 /O "
+         "<437a5081ad2f78b3c6fbd1cda480e0e4bcc67fec8c3d98c096c624685bb89ebe> /P -4 /R 4 /StmF /StdCF /StrF /StdCF "
+         "/U <781d8c0a163454a2def311a727a99e670122456a91bae5134273a6db134c87c4> /V 4 >>"},
+        {"encrypted-aes-256.pdf",
+         "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >> /Filter /Standard /Length 256 /O "
+         "<7b392ec73f01c4c724cc446afb4e5a0cb1c0c67477661ceb74204e1ad067f390036fed56ebce20c6d0750430566c140f> /OE "
+         "<9f33bb2e2ebd914784f4b0e7d262c553f8045ea48fcbfabb21a1fde7c5f052c6> /P -4 /Perms "
+         "<251c96b3d41b4c281980a210dd891092> /R 6 /StmF /StdCF /StrF /StdCF /U "
+         "<65faca12d1d076057733c44be3ffe18e473b92178f30454e1d44ea3375cb4e4acb14bf8a368f33431a6ac1b299fef3e0> /UE "
+         "<df48c1708aa9ecc4e202742ef8bc60a212646901724a1b71a1c48e1c95270a7c> /V 5 >>"},
+    };
+    for (const auto& [name, dictionary] : dictionaries) {
+        pq::TMemoryStream text{std::string(dictionary)};
+        pq::TPDFSecurity security(pq::ReadEncryptDict(text), id0);
+        security.Authenticate("");
+        auto encrypt = [&](int32_t n, std::string data) {
+            if (security.StreamMethod() == pq::TCryptMethod::RC4) security.DecryptStream(n, 0, data);
+            return data;
+        };
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> >>")
+            .Obj(4, "<< /Type /Font /Subtype /TrueType /BaseFont /Seed /FontDescriptor 5 0 R /ToUnicode 7 0 R >>")
+            .Obj(5, "<< /Type /FontDescriptor /FontName /Seed /Flags 4 /FontFile2 6 0 R >>")
+            .StreamObj(6, "/Filter /FlateDecode", encrypt(6, Deflate(kFontProgram)))
+            .StreamObj(7, "", encrypt(7, kCMap))
+            .Obj(9, dictionary)
+            .Xref(trailer);
+        seeds.emplace_back(name, b.Build());
     }
     return seeds;
 }

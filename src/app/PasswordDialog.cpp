@@ -1,0 +1,68 @@
+#include "PasswordDialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "AppLook.h"
+#include "AppTexts.h"
+#include "Exceptions.h"
+#include "PDFSecurity.h"
+#include "Texts.h"
+#include "UiPrompts.h"
+
+namespace pq {
+
+TPasswordDialog::TPasswordDialog(QWidget* owner, const QString& fileName) : QDialog(owner) {
+    setWindowTitle(QString::fromUtf8(kPasswordCaption));
+    setFont(FormFont());
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* question = new QLabel(QString::fromUtf8(kPasswordQuestion).arg(fileName), this);
+    question->setWordWrap(true);
+    layout->addWidget(question);
+    FEntry = new QLineEdit(this);
+    FEntry->setEchoMode(QLineEdit::Password);
+    FEntry->setObjectName(QStringLiteral("edtPassword"));
+    layout->addWidget(FEntry);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(kCancelButton));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    FEntry->setFocus();
+}
+
+TPasswordDialog::~TPasswordDialog() { FEntry->clear(); }
+
+std::string TPasswordDialog::TakePassword() {
+    QByteArray bytes = FEntry->text().toUtf8();
+    std::string password(bytes.constData(), static_cast<size_t>(bytes.size()));
+    bytes.fill('\0');
+    FEntry->clear();
+    return password;
+}
+
+std::unique_ptr<TPDFAnalyst> LoadDocumentWithPassword(const std::string& path, bool wideReading, TUiPrompts& prompts,
+                                                      QWidget* owner, const QString& fileName) {
+    auto analyst = std::make_unique<TPDFAnalyst>();
+    analyst->FWideReading = wideReading;
+    for (;;) {
+        try {
+            analyst->LoadFromFile(path);
+            return analyst;
+        } catch (const EPasswordError& e) {
+            // A wrong answer is said so before the question comes again.
+            if (std::string(e.what()) == kMsgPasswordWrong) prompts.ErrorBox(owner, FromCp932(kMsgPasswordWrong));
+        }
+        std::string password;
+        if (!prompts.AskPassword(owner, fileName, password)) return nullptr;
+        analyst->SetPassword(password);
+        WipeString(password);
+    }
+}
+
+}  // namespace pq

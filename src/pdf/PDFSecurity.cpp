@@ -1,0 +1,616 @@
+#include "PDFSecurity.h"
+
+#include <nettle/aes.h>
+#include <nettle/arcfour.h>
+#include <nettle/cbc.h>
+#include <nettle/md5.h>
+#include <nettle/sha2.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Exceptions.h"
+#include "PDFAnalyst.h"
+#include "Texts.h"
+
+namespace pq {
+
+namespace {
+
+// The dictionary nests /CF << /StdCF << ... >> >> inside /Encrypt: three
+// levels. Anything deeper is not a dictionary of this handler, and the
+// bound keeps a hostile file from deepening the reader's recursion.
+constexpr int kMaxDictDepth = 8;
+// Passwords of revisions 5 and 6 count up to 127 bytes of UTF-8; older
+// revisions pad or cut them to 32 bytes.
+constexpr size_t kMaxPasswordR6 = 127;
+constexpr size_t kPasswordBytes = 32;
+// The rounds of the revision 6 hash stop between 64 and 64 + 255 + 32; the
+// bound is only a guard should the rule be misread by a future change.
+constexpr int kMaxHashRounds = 64 + 256 + 32;
+
+constexpr uint8_t kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
+                                  0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
+                                  0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+
+[[noreturn]] void BadDict() { throw Exception(kMsgEncryptDict); }
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+uint8_t* Bytes(std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); }
+
+std::string Md5(const std::string& data) {
+    md5_ctx ctx;
+    md5_init(&ctx);
+    md5_update(&ctx, data.size(), Bytes(data));
+    std::string digest(MD5_DIGEST_SIZE, '\0');
+    md5_digest(&ctx, digest.size(), Bytes(digest));
+    return digest;
+}
+
+std::string Sha(int bits, const std::string& data) {
+    std::string digest;
+    if (bits == 256) {
+        sha256_ctx ctx;
+        sha256_init(&ctx);
+        sha256_update(&ctx, data.size(), Bytes(data));
+        digest.assign(SHA256_DIGEST_SIZE, '\0');
+        sha256_digest(&ctx, digest.size(), Bytes(digest));
+    } else if (bits == 384) {
+        sha384_ctx ctx;
+        sha384_init(&ctx);
+        sha384_update(&ctx, data.size(), Bytes(data));
+        digest.assign(SHA384_DIGEST_SIZE, '\0');
+        sha384_digest(&ctx, digest.size(), Bytes(digest));
+    } else {
+        sha512_ctx ctx;
+        sha512_init(&ctx);
+        sha512_update(&ctx, data.size(), Bytes(data));
+        digest.assign(SHA512_DIGEST_SIZE, '\0');
+        sha512_digest(&ctx, digest.size(), Bytes(digest));
+    }
+    return digest;
+}
+
+void Rc4(const std::string& key, std::string& data) {
+    arcfour_ctx ctx;
+    arcfour_set_key(&ctx, key.size(), Bytes(key));
+    arcfour_crypt(&ctx, data.size(), Bytes(data), Bytes(data));
+}
+
+// The revision 3 and 4 loops: RC4 twenty times, with the key's bytes
+// XOR-ed by the round number, upwards or downwards.
+void Rc4Rounds(const std::string& key, std::string& data, bool down) {
+    std::string roundKey(key.size(), '\0');
+    for (int round = 0; round < 20; ++round) {
+        const int i = down ? 19 - round : round;
+        for (size_t k = 0; k < key.size(); ++k) roundKey[k] = static_cast<char>(key[k] ^ i);
+        Rc4(roundKey, data);
+    }
+    WipeString(roundKey);
+}
+
+// nettle's block functions take the context as void*; thin adapters keep
+// the calls typed for the sanitizers' function-type checks.
+void Aes128Encrypt(const void* ctx, size_t length, uint8_t* dst, const uint8_t* src) {
+    aes128_encrypt(static_cast<const aes128_ctx*>(ctx), length, dst, src);
+}
+void Aes128Decrypt(const void* ctx, size_t length, uint8_t* dst, const uint8_t* src) {
+    aes128_decrypt(static_cast<const aes128_ctx*>(ctx), length, dst, src);
+}
+void Aes256Decrypt(const void* ctx, size_t length, uint8_t* dst, const uint8_t* src) {
+    aes256_decrypt(static_cast<const aes256_ctx*>(ctx), length, dst, src);
+}
+
+// CBC decryption of whole blocks with a given IV, no padding handled.
+void Aes256CbcDecrypt(const std::string& key, std::string iv, std::string& data) {
+    aes256_ctx ctx;
+    aes256_set_decrypt_key(&ctx, Bytes(key));
+    cbc_decrypt(&ctx, Aes256Decrypt, AES_BLOCK_SIZE, Bytes(iv), data.size(), Bytes(data), Bytes(data));
+}
+
+// AES-CBC with the IV in the first block and PKCS#5 padding at the end.
+bool AesDecrypt(const std::string& key, std::string& data) {
+    if (data.size() < 2 * AES_BLOCK_SIZE || data.size() % AES_BLOCK_SIZE != 0) return false;
+    uint8_t iv[AES_BLOCK_SIZE];
+    std::memcpy(iv, data.data(), AES_BLOCK_SIZE);
+    const size_t length = data.size() - AES_BLOCK_SIZE;
+    std::string plain(length, '\0');
+    if (key.size() == 16) {
+        aes128_ctx ctx;
+        aes128_set_decrypt_key(&ctx, Bytes(key));
+        cbc_decrypt(&ctx, Aes128Decrypt, AES_BLOCK_SIZE, iv, length, Bytes(plain), Bytes(data) + AES_BLOCK_SIZE);
+    } else {
+        aes256_ctx ctx;
+        aes256_set_decrypt_key(&ctx, Bytes(key));
+        cbc_decrypt(&ctx, Aes256Decrypt, AES_BLOCK_SIZE, iv, length, Bytes(plain), Bytes(data) + AES_BLOCK_SIZE);
+    }
+    const uint8_t pad = static_cast<uint8_t>(plain.back());
+    if (pad == 0 || pad > AES_BLOCK_SIZE) return false;
+    for (size_t i = length - pad; i < length; ++i)
+        if (static_cast<uint8_t>(plain[i]) != pad) return false;
+    plain.resize(length - pad);
+    data.swap(plain);
+    return true;
+}
+
+std::string PadPassword(const std::string& password) {
+    std::string padded = password.substr(0, kPasswordBytes);
+    padded.append(reinterpret_cast<const char*>(kPadding), kPasswordBytes - padded.size());
+    return padded;
+}
+
+std::string LittleEndian(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// --- Reading the dictionary ---------------------------------------------------
+
+int ReadOrFail(TStream& stream) {
+    const int b = stream.ReadByteOrEnd();
+    if (b < 0) BadDict();
+    return b;
+}
+
+int HexValue(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool IsPdfWhite(int c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+struct TValue {
+    enum class TKind { None, Name, Number, String, Bool, Dict, Other } Kind = TKind::None;
+    std::string Text;
+    std::map<std::string, TValue> Dict;
+};
+
+TValue ReadValue(TStream& stream, int depth);
+
+void ReadDictBody(TStream& stream, int depth, std::map<std::string, TValue>& dict) {
+    std::string key;
+    for (;;) {
+        ReadToken(stream, key);
+        if (key == ">") {
+            if (ReadOrFail(stream) != '>') BadDict();
+            return;
+        }
+        if (key.empty() || key[0] != '/') BadDict();
+        TValue value = ReadValue(stream, depth);
+        dict.insert_or_assign(key, std::move(value));
+    }
+}
+
+TValue ReadValue(TStream& stream, int depth) {
+    if (depth > kMaxDictDepth) BadDict();
+    TValue value;
+    std::string token;
+    ReadToken(stream, token);
+    if (token == "<") {
+        if (ReadOrFail(stream) == '<') {
+            value.Kind = TValue::TKind::Dict;
+            ReadDictBody(stream, depth + 1, value.Dict);
+        } else {
+            stream.Seek(-1);
+            value.Kind = TValue::TKind::String;
+            value.Text = ReadHexStringBytes(stream);
+        }
+    } else if (token == "(") {
+        value.Kind = TValue::TKind::String;
+        value.Text = ReadLiteralStringBytes(stream);
+    } else if (token == "[") {
+        value.Kind = TValue::TKind::Other;
+        for (;;) {
+            const int64_t mark = stream.Position();
+            ReadToken(stream, token);
+            if (token == "]") break;
+            stream.SetPosition(mark);
+            ReadValue(stream, depth + 1);
+        }
+    } else if (token == ">" || token == "]" || token == ")") {
+        BadDict();
+    } else if (!token.empty() && token[0] == '/') {
+        value.Kind = TValue::TKind::Name;
+        value.Text = token;
+    } else if (token == "true" || token == "false") {
+        value.Kind = TValue::TKind::Bool;
+        value.Text = token;
+    } else if (token == "%") {
+        SkipToLineEnd(stream);
+        return ReadValue(stream, depth + 1);
+    } else {
+        // A number, or the first of "n g R": a reference is not followed,
+        // and a value that needed it is then missing.
+        value.Kind = TValue::TKind::Number;
+        value.Text = token;
+        const int64_t mark = stream.Position();
+        std::string g, r;
+        ReadToken(stream, g);
+        ReadToken(stream, r);
+        if (r == "R" && StrToIntDef(g, -1) >= 0)
+            value.Kind = TValue::TKind::Other;
+        else
+            stream.SetPosition(mark);
+    }
+    return value;
+}
+
+const TValue* Find(const std::map<std::string, TValue>& dict, const char* key, TValue::TKind kind) {
+    const auto it = dict.find(key);
+    if (it == dict.end()) return nullptr;
+    if (it->second.Kind != kind) BadDict();
+    return &it->second;
+}
+
+int64_t NumberOf(const TValue& value) {
+    int64_t result = 0;
+    const std::string& t = value.Text;
+    size_t i = t.size() > 0 && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    if (i == t.size() || t.size() > 12) BadDict();
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') BadDict();
+        result = result * 10 + (t[i] - '0');
+    }
+    return t[0] == '-' ? -result : result;
+}
+
+}  // namespace
+
+void WipeString(std::string& secret) {
+    volatile char* p = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+    secret.clear();
+    secret.shrink_to_fit();
+}
+
+std::string ReadLiteralStringBytes(TStream& stream) {
+    std::string out;
+    int depth = 1;
+    for (;;) {
+        int c = ReadOrFail(stream);
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return out;
+        } else if (c == '\r') {
+            // An unescaped line end of any kind stands for one LF.
+            c = '\n';
+            if (ReadOrFail(stream) != '\n') stream.Seek(-1);
+        } else if (c == '\\') {
+            c = ReadOrFail(stream);
+            switch (c) {
+                case 'n':
+                    c = '\n';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                case 'b':
+                    c = '\b';
+                    break;
+                case 'f':
+                    c = '\f';
+                    break;
+                case '\r':
+                    if (ReadOrFail(stream) != '\n') stream.Seek(-1);
+                    continue;
+                case '\n':
+                    continue;
+                default:
+                    if (c >= '0' && c <= '7') {
+                        int v = c - '0';
+                        for (int k = 0; k < 2; ++k) {
+                            const int d = ReadOrFail(stream);
+                            if (d < '0' || d > '7') {
+                                stream.Seek(-1);
+                                break;
+                            }
+                            v = v * 8 + (d - '0');
+                        }
+                        c = v & 0xFF;
+                    }
+            }
+        }
+        out.push_back(static_cast<char>(c));
+    }
+}
+
+std::string ReadHexStringBytes(TStream& stream) {
+    std::string out;
+    int high = -1;
+    for (;;) {
+        const int c = ReadOrFail(stream);
+        if (c == '>') break;
+        if (IsPdfWhite(c)) continue;
+        const int v = HexValue(c);
+        if (v < 0) BadDict();
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<char>(high * 16 + v));
+            high = -1;
+        }
+    }
+    // An odd last digit stands for its high half.
+    if (high >= 0) out.push_back(static_cast<char>(high * 16));
+    return out;
+}
+
+TEncryptDict ReadEncryptDict(TStream& stream) {
+    std::string token;
+    ReadToken(stream, token);
+    if (token != "<" || ReadOrFail(stream) != '<') BadDict();
+    std::map<std::string, TValue> dict;
+    ReadDictBody(stream, 1, dict);
+
+    TEncryptDict result;
+    auto name = [&](const char* key, std::string& target) {
+        if (const TValue* v = Find(dict, key, TValue::TKind::Name)) target = v->Text;
+    };
+    auto string = [&](const char* key, std::string& target) {
+        if (const TValue* v = Find(dict, key, TValue::TKind::String)) target = v->Text;
+    };
+    auto integer = [&](const std::map<std::string, TValue>& d, const char* key, int64_t def) {
+        const TValue* v = Find(d, key, TValue::TKind::Number);
+        return v ? NumberOf(*v) : def;
+    };
+    name("/Filter", result.Filter);
+    name("/SubFilter", result.SubFilter);
+    name("/StmF", result.StmF);
+    name("/StrF", result.StrF);
+    string("/O", result.O);
+    string("/U", result.U);
+    string("/OE", result.OE);
+    string("/UE", result.UE);
+    string("/Perms", result.Perms);
+    const int64_t v = integer(dict, "/V", 0), r = integer(dict, "/R", 0), length = integer(dict, "/Length", 0);
+    if (v < 0 || v > 5 || r < 0 || r > 6 || length < 0 || length > 4096) BadDict();
+    result.V = static_cast<int32_t>(v);
+    result.R = static_cast<int32_t>(r);
+    result.Length = static_cast<int32_t>(length);
+    const TValue* p = Find(dict, "/P", TValue::TKind::Number);
+    if (!p) BadDict();
+    result.P = NumberOf(*p);
+    if (const TValue* m = Find(dict, "/EncryptMetadata", TValue::TKind::Bool))
+        result.EncryptMetadata = m->Text == "true";
+    if (const TValue* cf = Find(dict, "/CF", TValue::TKind::Dict)) {
+        for (const auto& [filterName, filter] : cf->Dict) {
+            if (filter.Kind != TValue::TKind::Dict) BadDict();
+            TEncryptDict::TCryptFilter entry;
+            if (const TValue* cfm = Find(filter.Dict, "/CFM", TValue::TKind::Name)) entry.CFM = cfm->Text;
+            const int64_t bytes = integer(filter.Dict, "/Length", 0);
+            if (bytes < 0 || bytes > 4096) BadDict();
+            entry.Length = static_cast<int32_t>(bytes);
+            result.CF[filterName] = entry;
+        }
+    }
+    return result;
+}
+
+// --- Key derivation ---------------------------------------------------------------
+
+std::string ComputeKeyR2to4(const std::string& password, const std::string& o, int64_t p, const std::string& id0,
+                            int32_t r, int32_t keyBytes, bool encryptMetadata) {
+    std::string input = PadPassword(password);
+    input += o.substr(0, 32);
+    input += LittleEndian(static_cast<uint32_t>(p), 4);
+    input += id0;
+    if (r >= 4 && !encryptMetadata) input += "\xFF\xFF\xFF\xFF";
+    std::string hash = Md5(input);
+    WipeString(input);
+    const auto n = static_cast<size_t>(keyBytes);
+    if (r >= 3)
+        for (int i = 0; i < 50; ++i) hash = Md5(hash.substr(0, n));
+    hash.resize(n);
+    return hash;
+}
+
+std::string ComputeUserCheckR2to4(const std::string& key, const std::string& id0, int32_t r) {
+    if (r == 2) {
+        std::string check(reinterpret_cast<const char*>(kPadding), 32);
+        Rc4(key, check);
+        return check;
+    }
+    std::string check = Md5(std::string(reinterpret_cast<const char*>(kPadding), 32) + id0);
+    Rc4Rounds(key, check, false);
+    return check;
+}
+
+std::string RecoverUserPasswordR2to4(const std::string& ownerPassword, const std::string& o, int32_t r,
+                                     int32_t keyBytes) {
+    std::string padded = PadPassword(ownerPassword);
+    std::string hash = Md5(padded);
+    WipeString(padded);
+    if (r >= 3)
+        for (int i = 0; i < 50; ++i) hash = Md5(hash);
+    hash.resize(static_cast<size_t>(keyBytes));
+    std::string user = o.substr(0, 32);
+    if (r == 2)
+        Rc4(hash, user);
+    else
+        Rc4Rounds(hash, user, true);
+    WipeString(hash);
+    return user;
+}
+
+std::string HashR5or6(const std::string& password, const std::string& salt, const std::string& userKey, int32_t r) {
+    const std::string pw = password.substr(0, kMaxPasswordR6);
+    std::string k = Sha(256, pw + salt + userKey);
+    if (r < 6) return k;
+    std::string block, e;
+    for (int round = 0; round < kMaxHashRounds; ++round) {
+        block = pw + k + userKey;
+        std::string k1;
+        k1.reserve(block.size() * 64);
+        for (int i = 0; i < 64; ++i) k1 += block;
+        aes128_ctx ctx;
+        aes128_set_encrypt_key(&ctx, Bytes(k));
+        uint8_t iv[AES_BLOCK_SIZE];
+        std::memcpy(iv, k.data() + 16, AES_BLOCK_SIZE);
+        e.assign(k1.size(), '\0');
+        cbc_encrypt(&ctx, Aes128Encrypt, AES_BLOCK_SIZE, iv, k1.size(), Bytes(e), Bytes(k1));
+        WipeString(k1);
+        // The first 16 bytes as a big number modulo 3: each byte's weight
+        // 256^i is 1 modulo 3, so the byte sum serves.
+        int sum = 0;
+        for (int i = 0; i < 16; ++i) sum += static_cast<uint8_t>(e[static_cast<size_t>(i)]);
+        const int bits = sum % 3 == 0 ? 256 : sum % 3 == 1 ? 384 : 512;
+        k = Sha(bits, e);
+        if (round >= 63 && static_cast<uint8_t>(e.back()) <= round + 1 - 32) break;
+    }
+    WipeString(block);
+    WipeString(e);
+    k.resize(32);
+    return k;
+}
+
+// --- The handler -------------------------------------------------------------------
+
+TPDFSecurity::TPDFSecurity(TEncryptDict dict, std::string id0) : FDict(std::move(dict)), FId0(std::move(id0)) {
+    const TEncryptDict& d = FDict;
+    if (d.Filter != "/Standard") throw Exception(kMsgEncryptMethod);
+    const bool modern = d.V == 5;
+    if (d.V != 1 && d.V != 2 && d.V != 4 && d.V != 5) throw Exception(kMsgEncryptMethod);
+    if (modern ? (d.R != 5 && d.R != 6) : (d.R < 2 || d.R > 4)) throw Exception(kMsgEncryptMethod);
+    if (d.Length != 0 && (d.Length % 8 != 0 || d.Length < 40 || d.Length > (modern ? 256 : 128))) BadDict();
+    const size_t ouLength = modern ? 48 : 32;
+    if (d.O.size() < ouLength || d.U.size() < ouLength) BadDict();
+    if (modern && (d.OE.size() < 32 || d.UE.size() < 32)) BadDict();
+
+    if (modern)
+        FKeyBytes = 32;
+    else if (d.V == 1)
+        FKeyBytes = 5;
+    else
+        FKeyBytes = d.Length ? d.Length / 8 : d.V == 4 ? 16 : 5;
+    if (d.R == 2) FKeyBytes = 5;
+
+    if (d.V >= 4) {
+        FStmMethod = MethodOf(d.StmF);
+        FStrMethod = MethodOf(d.StrF);
+    } else {
+        FStmMethod = FStrMethod = TCryptMethod::RC4;
+    }
+}
+
+TPDFSecurity::~TPDFSecurity() { WipeString(FKey); }
+
+TCryptMethod TPDFSecurity::MethodOf(const std::string& filterName) {
+    if (filterName == "/Identity") return TCryptMethod::Identity;
+    const auto it = FDict.CF.find(filterName);
+    if (it == FDict.CF.end()) BadDict();
+    const std::string& cfm = it->second.CFM;
+    if (cfm == "/None") return TCryptMethod::Identity;
+    if (FDict.V == 4) {
+        if (cfm == "/V2") return TCryptMethod::RC4;
+        if (cfm == "/AESV2") return TCryptMethod::AESV2;
+    } else if (cfm == "/AESV3") {
+        return TCryptMethod::AESV3;
+    }
+    throw Exception(kMsgEncryptMethod);
+}
+
+const char* TPDFSecurity::MethodName(TCryptMethod method) {
+    switch (method) {
+        case TCryptMethod::RC4:
+            return "RC4";
+        case TCryptMethod::AESV2:
+            return "AESV2";
+        case TCryptMethod::AESV3:
+            return "AESV3";
+        default:
+            return "Identity";
+    }
+}
+
+bool TPDFSecurity::Authenticate(const std::string& password) {
+    if (TryUserPassword(password)) {
+        FOpenedWithEmptyPassword = password.empty();
+        return true;
+    }
+    if (TryOwnerPassword(password)) {
+        FOpenedAsOwner = true;
+        return true;
+    }
+    return false;
+}
+
+bool TPDFSecurity::TryUserPassword(const std::string& password) {
+    const TEncryptDict& d = FDict;
+    if (d.V == 5) {
+        const std::string u = d.U.substr(0, 48);
+        std::string hash = HashR5or6(password, u.substr(32, 8), "", d.R);
+        const bool match = hash == u.substr(0, 32);
+        WipeString(hash);
+        if (!match) return false;
+        std::string fileKeyKey = HashR5or6(password, u.substr(40, 8), "", d.R);
+        std::string key = d.UE.substr(0, 32);
+        Aes256CbcDecrypt(fileKeyKey, std::string(16, '\0'), key);
+        WipeString(fileKeyKey);
+        FKey.swap(key);
+        return true;
+    }
+    std::string key = ComputeKeyR2to4(password, d.O, d.P, FId0, d.R, FKeyBytes, d.EncryptMetadata);
+    const std::string check = ComputeUserCheckR2to4(key, FId0, d.R);
+    const size_t compared = d.R == 2 ? 32 : 16;
+    if (check.compare(0, compared, d.U, 0, compared) != 0) {
+        WipeString(key);
+        return false;
+    }
+    FKey.swap(key);
+    return true;
+}
+
+bool TPDFSecurity::TryOwnerPassword(const std::string& password) {
+    const TEncryptDict& d = FDict;
+    if (d.V == 5) {
+        const std::string o = d.O.substr(0, 48), u = d.U.substr(0, 48);
+        std::string hash = HashR5or6(password, o.substr(32, 8), u, d.R);
+        const bool match = hash == o.substr(0, 32);
+        WipeString(hash);
+        if (!match) return false;
+        std::string fileKeyKey = HashR5or6(password, o.substr(40, 8), u, d.R);
+        std::string key = d.OE.substr(0, 32);
+        Aes256CbcDecrypt(fileKeyKey, std::string(16, '\0'), key);
+        WipeString(fileKeyKey);
+        FKey.swap(key);
+        return true;
+    }
+    std::string user = RecoverUserPasswordR2to4(password, d.O, d.R, FKeyBytes);
+    const bool ok = TryUserPassword(user);
+    WipeString(user);
+    return ok;
+}
+
+bool TPDFSecurity::Decrypt(TCryptMethod method, int32_t n, int32_t g, std::string& data) const {
+    if (method == TCryptMethod::Identity || FKey.empty()) return true;
+    if (method == TCryptMethod::AESV3) return AesDecrypt(FKey, data);
+    std::string input = FKey + LittleEndian(static_cast<uint32_t>(n), 3) + LittleEndian(static_cast<uint32_t>(g), 2);
+    if (method == TCryptMethod::AESV2) input += "sAlT";
+    std::string key = Md5(input);
+    WipeString(input);
+    key.resize(std::min<size_t>(FKey.size() + 5, 16));
+    bool ok = true;
+    if (method == TCryptMethod::RC4)
+        Rc4(key, data);
+    else
+        ok = AesDecrypt(key, data);
+    WipeString(key);
+    return ok;
+}
+
+bool TPDFSecurity::DecryptStream(int32_t n, int32_t g, std::string& data) const {
+    return Decrypt(FStmMethod, n, g, data);
+}
+
+bool TPDFSecurity::DecryptString(int32_t n, int32_t g, std::string& data) const {
+    return Decrypt(FStrMethod, n, g, data);
+}
+
+}  // namespace pq

@@ -1,0 +1,271 @@
+// Encrypted twins of files written by real producers, made at test time
+// with qpdf: each twin lists as the plain file does in every column, saves
+// the same font programs and CMap texts byte for byte, and its fonts agree
+// with what pdffonts finds in it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "CliTestKit.h"
+
+using namespace clitest;
+
+namespace {
+
+const char kLatinText[] = R"(%!PS
+/Times-Roman findfont 12 scalefont setfont 72 700 moveto (Hello world) show
+/Helvetica-Bold findfont 14 scalefont setfont 72 680 moveto (Bold text) show
+showpage
+/Courier findfont 10 scalefont setfont 72 680 moveto (second page) show
+showpage
+)";
+
+const char kManuscript[] = R"(.TL
+A title
+.PP
+Plain text, \fBbold text\fP and \fIitalic text\fP.
+)";
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kTrueTypeText[] = R"(%!PS
+/DejaVuSans findfont 18 scalefont setfont 72 700 moveto (TrueType text) show
+showpage
+)";
+
+const char kIpaGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const char kJapaneseText[] = R"(%!PS
+/IPAGothic-90ms-RKSJ-H findfont 18 scalefont setfont 72 700 moveto <82A082A282A4> show
+showpage
+)";
+
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+struct Producer {
+    const char* name;
+    std::vector<std::string> tools;
+    std::string command;  // writes raw.pdf in the folder given
+    const char* needsFile = nullptr;
+};
+
+void PrintTo(const Producer& p, std::ostream* os) { *os << p.name; }
+
+// The qpdf encryptions of the twins; a user password, when there is one,
+// is given through a password file.
+struct Twin {
+    const char* name;
+    const char* userPassword;
+    const char* options;
+    const char* info;  // the lines info adds after "encrypted: yes"
+};
+const Twin kTwins[] = {
+    {"rc4_40", "", "40",
+     "handler: Standard (V 1)\nrevision: 2\nkeylength: 40\nstreams: RC4\nstrings: RC4\nemptypassword: yes"},
+    {"rc4_128", "", "128 --use-aes=n",
+     "handler: Standard (V 2)\nrevision: 3\nkeylength: 128\nstreams: RC4\nstrings: RC4\nemptypassword: yes"},
+    {"aes_128", "", "128 --use-aes=y",
+     "handler: Standard (V 4)\nrevision: 4\nkeylength: 128\nstreams: StdCF AESV2\nstrings: StdCF AESV2\nemptypassword: "
+     "yes"},
+    {"aes_256", "", "256",
+     "handler: Standard (V 5)\nrevision: 6\nkeylength: 256\nstreams: StdCF AESV3\nstrings: StdCF AESV3\nemptypassword: "
+     "yes"},
+    {"aes_128_cleartext_metadata", "", "128 --use-aes=y --cleartext-metadata",
+     "handler: Standard (V 4)\nrevision: 4\nkeylength: 128\nstreams: StdCF AESV2\nstrings: StdCF AESV2\nemptypassword: "
+     "yes"},
+    {"rc4_128_user_password", "secret", "128 --use-aes=n",
+     "handler: Standard (V 2)\nrevision: 3\nkeylength: 128\nstreams: RC4\nstrings: RC4\nemptypassword: no"},
+    {"aes_256_user_password", "secret", "256",
+     "handler: Standard (V 5)\nrevision: 6\nkeylength: 256\nstreams: StdCF AESV3\nstrings: StdCF AESV3\nemptypassword: "
+     "no"},
+};
+
+// The object numbers in the object column of a tab-separated listing.
+std::set<int> ListedObjects(const std::string& tsv) {
+    std::set<int> objects;
+    std::istringstream in(tsv);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+        if (fields.size() == 8) objects.insert(std::atoi(fields[6].c_str()));
+    }
+    return objects;
+}
+
+// The object column of pdffonts (the next to last field of each row).
+std::set<int> PdffontsObjects(const std::string& text) {
+    std::set<int> objects;
+    std::istringstream in(text);
+    std::string line;
+    for (int skip = 0; skip < 2 && std::getline(in, line); ++skip) {
+    }
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        std::string word;
+        while (words >> word) w.push_back(word);
+        if (w.size() >= 2) objects.insert(std::atoi(w[w.size() - 2].c_str()));
+    }
+    return objects;
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> Folder(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(dir)) return files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return files;
+}
+
+class EncryptedTwins : public ::testing::TestWithParam<Producer> {};
+
+}  // namespace
+
+TEST_P(EncryptedTwins, ListAndSaveAsThePlainFile) {
+    const Producer& p = GetParam();
+    std::vector<std::string> tools = p.tools;
+    tools.insert(tools.end(), {"qpdf", "pdffonts"});
+    for (const auto& tool : tools)
+        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (p.needsFile && !fs::exists(p.needsFile)) GTEST_SKIP() << p.needsFile << " is not installed";
+
+    TempDir dir;
+    dir.Write("latin.ps", kLatinText);
+    dir.Write("in.ms", kManuscript);
+    dir.Write("truetype.ps", kTrueTypeText);
+    dir.Write("japanese.ps", kJapaneseText);
+    dir.Write("cidfmap", std::string("/IPAGothic << /FileType /TrueType /Path (") + kIpaGothic +
+                             ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
+    const std::string cd = "cd " + Quote(dir.Path()) + " && ";
+    ASSERT_EQ(std::system((cd + "(" + p.command + ") >/dev/null 2>&1").c_str()), 0) << p.command;
+    // qpdf exits with 3 when it only warned; the file is written then.
+    std::system((cd + "qpdf --object-streams=disable --force-version=1.4 raw.pdf plain.pdf >/dev/null 2>&1").c_str());
+    const std::string plain = dir / "plain.pdf";
+    ASSERT_TRUE(fs::exists(plain));
+
+    const auto plainList = Cli({"list", "--format", "tsv", plain});
+    ASSERT_EQ(plainList.status, pqcli::kExitOk) << plainList.err;
+    fs::create_directories(dir.Path() / "plain-fonts");
+    fs::create_directories(dir.Path() / "plain-cmaps");
+    const auto plainFonts = Cli({"extract-font", "--all", dir / "plain-fonts", plain});
+    const auto plainCMaps = Cli({"extract-cmap", "--all", dir / "plain-cmaps", plain});
+    ASSERT_EQ(plainFonts.status, pqcli::kExitOk) << plainFonts.err;
+    ASSERT_EQ(plainCMaps.status, pqcli::kExitOk) << plainCMaps.err;
+
+    for (const Twin& twin : kTwins) {
+        SCOPED_TRACE(twin.name);
+        const std::string file = dir / (std::string(twin.name) + ".pdf");
+        std::system((cd + "qpdf --allow-weak-crypto --encrypt '" + twin.userPassword + "' OWNER " + twin.options +
+                     " -- --object-streams=disable plain.pdf " + Quote(file) + " >/dev/null 2>&1")
+                        .c_str());
+        ASSERT_TRUE(fs::exists(file));
+        // qpdf raises the header to the version its encryption needs
+        // (1.6, 1.7); the classic tables it writes stay, and are read as
+        // the 1.4 file they otherwise are.
+        std::string bytes = ReadFile(file);
+        ASSERT_EQ(bytes.compare(0, 7, "%PDF-1."), 0);
+        bytes[7] = '4';
+        dir.Write(std::string(twin.name) + ".pdf", bytes);
+
+        std::vector<std::string> password;
+        if (*twin.userPassword) {
+            dir.Write("password", std::string(twin.userPassword) + "\n");
+            password = {"--password-file", dir / "password"};
+            const auto refused = Cli({"list", file});
+            EXPECT_EQ(refused.status, pqcli::kExitEncrypted);
+            EXPECT_NE(refused.err.find("このファイルを開くにはパスワードが必要です。"), std::string::npos)
+                << refused.err;
+            dir.Write("wrong", "Secret\n");
+            const auto wrong =
+                Cli({"extract-font", "--password-file", dir / "wrong", "--all", dir.Path().string(), file});
+            EXPECT_EQ(wrong.status, pqcli::kExitEncrypted);
+            EXPECT_EQ(wrong.err, file + ": パスワードが正しくありません。\n");
+            // info still tells the facts that need no key.
+            const auto facts = Cli({"info", file});
+            EXPECT_EQ(facts.status, pqcli::kExitEncrypted);
+            EXPECT_NE(facts.out.find("encrypted: yes\nmediabox:"), std::string::npos) << facts.out;
+        }
+        auto with = [&](std::vector<std::string> args) {
+            args.insert(args.begin() + 1, password.begin(), password.end());
+            return Cli(args);
+        };
+        const auto list = with({"list", "--format", "tsv", file});
+        EXPECT_EQ(list.status, pqcli::kExitOk) << list.err;
+        EXPECT_EQ(list.out, plainList.out);
+
+        const fs::path fonts = dir.Path() / (std::string(twin.name) + "-fonts");
+        const fs::path cmaps = dir.Path() / (std::string(twin.name) + "-cmaps");
+        fs::create_directories(fonts);
+        fs::create_directories(cmaps);
+        EXPECT_EQ(with({"extract-font", "--all", fonts.string(), file}).status, pqcli::kExitOk);
+        EXPECT_EQ(with({"extract-cmap", "--all", cmaps.string(), file}).status, pqcli::kExitOk);
+        EXPECT_TRUE(Folder(fonts) == Folder(dir.Path() / "plain-fonts"));
+        EXPECT_TRUE(Folder(cmaps) == Folder(dir.Path() / "plain-cmaps"));
+
+        const std::string upw = *twin.userPassword ? std::string(" -upw ") + twin.userPassword : "";
+        const auto pdffonts = PdffontsObjects(Capture("pdffonts" + upw + " " + Quote(file) + " 2>/dev/null"));
+        EXPECT_FALSE(pdffonts.empty());
+        EXPECT_EQ(ListedObjects(list.out), pdffonts);
+
+        const auto info = with({"info", file});
+        EXPECT_NE(info.out.find(std::string("encrypted: yes\n") + twin.info + "\nmediabox:"), std::string::npos)
+            << info.out;
+        const auto json = with({"info", "--format", "json", file});
+        EXPECT_NE(json.out.find("\"security\": {\"handler\": \"Standard\""), std::string::npos) << json.out;
+        EXPECT_NE(json.out.find(std::string("\"emptypassword\": ") + (*twin.userPassword ? "false}" : "true}")),
+                  std::string::npos)
+            << json.out;
+
+        // --strict keeps the classic refusal.
+        EXPECT_EQ(with({"list", "--strict", file}).status, pqcli::kExitEncrypted);
+    }
+    EXPECT_FALSE(Folder(dir.Path() / "plain-fonts").empty() && Folder(dir.Path() / "plain-cmaps").empty());
+}
+
+TEST(EncryptedOptions, APasswordFileThatCannotBeReadIsAUsageError) {
+    const auto r = Cli({"list", "--password-file", "/nonexistent/password", "x.pdf"});
+    EXPECT_EQ(r.status, pqcli::kExitUsage);
+    EXPECT_NE(r.err.find("cannot read the password file"), std::string::npos) << r.err;
+    for (const char* command : {"info", "list", "extract-font", "extract-cmap"}) {
+        const auto help = Cli({command, "--help"});
+        EXPECT_NE(help.out.find("--password-file"), std::string::npos) << command;
+        EXPECT_NE(help.out.find("--strict"), std::string::npos) << command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, EncryptedTwins,
+    ::testing::Values(
+        Producer{"groff", {"groff"}, "groff -ms -Tpdf in.ms > raw.pdf"},
+        Producer{"cairo_type1c",
+                 {"ps2pdf", "pdftocairo"},
+                 "ps2pdf -dCompatibilityLevel=1.4 latin.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"},
+        Producer{"ghostscript_truetype",
+                 {"gs"},
+                 std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 -sFONTPATH=") +
+                     fs::path(kDejaVu).parent_path().string() + " -sOutputFile=raw.pdf truetype.ps",
+                 kDejaVu},
+        Producer{"cairo_composite",
+                 {"gs", "pdftocairo"},
+                 "gs -q -dNOPAUSE -dBATCH -sCIDFMAP=cidfmap -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
+                 "-sOutputFile=gs.pdf japanese.ps && pdftocairo -pdf gs.pdf raw.pdf",
+                 kIpaGothic}),
+    [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });
