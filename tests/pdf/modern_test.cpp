@@ -222,9 +222,26 @@ TEST(WideReading, CrossReferenceStreamForms) {
 }
 
 TEST(WideReading, EncryptInAStreamTrailerIsReported) {
+    // The stream's dictionary is the trailer: its /Encrypt and /ID open the
+    // file (RC4 40 bits, empty user password) as a table's trailer would.
     PdfBuilder b("1.5");
-    b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
-    EXPECT_TRUE(Open(b.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R").Build())->FEncrypted);
+    b.Obj(1, kCatalog)
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page >>")
+        .Obj(4,
+             "<< /Filter /Standard /Length 40 /O <688c3ff3920e673b9628b7956c520025cedad7e5db8a413a90602fae9293f028> "
+             "/P -4 /R 2 /U <672e09982426a0eca1b99f739d91e06c42b942e2e2ab207c4c1f808d7b64e1b2> /V 1 >>");
+    auto a = Open(
+        b.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]").Build());
+    EXPECT_TRUE(a->FEncrypted);
+    ASSERT_NE(a->FSecurity, nullptr);
+    EXPECT_TRUE(a->FSecurity->FOpenedWithEmptyPassword);
+
+    // Without the /ID the key cannot be found: a damaged dictionary for
+    // this reader, not a file without encryption.
+    PdfBuilder c("1.5");
+    c.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
+    EXPECT_EQ(OpenError(c.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R").Build()), kMsgEncryptDict);
 }
 
 TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
