@@ -368,6 +368,8 @@ bool ReadBatch(TContext& context, TArgs& parsed, const std::map<std::string, TLi
     if (!ReadDocumentOptions(parsed, context.Options, error) || !ReadJobs(parsed, context.DefaultJobs, jobs, error) ||
         !ReadFormat(parsed, formats, format, error))
         return false;
+    // A consumer of JSON Lines reads each file's line as it comes.
+    if (format == TListFormat::JsonLines) context.FlushPerFile = true;
     if (parsed.Operands.empty()) {
         error = "no file given";
         return false;
