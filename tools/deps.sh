@@ -29,4 +29,4 @@ pq_ensure_packages() {
 
 # The benchmarks: producers of the benchmark documents, the peers they are
 # compared with, and the tools that time them.
-PQ_BENCH_PACKAGES="poppler-utils mupdf-tools qpdf ghostscript groff enscript pango1.0-tools fonts-ipafont python3 hyperfine time libbenchmark-dev"
+PQ_BENCH_PACKAGES="poppler-utils mupdf-tools qpdf ghostscript groff enscript pango1.0-tools fonts-ipafont python3 hyperfine time libbenchmark-dev texlive-latex-base parallel"

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "Batch.h"
 #include "Commands.h"
 #include "Encoding.h"
 #include "Exceptions.h"
@@ -35,6 +37,8 @@ const char kUsage[] =
     "Commands:\n"
     "  info FILE...             the document facts of each PDF file\n"
     "  list FILE...             the fonts of each PDF file, one row per reference\n"
+    "  check FILE...            whether every font of each PDF file passes the\n"
+    "                           preflight rules (embedded, by default)\n"
     "  extract-font FILE OBJ    save the embedded program of font object OBJ\n"
     "  extract-cmap FILE OBJ    save the CMap text of font object OBJ\n"
     "  help [COMMAND]           print this help or the help of a command\n"
@@ -50,10 +54,16 @@ const char kUsage[] =
     "Encrypted files are read when the empty user password or the one given\n"
     "with --password-file opens them; --strict refuses them.\n"
     "\n"
-    "Exit status: 0 all done; 1 a file could not be opened, listed or\n"
-    "extracted; 2 the command line is wrong; 3 an encrypted file was\n"
-    "refused or needs a password that was not given (1 wins when both\n"
-    "happen). One failing file does not stop the others.\n";
+    "info, list and check take folders too: every file below whose name ends\n"
+    "in .pdf (any case), in sorted order; links to folders are not followed.\n"
+    "They work on several files at once (-j N, the number of processors by\n"
+    "default), with the output in the order of the files.\n"
+    "\n"
+    "Exit status: 0 all done (check: every file passed); 1 a file could not\n"
+    "be opened, listed or extracted; 2 the command line is wrong; 3 an\n"
+    "encrypted file was refused or needs a password that was not given;\n"
+    "4 check: a rule was broken. 1 wins over 3, and 3 over 4. One failing\n"
+    "file does not stop the others.\n";
 
 // The options every command that opens documents takes (a macro, so that
 // the usage texts stay single literals).
@@ -66,7 +76,7 @@ const char kUsage[] =
     "                           empty user password, as user then owner password\n"
 
 const char kInfoUsage[] =
-    "Usage: pdfquarrier-cli info [OPTIONS] FILE...\n"
+    "Usage: pdfquarrier-cli info [OPTIONS] FILE|FOLDER...\n"
     "\n"
     "Prints for each file: file, version, pages, objects, encrypted,\n"
     "mediabox (of the first page), xref (the offsets of the\n"
@@ -79,11 +89,13 @@ const char kInfoUsage[] =
     "Options:\n"
     "  --format <fmt>           text (key: value lines, the default) or json\n"
     "                           (an array of one object per file, with the\n"
-    "                           same keys and an error key: null or the message)\n" PQ_READING_OPTIONS
+    "                           same keys and an error key: null or the message)\n"
+    "                           or jsonl (one such object per line and file)\n" PQ_READING_OPTIONS
+    "  -j, --jobs <n>           files worked on at once (default: processors)\n"
     "  -h, --help               print usage information\n";
 
 const char kListUsage[] =
-    "Usage: pdfquarrier-cli list [OPTIONS] FILE...\n"
+    "Usage: pdfquarrier-cli list [OPTIONS] FILE|FOLDER...\n"
     "\n"
     "Lists every font reference of every page, in page order: page, font\n"
     "name, type, encoding, embedded, CMap, object number and resource name;\n"
@@ -100,10 +112,50 @@ const char kListUsage[] =
     "                           tsv    tab-separated fields, no header\n"
     "                           csv    a header record, fields quoted as RFC 4180\n"
     "                           json   an array of one object per file: file,\n"
-    "                                  version, pages, rows, defined, actual, error\n" PQ_READING_OPTIONS
+    "                                  version, pages, rows, defined, actual, error\n"
+    "                           jsonl  the same objects, one per line, each\n"
+    "                                  written as soon as its file is done\n" PQ_READING_OPTIONS
+    "  -j, --jobs <n>           files worked on at once (default: processors)\n"
     "  -h, --help               print usage information\n"
     "\n"
     "With several files, the text formats put a line 'file: NAME' before each.\n";
+
+const char kCheckUsage[] =
+    "Usage: pdfquarrier-cli check [RULES] [OPTIONS] FILE|FOLDER...\n"
+    "\n"
+    "Judges every font of every file by the rules and reports each font\n"
+    "object that breaks one: pages, font, type, object number and rule. Then\n"
+    "one line per file (passed, failed, could not be read) and a total.\n"
+    "Every font must be embedded; a Type 3 font counts as embedded. A font\n"
+    "that could not be analysed is judged by --forbid-errors alone.\n"
+    "\n"
+    "Rules (they combine):\n"
+    "  --allow-standard14       the 14 standard fonts may be left out (by base\n"
+    "                           name, with or without a subset tag)\n"
+    "  --forbid-type3           no Type 3 fonts (rule type3)\n"
+    "  --forbid-types <list>    none of these texts of the type column, such\n"
+    "                           as Type3,MMType1 (rule forbidden-type)\n"
+    "  --require-tounicode      every font has CMap or ToUnicode text, so its\n"
+    "                           text can be copied and searched (no-tounicode)\n"
+    "  --forbid-errors          every font could be analysed (font-error)\n"
+    "The rule of an unembedded font is not-embedded.\n"
+    "\n"
+    "Options:\n"
+    "  --format <fmt>           table  the violations of each file under its\n"
+    "                                  name, then the verdicts (default)\n"
+    "                           tsv    file, pages, font, type, object, rule;\n"
+    "                           csv    the same with a header record; a file\n"
+    "                                  without violations gets one record with\n"
+    "                                  passed or unreadable as its rule\n"
+    "                           json   an array of one object per file: file,\n"
+    "                                  version, pages, result, violations, error\n"
+    "                           jsonl  the same objects, one per line\n" PQ_READING_OPTIONS
+    "  -j, --jobs <n>           files worked on at once (default: processors)\n"
+    "  -h, --help               print usage information\n"
+    "\n"
+    "Exit status: 0 every file passed; 4 a rule was broken and every file\n"
+    "was read; 1 a file could not be read (wins over 4); 2 the command line\n"
+    "is wrong; 3 an encrypted file was refused (wins over 4).\n";
 
 const char kExtractFontUsage[] =
     "Usage: pdfquarrier-cli extract-font [OPTIONS] FILE OBJ\n"
@@ -151,13 +203,6 @@ struct TArgs {
     std::set<std::string> Flags;
     bool Help = false;
 };
-
-// The options of kReadingOptions, added to each command's own.
-std::vector<TOptionDef> WithReadingOptions(std::vector<TOptionDef> defs) {
-    defs.push_back({{"--strict"}, "strict", false});
-    defs.push_back({{"--password-file"}, "password-file", true});
-    return defs;
-}
 
 const TOptionDef* FindOption(const std::vector<TOptionDef>& defs, const std::string& name) {
     for (const auto& def : defs)
@@ -224,11 +269,132 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
     return kExitUsage;
 }
 
-// Takes --strict and reads the password file into the context: its first
-// line, without the line end. The password never stands on the command
-// line, where other users of the machine could read it.
-bool ApplyReadingOptions(TContext& context, TArgs& parsed, std::string& error) {
-    context.Strict = parsed.Flags.count("strict") > 0;
+// "StdCF AESV2" for a named crypt filter, the method alone before V 4.
+std::string CryptFilterText(const pq::TPDFSecurity& security, bool streams) {
+    const pq::TEncryptDict& dict = security.Dict();
+    const char* method = pq::TPDFSecurity::MethodName(streams ? security.StreamMethod() : security.StringMethod());
+    if (dict.V < 4) return method;
+    return ToUtf8((streams ? dict.StmF : dict.StrF).substr(1)) + ' ' + method;
+}
+
+void WriteJsonNumberOrNull(std::string& out, bool known, int64_t value) {
+    if (known)
+        out += std::to_string(value);
+    else
+        out += "null";
+}
+
+// One file's facts; the separator before them is left to the caller, as it
+// depends on the files before.
+bool InfoOne(TContext& context, const std::string& file, bool json, std::string& buffer) {
+    pq::TPDFAnalyst analyst;
+    std::string message;
+    // The facts of an encrypted file can be read; only its content not.
+    const bool opened = OpenDocument(context, file, analyst, false, message) == TOpenResult::Opened;
+    if (json) {
+        buffer += "  {\n    \"file\": ";
+        AppendJsonString(buffer, ValidUtf8(file));
+        buffer += ",\n    \"version\": ";
+        if (opened)
+            AppendJsonString(buffer, ToUtf8(analyst.FVersion));
+        else
+            buffer += "null";
+        buffer += ",\n    \"pages\": ";
+        WriteJsonNumberOrNull(buffer, opened, analyst.FPageCount);
+        buffer += ",\n    \"objects\": ";
+        WriteJsonNumberOrNull(buffer, opened, analyst.FObjectCount);
+        buffer += ",\n    \"encrypted\": ";
+        buffer += !opened ? "null" : analyst.FEncrypted ? "true" : "false";
+        if (opened && analyst.FSecurity) {
+            const pq::TPDFSecurity& security = *analyst.FSecurity;
+            const pq::TEncryptDict& dict = security.Dict();
+            buffer += ",\n    \"security\": {\"handler\": ";
+            AppendJsonString(buffer, dict.Filter.substr(1));
+            buffer += ", \"version\": " + std::to_string(dict.V) + ", \"revision\": " + std::to_string(dict.R) +
+                      ", \"keylength\": " + std::to_string(security.KeyBits()) + ", \"streams\": ";
+            AppendJsonString(buffer, CryptFilterText(security, true));
+            buffer += ", \"strings\": ";
+            AppendJsonString(buffer, CryptFilterText(security, false));
+            buffer += std::string(", \"emptypassword\": ") + (security.FOpenedWithEmptyPassword ? "true" : "false") + "}";
+        }
+        buffer += ",\n    \"mediabox\": ";
+        if (opened) {
+            buffer += '[';
+            for (int i = 0; i < 4; ++i) buffer += (i ? ", " : "") + std::to_string(analyst.FMediaBox[i]);
+            buffer += ']';
+        } else {
+            buffer += "null";
+        }
+        buffer += ",\n    \"xref\": ";
+        if (opened) {
+            buffer += '[';
+            for (size_t i = 0; i < analyst.FXrefOffsets.size(); ++i)
+                buffer += (i ? ", " : "") + std::to_string(std::strtoll(analyst.FXrefOffsets[i].c_str(), nullptr, 10));
+            buffer += ']';
+        } else {
+            buffer += "null";
+        }
+        buffer += ",\n    \"xref_kind\": ";
+        if (opened)
+            AppendJsonString(buffer, analyst.XrefKind());
+        else
+            buffer += "null";
+        buffer += ",\n    \"object_streams\": ";
+        WriteJsonNumberOrNull(buffer, opened, analyst.FObjectStreamCount);
+        buffer += ",\n    \"error\": ";
+        if (opened)
+            buffer += "null";
+        else
+            AppendJsonString(buffer, message);
+        buffer += "\n  }";
+    } else if (opened) {
+        buffer += "file: " + file + "\nversion: " + ToUtf8(analyst.FVersion) +
+                  "\npages: " + std::to_string(analyst.FPageCount) +
+                  "\nobjects: " + std::to_string(analyst.FObjectCount) +
+                  "\nencrypted: " + (analyst.FEncrypted ? "yes" : "no");
+        if (analyst.FSecurity) {
+            const pq::TPDFSecurity& security = *analyst.FSecurity;
+            const pq::TEncryptDict& dict = security.Dict();
+            buffer += "\nhandler: " + ToUtf8(dict.Filter.substr(1)) + " (V " + std::to_string(dict.V) +
+                      ")\nrevision: " + std::to_string(dict.R) + "\nkeylength: " + std::to_string(security.KeyBits()) +
+                      "\nstreams: " + CryptFilterText(security, true) + "\nstrings: " + CryptFilterText(security, false) +
+                      "\nemptypassword: " + (security.FOpenedWithEmptyPassword ? "yes" : "no");
+        }
+        buffer += "\nmediabox:";
+        for (const int32_t v : analyst.FMediaBox) buffer += ' ' + std::to_string(v);
+        buffer += "\nxref:";
+        for (const auto& offset : analyst.FXrefOffsets) buffer += ' ' + offset;
+        buffer += "\nxref-kind: ";
+        buffer += analyst.XrefKind();
+        buffer += "\nobject-streams: " + std::to_string(analyst.FObjectStreamCount) + '\n';
+    }
+    return opened;
+}
+
+// Options of every command that reads documents. An option that changes
+// how files are opened is one line here, one field in TDocumentOptions and
+// one line in ReadDocumentOptions.
+const std::vector<TOptionDef> kDocumentOptions = {{{"--strict"}, "strict", false},
+                                                   {{"--password-file"}, "password-file", true}};
+// Options of the commands that work through many files.
+const std::vector<TOptionDef> kBatchOptions = {{{"-j", "--jobs"}, "jobs", true}};
+
+// More threads than this only hold more documents in memory: the work is
+// bound by the processors and the disk long before.
+constexpr int32_t kMaxJobs = 256;
+
+std::vector<TOptionDef> OptionsOf(std::vector<TOptionDef> own, const std::vector<TOptionDef>& shared,
+                                  const std::vector<TOptionDef>& more = {}) {
+    own.insert(own.end(), shared.begin(), shared.end());
+    own.insert(own.end(), more.begin(), more.end());
+    return own;
+}
+
+// The password file's first line, without the line end, is the password.
+// It never stands on the command line, where other users of the machine
+// could read it.
+bool ReadDocumentOptions(TArgs& parsed, TDocumentOptions& options, std::string& error) {
+    options.Strict = parsed.Flags.count("strict") > 0;
     const auto it = parsed.Values.find("password-file");
     if (it == parsed.Values.end()) return true;
     std::string text;
@@ -243,171 +409,96 @@ bool ApplyReadingOptions(TContext& context, TArgs& parsed, std::string& error) {
         std::getline(in, text);
     }
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    pq::WipeString(context.Password);
-    context.Password = text;
+    pq::WipeString(options.Password);
+    options.Password = text;
     pq::WipeString(text);
-    context.HasPassword = true;
+    options.HasPassword = true;
     return true;
 }
 
-void WriteJsonNumberOrNull(std::string& out, bool known, int64_t value) {
-    if (known)
-        out += std::to_string(value);
-    else
-        out += "null";
+bool ReadJobs(TArgs& parsed, int32_t defaultJobs, int32_t& jobs, std::string& error) {
+    jobs = std::clamp(defaultJobs, 1, kMaxJobs);
+    if (!parsed.Values.count("jobs")) return true;
+    if (!ParseNumber(parsed.Values["jobs"], jobs) || jobs < 1 || jobs > kMaxJobs) {
+        error = "-j needs a number of files from 1 to " + std::to_string(kMaxJobs) + ", not '" + parsed.Values["jobs"] +
+                "'";
+        return false;
+    }
+    return true;
 }
 
-// "StdCF AESV2" for a named crypt filter, the method alone before V 4.
-std::string CryptFilterText(const pq::TPDFSecurity& security, bool streams) {
-    const pq::TEncryptDict& dict = security.Dict();
-    const char* method = pq::TPDFSecurity::MethodName(streams ? security.StreamMethod() : security.StringMethod());
-    if (dict.V < 4) return method;
-    return ToUtf8((streams ? dict.StmF : dict.StrF).substr(1)) + ' ' + method;
+// The formats of list and check; info names its table "text".
+const std::map<std::string, TListFormat> kListFormats = {{"table", TListFormat::Table},
+                                                         {"tsv", TListFormat::Tsv},
+                                                         {"csv", TListFormat::Csv},
+                                                         {"json", TListFormat::Json},
+                                                         {"jsonl", TListFormat::JsonLines}};
+const std::map<std::string, TListFormat> kInfoFormats = {
+    {"text", TListFormat::Table}, {"json", TListFormat::Json}, {"jsonl", TListFormat::JsonLines}};
+
+bool ReadFormat(TArgs& parsed, const std::map<std::string, TListFormat>& formats, TListFormat& format,
+                std::string& error) {
+    if (!parsed.Values.count("format")) return true;
+    const auto it = formats.find(parsed.Values["format"]);
+    if (it == formats.end()) {
+        error = "unknown format '" + parsed.Values["format"] + "'";
+        return false;
+    }
+    format = it->second;
+    return true;
 }
 
-void InfoFiles(TContext& context, const std::vector<std::string>& files, bool json) {
-    std::string buffer;
-    if (json) buffer += "[\n";
-    bool first = true;
-    for (const auto& file : files) {
-        pq::TPDFAnalyst analyst;
-        std::string message;
-        // The facts of an encrypted file can be read; only its content not.
-        const bool opened = OpenDocument(context, file, analyst, false, message) == TOpenResult::Opened;
-        if (json) {
-            if (!first) buffer += ",\n";
-            buffer += "  {\n    \"file\": ";
-            AppendJsonString(buffer, ValidUtf8(file));
-            buffer += ",\n    \"version\": ";
-            if (opened)
-                AppendJsonString(buffer, ToUtf8(analyst.FVersion));
-            else
-                buffer += "null";
-            buffer += ",\n    \"pages\": ";
-            WriteJsonNumberOrNull(buffer, opened, analyst.FPageCount);
-            buffer += ",\n    \"objects\": ";
-            WriteJsonNumberOrNull(buffer, opened, analyst.FObjectCount);
-            buffer += ",\n    \"encrypted\": ";
-            buffer += !opened ? "null" : analyst.FEncrypted ? "true" : "false";
-            if (opened && analyst.FSecurity) {
-                const pq::TPDFSecurity& security = *analyst.FSecurity;
-                const pq::TEncryptDict& dict = security.Dict();
-                buffer += ",\n    \"security\": {\"handler\": ";
-                AppendJsonString(buffer, dict.Filter.substr(1));
-                buffer += ", \"version\": " + std::to_string(dict.V) + ", \"revision\": " + std::to_string(dict.R) +
-                          ", \"keylength\": " + std::to_string(security.KeyBits()) + ", \"streams\": ";
-                AppendJsonString(buffer, CryptFilterText(security, true));
-                buffer += ", \"strings\": ";
-                AppendJsonString(buffer, CryptFilterText(security, false));
-                buffer +=
-                    std::string(", \"emptypassword\": ") + (security.FOpenedWithEmptyPassword ? "true" : "false") + "}";
-            }
-            buffer += ",\n    \"mediabox\": ";
-            if (opened) {
-                buffer += '[';
-                for (int i = 0; i < 4; ++i) buffer += (i ? ", " : "") + std::to_string(analyst.FMediaBox[i]);
-                buffer += ']';
-            } else {
-                buffer += "null";
-            }
-            buffer += ",\n    \"xref\": ";
-            if (opened) {
-                buffer += '[';
-                for (size_t i = 0; i < analyst.FXrefOffsets.size(); ++i)
-                    buffer +=
-                        (i ? ", " : "") + std::to_string(std::strtoll(analyst.FXrefOffsets[i].c_str(), nullptr, 10));
-                buffer += ']';
-            } else {
-                buffer += "null";
-            }
-            buffer += ",\n    \"xref_kind\": ";
-            if (opened)
-                AppendJsonString(buffer, analyst.XrefKind());
-            else
-                buffer += "null";
-            buffer += ",\n    \"object_streams\": ";
-            WriteJsonNumberOrNull(buffer, opened, analyst.FObjectStreamCount);
-            buffer += ",\n    \"error\": ";
-            if (opened)
-                buffer += "null";
-            else
-                AppendJsonString(buffer, message);
-            buffer += "\n  }";
-        } else if (opened) {
-            if (!first) buffer += '\n';
-            buffer += "file: " + file + "\nversion: " + ToUtf8(analyst.FVersion) +
-                      "\npages: " + std::to_string(analyst.FPageCount) +
-                      "\nobjects: " + std::to_string(analyst.FObjectCount) +
-                      "\nencrypted: " + (analyst.FEncrypted ? "yes" : "no");
-            if (analyst.FSecurity) {
-                const pq::TPDFSecurity& security = *analyst.FSecurity;
-                const pq::TEncryptDict& dict = security.Dict();
-                buffer +=
-                    "\nhandler: " + ToUtf8(dict.Filter.substr(1)) + " (V " + std::to_string(dict.V) +
-                    ")\nrevision: " + std::to_string(dict.R) + "\nkeylength: " + std::to_string(security.KeyBits()) +
-                    "\nstreams: " + CryptFilterText(security, true) + "\nstrings: " + CryptFilterText(security, false) +
-                    "\nemptypassword: " + (security.FOpenedWithEmptyPassword ? "yes" : "no");
-            }
-            buffer += "\nmediabox:";
-            for (const int32_t v : analyst.FMediaBox) buffer += ' ' + std::to_string(v);
-            buffer += "\nxref:";
-            for (const auto& offset : analyst.FXrefOffsets) buffer += ' ' + offset;
-            buffer += "\nxref-kind: ";
-            buffer += analyst.XrefKind();
-            buffer += "\nobject-streams: " + std::to_string(analyst.FObjectStreamCount) + '\n';
-        }
-        if (json || opened) first = false;
-        context.Write(buffer);
-        context.EndOfFile();
+// What the batch commands share once their own options are read: the
+// document and batch options, the format, and the files (folders walked).
+bool ReadBatch(TContext& context, TArgs& parsed, const std::map<std::string, TListFormat>& formats, TListFormat& format,
+               int32_t& jobs, std::vector<std::string>& files, std::string& error) {
+    if (!ReadDocumentOptions(parsed, context.Options, error) || !ReadJobs(parsed, context.DefaultJobs, jobs, error) ||
+        !ReadFormat(parsed, formats, format, error))
+        return false;
+    // A consumer of JSON Lines reads each file's line as it comes.
+    if (format == TListFormat::JsonLines) context.FlushPerFile = true;
+    if (parsed.Operands.empty()) {
+        error = "no file given";
+        return false;
     }
-    if (json) {
-        buffer += "\n]\n";
-        context.Write(buffer);
-    }
+    files = ExpandOperands(context, parsed.Operands);
+    return true;
 }
 
 int InfoCommand(TContext& context, const std::vector<std::string>& args) {
     TArgs parsed;
     std::string error;
-    if (!ParseArgs(args, WithReadingOptions({{{"--format"}, "format", true}}), parsed, error) ||
-        !ApplyReadingOptions(context, parsed, error))
+    if (!ParseArgs(args, OptionsOf({{{"--format"}, "format", true}}, kDocumentOptions, kBatchOptions), parsed, error))
         return UsageError(context.Err, "info", error);
     if (parsed.Help) {
         context.Out << kInfoUsage;
         return kExitOk;
     }
-    const std::string format = parsed.Values.count("format") ? parsed.Values["format"] : "text";
-    if (format != "text" && format != "json") return UsageError(context.Err, "info", "unknown format '" + format + "'");
-    if (parsed.Operands.empty()) return UsageError(context.Err, "info", "no file given");
-    InfoFiles(context, parsed.Operands, format == "json");
+    TListFormat format = TListFormat::Table;
+    int32_t jobs;
+    std::vector<std::string> files;
+    if (!ReadBatch(context, parsed, kInfoFormats, format, jobs, files, error))
+        return UsageError(context.Err, "info", error);
+    InfoFiles(context, files, format, jobs);
     return context.Status;
 }
 
 int ListCommand(TContext& context, const std::vector<std::string>& args) {
     TArgs parsed;
     std::string error;
-    const std::vector<TOptionDef> defs = WithReadingOptions({{{"-f"}, "first", true},
-                                                             {{"-l"}, "last", true},
-                                                             {{"--unique"}, "unique", false},
-                                                             {{"--format"}, "format", true}});
-    if (!ParseArgs(args, defs, parsed, error) || !ApplyReadingOptions(context, parsed, error))
-        return UsageError(context.Err, "list", error);
+    const auto defs = OptionsOf({{{"-f"}, "first", true},
+                                 {{"-l"}, "last", true},
+                                 {{"--unique"}, "unique", false},
+                                 {{"--format"}, "format", true}},
+                                kDocumentOptions, kBatchOptions);
+    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, "list", error);
     if (parsed.Help) {
         context.Out << kListUsage;
         return kExitOk;
     }
     TListOptions options;
     options.Unique = parsed.Flags.count("unique") > 0;
-    static const std::map<std::string, TListFormat> kFormats = {{"table", TListFormat::Table},
-                                                                {"tsv", TListFormat::Tsv},
-                                                                {"csv", TListFormat::Csv},
-                                                                {"json", TListFormat::Json}};
-    if (parsed.Values.count("format")) {
-        const auto it = kFormats.find(parsed.Values["format"]);
-        if (it == kFormats.end())
-            return UsageError(context.Err, "list", "unknown format '" + parsed.Values["format"] + "'");
-        options.Format = it->second;
-    }
+    if (!ReadFormat(parsed, kListFormats, options.Format, error)) return UsageError(context.Err, "list", error);
     for (const auto& [key, target] : {std::pair<const char*, int32_t*>{"first", &options.FirstPage},
                                       std::pair<const char*, int32_t*>{"last", &options.LastPage}}) {
         if (!parsed.Values.count(key)) continue;
@@ -415,8 +506,48 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
             return UsageError(context.Err, "list",
                               std::string("-") + key[0] + " needs a page number, not '" + parsed.Values[key] + "'");
     }
-    if (parsed.Operands.empty()) return UsageError(context.Err, "list", "no file given");
-    ListFiles(context, parsed.Operands, options);
+    std::vector<std::string> files;
+    if (!ReadBatch(context, parsed, kListFormats, options.Format, options.Jobs, files, error))
+        return UsageError(context.Err, "list", error);
+    ListFiles(context, files, options);
+    return context.Status;
+}
+
+int CheckCommand(TContext& context, const std::vector<std::string>& args) {
+    TArgs parsed;
+    std::string error;
+    const auto defs = OptionsOf({{{"--allow-standard14"}, "allow-standard14", false},
+                                 {{"--forbid-type3"}, "forbid-type3", false},
+                                 {{"--forbid-types"}, "forbid-types", true},
+                                 {{"--require-tounicode"}, "require-tounicode", false},
+                                 {{"--forbid-errors"}, "forbid-errors", false},
+                                 {{"--format"}, "format", true}},
+                                kDocumentOptions, kBatchOptions);
+    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, "check", error);
+    if (parsed.Help) {
+        context.Out << kCheckUsage;
+        return kExitOk;
+    }
+    TCheckOptions options;
+    pq::TPreflightRules& rules = options.Rules;
+    rules.AllowStandard14 = parsed.Flags.count("allow-standard14") > 0;
+    rules.ForbidType3 = parsed.Flags.count("forbid-type3") > 0;
+    rules.RequireToUnicode = parsed.Flags.count("require-tounicode") > 0;
+    rules.ForbidErrors = parsed.Flags.count("forbid-errors") > 0;
+    if (parsed.Values.count("forbid-types")) {
+        const std::string& list = parsed.Values["forbid-types"];
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = list.find(',', start);
+            if (end == std::string::npos) end = list.size();
+            if (end > start) rules.ForbiddenTypes.insert(FromUtf8(list.substr(start, end - start)));
+            start = end + 1;
+        }
+        if (rules.ForbiddenTypes.empty()) return UsageError(context.Err, "check", "--forbid-types needs type names");
+    }
+    std::vector<std::string> files;
+    if (!ReadBatch(context, parsed, kListFormats, options.Format, options.Jobs, files, error))
+        return UsageError(context.Err, "check", error);
+    CheckFiles(context, files, options);
     return context.Status;
 }
 
@@ -424,14 +555,15 @@ int ExtractCommand(TContext& context, const std::string& command, const std::vec
                    TExtractKind kind) {
     TArgs parsed;
     std::string error;
-    const std::vector<TOptionDef> defs = WithReadingOptions(
-        {{{"-o", "--output"}, "output", true}, {{"--all"}, "all", true}, {{"--force"}, "force", false}});
-    if (!ParseArgs(args, defs, parsed, error) || !ApplyReadingOptions(context, parsed, error))
-        return UsageError(context.Err, command, error);
+    const auto defs =
+        OptionsOf({{{"-o", "--output"}, "output", true}, {{"--all"}, "all", true}, {{"--force"}, "force", false}},
+                  kDocumentOptions);
+    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, command, error);
     if (parsed.Help) {
         context.Out << (kind == TExtractKind::FontProgram ? kExtractFontUsage : kExtractCMapUsage);
         return kExitOk;
     }
+    if (!ReadDocumentOptions(parsed, context.Options, error)) return UsageError(context.Err, command, error);
     TExtractOptions options;
     options.Kind = kind;
     options.Force = parsed.Flags.count("force") > 0;
@@ -456,13 +588,40 @@ int ExtractCommand(TContext& context, const std::string& command, const std::vec
 
 }  // namespace
 
+void InfoFiles(TContext& context, const std::vector<std::string>& files, TListFormat format, int32_t jobs) {
+    const bool json = format == TListFormat::Json;
+    std::vector<std::string> blocks(files.size());
+    std::vector<char> opened(files.size());
+    bool first = true;
+    if (json) context.Out << "[\n";
+    RunBatch(
+        context, files.size(), jobs,
+        [&](TContext& fileContext, size_t i) {
+            opened[i] = InfoOne(fileContext, files[i], json || format == TListFormat::JsonLines, blocks[i]);
+            if (format == TListFormat::JsonLines) blocks[i] = OneLineJson(blocks[i]) + '\n';
+        },
+        [&](size_t i) {
+            std::string buffer;
+            // Text blocks are set apart by a blank line; a file that could
+            // not be opened has none.
+            if (json && i) buffer += ",\n";
+            if (format == TListFormat::Table && opened[i] && !first) buffer += '\n';
+            if (json || opened[i]) first = false;
+            buffer += blocks[i];
+            std::string().swap(blocks[i]);
+            context.Write(buffer);
+            context.EndOfFile();
+        });
+    if (json) context.Out << (files.empty() ? "]\n" : "\n]\n");
+}
+
 void ReportLeakToStderr(const std::string& text, const std::string&) {
     const std::string line = ToUtf8(text) + "\n";
     // Plain write: the report runs after the standard streams' last flush.
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-TContext::~TContext() { pq::WipeString(Password); }
+TDocumentOptions::~TDocumentOptions() { pq::WipeString(Password); }
 
 void TContext::Fail(const std::string& file, const std::string& message) {
     Progress.Erase();
@@ -473,7 +632,11 @@ void TContext::Fail(const std::string& file, const std::string& message) {
 void TContext::RefuseEncrypted(const std::string& file, const std::string& message) {
     Progress.Erase();
     Err << file << ": " << message << '\n';
-    if (Status == kExitOk) Status = kExitEncrypted;
+    if (Status == kExitOk || Status == kExitRuleBroken) Status = kExitEncrypted;
+}
+
+void TContext::RuleBroken() {
+    if (Status == kExitOk) Status = kExitRuleBroken;
 }
 
 void TContext::Write(std::string& buffer) {
@@ -489,15 +652,16 @@ void TContext::EndOfFile() {
 
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
                          std::string& message) {
-    analyst.FWideReading = !context.Strict;
-    if (context.HasPassword && !context.Strict) analyst.SetPassword(context.Password);
+    const TDocumentOptions& options = context.Options;
+    analyst.FWideReading = !options.Strict;
+    if (options.HasPassword && !options.Strict) analyst.SetPassword(options.Password);
     std::string passwordMessage, encryptionMessage;
     bool classicAgain = false;
     try {
         analyst.LoadFromFile(file);
     } catch (const pq::EPasswordError& e) {
         // Not damage: the file opens with the right password.
-        passwordMessage = ToUtf8(e.what()) + (context.HasPassword ? "" : " (--password-file)");
+        passwordMessage = ToUtf8(e.what()) + (options.HasPassword ? "" : " (--password-file)");
         classicAgain = true;
     } catch (const std::exception& e) {
         const std::string reason = e.what();
@@ -555,6 +719,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     TProgress progress(err, settings.ProgressLine, settings.ProgressDelay);
     TContext context(out, err, progress);
     context.FlushPerFile = settings.ProgressLine;
+    context.DefaultJobs = settings.DefaultJobs;
 
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -576,6 +741,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (command == "info") return InfoCommand(context, rest);
     if (command == "list") return ListCommand(context, rest);
+    if (command == "check") return CheckCommand(context, rest);
     if (command == "extract-font") return ExtractCommand(context, command, rest, TExtractKind::FontProgram);
     if (command == "extract-cmap") return ExtractCommand(context, command, rest, TExtractKind::CMapText);
     return UsageError(err, "", "unknown command '" + command + "'");

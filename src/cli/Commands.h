@@ -9,9 +9,24 @@
 
 #include "Cli.h"
 #include "PDFAnalyst.h"
+#include "Preflight.h"
 #include "Progress.h"
 
 namespace pqcli {
+
+// How documents are opened, the same for every command that opens them.
+struct TDocumentOptions {
+    // --strict: the classic reader alone, refusing PDF 1.5 and later and
+    // encrypted files as the window does by default.
+    bool Strict = false;
+    // --password-file: tried on each encrypted file after the empty one.
+    bool HasPassword = false;
+    std::string Password;
+    TDocumentOptions() = default;
+    TDocumentOptions(const TDocumentOptions&) = default;
+    TDocumentOptions& operator=(const TDocumentOptions&) = default;
+    ~TDocumentOptions();
+};
 
 class TContext {
 public:
@@ -20,22 +35,19 @@ public:
     std::ostream& Out;
     std::ostream& Err;
     TProgress& Progress;
+    TDocumentOptions Options;
+    int32_t DefaultJobs = 1;  // -j when not given
     int Status = kExitOk;
     // Results are flushed per file while a progress line may share the
     // terminal, so the two never run into each other.
     bool FlushPerFile = false;
-    // --strict: the classic reader alone, refusing PDF 1.5 and later and
-    // encrypted files as the window does by default.
-    bool Strict = false;
-    // --password-file: tried on each encrypted file after the empty one.
-    bool HasPassword = false;
-    std::string Password;
-    ~TContext();
 
     // "FILE: message" on standard error (UTF-8). A failure sets status 1,
     // a refused encrypted file status 3 unless something failed.
     void Fail(const std::string& file, const std::string& message);
     void RefuseEncrypted(const std::string& file, const std::string& message);
+    // check: a file broke a rule; status 4 unless something worse happened.
+    void RuleBroken();
     // Hands a block of results to standard output and empties it.
     void Write(std::string& buffer);
     void EndOfFile();
@@ -57,14 +69,30 @@ std::string WorkErrorMessage(const std::string& readerMessage);
 bool ParseNumber(const std::string& text, int32_t& value);
 
 // The listing command.
-enum class TListFormat { Table, Tsv, Csv, Json };
+enum class TListFormat { Table, Tsv, Csv, Json, JsonLines };
 struct TListOptions {
     TListFormat Format = TListFormat::Table;
+    int32_t Jobs = 1;
     bool Unique = false;
     int32_t FirstPage = 1;
     int32_t LastPage = 0;  // 0: to the end
 };
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options);
+
+// The document facts.
+void InfoFiles(TContext& context, const std::vector<std::string>& files, TListFormat format, int32_t jobs);
+
+// The preflight: the listing's rows judged by rules.
+struct TCheckOptions {
+    TListFormat Format = TListFormat::Table;
+    int32_t Jobs = 1;
+    pq::TPreflightRules Rules;
+};
+void CheckFiles(TContext& context, const std::vector<std::string>& files, const TCheckOptions& options);
+
+// JSON written with line breaks and indents made into one line: the texts
+// in it escape their own line breaks, so every raw one is layout.
+std::string OneLineJson(const std::string& json);
 
 // The extraction commands.
 enum class TExtractKind { FontProgram, CMapText };

@@ -9,7 +9,7 @@
 
 #include "Commands.h"
 #include "Encoding.h"
-#include "FileNames.h"
+#include "FontFileNames.h"
 #include "FontListing.h"
 #include "SafeWrite.h"
 

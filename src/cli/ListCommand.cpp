@@ -12,9 +12,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Batch.h"
 #include "Commands.h"
 #include "Encoding.h"
 #include "FontListing.h"
+#include "PageRanges.h"
 #include "TextCells.h"
 #include "Texts.h"
 
@@ -38,35 +40,6 @@ struct TCell {
 
 TCell MeasuredText(const std::string& utf8) { return {utf8, DisplayWidth(utf8)}; }
 
-// The pages of one font object in --unique: "1-3,5".
-class TPageRanges {
-public:
-    void Add(int32_t page) {
-        if (page == FLast) return;  // several references on one page
-        if (page == FLast + 1 && FFirst > 0) {
-            FLast = page;
-            return;
-        }
-        Close();
-        FFirst = FLast = page;
-    }
-    const std::string& Text() {
-        Close();
-        return FText;
-    }
-
-private:
-    void Close() {
-        if (FFirst <= 0) return;
-        if (!FText.empty()) FText += ',';
-        FText += std::to_string(FFirst);
-        if (FLast != FFirst) FText += '-' + std::to_string(FLast);
-        FFirst = FLast = 0;
-    }
-    std::string FText;
-    int32_t FFirst = 0, FLast = 0;
-};
-
 // One output row: a record and either a page or the pages of a group.
 struct TRow {
     const pq::TPDFFontResource* Record;
@@ -83,7 +56,7 @@ struct TFileListing {
     std::string Error;  // UTF-8, empty when none
     pq::TPDFFontResourceList Fonts;
     std::vector<TRow> Rows;
-    std::vector<TPageRanges> Groups;
+    std::vector<pq::TPageRanges> Groups;
     int32_t Defined = 0;
     int32_t Actual = 0;
 };
@@ -207,7 +180,9 @@ void WriteSeparated(TContext& context, TFileListing& listing, TUtf8Memo& memo, s
     }
 }
 
-void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer) {
+// stream: hand on full blocks as they fill; off when the whole text is
+// needed, to be made into one line.
+void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer, bool stream) {
     buffer += "  {\n    \"file\": ";
     AppendJsonString(buffer, ValidUtf8(listing.File));
     buffer += ",\n    \"version\": ";
@@ -245,7 +220,7 @@ void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::s
         buffer += ", \"resource\": ";
         AppendJsonString(buffer, cell[7].Text);
         buffer += r.FError ? ", \"error\": true}" : ", \"error\": false}";
-        if (buffer.size() >= kBlock) context.Write(buffer);
+        if (stream && buffer.size() >= kBlock) context.Write(buffer);
     }
     buffer += listing.Rows.empty() ? "],\n" : "\n    ],\n";
     buffer += "    \"defined\": " + std::to_string(listing.Defined) +
@@ -304,18 +279,35 @@ void RunOne(TContext& context, TFileListing& listing, const TListOptions& option
 
 }  // namespace
 
+std::string OneLineJson(const std::string& json) {
+    std::string line;
+    line.reserve(json.size());
+    size_t i = json.find_first_not_of(' ');
+    for (; i < json.size(); ++i) {
+        if (json[i] != '\n') {
+            line += json[i];
+            continue;
+        }
+        while (i + 1 < json.size() && json[i + 1] == ' ') ++i;
+    }
+    return line;
+}
+
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options) {
     const bool json = options.Format == TListFormat::Json;
-    std::string buffer;
-    if (json) buffer += "[\n";
-    TUtf8Memo memo;
-    for (size_t i = 0; i < files.size(); ++i) {
+    if (json) context.Out << "[\n";
+    RunBatch(context, files.size(), options.Jobs, [&](TContext& fileContext, size_t i) {
+        std::string buffer;
+        TUtf8Memo memo;
         TFileListing listing;
         listing.File = files[i];
-        RunOne(context, listing, options);
+        RunOne(fileContext, listing, options);
         if (json) {
             if (i) buffer += ",\n";
-            WriteJson(context, listing, memo, buffer);
+            WriteJson(fileContext, listing, memo, buffer, true);
+        } else if (options.Format == TListFormat::JsonLines) {
+            WriteJson(fileContext, listing, memo, buffer, false);
+            buffer = OneLineJson(buffer) + '\n';
         } else {
             if (files.size() > 1) {
                 if (i) buffer += '\n';
@@ -325,19 +317,19 @@ void ListFiles(TContext& context, const std::vector<std::string>& files, const T
             }
             if (listing.Listed) {
                 if (options.Format == TListFormat::Table)
-                    WriteTable(context, listing, memo, buffer);
+                    WriteTable(fileContext, listing, memo, buffer);
                 else
-                    WriteSeparated(context, listing, memo, buffer, options.Format == TListFormat::Csv);
+                    WriteSeparated(fileContext, listing, memo, buffer, options.Format == TListFormat::Csv);
                 buffer += CountLine(pq::kFmtDefinedFonts, listing.Defined);
                 buffer += CountLine(pq::kFmtActualFonts, listing.Actual);
             }
         }
-        context.Write(buffer);
-        context.EndOfFile();
-    }
+        fileContext.Write(buffer);
+        fileContext.EndOfFile();
+    });
     if (json) {
-        buffer += "\n]\n";
-        context.Write(buffer);
+        // An empty batch (a folder without PDF files) is an empty array.
+        context.Out << (files.empty() ? "]\n" : "\n]\n");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include <cstdio>
+
 #include "TextCells.h"
 
 namespace pqcli {
@@ -25,6 +27,24 @@ void TProgress::Page(int32_t pageIndex, int32_t pageCount) {
     // Carriage return, the text, then erase to the end of the line: a
     // shorter line leaves nothing of the longer one before it.
     FErr << '\r' << FFile << ": " << (pageIndex + 1) << '/' << pageCount << " pages\x1b[K" << std::flush;
+    FShown = true;
+}
+
+void TProgress::StartFiles(size_t count) {
+    FFileCount = count;
+    FBatchStart = std::chrono::steady_clock::now();
+    FBatchNext = FBatchStart + FDelay;
+}
+
+void TProgress::Files(size_t done) {
+    if (!FEnabled || FFileCount <= 1 || done >= FFileCount) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < FBatchNext) return;
+    FBatchNext = now + FInterval;
+    const double seconds = std::chrono::duration<double>(now - FBatchStart).count();
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+    FErr << '\r' << done << '/' << FFileCount << " files, " << rate << " files/s\x1b[K" << std::flush;
     FShown = true;
 }
 

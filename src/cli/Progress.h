@@ -2,6 +2,7 @@
 // The progress line on standard error while a long document is listed.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -21,6 +22,10 @@ public:
     void Start(const std::string& file);
     // pageIndex (0-based) of pageCount is done.
     void Page(int32_t pageIndex, int32_t pageCount);
+    // A batch of count files starts; with more than one, the line shows the
+    // files done and the files per second between the files' own lines.
+    void StartFiles(size_t count);
+    void Files(size_t done);
     // Takes the line off the screen, before anything else is printed.
     void Erase();
 
@@ -30,6 +35,8 @@ private:
     std::chrono::milliseconds FDelay, FInterval;
     std::chrono::steady_clock::time_point FStart, FNext;
     std::string FFile;
+    size_t FFileCount = 0;
+    std::chrono::steady_clock::time_point FBatchStart, FBatchNext;
     bool FShown = false;
 };
 

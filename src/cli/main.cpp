@@ -1,7 +1,9 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Cli.h"
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     pqcli::TCliSettings settings;
     settings.ProgressLine = ::isatty(2) == 1;
+    settings.DefaultJobs = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     const int status = pqcli::RunCli(args, std::cout, std::cerr, settings);
     std::cout.flush();
     return status;

@@ -1,5 +1,5 @@
 // File names made from the font names of hostile documents.
-#include "FileNames.h"
+#include "FontFileNames.h"
 
 #include <gtest/gtest.h>
 

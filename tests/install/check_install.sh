@@ -119,7 +119,7 @@ check_tree() {
             "$cli" "$c" --help >"$tmp/help-$c.txt"
             echo "$tmp/help-$c.txt"
         done); do
-            for word in $(grep -oE '^  +-[-a-z]+(, -[-a-z]+)?' "$help" | tr ',' ' '); do
+            for word in $(grep -oE '^  +-[-a-z0-9]+(, -[-a-z0-9]+)?' "$help" | tr ',' ' '); do
                 mentions "$man" "$word" || fail "the manual page does not name the option $word ($(basename "$help"))"
             done
         done

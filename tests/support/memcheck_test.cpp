@@ -232,3 +232,15 @@ TEST(MemCheck, ThePlainProgramEndsWithoutAReport) {
         EXPECT_EQ(run.err, "") << command;
     }
 }
+
+// Worker threads change the count from several threads at once: a lost
+// update would show as a leak (or a negative count) at exit.
+TEST(MemCheck, TheProgramWithWorkerThreadsEndsWithoutAReport) {
+    std::string files;
+    for (int i = 0; i < 24; ++i) files += " '" PQ_FIXTURES "/sample.pdf'";
+    for (const char* command : {" list -j 4", " check -j 4 --allow-standard14", " info -j 3 --format jsonl"}) {
+        const auto run = RunProgram(std::string(PQ_CLI_PROGRAM) + command + files);
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.err, "") << command;
+    }
+}

@@ -1,7 +1,7 @@
-#include "FileNames.h"
+#include "FontFileNames.h"
 
-#include "../app/FileNames.h"
 #include "Encoding.h"
+#include "FileNames.h"
 
 namespace pqcli {
 

@@ -1,0 +1,249 @@
+// The check command: the listing run of each file, its font objects judged
+// by the preflight rules, one report line per broken rule and a verdict per
+// file.
+
+#include <array>
+#include <string_view>
+#include <unordered_map>
+
+#include "Batch.h"
+#include "Commands.h"
+#include "Encoding.h"
+#include "FontListing.h"
+#include "PageRanges.h"
+#include "TextCells.h"
+
+namespace pqcli {
+
+namespace {
+
+enum class TVerdict { Passed, Failed, Unreadable };
+
+const char* VerdictName(TVerdict verdict) {
+    switch (verdict) {
+        case TVerdict::Passed:
+            return "passed";
+        case TVerdict::Failed:
+            return "failed";
+        case TVerdict::Unreadable:
+            return "could not be read";
+    }
+    return "";
+}
+
+// The word for the data formats, where a blank would split a field.
+const char* VerdictKey(TVerdict verdict) {
+    return verdict == TVerdict::Unreadable ? "unreadable" : VerdictName(verdict);
+}
+
+struct TViolation {
+    std::string Pages, Font, Type;  // UTF-8
+    int32_t Object;
+    pq::TRule Rule;
+};
+
+struct TFileCheck {
+    TVerdict Verdict = TVerdict::Passed;
+    bool Opened = false;
+    std::string Version;  // UTF-8
+    int32_t Pages = 0;
+    std::string Error;  // UTF-8, empty when none
+    std::vector<TViolation> Violations;
+};
+
+// Each font object once, with the pages that use it; the object number is
+// the one the pages name (a copy of a failed record carries -1).
+struct TFontUse {
+    const pq::TPDFFontResource* Record;
+    int32_t Object;
+    pq::TPageRanges Pages;
+};
+
+void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRules& rules, TFileCheck& check) {
+    pq::TPDFAnalyst analyst;
+    const TOpenResult open = OpenDocument(context, file, analyst, true, check.Error);
+    if (open == TOpenResult::Failed) {
+        check.Verdict = TVerdict::Unreadable;
+        return;
+    }
+    check.Opened = true;
+    check.Version = ToUtf8(analyst.FVersion);
+    check.Pages = analyst.FPageCount;
+    if (open == TOpenResult::Encrypted) {
+        check.Verdict = TVerdict::Unreadable;
+        return;
+    }
+    pq::TPDFFontResourceList fonts;
+    std::vector<TFontUse> uses;
+    std::unordered_map<int32_t, size_t> useOf;
+    pq::TListingCallbacks callbacks;
+    callbacks.OnReference = [&](int32_t page, int32_t objectNumber, const pq::TPDFFontResource& record) {
+        const auto [it, added] = useOf.try_emplace(objectNumber, uses.size());
+        if (added) uses.push_back({&record, objectNumber, {}});
+        uses[it->second].Pages.Add(page);
+    };
+    context.Progress.Start(file);
+    callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
+        context.Progress.Page(pageIndex, pageCount);
+        return false;
+    };
+    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks);
+    context.Progress.Erase();
+    for (auto& use : uses) {
+        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules))
+            check.Violations.push_back(
+                {use.Pages.Text(), ToUtf8(use.Record->FBaseFont), ToUtf8(use.Record->FFontType), use.Object, rule});
+    }
+    if (result.Failed) {
+        // The fonts met before the error are still reported.
+        check.Error = WorkErrorMessage(result.Error);
+        context.Fail(file, check.Error);
+        check.Verdict = TVerdict::Unreadable;
+    } else if (!check.Violations.empty()) {
+        check.Verdict = TVerdict::Failed;
+        context.RuleBroken();
+    }
+}
+
+const std::array<std::string_view, 6> kColumns = {"file", "pages", "font", "type", "object", "rule"};
+
+std::array<std::string, 6> Fields(const std::string& file, const TViolation& v) {
+    return {ValidUtf8(file), v.Pages, v.Font, v.Type, std::to_string(v.Object), pq::RuleName(v.Rule)};
+}
+
+void WriteTable(const std::string& file, const TFileCheck& check, std::string& buffer) {
+    if (check.Violations.empty()) return;
+    buffer += "file: ";
+    AppendPrintable(buffer, file);
+    buffer += '\n';
+    std::array<int32_t, 6> widths{};
+    for (size_t c = 1; c < 6; ++c) widths[c] = DisplayWidth(kColumns[c]);
+    for (const auto& v : check.Violations) {
+        const auto fields = Fields(file, v);
+        for (size_t c = 1; c < 6; ++c) widths[c] = std::max(widths[c], DisplayWidth(fields[c]));
+    }
+    auto line = [&](const auto& fields) {
+        for (size_t c = 1; c < 6; ++c) {
+            if (c > 1) buffer += "  ";
+            AppendPrintable(buffer, fields[c]);
+            if (c < 5) buffer.append(static_cast<size_t>(widths[c] - DisplayWidth(fields[c])), ' ');
+        }
+        buffer += '\n';
+    };
+    std::array<std::string, 6> titles;
+    for (size_t c = 0; c < 6; ++c) titles[c] = kColumns[c];
+    line(titles);
+    for (const auto& v : check.Violations) line(Fields(file, v));
+    buffer += '\n';
+}
+
+void WriteSeparated(const std::string& file, const TFileCheck& check, std::string& buffer, bool csv) {
+    auto record = [&](const std::array<std::string, 6>& fields) {
+        for (size_t c = 0; c < 6; ++c) {
+            if (c) buffer += csv ? ',' : '\t';
+            if (csv)
+                AppendCsvField(buffer, fields[c]);
+            else
+                AppendPrintable(buffer, fields[c]);
+        }
+        buffer += '\n';
+    };
+    for (const auto& v : check.Violations) record(Fields(file, v));
+    // A file without violations still gets a record: its verdict in the
+    // rule field.
+    if (check.Verdict != TVerdict::Failed) record({ValidUtf8(file), "", "", "", "", VerdictKey(check.Verdict)});
+}
+
+void WriteJson(const std::string& file, const TFileCheck& check, std::string& buffer) {
+    buffer += "  {\n    \"file\": ";
+    AppendJsonString(buffer, ValidUtf8(file));
+    buffer += ",\n    \"version\": ";
+    if (check.Opened)
+        AppendJsonString(buffer, check.Version);
+    else
+        buffer += "null";
+    buffer += ",\n    \"pages\": ";
+    buffer += check.Opened ? std::to_string(check.Pages) : "null";
+    buffer += ",\n    \"result\": ";
+    AppendJsonString(buffer, VerdictKey(check.Verdict));
+    buffer += ",\n    \"violations\": [";
+    for (size_t i = 0; i < check.Violations.size(); ++i) {
+        const TViolation& v = check.Violations[i];
+        buffer += i ? ",\n      {\"pages\": " : "\n      {\"pages\": ";
+        AppendJsonString(buffer, v.Pages);
+        buffer += ", \"font\": ";
+        AppendJsonString(buffer, v.Font);
+        buffer += ", \"type\": ";
+        AppendJsonString(buffer, v.Type);
+        buffer += ", \"object\": " + std::to_string(v.Object) + ", \"rule\": ";
+        AppendJsonString(buffer, pq::RuleName(v.Rule));
+        buffer += '}';
+    }
+    buffer += check.Violations.empty() ? "],\n" : "\n    ],\n";
+    buffer += "    \"error\": ";
+    if (check.Error.empty())
+        buffer += "null";
+    else
+        AppendJsonString(buffer, check.Error);
+    buffer += "\n  }";
+}
+
+}  // namespace
+
+void CheckFiles(TContext& context, const std::vector<std::string>& files, const TCheckOptions& options) {
+    std::vector<TVerdict> verdicts(files.size());
+    const bool json = options.Format == TListFormat::Json;
+    std::string buffer;
+    if (json) buffer += "[\n";
+    if (options.Format == TListFormat::Csv) {
+        for (size_t c = 0; c < 6; ++c) {
+            if (c) buffer += ',';
+            AppendCsvField(buffer, kColumns[c]);
+        }
+        buffer += '\n';
+    }
+    context.Write(buffer);
+    RunBatch(context, files.size(), options.Jobs, [&](TContext& fileContext, size_t i) {
+        TFileCheck check;
+        CheckOne(fileContext, files[i], options.Rules, check);
+        verdicts[i] = check.Verdict;
+        std::string out;
+        switch (options.Format) {
+            case TListFormat::Table:
+                WriteTable(files[i], check, out);
+                break;
+            case TListFormat::Tsv:
+            case TListFormat::Csv:
+                WriteSeparated(files[i], check, out, options.Format == TListFormat::Csv);
+                break;
+            case TListFormat::Json:
+                if (i) out += ",\n";
+                WriteJson(files[i], check, out);
+                break;
+            case TListFormat::JsonLines:
+                WriteJson(files[i], check, out);
+                out = OneLineJson(out) + '\n';
+                break;
+        }
+        fileContext.Write(out);
+        fileContext.EndOfFile();
+    });
+    if (json) buffer += files.empty() ? "]\n" : "\n]\n";
+    if (options.Format == TListFormat::Table) {
+        std::array<size_t, 3> counts{};
+        for (size_t i = 0; i < files.size(); ++i) {
+            ++counts[static_cast<size_t>(verdicts[i])];
+            const char* name = VerdictName(verdicts[i]);
+            buffer += name;
+            buffer.append(18 - std::string_view(name).size(), ' ');
+            AppendPrintable(buffer, files[i]);
+            buffer += '\n';
+        }
+        buffer += std::to_string(files.size()) + (files.size() == 1 ? " file: " : " files: ") +
+                  std::to_string(counts[0]) + " passed, " + std::to_string(counts[1]) + " failed, " +
+                  std::to_string(counts[2]) + " could not be read\n";
+    }
+    context.Write(buffer);
+}
+
+}  // namespace pqcli

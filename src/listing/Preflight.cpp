@@ -1,0 +1,64 @@
+#include "Preflight.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace pq {
+
+namespace {
+
+// A subset tag is six capital letters and a plus sign.
+std::string_view WithoutSubsetTag(std::string_view name) {
+    if (name.size() > 7 && name[6] == '+' &&
+        std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        name.remove_prefix(7);
+    return name;
+}
+
+}  // namespace
+
+const char* RuleName(TRule rule) {
+    switch (rule) {
+        case TRule::NotEmbedded:
+            return "not-embedded";
+        case TRule::Type3:
+            return "type3";
+        case TRule::ForbiddenType:
+            return "forbidden-type";
+        case TRule::NoToUnicode:
+            return "no-tounicode";
+        case TRule::FontError:
+            return "font-error";
+    }
+    return "";
+}
+
+bool IsStandard14(const std::string& baseFont) {
+    static constexpr std::array<std::string_view, 14> kNames = {
+        "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+        "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+        "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+        "Symbol",      "ZapfDingbats"};
+    const std::string_view name = WithoutSubsetTag(baseFont);
+    return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
+}
+
+std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightRules& rules) {
+    std::vector<TRule> broken;
+    if (record.FError) {
+        if (rules.ForbidErrors) broken.push_back(TRule::FontError);
+        return broken;
+    }
+    // A Type 3 font's glyphs are procedures inside the file.
+    const bool type3 = record.FFontType == "Type3";
+    if (rules.RequireEmbedded && !record.FEmbedded && !type3 &&
+        !(rules.AllowStandard14 && IsStandard14(record.FBaseFont)))
+        broken.push_back(TRule::NotEmbedded);
+    if (rules.ForbidType3 && type3) broken.push_back(TRule::Type3);
+    if (rules.ForbiddenTypes.count(record.FFontType)) broken.push_back(TRule::ForbiddenType);
+    if (rules.RequireToUnicode && !record.HasCMap()) broken.push_back(TRule::NoToUnicode);
+    return broken;
+}
+
+}  // namespace pq
