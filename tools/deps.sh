@@ -6,8 +6,9 @@ PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libgtest-dev goog
 # it which installed files are binaries; the desktop entry is validated.
 PQ_PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils"
 # Real producers and peers the tests compare against, the test display, the
-# package tools for the install checks, and the fuzzer's compiler and runtime.
-PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools xvfb xauth $PQ_PACKAGE_PACKAGES clang libclang-rt-14-dev"
+# package tools for the install checks (lintian judges the package,
+# appstreamcli its AppStream metadata), and the fuzzer's compiler and runtime.
+PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools xvfb xauth $PQ_PACKAGE_PACKAGES lintian appstream clang libclang-rt-14-dev"
 
 pq_ensure_packages() {
     local missing=()
