@@ -7,8 +7,9 @@ PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev nettle-dev libgte
 PQ_PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils"
 # Real producers and peers the tests compare against (pdflatex and lualatex
 # for PDF 1.5 output), the test display, the package tools for the install
-# checks, and the fuzzer's compiler and runtime.
-PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools texlive-latex-base xvfb xauth $PQ_PACKAGE_PACKAGES clang libclang-rt-14-dev"
+# checks (lintian judges the package, appstreamcli its AppStream metadata),
+# and the fuzzer's compiler and runtime.
+PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools texlive-latex-base xvfb xauth $PQ_PACKAGE_PACKAGES lintian appstream clang libclang-rt-14-dev"
 # An Acrobat Distiller 7 file the stream tests read: makeindex.pdf, shipped
 # with the TeX Live base documentation.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES texlive-base"
