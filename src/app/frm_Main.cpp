@@ -32,6 +32,7 @@
 #include "FileNames.h"
 #include "FileWritable.h"
 #include "ListLogic.h"
+#include "PasswordDialog.h"
 #include "Texts.h"
 #include "frm_Prog.h"
 #include "m_Link.h"
@@ -184,7 +185,7 @@ void TfrmMain::BuildMenu() {
     connect(PDF1, &QAction::triggered, this, &TfrmMain::ToolButton1Click);
     actWideReading = File1->addAction(QStringLiteral("PDF 1.5以降も開く(&W)"));
     actWideReading->setStatusTip(
-        QStringLiteral("PDF 1.5～2.0 (相互参照ストリーム、オブジェクトストリーム) のファイルも開く"));
+        QStringLiteral("PDF 1.5～2.0 (相互参照ストリーム、オブジェクトストリーム) と暗号化されたファイルも開く"));
     actWideReading->setCheckable(true);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("アプリケーションの終了(&E)"));
@@ -416,6 +417,24 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
     if (ExtensionOf(path) != QStringLiteral(".pdf")) return;
 
+    // The wider reading opens the file before the current document is let
+    // go: a password prompt that is cancelled leaves that document as it was.
+    std::unique_ptr<TPDFAnalyst> loaded;
+    const char* failure = nullptr;
+    if (WideReading()) {
+        try {
+            loaded = LoadDocumentWithPassword(LocalBytes(path), true, *FPrompts, this, QFileInfo(path).fileName());
+            if (!loaded) return;
+        } catch (const Exception& e) {
+            // An encryption this reader cannot undo is still an encrypted
+            // file, not a damaged one.
+            const std::string reason = e.what();
+            failure = reason == kMsgEncryptDict || reason == kMsgEncryptMethod ? kMsgEncrypted : kMsgDamaged;
+        } catch (...) {
+            failure = kMsgDamaged;
+        }
+    }
+
     setWindowTitle(DocumentCaption(QFileInfo(path).fileName()));
     FAnalyst.reset();
     ClearRows();
@@ -423,17 +442,27 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     SpeedButton1->setEnabled(false);
     SpeedButton2->setEnabled(false);
 
-    FAnalyst = std::make_unique<TPDFAnalyst>();
-    FAnalyst->FWideReading = WideReading();
-    try {
-        FAnalyst->LoadFromFile(LocalBytes(path));
-        setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
-        if (FAnalyst->FObjectCount == 0) return;
-    } catch (...) {
-        FPrompts->ErrorBox(this, FromCp932(kMsgDamaged));
+    if (failure) {
+        FAnalyst = std::make_unique<TPDFAnalyst>();
+        FPrompts->ErrorBox(this, FromCp932(failure));
         return;
     }
-    if (FAnalyst->FEncrypted) {
+    if (loaded) {
+        FAnalyst = std::move(loaded);
+        setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
+        if (FAnalyst->FObjectCount == 0) return;
+    } else {
+        FAnalyst = std::make_unique<TPDFAnalyst>();
+        try {
+            FAnalyst->LoadFromFile(LocalBytes(path));
+            setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
+            if (FAnalyst->FObjectCount == 0) return;
+        } catch (...) {
+            FPrompts->ErrorBox(this, FromCp932(kMsgDamaged));
+            return;
+        }
+    }
+    if (!FAnalyst->ContentReadable()) {
         FPrompts->ErrorBox(this, FromCp932(kMsgEncrypted));
         return;
     }

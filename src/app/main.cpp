@@ -26,6 +26,7 @@ int main(int argc, char* argv[]) {
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QString::fromUtf8(pq::kAppTitle));
+        QGuiApplication::setDesktopFileName(QStringLiteral(PQ_APP_ID));
         pq::SetLeakReporter(&ShowLeakReport);
         {
             pq::TfrmMain frmMain;

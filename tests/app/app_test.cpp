@@ -71,6 +71,14 @@ public:
     void ShellOpen(QWidget*, const QUrl& url) override {
         Calls.push_back(Record(QStringLiteral("shell"), url.toString()));
     }
+    // One answer per question; past the last one the user cancels.
+    QStringList PasswordAnswers;
+    bool AskPassword(QWidget*, const QString&, std::string& password) override {
+        Calls.push_back(Record(QStringLiteral("password"), QString()));
+        if (PasswordAnswers.isEmpty()) return false;
+        password = PasswordAnswers.takeFirst().toStdString();
+        return true;
+    }
 
     QStringList Kinds() const {
         QStringList kinds;
@@ -884,6 +892,49 @@ private slots:
         main->actWideReading->trigger();
         NewWindows();
         QVERIFY(!main->WideReading());
+    }
+
+    void encryptedFilesOpenWithTheWideReading() {
+        // AES-128 by qpdf: user password "user", owner password "owner".
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> >>")
+            .Obj(4, kHelvetica)
+            .Obj(9,
+                 "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 "
+                 "/O <0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671> /P -4 /R 4 /StmF /StdCF "
+                 "/StrF /StdCF /U <45e6f667461935640b345e7db566906c0122456a91bae5134273a6db134c87c4> /V 4 >>")
+            .Xref("/Root 1 0 R /Encrypt 9 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]");
+        const QString locked = Write("locked.pdf", b.Build());
+        const QString fonts = Write("fonts.pdf", SaveDocument());
+
+        // Off by default: refused as before, and nothing is asked.
+        main->OpenDocument(locked);
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted));
+        QCOMPARE(main->RowCount(), 0);
+
+        main->actWideReading->trigger();
+        main->OpenDocument(fonts);
+        const QString caption = main->windowTitle();
+        QCOMPARE(main->RowCount(), 4);
+
+        // A cancelled question leaves the open document as it was.
+        prompts->Calls.clear();
+        main->OpenDocument(locked);
+        QCOMPARE(prompts->Kinds(), QStringList{"password"});
+        QCOMPARE(main->RowCount(), 4);
+        QCOMPARE(main->windowTitle(), caption);
+
+        // A wrong password is said so and asked again; the right one lists.
+        prompts->Calls.clear();
+        prompts->PasswordAnswers = {QStringLiteral("wrong"), QStringLiteral("user")};
+        main->OpenDocument(locked);
+        QCOMPARE(prompts->Kinds(), (QStringList{"password", "error", "password"}));
+        QCOMPARE(prompts->Calls[1].Text, Jp(kMsgPasswordWrong));
+        QCOMPARE(main->RowCount(), 1);
+        QCOMPARE(main->windowTitle(), ListedCaption(QStringLiteral("locked.pdf"), 1));
     }
 
     void iniFileBesideTheExecutable() {

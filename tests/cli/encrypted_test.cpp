@@ -109,6 +109,23 @@ std::set<int> ListedObjects(const std::string& tsv) {
     return objects;
 }
 
+// A tab-separated listing with its object column emptied.
+std::string WithoutObjects(const std::string& tsv) {
+    std::string out;
+    std::istringstream in(tsv);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+        if (fields.size() == 8) fields[6].clear();
+        for (size_t i = 0; i < fields.size(); ++i) out += (i ? "\t" : "") + fields[i];
+        out += '\n';
+    }
+    return out;
+}
+
 // The object column of pdffonts (the next to last field of each row).
 std::set<int> PdffontsObjects(const std::string& text) {
     std::set<int> objects;
@@ -170,73 +187,92 @@ TEST_P(EncryptedTwins, ListAndSaveAsThePlainFile) {
     ASSERT_EQ(plainFonts.status, pqcli::kExitOk) << plainFonts.err;
     ASSERT_EQ(plainCMaps.status, pqcli::kExitOk) << plainCMaps.err;
 
-    for (const Twin& twin : kTwins) {
-        SCOPED_TRACE(twin.name);
-        const std::string file = dir / (std::string(twin.name) + ".pdf");
-        std::system((cd + "qpdf --allow-weak-crypto --encrypt '" + twin.userPassword + "' OWNER " + twin.options +
-                     " -- --object-streams=disable plain.pdf " + Quote(file) + " >/dev/null 2>&1")
-                        .c_str());
-        ASSERT_TRUE(fs::exists(file));
-        // qpdf raises the header to the version its encryption needs
-        // (1.6, 1.7); the classic tables it writes stay, and are read as
-        // the 1.4 file they otherwise are.
-        std::string bytes = ReadFile(file);
-        ASSERT_EQ(bytes.compare(0, 7, "%PDF-1."), 0);
-        bytes[7] = '4';
-        dir.Write(std::string(twin.name) + ".pdf", bytes);
+    // Each twin with classic tables under a 1.4 header, and with object
+    // streams as qpdf writes it.
+    for (const Twin& twin : kTwins)
+        for (const bool objectStreams : {false, true}) {
+            const std::string name = std::string(twin.name) + (objectStreams ? "_objstm" : "");
+            SCOPED_TRACE(name);
+            const std::string file = dir / (name + ".pdf");
+            std::system((cd + "qpdf --allow-weak-crypto --encrypt '" + twin.userPassword + "' OWNER " + twin.options +
+                         " -- --object-streams=" + (objectStreams ? "generate" : "disable") + " plain.pdf " +
+                         Quote(file) + " >/dev/null 2>&1")
+                            .c_str());
+            ASSERT_TRUE(fs::exists(file));
+            if (!objectStreams) {
+                // qpdf raises the header to the version its encryption needs
+                // (1.6, 1.7); the classic tables it writes stay, and are read
+                // as the 1.4 file they otherwise are, by the classic reader too.
+                std::string bytes = ReadFile(file);
+                ASSERT_EQ(bytes.compare(0, 7, "%PDF-1."), 0);
+                bytes[7] = '4';
+                dir.Write(name + ".pdf", bytes);
+            }
 
-        std::vector<std::string> password;
-        if (*twin.userPassword) {
-            dir.Write("password", std::string(twin.userPassword) + "\n");
-            password = {"--password-file", dir / "password"};
-            const auto refused = Cli({"list", file});
-            EXPECT_EQ(refused.status, pqcli::kExitEncrypted);
-            EXPECT_NE(refused.err.find("このファイルを開くにはパスワードが必要です。"), std::string::npos)
-                << refused.err;
-            dir.Write("wrong", "Secret\n");
-            const auto wrong =
-                Cli({"extract-font", "--password-file", dir / "wrong", "--all", dir.Path().string(), file});
-            EXPECT_EQ(wrong.status, pqcli::kExitEncrypted);
-            EXPECT_EQ(wrong.err, file + ": パスワードが正しくありません。\n");
-            // info still tells the facts that need no key.
-            const auto facts = Cli({"info", file});
-            EXPECT_EQ(facts.status, pqcli::kExitEncrypted);
-            EXPECT_NE(facts.out.find("encrypted: yes\nmediabox:"), std::string::npos) << facts.out;
+            std::vector<std::string> password;
+            if (*twin.userPassword) {
+                dir.Write("password", std::string(twin.userPassword) + "\n");
+                password = {"--password-file", dir / "password"};
+                const auto refused = Cli({"list", file});
+                EXPECT_EQ(refused.status, pqcli::kExitEncrypted);
+                EXPECT_NE(refused.err.find("このファイルを開くにはパスワードが必要です。"), std::string::npos)
+                    << refused.err;
+                dir.Write("wrong", "Secret\n");
+                const auto wrong =
+                    Cli({"extract-font", "--password-file", dir / "wrong", "--all", dir.Path().string(), file});
+                EXPECT_EQ(wrong.status, pqcli::kExitEncrypted);
+                EXPECT_EQ(wrong.err, file + ": パスワードが正しくありません。\n");
+                // info still tells the facts that need no key.
+                const auto facts = Cli({"info", file});
+                EXPECT_EQ(facts.status, pqcli::kExitEncrypted);
+                // Without the key the objects inside object streams stay
+                // unread, the catalog among them.
+                if (objectStreams)
+                    EXPECT_NE(facts.err.find("このファイルを開くにはパスワードが必要です。"), std::string::npos)
+                        << facts.err;
+                else
+                    EXPECT_NE(facts.out.find("encrypted: yes\nmediabox:"), std::string::npos) << facts.out;
+            }
+            auto with = [&](std::vector<std::string> args) {
+                args.insert(args.begin() + 1, password.begin(), password.end());
+                return Cli(args);
+            };
+            const auto list = with({"list", "--format", "tsv", file});
+            EXPECT_EQ(list.status, pqcli::kExitOk) << list.err;
+            // Object streams number the objects anew: every other column stays.
+            if (objectStreams)
+                EXPECT_EQ(WithoutObjects(list.out), WithoutObjects(plainList.out));
+            else
+                EXPECT_EQ(list.out, plainList.out);
+
+            const fs::path fonts = dir.Path() / (name + "-fonts");
+            const fs::path cmaps = dir.Path() / (name + "-cmaps");
+            fs::create_directories(fonts);
+            fs::create_directories(cmaps);
+            EXPECT_EQ(with({"extract-font", "--all", fonts.string(), file}).status, pqcli::kExitOk);
+            EXPECT_EQ(with({"extract-cmap", "--all", cmaps.string(), file}).status, pqcli::kExitOk);
+            EXPECT_TRUE(Folder(fonts) == Folder(dir.Path() / "plain-fonts"));
+            EXPECT_TRUE(Folder(cmaps) == Folder(dir.Path() / "plain-cmaps"));
+
+            const std::string upw = *twin.userPassword ? std::string(" -upw ") + twin.userPassword : "";
+            const auto pdffonts = PdffontsObjects(Capture("pdffonts" + upw + " " + Quote(file) + " 2>/dev/null"));
+            EXPECT_FALSE(pdffonts.empty());
+            EXPECT_EQ(ListedObjects(list.out), pdffonts);
+
+            const auto info = with({"info", file});
+            EXPECT_NE(info.out.find(std::string("encrypted: yes\n") + twin.info + "\nmediabox:"), std::string::npos)
+                << info.out;
+            const auto json = with({"info", "--format", "json", file});
+            EXPECT_NE(json.out.find("\"security\": {\"handler\": \"Standard\""), std::string::npos) << json.out;
+            EXPECT_NE(json.out.find(std::string("\"emptypassword\": ") + (*twin.userPassword ? "false}" : "true}")),
+                      std::string::npos)
+                << json.out;
+
+            // --strict keeps the classic refusal: of the encryption, or of the
+            // object streams before it.
+            EXPECT_EQ(with({"list", "--strict", file}).status,
+                      objectStreams ? pqcli::kExitFailed : pqcli::kExitEncrypted);
         }
-        auto with = [&](std::vector<std::string> args) {
-            args.insert(args.begin() + 1, password.begin(), password.end());
-            return Cli(args);
-        };
-        const auto list = with({"list", "--format", "tsv", file});
-        EXPECT_EQ(list.status, pqcli::kExitOk) << list.err;
-        EXPECT_EQ(list.out, plainList.out);
-
-        const fs::path fonts = dir.Path() / (std::string(twin.name) + "-fonts");
-        const fs::path cmaps = dir.Path() / (std::string(twin.name) + "-cmaps");
-        fs::create_directories(fonts);
-        fs::create_directories(cmaps);
-        EXPECT_EQ(with({"extract-font", "--all", fonts.string(), file}).status, pqcli::kExitOk);
-        EXPECT_EQ(with({"extract-cmap", "--all", cmaps.string(), file}).status, pqcli::kExitOk);
-        EXPECT_TRUE(Folder(fonts) == Folder(dir.Path() / "plain-fonts"));
-        EXPECT_TRUE(Folder(cmaps) == Folder(dir.Path() / "plain-cmaps"));
-
-        const std::string upw = *twin.userPassword ? std::string(" -upw ") + twin.userPassword : "";
-        const auto pdffonts = PdffontsObjects(Capture("pdffonts" + upw + " " + Quote(file) + " 2>/dev/null"));
-        EXPECT_FALSE(pdffonts.empty());
-        EXPECT_EQ(ListedObjects(list.out), pdffonts);
-
-        const auto info = with({"info", file});
-        EXPECT_NE(info.out.find(std::string("encrypted: yes\n") + twin.info + "\nmediabox:"), std::string::npos)
-            << info.out;
-        const auto json = with({"info", "--format", "json", file});
-        EXPECT_NE(json.out.find("\"security\": {\"handler\": \"Standard\""), std::string::npos) << json.out;
-        EXPECT_NE(json.out.find(std::string("\"emptypassword\": ") + (*twin.userPassword ? "false}" : "true}")),
-                  std::string::npos)
-            << json.out;
-
-        // --strict keeps the classic refusal.
-        EXPECT_EQ(with({"list", "--strict", file}).status, pqcli::kExitEncrypted);
-    }
     EXPECT_FALSE(Folder(dir.Path() / "plain-fonts").empty() && Folder(dir.Path() / "plain-cmaps").empty());
 }
 
