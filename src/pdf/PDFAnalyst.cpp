@@ -243,6 +243,20 @@ void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
     if (!IsValidObjectNumber(n)) throw EListError(FormatInt(kMsgIndexFmt, n));
 }
 
+bool TPDFAnalyst::HasOffset(int32_t n) const {
+    if (!IsValidObjectNumber(n) || !FStream) return false;
+    // A free entry holds the next free number, not a position: reading there
+    // would take some other object's bytes for this one.
+    if (FFreeObjects[static_cast<size_t>(n)]) return false;
+    const int32_t offset = FOffsets[static_cast<size_t>(n)];
+    return offset >= 0 && offset < FStream->Size();
+}
+
+void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
+    if (!analyst) throw Exception(kMsgNilAnalyst);
+    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
+}
+
 // --- Whole objects ---------------------------------------------------------
 
 namespace {

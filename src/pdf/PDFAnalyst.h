@@ -121,6 +121,11 @@ public:
     bool IsValidObjectText(const std::string& s) const { return IsValidObjectNumber(StrToIntDef(s, -1)); }
     const std::vector<int32_t>& Offsets() const { return FOffsets; }
     void CheckObjectNumber(int32_t n) const;
+    // An object whose table entry is in use and points into the file.
+    bool HasOffset(int32_t n) const;
+    // The guard of every reader built on an analyst: there is one, and its
+    // fonts and resources can be read.
+    static void RequireReadable(const TPDFAnalyst* analyst);
     // Seeks FStream to object n's offset from the table.
     void SeekObject(int32_t n) { FStream->SetPosition(FOffsets[static_cast<size_t>(n)]); }
 

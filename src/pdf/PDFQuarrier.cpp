@@ -31,8 +31,7 @@ void SkipToDoubleClose(TStream& stream) {
 }  // namespace
 
 TPDFQuarrier::TPDFQuarrier(TPDFAnalyst* analyst) : FAnalyst(analyst) {
-    if (!analyst) throw Exception(kMsgNilAnalyst);
-    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
+    TPDFAnalyst::RequireReadable(analyst);
     FKey.Security = analyst->FSecurity.get();
 }
 
@@ -51,13 +50,6 @@ private:
     TObjectKey FSaved;
 };
 
-bool TPDFQuarrier::HasOffset(int32_t n) const {
-    if (!FAnalyst->IsValidObjectNumber(n) || !FAnalyst->FStream) return false;
-    // A free entry holds the next free number, not a position.
-    if (FAnalyst->FFreeObjects[static_cast<size_t>(n)]) return false;
-    const int32_t offset = FAnalyst->Offsets()[static_cast<size_t>(n)];
-    return offset >= 0 && offset < FAnalyst->FStream->Size();
-}
 
 // --- Scanning helpers --------------------------------------------------------
 
@@ -342,7 +334,7 @@ void TPDFQuarrier::ReadDescendantFonts(TStream& stream, TPDFFontResource& record
         const int32_t n = StrToIntDef(token, -1);
         // An array that is not in the file names no descendant: the font
         // is listed as one without any.
-        if (FAnalyst->IsValidObjectNumber(n) && HasOffset(n)) {
+        if (FAnalyst->IsValidObjectNumber(n) && FAnalyst->HasOffset(n)) {
             FAnalyst->ReadReferenceArrayObject(n, list);
             if (!list.empty()) ReadDescendantFontObject(StrToIntDef(list.front(), -1), record);
         }
@@ -352,7 +344,7 @@ void TPDFQuarrier::ReadDescendantFonts(TStream& stream, TPDFFontResource& record
 void TPDFQuarrier::ReadDescendantFontObject(int32_t n, TPDFFontResource& record) {
     // A free or missing descendant is no descendant; reading it would fail
     // the whole font.
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     int32_t generation;
     auto copy = LoadObject(n, generation);
     TKeyScope scope(*this, n, generation);
@@ -398,7 +390,7 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
     try {
         // A free entry or one without an offset names no dictionary; what
         // lies at its stored value belongs to some other object.
-        if (!HasOffset(n)) throw Exception(kMsgObjectRead);
+        if (!FAnalyst->HasOffset(n)) throw Exception(kMsgObjectRead);
         FAnalyst->SeekObject(n);
         TKeyScope scope(*this, n, GenerationAt(s));
         SkipObjectHeader(s);
@@ -457,7 +449,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
     if (!FAnalyst->IsValidObjectNumber(n)) return;
     // Without a position of its own the object has no data to give, and the
     // bytes at its stored value would be another object's stream.
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     TStringList filters;
     TStream& s = *FAnalyst->FStream;
     const int64_t position = s.Position();

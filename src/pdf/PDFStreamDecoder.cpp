@@ -50,17 +50,7 @@ void SkipInlineValue(TStream& s);
 }  // namespace
 
 TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FAnalyst(analyst) {
-    if (!analyst) throw Exception(kMsgNilAnalyst);
-    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
-}
-
-bool TPDFStreamDecoder::HasOffset(int32_t n) const {
-    if (!FAnalyst->IsValidObjectNumber(n) || !FAnalyst->FStream) return false;
-    // A free entry holds the next free number, not a position: reading there
-    // would take some other object's bytes for this one.
-    if (FAnalyst->FFreeObjects[static_cast<size_t>(n)]) return false;
-    const int32_t offset = FAnalyst->Offsets()[static_cast<size_t>(n)];
-    return offset >= 0 && offset < FAnalyst->FStream->Size();
+    TPDFAnalyst::RequireReadable(analyst);
 }
 
 TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
@@ -69,7 +59,7 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
     FPageEntryCount = 0;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
-    if (HasOffset(pageObjectNumber)) {
+    if (FAnalyst->HasOffset(pageObjectNumber)) {
         FAnalyst->SeekObject(pageObjectNumber);
         SkipObjectHeader(s);
         int32_t parent = -1;
@@ -142,7 +132,7 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     std::unordered_set<int32_t> seen;
-    while (n != -1 && HasOffset(n) && seen.insert(n).second) {
+    while (n != -1 && FAnalyst->HasOffset(n) && seen.insert(n).second) {
         FAnalyst->SeekObject(n);
         SkipObjectHeader(s);
         int32_t parent = -1;
@@ -156,7 +146,7 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
 }
 
 void TPDFStreamDecoder::ReadResourceObject(int32_t n, TPageResource& res) {
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
@@ -279,7 +269,7 @@ void TPDFStreamDecoder::ReadResourceCategory(TPDFResourceList& list) {
 }
 
 void TPDFStreamDecoder::ReadResourceCategoryObject(TPDFResourceList& list, int32_t n) {
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
@@ -304,7 +294,7 @@ std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
 
 std::string TPDFStreamDecoder::ScanXObjectSubtype(int32_t n) {
     std::string result;
-    if (!HasOffset(n)) return result;
+    if (!FAnalyst->HasOffset(n)) return result;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
@@ -352,7 +342,7 @@ void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
 }
 
 void TPDFStreamDecoder::ScanFormResources(int32_t n, TPageResource& res) {
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
