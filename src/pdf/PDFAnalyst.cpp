@@ -217,11 +217,11 @@ void TPDFAnalyst::Clear() {
     ClearWideReading();
 }
 
-void TPDFAnalyst::Fail(const std::string& message) {
+void TPDFAnalyst::Fail(const std::string& message, int32_t object, int64_t offset) {
     if (FOnFail) FOnFail(*this);
     Clear();
     FFailed = true;
-    throw Exception(message);
+    throw Exception(message, object, offset);
 }
 
 void TPDFAnalyst::SetPassword(const std::string& password) {
@@ -240,7 +240,7 @@ void TPDFAnalyst::FailPassword(const char* message) {
 
 void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
     if (!FStream) throw Exception(kMsgBadStream);
-    if (!IsValidObjectNumber(n)) throw EListError(FormatInt(kMsgIndexFmt, n));
+    if (!IsValidObjectNumber(n)) throw EListError(FormatInt(kMsgIndexFmt, n), n);
 }
 
 bool TPDFAnalyst::HasOffset(int32_t n) const {
@@ -322,7 +322,7 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     const int32_t size = GetObjectSize(n);
     // ReadObjectBytes and a copy into the stream, in one: the bytes are read
     // straight into the stream's buffer, which already holds the line feed.
-    if (FFreeObjects[static_cast<size_t>(n)] || size <= 0) throw Exception(kMsgObjectRead);
+    if (FFreeObjects[static_cast<size_t>(n)] || size <= 0) throw Exception(kMsgObjectRead, n);
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     if (size > FStream->Size() - FStream->Position()) throw EReadError(kMsgReadError);
@@ -572,7 +572,7 @@ void TPDFAnalyst::ReadXrefSection(int32_t offset) {
     // file of many small updates cannot exhaust the stack; a section met a
     // second time would otherwise send the reader round for ever.
     while (offset != -1) {
-        if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop);
+        if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop, -1, offset);
         int32_t prev = -1;
         ReadOneXrefSection(offset, prev);
         offset = prev;
@@ -588,7 +588,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     // Outside the file the four bytes cannot be "xref" either.
     if (s.Read(keyword, 4) != 4 || std::memcmp(keyword, "xref", 4) != 0) {
         if (FWideReading && ReadXrefStream(offset, prev, false)) return;
-        Fail(kMsgXrefPosition);
+        Fail(kMsgXrefPosition, -1, offset);
     }
     FHasXrefTable = true;
 

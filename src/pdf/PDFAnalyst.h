@@ -115,7 +115,8 @@ public:
     // Fonts and resources can be read: the file opened and is either not
     // encrypted or was unlocked.
     bool ContentReadable() const { return !FFailed && (!FEncrypted || FSecurity != nullptr); }
-    [[noreturn]] void Fail(const std::string& message);
+    // Ends the load; object and offset where the fault lies, if known.
+    [[noreturn]] void Fail(const std::string& message, int32_t object = -1, int64_t offset = -1);
 
     bool IsValidObjectNumber(int32_t n) const { return n >= 0 && n < FObjectCount; }
     bool IsValidObjectText(const std::string& s) const { return IsValidObjectNumber(StrToIntDef(s, -1)); }

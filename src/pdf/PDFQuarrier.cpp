@@ -380,7 +380,7 @@ void TPDFQuarrier::ScanDescendantFont(TStream& stream, TPDFFontResource& record)
 // --- Font dictionary -----------------------------------------------------------
 
 std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& name, int32_t n) {
-    if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(kMsgBadObjectNumber);
+    if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(kMsgBadObjectNumber, n);
     if (!FAnalyst->FStream) throw Exception(kMsgBadStream);
     auto record = std::make_unique<TPDFFontResource>(name, n);
     TStringList filters;
@@ -390,7 +390,7 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
     try {
         // A free entry or one without an offset names no dictionary; what
         // lies at its stored value belongs to some other object.
-        if (!FAnalyst->HasOffset(n)) throw Exception(kMsgObjectRead);
+        if (!FAnalyst->HasOffset(n)) throw Exception(kMsgObjectRead, n);
         FAnalyst->SeekObject(n);
         TKeyScope scope(*this, n, GenerationAt(s));
         SkipObjectHeader(s);
