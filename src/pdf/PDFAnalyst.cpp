@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Exceptions.h"
+#include "ObjectScan.h"
 #include "Texts.h"
 
 namespace pq {
@@ -261,30 +262,15 @@ void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
 
 namespace {
 
-// The loop shared by the catalog, media box, page tree and size scans: a
-// key handler sees every token first and returns true to end the scan.
+// The catalog, media box, page tree and size scans read a whole object up
+// to "endobj", its strings, comments and stream data passed over: the
+// object's size is measured by this scan, so stream data must not end it.
+constexpr TScanRules kWholeObject{.SkipStreamData = true};
+
+// A key handler sees every token first and returns true to end the scan.
 template <typename KeyHandler>
 void ScanObjectKeys(TPDFAnalyst& analyst, TStream& stream, KeyHandler&& onKey) {
-    std::string token;
-    int32_t length = 0;
-    for (;;) {
-        ReadToken(stream, token);
-        if (onKey(token)) return;
-        if (token == "%"sv) {
-            SkipToLineEnd(stream);
-        } else if (token == "("sv) {
-            SkipLiteralString(stream);
-        } else if (token == "/Length"sv) {
-            length = analyst.ReadIntegerValue(stream);
-        } else if (token == "stream"sv) {
-            if (stream.ReadByte() == 0x0D) stream.ReadByte();
-            // A negative length would step back before "stream" and meet
-            // it again for ever; such data is jumped over as empty.
-            if (length > 0) stream.Seek(length);
-        } else if (token == "endobj"sv) {
-            return;
-        }
-    }
+    ScanObject(analyst, stream, kWholeObject, onKey);
 }
 
 }  // namespace
@@ -358,19 +344,16 @@ int32_t TPDFAnalyst::ScanIntegerObject(int32_t n) {
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     SkipObjectHeader(*FStream);
-    std::string token;
     int32_t result = 0;
-    for (;;) {
-        ReadToken(*FStream, token);
-        if (token == "%"sv) {
-            SkipToLineEnd(*FStream);
-        } else if (IsReferenceText(token)) {
-            result = StrToIntDef(token, 0);
-            break;
-        } else if (token == "endobj"sv) {
-            break;
-        }
-    }
+    // The first number of the object, comments passed over. A "(" is no
+    // number and what follows it is read on: a number inside a string of
+    // the object is taken, as it always was.
+    constexpr TScanRules kFirstNumber{.SkipStrings = false};
+    ScanObject(*this, *FStream, kFirstNumber, [&](const std::string& token) {
+        if (!IsReferenceText(token)) return false;
+        result = StrToIntDef(token, 0);
+        return true;
+    });
     keep.Restore();
     return result;
 }
@@ -719,19 +702,13 @@ void TPDFAnalyst::ReadStreamTrailerCrypt(int32_t offset) {
     TPositionKeeper keep(s);
     s.SetPosition(offset);
     SkipObjectHeader(s);
-    std::string token;
     // The dictionary was read whole before, up to "stream"; only strings
     // could hide a key, and they are passed over.
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "stream"sv || token == "endobj"sv) break;
-        if (token == "("sv)
-            SkipLiteralString(s);
-        else if (token == "%"sv)
-            SkipToLineEnd(s);
-        else if (token == "/Encrypt"sv || token == "/ID"sv)
-            ReadTrailerCrypt(token);
-    }
+    constexpr TScanRules kDictionaryOnly{.StopAtStream = true};
+    ScanObject(*this, s, kDictionaryOnly, [&](const std::string& token) {
+        if (token == "/Encrypt"sv || token == "/ID"sv) ReadTrailerCrypt(token);
+        return false;
+    });
     keep.Restore();
 }
 
@@ -805,17 +782,14 @@ void TPDFAnalyst::ReadCatalog() {
 void TPDFAnalyst::ReadPageCount() {
     TPositionKeeper keep(*FStream);
     CheckHeaderNumber(FFirstPagesID);
-    std::string token;
-    for (;;) {
-        ReadToken(*FStream, token);
-        if (token == "%"sv) {
-            SkipToLineEnd(*FStream);
-        } else if (token == "/Count"sv) {
-            FPageCount = ReadIntegerValue(*FStream);
-        } else if (token == "endobj"sv) {
-            break;
-        }
-    }
+    // Comments are passed over, strings are not: a "/Count" inside a string
+    // of the root node is taken, and the last "/Count" read wins, as they
+    // always did. Stream data is not skipped: a page tree node has none.
+    constexpr TScanRules kCountKeys{.SkipStrings = false};
+    ScanObject(*this, *FStream, kCountKeys, [&](const std::string& token) {
+        if (token == "/Count"sv) FPageCount = ReadIntegerValue(*FStream);
+        return false;
+    });
     keep.Restore();
 }
 

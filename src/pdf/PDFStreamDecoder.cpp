@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "Exceptions.h"
+#include "ObjectScan.h"
 #include "Texts.h"
 
 namespace pq {
@@ -82,23 +83,21 @@ void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
 
 bool TPDFStreamDecoder::ScanResourcesKey(TPageResource& res, int32_t& parent) {
     TStream& s = *FAnalyst->FStream;
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
+    // A page or a node of the tree: no stream, so up to "endobj" with
+    // strings and comments passed over.
+    constexpr TScanRules kNodeKeys{};
+    std::string value;
+    return ScanObject(*FAnalyst, s, kNodeKeys, [&](const std::string& token) {
         if (token == "/Resources"sv) {
             ReadResourcesValue(res);
             return true;
         }
-        if (token == "endobj"sv) return false;
         if (token == "/Parent"sv) {
-            ReadToken(s, token);
-            if (FAnalyst->IsValidObjectText(token)) parent = StrToIntDef(token, -1);
-        } else if (token == "("sv) {
-            SkipLiteralString(s);
-        } else if (token == "%"sv) {
-            SkipToLineEnd(s);
+            ReadToken(s, value);
+            if (FAnalyst->IsValidObjectText(value)) parent = StrToIntDef(value, -1);
         }
-    }
+        return false;
+    });
 }
 
 void TPDFStreamDecoder::ReadResourcesValue(TPageResource& res) {
@@ -273,12 +272,14 @@ void TPDFStreamDecoder::ReadResourceCategoryObject(TPDFResourceList& list, int32
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "endobj"sv) break;
+    // Every name is an entry; neither strings nor comments are passed over,
+    // as they never were here: a category dictionary holds names and
+    // references, and what a string would hide is read as entries.
+    constexpr TScanRules kCategoryEntries{.SkipStrings = false, .SkipComments = false};
+    ScanObject(*FAnalyst, s, kCategoryEntries, [&](const std::string& token) {
         if (token[0] == '/') ReadCategoryEntry(*FAnalyst, s, list, token);
-    }
+        return false;
+    });
     keep.Restore();
 }
 
@@ -298,29 +299,24 @@ std::string TPDFStreamDecoder::ScanXObjectSubtype(int32_t n) {
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
+    // The dictionary alone: the data after "stream" (an image's samples, a
+    // form's content) says nothing of the kind.
+    constexpr TScanRules kStreamDictionary{.StopAtStream = true};
+    ScanObject(*FAnalyst, s, kStreamDictionary, [&](const std::string& token) {
         if (token == "/Subtype"sv) {
             ReadToken(s, result);
-            break;
+            return true;
         }
         if (token == "/Width"sv || token == "/Height"sv || token == "/BitsPerComponent"sv) {
             result = "/Image";
-            break;
+            return true;
         }
         if (token == "/BBox"sv || token == "/FormType"sv || token == "/Matrix"sv || token == "/Resources"sv) {
             result = "/Form";
-            break;
+            return true;
         }
-        if (token == "("sv) {
-            SkipLiteralString(s);
-        } else if (token == "%"sv) {
-            SkipToLineEnd(s);
-        } else if (token == "stream"sv || token == "endobj"sv) {
-            break;
-        }
-    }
+        return false;
+    });
     keep.Restore();
     return result;
 }
@@ -347,21 +343,15 @@ void TPDFStreamDecoder::ScanFormResources(int32_t n, TPageResource& res) {
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
     SkipObjectHeader(s);
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "/Resources"sv) {
-            ReadResourcesValue(res);
-            break;
-        }
-        if (token == "("sv) {
-            SkipLiteralString(s);
-        } else if (token == "%"sv) {
-            SkipToLineEnd(s);
-        } else if (token == "endobj"sv) {
-            break;
-        }
-    }
+    // Up to "endobj", strings and comments passed over. "stream" does not
+    // end it: a form without "/Resources" has its content read on as
+    // tokens, and a "/Resources" there is taken, as it always was.
+    constexpr TScanRules kFormKeys{};
+    ScanObject(*FAnalyst, s, kFormKeys, [&](const std::string& token) {
+        if (token != "/Resources"sv) return false;
+        ReadResourcesValue(res);
+        return true;
+    });
     keep.Restore();
 }
 
