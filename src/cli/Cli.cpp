@@ -68,9 +68,9 @@ const char kUsage[] =
 // The options every command that opens documents takes (a macro, so that
 // the usage texts stay single literals).
 #define PQ_READING_OPTIONS                                                         \
-    "  --strict                 read as the window does by default: refuse\n"     \
-    "                           PDF 1.5 and later, cross-reference streams and\n" \
-    "                           encrypted files (these with exit status 3)\n"     \
+    "  --strict                 read as the window does by default: refuse\n"      \
+    "                           PDF 1.5 and later, cross-reference streams and\n"  \
+    "                           encrypted files (these with exit status 3)\n"      \
     "  --password-file <file>   the password of encrypted files, the first line\n" \
     "                           of FILE ('-': standard input); tried after the\n"  \
     "                           empty user password, as user then owner password\n"
@@ -273,7 +273,7 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 // how files are opened is one line here, one field in TDocumentOptions and
 // one line in ReadDocumentOptions.
 const std::vector<TOptionDef> kDocumentOptions = {{{"--strict"}, "strict", false},
-                                                   {{"--password-file"}, "password-file", true}};
+                                                  {{"--password-file"}, "password-file", true}};
 // Options of the commands that work through many files.
 const std::vector<TOptionDef> kBatchOptions = {{{"-j", "--jobs"}, "jobs", true}};
 

@@ -99,7 +99,8 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
             const pq::TEncryptDict& dict = security.Dict();
             buffer += "\nhandler: " + ToUtf8(dict.Filter.substr(1)) + " (V " + std::to_string(dict.V) +
                       ")\nrevision: " + std::to_string(dict.R) + "\nkeylength: " + std::to_string(security.KeyBits()) +
-                      "\nstreams: " + CryptFilterText(security, true) + "\nstrings: " + CryptFilterText(security, false) +
+                      "\nstreams: " + CryptFilterText(security, true) +
+                      "\nstrings: " + CryptFilterText(security, false) +
                       "\nemptypassword: " + (security.FOpenedWithEmptyPassword ? "yes" : "no");
         }
         buffer += "\nmediabox:";

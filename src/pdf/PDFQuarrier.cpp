@@ -53,7 +53,6 @@ private:
     TObjectKey FSaved;
 };
 
-
 // --- Scanning helpers --------------------------------------------------------
 
 void TPDFQuarrier::SkipValue(TStream& stream) {

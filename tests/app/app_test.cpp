@@ -195,7 +195,8 @@ private:
         QApplication::sendEvent(main.get(), &drop);
     }
     QString ListedCaption(const QString& file, int pages) const {
-        return (QString::fromUtf8(kMainCaption) + QStringLiteral(" - %1 ( 総ページ数 : %2ページ PDFのバージョン : 1.4 )"))
+        return (QString::fromUtf8(kMainCaption) +
+                QStringLiteral(" - %1 ( 総ページ数 : %2ページ PDFのバージョン : 1.4 )"))
             .arg(file)
             .arg(pages);
     }
