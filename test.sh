@@ -5,6 +5,9 @@ cd "$(dirname "$0")"
 . tools/deps.sh
 pq_ensure_packages $PQ_BUILD_PACKAGES $PQ_TEST_PACKAGES
 
+# The sources as the formatter leaves them (tools/format.sh fixes drift).
+tools/format.sh --check
+
 BUILD=${PQ_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD"

@@ -1,15 +1,16 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project
 # needs, and only those that are missing, so a second run costs nothing.
 
-PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev nettle-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont"
+PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev nettle-dev libunistring-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont"
 # The Debian package: dpkg-shlibdeps computes its dependencies, file tells
 # it which installed files are binaries; the desktop entry is validated.
 PQ_PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils"
 # Real producers and peers the tests compare against (pdflatex and lualatex
 # for PDF 1.5 output), the test display, the package tools for the install
 # checks (lintian judges the package, appstreamcli its AppStream metadata),
-# and the fuzzer's compiler and runtime.
-PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools texlive-latex-base xvfb xauth $PQ_PACKAGE_PACKAGES lintian appstream clang libclang-rt-14-dev"
+# the fuzzer's compiler and runtime, and the formatter the sources are checked
+# with.
+PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools texlive-latex-base xvfb xauth $PQ_PACKAGE_PACKAGES lintian appstream clang libclang-rt-14-dev clang-format"
 # An Acrobat Distiller 7 file the stream tests read: makeindex.pdf, shipped
 # with the TeX Live base documentation.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES texlive-base"

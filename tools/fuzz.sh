@@ -2,7 +2,10 @@
 # Builds the fuzzer with clang (libFuzzer, AddressSanitizer, UBSan) into
 # build-fuzz, gathers its seeds and runs it for SECONDS (default 60).
 # Extra arguments go to the fuzzer (e.g. -jobs=2 -workers=2).
-# Inputs that fail are left as build-fuzz/crash-*, timeout-*, oom-*.
+# Inputs that fail are written to tests/fixtures/fuzz/ (crash-*, timeout-*,
+# oom-*, slow-unit-*), where the tests replay them: minimise one with
+# -minimize_crash=1 -runs=10000 and commit it with a name that says what it
+# broke.
 # Without clang or its fuzzer runtime it says so and does nothing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -61,5 +64,6 @@ if [ ! -e "$seeds/.encrypted" ] && [ -s "$seeds/real-gs.pdf" ] && command -v qpd
 fi
 
 cd "$BUILD"
-exec "$BUILD/tests/fuzz/fuzz_document" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+mkdir -p "$here/tests/fixtures/fuzz"
+exec "$BUILD/tests/fuzz/fuzz_document" -artifact_prefix="$here/tests/fixtures/fuzz/" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -dict="$here/tests/fuzz/pdf.dict" "$@" "$corpus" "$seeds"

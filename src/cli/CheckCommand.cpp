@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Encoding.h"
 #include "FontListing.h"
+#include "JsonWriter.h"
 #include "PageRanges.h"
 #include "TextCells.h"
 
@@ -155,37 +156,35 @@ void WriteSeparated(const std::string& file, const TFileCheck& check, std::strin
 }
 
 void WriteJson(const std::string& file, const TFileCheck& check, std::string& buffer) {
-    buffer += "  {\n    \"file\": ";
-    AppendJsonString(buffer, ValidUtf8(file));
-    buffer += ",\n    \"version\": ";
+    using TLayout = TJsonWriter::TLayout;
+    buffer += "  ";
+    TJsonWriter w(buffer, 1);
+    w.BeginObject(TLayout::Block);
+    w.Key("file").String(ValidUtf8(file));
+    w.Key("version");
     if (check.Opened)
-        AppendJsonString(buffer, check.Version);
+        w.String(check.Version);
     else
-        buffer += "null";
-    buffer += ",\n    \"pages\": ";
-    buffer += check.Opened ? std::to_string(check.Pages) : "null";
-    buffer += ",\n    \"result\": ";
-    AppendJsonString(buffer, VerdictKey(check.Verdict));
-    buffer += ",\n    \"violations\": [";
-    for (size_t i = 0; i < check.Violations.size(); ++i) {
-        const TViolation& v = check.Violations[i];
-        buffer += i ? ",\n      {\"pages\": " : "\n      {\"pages\": ";
-        AppendJsonString(buffer, v.Pages);
-        buffer += ", \"font\": ";
-        AppendJsonString(buffer, v.Font);
-        buffer += ", \"type\": ";
-        AppendJsonString(buffer, v.Type);
-        buffer += ", \"object\": " + std::to_string(v.Object) + ", \"rule\": ";
-        AppendJsonString(buffer, pq::RuleName(v.Rule));
-        buffer += '}';
+        w.Null();
+    w.Key("pages").NumberOrNull(check.Opened, check.Pages);
+    w.Key("result").String(VerdictKey(check.Verdict));
+    w.Key("violations").BeginArray(TLayout::Block);
+    for (const TViolation& v : check.Violations) {
+        w.BeginObject(TLayout::Inline);
+        w.Key("pages").String(v.Pages);
+        w.Key("font").String(v.Font);
+        w.Key("type").String(v.Type);
+        w.Key("object").Number(v.Object);
+        w.Key("rule").String(pq::RuleName(v.Rule));
+        w.EndObject();
     }
-    buffer += check.Violations.empty() ? "],\n" : "\n    ],\n";
-    buffer += "    \"error\": ";
+    w.EndArray();
+    w.Key("error");
     if (check.Error.empty())
-        buffer += "null";
+        w.Null();
     else
-        AppendJsonString(buffer, check.Error);
-    buffer += "\n  }";
+        w.String(check.Error);
+    w.EndObject();
 }
 
 }  // namespace

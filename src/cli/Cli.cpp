@@ -68,9 +68,9 @@ const char kUsage[] =
 // The options every command that opens documents takes (a macro, so that
 // the usage texts stay single literals).
 #define PQ_READING_OPTIONS                                                         \
-    "  --strict                 read as the window does by default: refuse\n"     \
-    "                           PDF 1.5 and later, cross-reference streams and\n" \
-    "                           encrypted files (these with exit status 3)\n"     \
+    "  --strict                 read as the window does by default: refuse\n"      \
+    "                           PDF 1.5 and later, cross-reference streams and\n"  \
+    "                           encrypted files (these with exit status 3)\n"      \
     "  --password-file <file>   the password of encrypted files, the first line\n" \
     "                           of FILE ('-': standard input); tried after the\n"  \
     "                           empty user password, as user then owner password\n"
@@ -269,113 +269,11 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
     return kExitUsage;
 }
 
-// "StdCF AESV2" for a named crypt filter, the method alone before V 4.
-std::string CryptFilterText(const pq::TPDFSecurity& security, bool streams) {
-    const pq::TEncryptDict& dict = security.Dict();
-    const char* method = pq::TPDFSecurity::MethodName(streams ? security.StreamMethod() : security.StringMethod());
-    if (dict.V < 4) return method;
-    return ToUtf8((streams ? dict.StmF : dict.StrF).substr(1)) + ' ' + method;
-}
-
-void WriteJsonNumberOrNull(std::string& out, bool known, int64_t value) {
-    if (known)
-        out += std::to_string(value);
-    else
-        out += "null";
-}
-
-// One file's facts; the separator before them is left to the caller, as it
-// depends on the files before.
-bool InfoOne(TContext& context, const std::string& file, bool json, std::string& buffer) {
-    pq::TPDFAnalyst analyst;
-    std::string message;
-    // The facts of an encrypted file can be read; only its content not.
-    const bool opened = OpenDocument(context, file, analyst, false, message) == TOpenResult::Opened;
-    if (json) {
-        buffer += "  {\n    \"file\": ";
-        AppendJsonString(buffer, ValidUtf8(file));
-        buffer += ",\n    \"version\": ";
-        if (opened)
-            AppendJsonString(buffer, ToUtf8(analyst.FVersion));
-        else
-            buffer += "null";
-        buffer += ",\n    \"pages\": ";
-        WriteJsonNumberOrNull(buffer, opened, analyst.FPageCount);
-        buffer += ",\n    \"objects\": ";
-        WriteJsonNumberOrNull(buffer, opened, analyst.FObjectCount);
-        buffer += ",\n    \"encrypted\": ";
-        buffer += !opened ? "null" : analyst.FEncrypted ? "true" : "false";
-        if (opened && analyst.FSecurity) {
-            const pq::TPDFSecurity& security = *analyst.FSecurity;
-            const pq::TEncryptDict& dict = security.Dict();
-            buffer += ",\n    \"security\": {\"handler\": ";
-            AppendJsonString(buffer, dict.Filter.substr(1));
-            buffer += ", \"version\": " + std::to_string(dict.V) + ", \"revision\": " + std::to_string(dict.R) +
-                      ", \"keylength\": " + std::to_string(security.KeyBits()) + ", \"streams\": ";
-            AppendJsonString(buffer, CryptFilterText(security, true));
-            buffer += ", \"strings\": ";
-            AppendJsonString(buffer, CryptFilterText(security, false));
-            buffer += std::string(", \"emptypassword\": ") + (security.FOpenedWithEmptyPassword ? "true" : "false") + "}";
-        }
-        buffer += ",\n    \"mediabox\": ";
-        if (opened) {
-            buffer += '[';
-            for (int i = 0; i < 4; ++i) buffer += (i ? ", " : "") + std::to_string(analyst.FMediaBox[i]);
-            buffer += ']';
-        } else {
-            buffer += "null";
-        }
-        buffer += ",\n    \"xref\": ";
-        if (opened) {
-            buffer += '[';
-            for (size_t i = 0; i < analyst.FXrefOffsets.size(); ++i)
-                buffer += (i ? ", " : "") + std::to_string(std::strtoll(analyst.FXrefOffsets[i].c_str(), nullptr, 10));
-            buffer += ']';
-        } else {
-            buffer += "null";
-        }
-        buffer += ",\n    \"xref_kind\": ";
-        if (opened)
-            AppendJsonString(buffer, analyst.XrefKind());
-        else
-            buffer += "null";
-        buffer += ",\n    \"object_streams\": ";
-        WriteJsonNumberOrNull(buffer, opened, analyst.FObjectStreamCount);
-        buffer += ",\n    \"error\": ";
-        if (opened)
-            buffer += "null";
-        else
-            AppendJsonString(buffer, message);
-        buffer += "\n  }";
-    } else if (opened) {
-        buffer += "file: " + file + "\nversion: " + ToUtf8(analyst.FVersion) +
-                  "\npages: " + std::to_string(analyst.FPageCount) +
-                  "\nobjects: " + std::to_string(analyst.FObjectCount) +
-                  "\nencrypted: " + (analyst.FEncrypted ? "yes" : "no");
-        if (analyst.FSecurity) {
-            const pq::TPDFSecurity& security = *analyst.FSecurity;
-            const pq::TEncryptDict& dict = security.Dict();
-            buffer += "\nhandler: " + ToUtf8(dict.Filter.substr(1)) + " (V " + std::to_string(dict.V) +
-                      ")\nrevision: " + std::to_string(dict.R) + "\nkeylength: " + std::to_string(security.KeyBits()) +
-                      "\nstreams: " + CryptFilterText(security, true) + "\nstrings: " + CryptFilterText(security, false) +
-                      "\nemptypassword: " + (security.FOpenedWithEmptyPassword ? "yes" : "no");
-        }
-        buffer += "\nmediabox:";
-        for (const int32_t v : analyst.FMediaBox) buffer += ' ' + std::to_string(v);
-        buffer += "\nxref:";
-        for (const auto& offset : analyst.FXrefOffsets) buffer += ' ' + offset;
-        buffer += "\nxref-kind: ";
-        buffer += analyst.XrefKind();
-        buffer += "\nobject-streams: " + std::to_string(analyst.FObjectStreamCount) + '\n';
-    }
-    return opened;
-}
-
 // Options of every command that reads documents. An option that changes
 // how files are opened is one line here, one field in TDocumentOptions and
 // one line in ReadDocumentOptions.
 const std::vector<TOptionDef> kDocumentOptions = {{{"--strict"}, "strict", false},
-                                                   {{"--password-file"}, "password-file", true}};
+                                                  {{"--password-file"}, "password-file", true}};
 // Options of the commands that work through many files.
 const std::vector<TOptionDef> kBatchOptions = {{{"-j", "--jobs"}, "jobs", true}};
 
@@ -587,33 +485,6 @@ int ExtractCommand(TContext& context, const std::string& command, const std::vec
 }
 
 }  // namespace
-
-void InfoFiles(TContext& context, const std::vector<std::string>& files, TListFormat format, int32_t jobs) {
-    const bool json = format == TListFormat::Json;
-    std::vector<std::string> blocks(files.size());
-    std::vector<char> opened(files.size());
-    bool first = true;
-    if (json) context.Out << "[\n";
-    RunBatch(
-        context, files.size(), jobs,
-        [&](TContext& fileContext, size_t i) {
-            opened[i] = InfoOne(fileContext, files[i], json || format == TListFormat::JsonLines, blocks[i]);
-            if (format == TListFormat::JsonLines) blocks[i] = OneLineJson(blocks[i]) + '\n';
-        },
-        [&](size_t i) {
-            std::string buffer;
-            // Text blocks are set apart by a blank line; a file that could
-            // not be opened has none.
-            if (json && i) buffer += ",\n";
-            if (format == TListFormat::Table && opened[i] && !first) buffer += '\n';
-            if (json || opened[i]) first = false;
-            buffer += blocks[i];
-            std::string().swap(blocks[i]);
-            context.Write(buffer);
-            context.EndOfFile();
-        });
-    if (json) context.Out << (files.empty() ? "]\n" : "\n]\n");
-}
 
 void ReportLeakToStderr(const std::string& text, const std::string&) {
     const std::string line = ToUtf8(text) + "\n";

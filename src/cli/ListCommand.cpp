@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "Encoding.h"
 #include "FontListing.h"
+#include "JsonWriter.h"
 #include "PageRanges.h"
 #include "TextCells.h"
 #include "Texts.h"
@@ -183,53 +184,48 @@ void WriteSeparated(TContext& context, TFileListing& listing, TUtf8Memo& memo, s
 // stream: hand on full blocks as they fill; off when the whole text is
 // needed, to be made into one line.
 void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer, bool stream) {
-    buffer += "  {\n    \"file\": ";
-    AppendJsonString(buffer, ValidUtf8(listing.File));
-    buffer += ",\n    \"version\": ";
+    using TLayout = TJsonWriter::TLayout;
+    buffer += "  ";
+    TJsonWriter w(buffer, 1);
+    w.BeginObject(TLayout::Block);
+    w.Key("file").String(ValidUtf8(listing.File));
+    w.Key("version");
     if (listing.Opened)
-        AppendJsonString(buffer, ToUtf8(listing.Version));
+        w.String(ToUtf8(listing.Version));
     else
-        buffer += "null";
-    buffer += ",\n    \"pages\": ";
-    buffer += listing.Opened ? std::to_string(listing.Pages) : "null";
-    buffer += ",\n    \"rows\": [";
+        w.Null();
+    w.Key("pages").NumberOrNull(listing.Opened, listing.Pages);
+    w.Key("rows").BeginArray(TLayout::Block);
     TRowCells cells(memo, listing);
     const bool unique = !listing.Groups.empty();
-    for (size_t i = 0; i < listing.Rows.size(); ++i) {
-        const TRow& row = listing.Rows[i];
+    for (const TRow& row : listing.Rows) {
         const pq::TPDFFontResource& r = *row.Record;
         const auto& cell = cells.Make(row);
-        buffer += i ? ",\n      {" : "\n      {";
-        if (unique) {
-            buffer += "\"pages\": ";
-            AppendJsonString(buffer, cell[0].Text);
-        } else {
-            buffer += "\"page\": ";
-            buffer += std::to_string(row.Page);
-        }
-        buffer += ", \"font\": ";
-        AppendJsonString(buffer, cell[1].Text);
-        buffer += ", \"type\": ";
-        AppendJsonString(buffer, cell[2].Text);
-        buffer += ", \"encoding\": ";
-        AppendJsonString(buffer, cell[3].Text);
-        buffer += r.FEmbedded ? ", \"embedded\": true" : ", \"embedded\": false";
-        buffer += r.HasCMap() ? ", \"cmap\": true" : ", \"cmap\": false";
-        buffer += ", \"object\": ";
-        buffer += std::to_string(r.FObjectNumber);
-        buffer += ", \"resource\": ";
-        AppendJsonString(buffer, cell[7].Text);
-        buffer += r.FError ? ", \"error\": true}" : ", \"error\": false}";
+        w.BeginObject(TLayout::Inline);
+        if (unique)
+            w.Key("pages").String(cell[0].Text);
+        else
+            w.Key("page").Number(row.Page);
+        w.Key("font").String(cell[1].Text);
+        w.Key("type").String(cell[2].Text);
+        w.Key("encoding").String(cell[3].Text);
+        w.Key("embedded").Bool(r.FEmbedded);
+        w.Key("cmap").Bool(r.HasCMap());
+        w.Key("object").Number(r.FObjectNumber);
+        w.Key("resource").String(cell[7].Text);
+        w.Key("error").Bool(r.FError);
+        w.EndObject();
         if (stream && buffer.size() >= kBlock) context.Write(buffer);
     }
-    buffer += listing.Rows.empty() ? "],\n" : "\n    ],\n";
-    buffer += "    \"defined\": " + std::to_string(listing.Defined) +
-              ",\n    \"actual\": " + std::to_string(listing.Actual) + ",\n    \"error\": ";
+    w.EndArray();
+    w.Key("defined").Number(listing.Defined);
+    w.Key("actual").Number(listing.Actual);
+    w.Key("error");
     if (listing.Error.empty())
-        buffer += "null";
+        w.Null();
     else
-        AppendJsonString(buffer, listing.Error);
-    buffer += "\n  }";
+        w.String(listing.Error);
+    w.EndObject();
 }
 
 // Opens and lists one file; failures are reported on the way.

@@ -1,5 +1,8 @@
 #include "TextCells.h"
 
+#include <unistr.h>
+#include <uniwidth.h>
+
 namespace pqcli {
 
 namespace {
@@ -7,66 +10,25 @@ namespace {
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
 // Decodes the sequence at text[i]; returns its length, or 0 when the bytes
-// there are not a well-formed sequence (overlong forms and surrogates
-// included).
+// there are not a well-formed sequence (overlong forms, surrogates and
+// cut-off sequences included), so that each such byte stands alone.
 size_t DecodeAt(std::string_view text, size_t i, char32_t& c) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        c = b0;
-        return 1;
-    }
-    size_t length;
-    char32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2, c = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3, c = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4, c = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return length;
-}
-
-struct TRange {
-    char32_t First, Last;
-};
-
-// East Asian Wide and Fullwidth blocks, in order.
-constexpr TRange kWide[] = {
-    {0x1100, 0x115F}, {0x231A, 0x231B}, {0x2329, 0x232A},   {0x2E80, 0x303E},   {0x3041, 0x3247},   {0x3250, 0x4DBF},
-    {0x4E00, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},
-    {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-};
-
-// Combining marks and zero-width characters, in order.
-constexpr TRange kZero[] = {
-    {0x0300, 0x036F}, {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-};
-
-template <size_t N>
-bool InRanges(char32_t c, const TRange (&ranges)[N]) {
-    for (const auto& r : ranges) {
-        if (c < r.First) return false;
-        if (c <= r.Last) return true;
-    }
-    return false;
+    ucs4_t uc;
+    const int n = u8_mbtoucr(&uc, reinterpret_cast<const uint8_t*>(text.data()) + i, text.size() - i);
+    if (n <= 0) return 0;
+    c = uc;
+    return static_cast<size_t>(n);
 }
 
 }  // namespace
 
 int CodePointWidth(char32_t c) {
+    // Latin-1 and the controls take one cell, as they always did here.
     if (c < 0x300) return 1;
-    if (InRanges(c, kZero)) return 0;
-    return InRanges(c, kWide) ? 2 : 1;
+    // A locale-neutral encoding name: the East Asian ambiguous characters
+    // stay narrow, as on the usual terminals.
+    const int width = uc_width(c, "UTF-8");
+    return width < 0 ? 1 : width;
 }
 
 int32_t DisplayWidth(std::string_view utf8) {
@@ -86,6 +48,7 @@ int32_t DisplayWidth(std::string_view utf8) {
 }
 
 std::string ValidUtf8(std::string_view bytes) {
+    if (u8_check(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == nullptr) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {

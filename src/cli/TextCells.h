@@ -8,9 +8,9 @@
 
 namespace pqcli {
 
-// Terminal cells of one character: 2 for East Asian wide and fullwidth
-// characters (CJK, kana, Hangul, fullwidth forms), 0 for combining marks,
-// 1 for the rest. Halfwidth katakana take one cell, and so do the East
+// Terminal cells of one character, from libunistring's Unicode tables: 2
+// for East Asian wide and fullwidth characters (CJK, kana, Hangul,
+// fullwidth forms, emoji), 0 for combining marks, 1 for the rest. Halfwidth katakana take one cell, and so do the East
 // Asian "ambiguous" characters such as U+25CB (the embedded mark), which is
 // what wcwidth() and the usual terminals count for them.
 int CodePointWidth(char32_t c);

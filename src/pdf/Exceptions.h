@@ -2,20 +2,39 @@
 // The reader's error kinds. Every message is a code page 932 byte string, as
 // everything else in the core; the front ends convert it for display.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "Texts.h"
+
 namespace pq {
+
+// The code of a message from kErrorTexts (a formatted one matched around its
+// conversion); None for any other text.
+TErrorCode ErrorCodeOf(const std::string& message);
+// The code's stable name ("xref-loop"), "none" for None.
+const char* ErrorCodeName(TErrorCode code);
 
 // The general exception: structural faults of a file and the decoders' own
 // checks. The other kinds derive from it so that a front end can catch them
-// all in one place and still tell them apart where it matters.
+// all in one place and still tell them apart where it matters. The code is
+// found from the message, so every throw has one; the object number and the
+// file offset are given where the thrower knows them (-1: not known).
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message, int32_t object = -1, int64_t offset = -1)
+        : std::runtime_error(message), FCode(ErrorCodeOf(message)), FObject(object), FOffset(offset) {}
     const std::string Message() const { return what(); }
-};
+    TErrorCode Code() const { return FCode; }
+    int32_t Object() const { return FObject; }
+    int64_t Offset() const { return FOffset; }
 
+private:
+    TErrorCode FCode;
+    int32_t FObject;
+    int64_t FOffset;
+};
 // An index outside a list or the object table.
 class EListError : public Exception {
 public:

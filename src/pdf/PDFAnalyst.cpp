@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Exceptions.h"
+#include "ObjectScan.h"
 #include "Texts.h"
 
 namespace pq {
@@ -217,11 +218,11 @@ void TPDFAnalyst::Clear() {
     ClearWideReading();
 }
 
-void TPDFAnalyst::Fail(const std::string& message) {
+void TPDFAnalyst::Fail(const std::string& message, int32_t object, int64_t offset) {
     if (FOnFail) FOnFail(*this);
     Clear();
     FFailed = true;
-    throw Exception(message);
+    throw Exception(message, object, offset);
 }
 
 void TPDFAnalyst::SetPassword(const std::string& password) {
@@ -240,37 +241,36 @@ void TPDFAnalyst::FailPassword(const char* message) {
 
 void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
     if (!FStream) throw Exception(kMsgBadStream);
-    if (!IsValidObjectNumber(n)) throw EListError(FormatInt(kMsgIndexFmt, n));
+    if (!IsValidObjectNumber(n)) throw EListError(FormatInt(kMsgIndexFmt, n), n);
+}
+
+bool TPDFAnalyst::HasOffset(int32_t n) const {
+    if (!IsValidObjectNumber(n) || !FStream) return false;
+    // A free entry holds the next free number, not a position: reading there
+    // would take some other object's bytes for this one.
+    if (FFreeObjects[static_cast<size_t>(n)]) return false;
+    const int32_t offset = FOffsets[static_cast<size_t>(n)];
+    return offset >= 0 && offset < FStream->Size();
+}
+
+void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
+    if (!analyst) throw Exception(kMsgNilAnalyst);
+    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
 }
 
 // --- Whole objects ---------------------------------------------------------
 
 namespace {
 
-// The loop shared by the catalog, media box, page tree and size scans: a
-// key handler sees every token first and returns true to end the scan.
+// The catalog, media box, page tree and size scans read a whole object up
+// to "endobj", its strings, comments and stream data passed over: the
+// object's size is measured by this scan, so stream data must not end it.
+constexpr TScanRules kWholeObject{.SkipStreamData = true};
+
+// A key handler sees every token first and returns true to end the scan.
 template <typename KeyHandler>
 void ScanObjectKeys(TPDFAnalyst& analyst, TStream& stream, KeyHandler&& onKey) {
-    std::string token;
-    int32_t length = 0;
-    for (;;) {
-        ReadToken(stream, token);
-        if (onKey(token)) return;
-        if (token == "%"sv) {
-            SkipToLineEnd(stream);
-        } else if (token == "("sv) {
-            SkipLiteralString(stream);
-        } else if (token == "/Length"sv) {
-            length = analyst.ReadIntegerValue(stream);
-        } else if (token == "stream"sv) {
-            if (stream.ReadByte() == 0x0D) stream.ReadByte();
-            // A negative length would step back before "stream" and meet
-            // it again for ever; such data is jumped over as empty.
-            if (length > 0) stream.Seek(length);
-        } else if (token == "endobj"sv) {
-            return;
-        }
-    }
+    ScanObject(analyst, stream, kWholeObject, onKey);
 }
 
 }  // namespace
@@ -308,7 +308,7 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     const int32_t size = GetObjectSize(n);
     // ReadObjectBytes and a copy into the stream, in one: the bytes are read
     // straight into the stream's buffer, which already holds the line feed.
-    if (FFreeObjects[static_cast<size_t>(n)] || size <= 0) throw Exception(kMsgObjectRead);
+    if (FFreeObjects[static_cast<size_t>(n)] || size <= 0) throw Exception(kMsgObjectRead, n);
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     if (size > FStream->Size() - FStream->Position()) throw EReadError(kMsgReadError);
@@ -344,19 +344,16 @@ int32_t TPDFAnalyst::ScanIntegerObject(int32_t n) {
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     SkipObjectHeader(*FStream);
-    std::string token;
     int32_t result = 0;
-    for (;;) {
-        ReadToken(*FStream, token);
-        if (token == "%"sv) {
-            SkipToLineEnd(*FStream);
-        } else if (IsReferenceText(token)) {
-            result = StrToIntDef(token, 0);
-            break;
-        } else if (token == "endobj"sv) {
-            break;
-        }
-    }
+    // The first number of the object, comments passed over. A "(" is no
+    // number and what follows it is read on: a number inside a string of
+    // the object is taken, as it always was.
+    constexpr TScanRules kFirstNumber{.SkipStrings = false};
+    ScanObject(*this, *FStream, kFirstNumber, [&](const std::string& token) {
+        if (!IsReferenceText(token)) return false;
+        result = StrToIntDef(token, 0);
+        return true;
+    });
     keep.Restore();
     return result;
 }
@@ -558,7 +555,7 @@ void TPDFAnalyst::ReadXrefSection(int32_t offset) {
     // file of many small updates cannot exhaust the stack; a section met a
     // second time would otherwise send the reader round for ever.
     while (offset != -1) {
-        if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop);
+        if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop, -1, offset);
         int32_t prev = -1;
         ReadOneXrefSection(offset, prev);
         offset = prev;
@@ -574,7 +571,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     // Outside the file the four bytes cannot be "xref" either.
     if (s.Read(keyword, 4) != 4 || std::memcmp(keyword, "xref", 4) != 0) {
         if (FWideReading && ReadXrefStream(offset, prev, false)) return;
-        Fail(kMsgXrefPosition);
+        Fail(kMsgXrefPosition, -1, offset);
     }
     FHasXrefTable = true;
 
@@ -705,19 +702,13 @@ void TPDFAnalyst::ReadStreamTrailerCrypt(int32_t offset) {
     TPositionKeeper keep(s);
     s.SetPosition(offset);
     SkipObjectHeader(s);
-    std::string token;
     // The dictionary was read whole before, up to "stream"; only strings
     // could hide a key, and they are passed over.
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "stream"sv || token == "endobj"sv) break;
-        if (token == "("sv)
-            SkipLiteralString(s);
-        else if (token == "%"sv)
-            SkipToLineEnd(s);
-        else if (token == "/Encrypt"sv || token == "/ID"sv)
-            ReadTrailerCrypt(token);
-    }
+    constexpr TScanRules kDictionaryOnly{.StopAtStream = true};
+    ScanObject(*this, s, kDictionaryOnly, [&](const std::string& token) {
+        if (token == "/Encrypt"sv || token == "/ID"sv) ReadTrailerCrypt(token);
+        return false;
+    });
     keep.Restore();
 }
 
@@ -791,17 +782,14 @@ void TPDFAnalyst::ReadCatalog() {
 void TPDFAnalyst::ReadPageCount() {
     TPositionKeeper keep(*FStream);
     CheckHeaderNumber(FFirstPagesID);
-    std::string token;
-    for (;;) {
-        ReadToken(*FStream, token);
-        if (token == "%"sv) {
-            SkipToLineEnd(*FStream);
-        } else if (token == "/Count"sv) {
-            FPageCount = ReadIntegerValue(*FStream);
-        } else if (token == "endobj"sv) {
-            break;
-        }
-    }
+    // Comments are passed over, strings are not: a "/Count" inside a string
+    // of the root node is taken, and the last "/Count" read wins, as they
+    // always did. Stream data is not skipped: a page tree node has none.
+    constexpr TScanRules kCountKeys{.SkipStrings = false};
+    ScanObject(*this, *FStream, kCountKeys, [&](const std::string& token) {
+        if (token == "/Count"sv) FPageCount = ReadIntegerValue(*FStream);
+        return false;
+    });
     keep.Restore();
 }
 

@@ -115,12 +115,18 @@ public:
     // Fonts and resources can be read: the file opened and is either not
     // encrypted or was unlocked.
     bool ContentReadable() const { return !FFailed && (!FEncrypted || FSecurity != nullptr); }
-    [[noreturn]] void Fail(const std::string& message);
+    // Ends the load; object and offset where the fault lies, if known.
+    [[noreturn]] void Fail(const std::string& message, int32_t object = -1, int64_t offset = -1);
 
     bool IsValidObjectNumber(int32_t n) const { return n >= 0 && n < FObjectCount; }
     bool IsValidObjectText(const std::string& s) const { return IsValidObjectNumber(StrToIntDef(s, -1)); }
     const std::vector<int32_t>& Offsets() const { return FOffsets; }
     void CheckObjectNumber(int32_t n) const;
+    // An object whose table entry is in use and points into the file.
+    bool HasOffset(int32_t n) const;
+    // The guard of every reader built on an analyst: there is one, and its
+    // fonts and resources can be read.
+    static void RequireReadable(const TPDFAnalyst* analyst);
     // Seeks FStream to object n's offset from the table.
     void SeekObject(int32_t n) { FStream->SetPosition(FOffsets[static_cast<size_t>(n)]); }
 

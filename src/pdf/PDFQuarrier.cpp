@@ -1,6 +1,7 @@
 #include "PDFQuarrier.h"
 
 #include "Exceptions.h"
+#include "ObjectScan.h"
 #include "Texts.h"
 
 namespace pq {
@@ -10,9 +11,11 @@ namespace {
 // No token holds a space, so no scan can set this encoding text.
 constexpr char kEncodingUnset[] = " ";
 
-// A scan that meets "endobj" steps back before it, so that the scan of its
-// caller, reading the same stream, meets it too and ends as well.
-void HandBackEndObj(TStream& stream) { stream.Seek(-7); }
+// The scans of a dictionary that may be given inline, inside the font's
+// own object (an encoding, a descriptor, a descendant): they end at the
+// dictionary's ">>" or hand "endobj" back to the scan of the font, strings
+// and comments passed over. The caller reads any stream data itself.
+constexpr TScanRules kInlineDictionary{.StopAtDictionaryEnd = true, .HandBackEndObj = true};
 
 // Reads tokens up to a ">" and then one more: two ">" in a row end it. A
 // dictionary's inner hexadecimal strings and nested dictionaries pass, as
@@ -31,8 +34,7 @@ void SkipToDoubleClose(TStream& stream) {
 }  // namespace
 
 TPDFQuarrier::TPDFQuarrier(TPDFAnalyst* analyst) : FAnalyst(analyst) {
-    if (!analyst) throw Exception(kMsgNilAnalyst);
-    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
+    TPDFAnalyst::RequireReadable(analyst);
     FKey.Security = analyst->FSecurity.get();
 }
 
@@ -51,14 +53,6 @@ private:
     TObjectKey FSaved;
 };
 
-bool TPDFQuarrier::HasOffset(int32_t n) const {
-    if (!FAnalyst->IsValidObjectNumber(n) || !FAnalyst->FStream) return false;
-    // A free entry holds the next free number, not a position.
-    if (FAnalyst->FFreeObjects[static_cast<size_t>(n)]) return false;
-    const int32_t offset = FAnalyst->Offsets()[static_cast<size_t>(n)];
-    return offset >= 0 && offset < FAnalyst->FStream->Size();
-}
-
 // --- Scanning helpers --------------------------------------------------------
 
 void TPDFQuarrier::SkipValue(TStream& stream) {
@@ -73,17 +67,7 @@ void TPDFQuarrier::SkipValue(TStream& stream) {
     }
 }
 
-bool TPDFQuarrier::IsDictionaryEnd(TStream& stream) {
-    std::string token;
-    ReadToken(stream, token);
-    if (token != ">") {
-        stream.Seek(-static_cast<int64_t>(token.size()));
-        return false;
-    }
-    ReadToken(stream, token);
-    stream.Seek(-static_cast<int64_t>(token.size()));
-    return token != "stream";
-}
+bool TPDFQuarrier::IsDictionaryEnd(TStream& stream) { return AtDictionaryEnd(stream); }
 
 void TPDFQuarrier::AppendStreamToCMap(TStream& stream, TPDFFontResource& record, int32_t length,
                                       const TStringList& filters) {
@@ -180,26 +164,19 @@ void TPDFQuarrier::ReadEncodingObject(int32_t n, TPDFFontResource& record) {
 void TPDFQuarrier::ScanEncoding(TStream& stream, TPDFFontResource& record) {
     int32_t length = 0;
     TStringList filters;
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
+    std::string value;
+    // An embedded CMap's stream data is appended as the font's CMap text.
+    ScanObject(*FAnalyst, stream, kInlineDictionary, [&](const std::string& token) {
         if (token == "/Differences") {
+            // The array is passed over up to the first ">", which need not
+            // be the dictionary's end: the scan stops there all the same.
             record.FEncoding = kTextCustom;
             do {
-                ReadToken(stream, token);
-            } while (token != ">");
-            return;
+                ReadToken(stream, value);
+            } while (value != ">");
+            return true;
         }
-        if (token == "(") {
-            SkipLiteralString(stream);
-        } else if (token == "%") {
-            SkipToLineEnd(stream);
-        } else if (token == ">") {
-            if (IsDictionaryEnd(stream)) return;
-        } else if (token == "endobj") {
-            HandBackEndObj(stream);
-            return;
-        } else if (token == "/CMapName") {
+        if (token == "/CMapName") {
             ReadToken(stream, record.FEncoding);
         } else if (token == "/Length") {
             length = FAnalyst->ReadIntegerValue(stream);
@@ -210,15 +187,16 @@ void TPDFQuarrier::ScanEncoding(TStream& stream, TPDFFontResource& record) {
         } else if (token == "/UseCMap") {
             // A named CMap is one of the predefined ones, which are not in
             // the file; one given by reference is appended like ToUnicode.
-            ReadToken(stream, token);
-            if (token[0] != '/') {
-                const int32_t n = StrToIntDef(token, -1);
+            ReadToken(stream, value);
+            if (value[0] != '/') {
+                const int32_t n = StrToIntDef(value, -1);
                 if (FAnalyst->IsValidObjectNumber(n)) ReadToUnicodeObject(n, record);
             }
         } else if (token == "stream") {
             AppendStreamToCMap(stream, record, length, filters);
         }
-    }
+        return false;
+    });
 }
 
 // --- ToUnicode ---------------------------------------------------------------
@@ -243,20 +221,21 @@ void TPDFQuarrier::ReadToUnicodeObject(int32_t n, TPDFFontResource& record) {
 void TPDFQuarrier::ScanToUnicode(TStream& stream, TPDFFontResource& record) {
     int32_t length = 0;
     TStringList filters;
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
+    // Up to "endobj" alone, handed back as the inline scans do: neither
+    // strings nor comments are passed over and ">>" does not end it, as it
+    // never did. A ToUnicode stream's dictionary holds no strings, and the
+    // CMap text is read from the stream data, not scanned.
+    constexpr TScanRules kToUnicodeKeys{.SkipStrings = false, .SkipComments = false, .HandBackEndObj = true};
+    ScanObject(*FAnalyst, stream, kToUnicodeKeys, [&](const std::string& token) {
         if (token == "/Length") {
             length = FAnalyst->ReadIntegerValue(stream);
         } else if (token == "/Filter") {
             FAnalyst->ReadNameList(stream, filters);
         } else if (token == "stream") {
             AppendStreamToCMap(stream, record, length, filters);
-        } else if (token == "endobj") {
-            HandBackEndObj(stream);
-            return;
         }
-    }
+        return false;
+    });
 }
 
 // --- Font descriptor ---------------------------------------------------------
@@ -282,16 +261,15 @@ void TPDFQuarrier::ReadFontDescriptorObject(int32_t n, TPDFFontResource& record)
 
 void TPDFQuarrier::ScanFontDescriptor(TStream& stream, TPDFFontResource& record, int32_t objectNumber) {
     int32_t length = 0;
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
+    std::string value;
+    ScanObject(*FAnalyst, stream, kInlineDictionary, [&](const std::string& token) {
         if (token == "/FontName") {
             ReadToken(stream, record.FBaseFont);
         } else if (token == "/FontFile" || token == "/FontFile2" || token == "/FontFile3") {
             record.FEmbedded = true;
-            ReadToken(stream, token);
-            if (IsReferenceText(token)) {
-                const int32_t n = StrToIntDef(token, -1);
+            ReadToken(stream, value);
+            if (IsReferenceText(value)) {
+                const int32_t n = StrToIntDef(value, -1);
                 if (FAnalyst->IsValidObjectNumber(n)) record.FFontFileID = n;
             }
         } else if (token == "stream") {
@@ -304,19 +282,11 @@ void TPDFQuarrier::ScanFontDescriptor(TStream& stream, TPDFFontResource& record,
         } else if (token == "/Style" || token == "/FD") {
             // Their nested dictionaries and hexadecimal strings would show
             // ">" tokens that end the descriptor early.
-            ReadToken(stream, token);
-            if (token == "<") SkipToDoubleClose(stream);
-        } else if (token == "(") {
-            SkipLiteralString(stream);
-        } else if (token == "%") {
-            SkipToLineEnd(stream);
-        } else if (token == ">") {
-            if (IsDictionaryEnd(stream)) return;
-        } else if (token == "endobj") {
-            HandBackEndObj(stream);
-            return;
+            ReadToken(stream, value);
+            if (value == "<") SkipToDoubleClose(stream);
         }
-    }
+        return false;
+    });
 }
 
 // --- Descendant font -----------------------------------------------------------
@@ -342,7 +312,7 @@ void TPDFQuarrier::ReadDescendantFonts(TStream& stream, TPDFFontResource& record
         const int32_t n = StrToIntDef(token, -1);
         // An array that is not in the file names no descendant: the font
         // is listed as one without any.
-        if (FAnalyst->IsValidObjectNumber(n) && HasOffset(n)) {
+        if (FAnalyst->IsValidObjectNumber(n) && FAnalyst->HasOffset(n)) {
             FAnalyst->ReadReferenceArrayObject(n, list);
             if (!list.empty()) ReadDescendantFontObject(StrToIntDef(list.front(), -1), record);
         }
@@ -352,7 +322,7 @@ void TPDFQuarrier::ReadDescendantFonts(TStream& stream, TPDFFontResource& record
 void TPDFQuarrier::ReadDescendantFontObject(int32_t n, TPDFFontResource& record) {
     // A free or missing descendant is no descendant; reading it would fail
     // the whole font.
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     int32_t generation;
     auto copy = LoadObject(n, generation);
     TKeyScope scope(*this, n, generation);
@@ -360,35 +330,22 @@ void TPDFQuarrier::ReadDescendantFontObject(int32_t n, TPDFFontResource& record)
 }
 
 void TPDFQuarrier::ScanDescendantFont(TStream& stream, TPDFFontResource& record) {
-    int32_t length = 0;
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
+    // A descendant's stream data (it has none that matters) is jumped over.
+    constexpr TScanRules kDescendantKeys{.SkipStreamData = true, .StopAtDictionaryEnd = true, .HandBackEndObj = true};
+    ScanObject(*FAnalyst, stream, kDescendantKeys, [&](const std::string& token) {
         if (token == "/FontDescriptor") {
             ReadFontDescriptor(stream, record);
         } else if (token == "/CIDSystemInfo") {
             SkipValue(stream);
-        } else if (token == "(") {
-            SkipLiteralString(stream);
-        } else if (token == "%") {
-            SkipToLineEnd(stream);
-        } else if (token == "/Length") {
-            length = FAnalyst->ReadIntegerValue(stream);
-        } else if (token == "stream") {
-            SkipStreamData(stream, length);
-        } else if (token == ">") {
-            if (IsDictionaryEnd(stream)) return;
-        } else if (token == "endobj") {
-            HandBackEndObj(stream);
-            return;
         }
-    }
+        return false;
+    });
 }
 
 // --- Font dictionary -----------------------------------------------------------
 
 std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& name, int32_t n) {
-    if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(kMsgBadObjectNumber);
+    if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(kMsgBadObjectNumber, n);
     if (!FAnalyst->FStream) throw Exception(kMsgBadStream);
     auto record = std::make_unique<TPDFFontResource>(name, n);
     TStringList filters;
@@ -398,14 +355,16 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
     try {
         // A free entry or one without an offset names no dictionary; what
         // lies at its stored value belongs to some other object.
-        if (!HasOffset(n)) throw Exception(kMsgObjectRead);
+        if (!FAnalyst->HasOffset(n)) throw Exception(kMsgObjectRead, n);
         FAnalyst->SeekObject(n);
         TKeyScope scope(*this, n, GenerationAt(s));
         SkipObjectHeader(s);
-        std::string token;
-        for (;;) {
-            ReadToken(s, token);
-            if (token == "endobj") break;
+        // The font's own object, up to "endobj" with strings and comments
+        // passed over. ">>" does not end it, so that keys after a nested
+        // dictionary are read; the stream data of an inline CMap is taken
+        // here as the font's CMap text.
+        constexpr TScanRules kFontKeys{};
+        ScanObject(*FAnalyst, s, kFontKeys, [&](const std::string& token) {
             if (token == "/Encoding") {
                 ReadEncoding(s, *record);
             } else if (token == "/FontDescriptor") {
@@ -425,12 +384,9 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
                 length = FAnalyst->ReadIntegerValue(s);
             } else if (token == "/Filter") {
                 FAnalyst->ReadNameList(s, filters);
-            } else if (token == "(") {
-                SkipLiteralString(s);
-            } else if (token == "%") {
-                SkipToLineEnd(s);
             }
-        }
+            return false;
+        });
 
         if (record->FEncoding == kTextUnknown) record->FEncoding = record->FEmbedded ? kTextBuiltin : kTextStandard;
         if (record->FBaseFont == kTextUnknown) record->FBaseFont = record->FName;
@@ -457,7 +413,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
     if (!FAnalyst->IsValidObjectNumber(n)) return;
     // Without a position of its own the object has no data to give, and the
     // bytes at its stored value would be another object's stream.
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     TStringList filters;
     TStream& s = *FAnalyst->FStream;
     const int64_t position = s.Position();
@@ -465,24 +421,20 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
     const TObjectKey key{FKey.Security, n, GenerationAt(s)};
     int32_t length = 0;
     SkipObjectHeader(s);
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
+    // Up to "endobj", strings and comments passed over; the data after
+    // "stream" is the font program, taken whole into target.
+    constexpr TScanRules kFontFileKeys{};
+    ScanObject(*FAnalyst, s, kFontFileKeys, [&](const std::string& token) {
         if (token == "/Length") {
             length = FAnalyst->ReadIntegerValue(s);
         } else if (token == "/Filter") {
             FAnalyst->ReadNameList(s, filters);
         } else if (token == "stream") {
             ReadStreamData(s, target, length, filters, key.Security ? &key : nullptr);
-        } else if (token == "%") {
-            SkipToLineEnd(s);
-        } else if (token == "(") {
-            SkipLiteralString(s);
-        } else if (token == "endobj") {
-            s.SetPosition(position);
-            return;
         }
-    }
+        return false;
+    });
+    s.SetPosition(position);
 }
 
 // --- Name texts ------------------------------------------------------------------

@@ -112,8 +112,6 @@ private:
     class TKeyScope;
     const TObjectKey* CurrentKey() const { return FKey.Security ? &FKey : nullptr; }
     int32_t GenerationAt(TStream& stream) const { return FKey.Security ? PeekGeneration(stream) : 0; }
-    // An object whose table entry is in use and points into the file.
-    bool HasOffset(int32_t n) const;
 };
 
 std::string RemoveSlashes(const std::string& text);

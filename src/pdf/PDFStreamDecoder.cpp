@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "Exceptions.h"
+#include "ObjectScan.h"
 #include "Texts.h"
 
 namespace pq {
@@ -50,17 +51,7 @@ void SkipInlineValue(TStream& s);
 }  // namespace
 
 TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FAnalyst(analyst) {
-    if (!analyst) throw Exception(kMsgNilAnalyst);
-    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
-}
-
-bool TPDFStreamDecoder::HasOffset(int32_t n) const {
-    if (!FAnalyst->IsValidObjectNumber(n) || !FAnalyst->FStream) return false;
-    // A free entry holds the next free number, not a position: reading there
-    // would take some other object's bytes for this one.
-    if (FAnalyst->FFreeObjects[static_cast<size_t>(n)]) return false;
-    const int32_t offset = FAnalyst->Offsets()[static_cast<size_t>(n)];
-    return offset >= 0 && offset < FAnalyst->FStream->Size();
+    TPDFAnalyst::RequireReadable(analyst);
 }
 
 TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
@@ -69,7 +60,7 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
     FPageEntryCount = 0;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
-    if (HasOffset(pageObjectNumber)) {
+    if (FAnalyst->HasOffset(pageObjectNumber)) {
         FAnalyst->SeekObject(pageObjectNumber);
         SkipObjectHeader(s);
         int32_t parent = -1;
@@ -92,23 +83,21 @@ void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
 
 bool TPDFStreamDecoder::ScanResourcesKey(TPageResource& res, int32_t& parent) {
     TStream& s = *FAnalyst->FStream;
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
+    // A page or a node of the tree: no stream, so up to "endobj" with
+    // strings and comments passed over.
+    constexpr TScanRules kNodeKeys{};
+    std::string value;
+    return ScanObject(*FAnalyst, s, kNodeKeys, [&](const std::string& token) {
         if (token == "/Resources"sv) {
             ReadResourcesValue(res);
             return true;
         }
-        if (token == "endobj"sv) return false;
         if (token == "/Parent"sv) {
-            ReadToken(s, token);
-            if (FAnalyst->IsValidObjectText(token)) parent = StrToIntDef(token, -1);
-        } else if (token == "("sv) {
-            SkipLiteralString(s);
-        } else if (token == "%"sv) {
-            SkipToLineEnd(s);
+            ReadToken(s, value);
+            if (FAnalyst->IsValidObjectText(value)) parent = StrToIntDef(value, -1);
         }
-    }
+        return false;
+    });
 }
 
 void TPDFStreamDecoder::ReadResourcesValue(TPageResource& res) {
@@ -142,7 +131,7 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     std::unordered_set<int32_t> seen;
-    while (n != -1 && HasOffset(n) && seen.insert(n).second) {
+    while (n != -1 && FAnalyst->HasOffset(n) && seen.insert(n).second) {
         FAnalyst->SeekObject(n);
         SkipObjectHeader(s);
         int32_t parent = -1;
@@ -156,7 +145,7 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
 }
 
 void TPDFStreamDecoder::ReadResourceObject(int32_t n, TPageResource& res) {
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
@@ -279,16 +268,18 @@ void TPDFStreamDecoder::ReadResourceCategory(TPDFResourceList& list) {
 }
 
 void TPDFStreamDecoder::ReadResourceCategoryObject(TPDFResourceList& list, int32_t n) {
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "endobj"sv) break;
+    // Every name is an entry; neither strings nor comments are passed over,
+    // as they never were here: a category dictionary holds names and
+    // references, and what a string would hide is read as entries.
+    constexpr TScanRules kCategoryEntries{.SkipStrings = false, .SkipComments = false};
+    ScanObject(*FAnalyst, s, kCategoryEntries, [&](const std::string& token) {
         if (token[0] == '/') ReadCategoryEntry(*FAnalyst, s, list, token);
-    }
+        return false;
+    });
     keep.Restore();
 }
 
@@ -304,33 +295,28 @@ std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
 
 std::string TPDFStreamDecoder::ScanXObjectSubtype(int32_t n) {
     std::string result;
-    if (!HasOffset(n)) return result;
+    if (!FAnalyst->HasOffset(n)) return result;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
+    // The dictionary alone: the data after "stream" (an image's samples, a
+    // form's content) says nothing of the kind.
+    constexpr TScanRules kStreamDictionary{.StopAtStream = true};
+    ScanObject(*FAnalyst, s, kStreamDictionary, [&](const std::string& token) {
         if (token == "/Subtype"sv) {
             ReadToken(s, result);
-            break;
+            return true;
         }
         if (token == "/Width"sv || token == "/Height"sv || token == "/BitsPerComponent"sv) {
             result = "/Image";
-            break;
+            return true;
         }
         if (token == "/BBox"sv || token == "/FormType"sv || token == "/Matrix"sv || token == "/Resources"sv) {
             result = "/Form";
-            break;
+            return true;
         }
-        if (token == "("sv) {
-            SkipLiteralString(s);
-        } else if (token == "%"sv) {
-            SkipToLineEnd(s);
-        } else if (token == "stream"sv || token == "endobj"sv) {
-            break;
-        }
-    }
+        return false;
+    });
     keep.Restore();
     return result;
 }
@@ -352,26 +338,20 @@ void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
 }
 
 void TPDFStreamDecoder::ScanFormResources(int32_t n, TPageResource& res) {
-    if (!HasOffset(n)) return;
+    if (!FAnalyst->HasOffset(n)) return;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(n);
     SkipObjectHeader(s);
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "/Resources"sv) {
-            ReadResourcesValue(res);
-            break;
-        }
-        if (token == "("sv) {
-            SkipLiteralString(s);
-        } else if (token == "%"sv) {
-            SkipToLineEnd(s);
-        } else if (token == "endobj"sv) {
-            break;
-        }
-    }
+    // Up to "endobj", strings and comments passed over. "stream" does not
+    // end it: a form without "/Resources" has its content read on as
+    // tokens, and a "/Resources" there is taken, as it always was.
+    constexpr TScanRules kFormKeys{};
+    ScanObject(*FAnalyst, s, kFormKeys, [&](const std::string& token) {
+        if (token != "/Resources"sv) return false;
+        ReadResourcesValue(res);
+        return true;
+    });
     keep.Restore();
 }
 

@@ -123,8 +123,6 @@ private:
     bool ScanResourcesKey(TPageResource& res, int32_t& parent);
     // Reads a "/Resources" value at the position into res.
     void ReadResourcesValue(TPageResource& res);
-    // An object the table gives a usable offset for: in range, not free.
-    bool HasOffset(int32_t n) const;
 
     // The form expansion of the page being decoded: the forms on the
     // current path (a form met again there is a cycle) and the number of

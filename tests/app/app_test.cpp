@@ -203,7 +203,8 @@ private:
         QApplication::sendEvent(main.get(), &drop);
     }
     QString ListedCaption(const QString& file, int pages) const {
-        return QStringLiteral("PDF Quarrier v1.21 - %1 ( 総ページ数 : %2ページ PDFのバージョン : 1.4 )")
+        return (QString::fromUtf8(kMainCaption) +
+                QStringLiteral(" - %1 ( 総ページ数 : %2ページ PDFのバージョン : 1.4 )"))
             .arg(file)
             .arg(pages);
     }
@@ -225,7 +226,7 @@ private slots:
     // --- The window as it starts -------------------------------------------
 
     void startState() {
-        QCOMPARE(main->windowTitle(), QStringLiteral("PDF Quarrier v1.21"));
+        QCOMPARE(main->windowTitle(), QString::fromUtf8(kMainCaption));
         QVERIFY(!main->SpeedButton1->isEnabled());
         QVERIFY(!main->SpeedButton2->isEnabled());
         QCOMPARE(main->SpeedButton2->text(), QStringLiteral("埋めこまれたフォントファイルの保存"));
@@ -299,9 +300,9 @@ private slots:
         QTest::newRow("capital extension")
             << "A.PDF" << QByteArray(good.data(), good.size()) << ListedCaption("A.PDF", 3) << QString() << 3;
         QTest::newRow("damaged") << "name.pdf" << QByteArray("%PDF-1.4\nnothing else\n")
-                                 << "PDF Quarrier v1.21 - name.pdf" << Jp(kMsgDamaged) << 0;
+                                 << QString::fromUtf8(kMainCaption) + " - name.pdf" << Jp(kMsgDamaged) << 0;
         QTest::newRow("not a pdf at all") << "letter.pdf" << QByteArray("Dear reader,\n")
-                                          << "PDF Quarrier v1.21 - letter.pdf" << Jp(kMsgDamaged) << 0;
+                                          << QString::fromUtf8(kMainCaption) + " - letter.pdf" << Jp(kMsgDamaged) << 0;
         QTest::newRow("encrypted") << "secret.pdf" << QByteArray(enc.data(), enc.size())
                                    << ListedCaption("secret.pdf", 1) << Jp(kMsgEncrypted) << 0;
     }
@@ -362,7 +363,7 @@ private slots:
         QCOMPARE(main->FFontList->Count(), 0);
         QVERIFY(!main->SpeedButton1->isEnabled());
         QVERIFY(!main->SpeedButton2->isEnabled());
-        QCOMPARE(main->windowTitle(), QStringLiteral("PDF Quarrier v1.21 - broken.pdf"));
+        QCOMPARE(main->windowTitle(), QString::fromUtf8(kMainCaption) + " - broken.pdf");
         QVERIFY(main->FAnalyst);  // the failed reader stays until the next open
     }
 
@@ -370,7 +371,7 @@ private slots:
         const QString file = Write("chosen.pdf", OneFontDocument(2));
         prompts->OpenAnswers = {QString(), file};
         main->PDF1->trigger();  // cancelled
-        QCOMPARE(main->windowTitle(), QStringLiteral("PDF Quarrier v1.21"));
+        QCOMPARE(main->windowTitle(), QString::fromUtf8(kMainCaption));
         main->ToolButton1->trigger();
         QCOMPARE(main->windowTitle(), ListedCaption("chosen.pdf", 2));
         QCOMPARE(prompts->Kinds(), (QStringList{"open", "open"}));

@@ -1,10 +1,9 @@
 // File names made from the font names of hostile documents.
-#include "FontFileNames.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "FontFileNames.h"
 #include "TextCells.h"
 
 using pqcli::SafeFileName;

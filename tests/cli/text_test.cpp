@@ -32,6 +32,14 @@ TEST(DisplayWidth, CountsEastAsianWideCharactersAsTwoCells) {
     for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.cells) << c.text;
 }
 
+// Wide characters beyond the blocks a hand-made table would list.
+TEST(DisplayWidth, KnowsTheWholeUnicodeTable) {
+    EXPECT_EQ(DisplayWidth("\xF0\x9F\x9A\x80"), 2);  // U+1F680 rocket
+    EXPECT_EQ(DisplayWidth("\xE2\x9C\x85"), 2);      // U+2705 check mark button
+    EXPECT_EQ(DisplayWidth("\xF0\x9F\xAB\x80"), 2);  // U+1FAC0 anatomical heart
+    EXPECT_EQ(DisplayWidth("\xE1\x85\xA0"), 0);      // U+1160 Hangul jungseong filler
+}
+
 TEST(DisplayWidth, TheListMarksKeepTheirWidthsThroughConversion) {
     EXPECT_EQ(DisplayWidth(ToUtf8(pq::kMarkYes)), 1);
     EXPECT_EQ(DisplayWidth(ToUtf8(pq::kMarkNo)), 2);

@@ -42,8 +42,9 @@ std::string ReadAll(const fs::path& file) {
 }  // namespace
 
 TEST(FuzzFindings, EveryKeptInputRunsThroughTheWholeRoad) {
+    // The kept findings must be there: a missing folder would pass unseen.
+    ASSERT_FALSE(fs::is_empty(PQ_FIXTURES "/fuzz"));
     const auto files = Inputs();
-    ASSERT_FALSE(files.empty());
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
         const std::string bytes = ReadAll(file);

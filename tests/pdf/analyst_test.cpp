@@ -122,9 +122,10 @@ TEST(LoadFromFile, AcceptsEveryEndMarkerAndEntryLineEnd) {
     }
     for (const std::string eol : {"\r\n", " \n", " \r", "\n"}) {
         TPDFAnalyst a;
-        EXPECT_EQ(OpenError(a, OnePage().EntryEol(eol).Xref("/Root 1 0 R").Build()), "") << "eol [" << eol << "]";
+        PdfBuilder b = OnePage().EntryEol(eol);
+        EXPECT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "") << "eol [" << eol << "]";
         EXPECT_EQ(a.FPageCount, 1);
-        EXPECT_EQ(a.Offsets()[3], a.Offsets()[3]);
+        EXPECT_EQ(a.Offsets()[3], b.Offset(3)) << "eol [" << eol << "]";
     }
 }
 

@@ -231,8 +231,7 @@ TEST(WideReading, EncryptInAStreamTrailerIsReported) {
         .Obj(4,
              "<< /Filter /Standard /Length 40 /O <688c3ff3920e673b9628b7956c520025cedad7e5db8a413a90602fae9293f028> "
              "/P -4 /R 2 /U <672e09982426a0eca1b99f739d91e06c42b942e2e2ab207c4c1f808d7b64e1b2> /V 1 >>");
-    auto a = Open(
-        b.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]").Build());
+    auto a = Open(b.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]").Build());
     EXPECT_TRUE(a->FEncrypted);
     ASSERT_NE(a->FSecurity, nullptr);
     EXPECT_TRUE(a->FSecurity->FOpenedWithEmptyPassword);

@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string Run(const std::string& command) {
     std::string out;
@@ -93,8 +95,10 @@ TEST_F(RealFiles, NewerVersionsAreRefusedAndEncryptionIsFlagged) {
     const std::string d = dir.string();
     Make("base.pdf", "printf '.LP\\nHello\\n' | groff -Tpdf > " + d + "/base.pdf");
     Make("v15.pdf", "qpdf --object-streams=generate --force-version=1.5 " + d + "/base.pdf " + d + "/v15.pdf");
-    Make("enc.pdf", "qpdf --object-streams=disable --force-version=1.4 --allow-weak-crypto --encrypt user owner 128 "
-                    "--use-aes=n -- " + d + "/base.pdf " + d + "/enc.pdf");
+    Make("enc.pdf",
+         "qpdf --object-streams=disable --force-version=1.4 --allow-weak-crypto --encrypt user owner 128 "
+         "--use-aes=n -- " +
+             d + "/base.pdf " + d + "/enc.pdf");
     TPDFAnalyst a;
     try {
         a.LoadFromFile(d + "/v15.pdf");

@@ -1,10 +1,11 @@
+#include "Stream.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "Exceptions.h"
 #include "PdfBuilder.h"
-#include "Stream.h"
 
 using namespace pq;
 

@@ -1,0 +1,146 @@
+// The info command: the facts of each document (version, pages, first
+// page's size, encryption, cross-reference sections), as text or JSON.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Batch.h"
+#include "Commands.h"
+#include "Encoding.h"
+#include "JsonWriter.h"
+#include "PDFSecurity.h"
+#include "TextCells.h"
+
+namespace pqcli {
+
+namespace {
+
+// "StdCF AESV2" for a named crypt filter, the method alone before V 4.
+std::string CryptFilterText(const pq::TPDFSecurity& security, bool streams) {
+    const pq::TEncryptDict& dict = security.Dict();
+    const char* method = pq::TPDFSecurity::MethodName(streams ? security.StreamMethod() : security.StringMethod());
+    if (dict.V < 4) return method;
+    return ToUtf8((streams ? dict.StmF : dict.StrF).substr(1)) + ' ' + method;
+}
+
+// One file's facts; the separator before them is left to the caller, as it
+// depends on the files before.
+bool InfoOne(TContext& context, const std::string& file, bool json, std::string& buffer) {
+    pq::TPDFAnalyst analyst;
+    std::string message;
+    // The facts of an encrypted file can be read; only its content not.
+    const bool opened = OpenDocument(context, file, analyst, false, message) == TOpenResult::Opened;
+    if (json) {
+        buffer += "  ";
+        TJsonWriter w(buffer, 1);
+        w.BeginObject(TJsonWriter::TLayout::Block);
+        w.Key("file").String(ValidUtf8(file));
+        w.Key("version");
+        if (opened)
+            w.String(ToUtf8(analyst.FVersion));
+        else
+            w.Null();
+        w.Key("pages").NumberOrNull(opened, analyst.FPageCount);
+        w.Key("objects").NumberOrNull(opened, analyst.FObjectCount);
+        w.Key("encrypted");
+        if (opened)
+            w.Bool(analyst.FEncrypted);
+        else
+            w.Null();
+        if (opened && analyst.FSecurity) {
+            const pq::TPDFSecurity& security = *analyst.FSecurity;
+            const pq::TEncryptDict& dict = security.Dict();
+            w.Key("security").BeginObject(TJsonWriter::TLayout::Inline);
+            w.Key("handler").String(dict.Filter.substr(1));
+            w.Key("version").Number(dict.V);
+            w.Key("revision").Number(dict.R);
+            w.Key("keylength").Number(security.KeyBits());
+            w.Key("streams").String(CryptFilterText(security, true));
+            w.Key("strings").String(CryptFilterText(security, false));
+            w.Key("emptypassword").Bool(security.FOpenedWithEmptyPassword);
+            w.EndObject();
+        }
+        w.Key("mediabox");
+        if (opened) {
+            w.BeginArray(TJsonWriter::TLayout::Inline);
+            for (const int32_t v : analyst.FMediaBox) w.Number(v);
+            w.EndArray();
+        } else {
+            w.Null();
+        }
+        w.Key("xref");
+        if (opened) {
+            w.BeginArray(TJsonWriter::TLayout::Inline);
+            for (const auto& offset : analyst.FXrefOffsets) w.Number(std::strtoll(offset.c_str(), nullptr, 10));
+            w.EndArray();
+        } else {
+            w.Null();
+        }
+        w.Key("xref_kind");
+        if (opened)
+            w.String(analyst.XrefKind());
+        else
+            w.Null();
+        w.Key("object_streams").NumberOrNull(opened, analyst.FObjectStreamCount);
+        w.Key("error");
+        if (opened)
+            w.Null();
+        else
+            w.String(message);
+        w.EndObject();
+    } else if (opened) {
+        buffer += "file: " + file + "\nversion: " + ToUtf8(analyst.FVersion) +
+                  "\npages: " + std::to_string(analyst.FPageCount) +
+                  "\nobjects: " + std::to_string(analyst.FObjectCount) +
+                  "\nencrypted: " + (analyst.FEncrypted ? "yes" : "no");
+        if (analyst.FSecurity) {
+            const pq::TPDFSecurity& security = *analyst.FSecurity;
+            const pq::TEncryptDict& dict = security.Dict();
+            buffer += "\nhandler: " + ToUtf8(dict.Filter.substr(1)) + " (V " + std::to_string(dict.V) +
+                      ")\nrevision: " + std::to_string(dict.R) + "\nkeylength: " + std::to_string(security.KeyBits()) +
+                      "\nstreams: " + CryptFilterText(security, true) +
+                      "\nstrings: " + CryptFilterText(security, false) +
+                      "\nemptypassword: " + (security.FOpenedWithEmptyPassword ? "yes" : "no");
+        }
+        buffer += "\nmediabox:";
+        for (const int32_t v : analyst.FMediaBox) buffer += ' ' + std::to_string(v);
+        buffer += "\nxref:";
+        for (const auto& offset : analyst.FXrefOffsets) buffer += ' ' + offset;
+        buffer += "\nxref-kind: ";
+        buffer += analyst.XrefKind();
+        buffer += "\nobject-streams: " + std::to_string(analyst.FObjectStreamCount) + '\n';
+    }
+    return opened;
+}
+
+}  // namespace
+
+void InfoFiles(TContext& context, const std::vector<std::string>& files, TListFormat format, int32_t jobs) {
+    const bool json = format == TListFormat::Json;
+    std::vector<std::string> blocks(files.size());
+    std::vector<char> opened(files.size());
+    bool first = true;
+    if (json) context.Out << "[\n";
+    RunBatch(
+        context, files.size(), jobs,
+        [&](TContext& fileContext, size_t i) {
+            opened[i] = InfoOne(fileContext, files[i], json || format == TListFormat::JsonLines, blocks[i]);
+            if (format == TListFormat::JsonLines) blocks[i] = OneLineJson(blocks[i]) + '\n';
+        },
+        [&](size_t i) {
+            std::string buffer;
+            // Text blocks are set apart by a blank line; a file that could
+            // not be opened has none.
+            if (json && i) buffer += ",\n";
+            if (format == TListFormat::Table && opened[i] && !first) buffer += '\n';
+            if (json || opened[i]) first = false;
+            buffer += blocks[i];
+            std::string().swap(blocks[i]);
+            context.Write(buffer);
+            context.EndOfFile();
+        });
+    if (json) context.Out << (files.empty() ? "]\n" : "\n]\n");
+}
+
+}  // namespace pqcli

@@ -1,0 +1,71 @@
+// Errors carry a code beside their text, so that callers tell them apart
+// without comparing code page 932 bytes; the text itself stays as it was.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "Exceptions.h"
+#include "PDFAnalyst.h"
+#include "PDFQuarrier.h"
+#include "PdfBuilder.h"
+#include "Texts.h"
+
+using namespace pq;
+
+TEST(ErrorCodes, EveryMessageHasItsOwnCodeAndName) {
+    std::set<std::string> names;
+    for (const TErrorText& entry : kErrorTexts) {
+        std::string message = entry.Text;
+        if (entry.Format) {
+            char text[256];
+            if (std::string(entry.Text).find("%s") != std::string::npos)
+                std::snprintf(text, sizeof text, entry.Text, "doc.pdf");
+            else
+                std::snprintf(text, sizeof text, entry.Text, 12);
+            message = text;
+        }
+        const EReadError e(message);
+        EXPECT_EQ(e.Code(), entry.Code) << entry.Name;
+        EXPECT_EQ(std::string(e.what()), message) << entry.Name;
+        EXPECT_STREQ(ErrorCodeName(entry.Code), entry.Name);
+        EXPECT_TRUE(names.insert(entry.Name).second) << entry.Name;
+    }
+    EXPECT_EQ(ErrorCodeOf("anything else"), TErrorCode::None);
+    EXPECT_EQ(ErrorCodeOf(std::string(kMsgObjectRead) + " "), TErrorCode::None);
+    EXPECT_STREQ(ErrorCodeName(TErrorCode::None), "none");
+}
+
+TEST(ErrorCodes, CarryTheObjectOrOffsetWhereTheReaderKnowsIt) {
+    pqtest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    b.Xref("/Root 1 0 R");
+    const std::string self = std::to_string(b.LastXrefOffset());
+    std::string pdf = b.Build();
+    pdf.replace(pdf.find("/Root 1 0 R"), 11, "/Root 1 0 R /Prev " + self);
+
+    TPDFAnalyst looping;
+    try {
+        looping.LoadFromFile(pqtest::WriteTemp("loop.pdf", pdf));
+        FAIL() << "the loop was not seen";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Code(), TErrorCode::XrefLoop);
+        EXPECT_EQ(e.Offset(), b.LastXrefOffset());
+        EXPECT_EQ(e.Object(), -1);
+    }
+
+    TPDFAnalyst a;
+    a.LoadFromFile(pqtest::WriteTemp("good.pdf", b.Build()));
+    try {
+        a.CheckObjectNumber(9);
+        FAIL() << "object 9 is outside the table";
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Code(), TErrorCode::Index);
+        EXPECT_EQ(e.Object(), 9);
+        EXPECT_EQ(e.Offset(), -1);
+    }
+}
