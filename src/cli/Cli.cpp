@@ -68,9 +68,9 @@ const char kUsage[] =
 // The options every command that opens documents takes (a macro, so that
 // the usage texts stay single literals).
 #define PQ_READING_OPTIONS                                                         \
-    "  --strict                 read as the window does by default: refuse\n"     \
-    "                           PDF 1.5 and later, cross-reference streams and\n" \
-    "                           encrypted files (these with exit status 3)\n"     \
+    "  --strict                 read as the window does by default: refuse\n"      \
+    "                           PDF 1.5 and later, cross-reference streams and\n"  \
+    "                           encrypted files (these with exit status 3)\n"      \
     "  --password-file <file>   the password of encrypted files, the first line\n" \
     "                           of FILE ('-': standard input); tried after the\n"  \
     "                           empty user password, as user then owner password\n"
@@ -315,7 +315,8 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
             AppendJsonString(buffer, CryptFilterText(security, true));
             buffer += ", \"strings\": ";
             AppendJsonString(buffer, CryptFilterText(security, false));
-            buffer += std::string(", \"emptypassword\": ") + (security.FOpenedWithEmptyPassword ? "true" : "false") + "}";
+            buffer +=
+                std::string(", \"emptypassword\": ") + (security.FOpenedWithEmptyPassword ? "true" : "false") + "}";
         }
         buffer += ",\n    \"mediabox\": ";
         if (opened) {
@@ -341,6 +342,9 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
             buffer += "null";
         buffer += ",\n    \"object_streams\": ";
         WriteJsonNumberOrNull(buffer, opened, analyst.FObjectStreamCount);
+        // Only a rebuilt table adds the key, so a sound file's facts stay
+        // as they were.
+        if (opened && analyst.FRebuilt) buffer += ",\n    \"xref_rebuilt\": true";
         buffer += ",\n    \"error\": ";
         if (opened)
             buffer += "null";
@@ -357,7 +361,8 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
             const pq::TEncryptDict& dict = security.Dict();
             buffer += "\nhandler: " + ToUtf8(dict.Filter.substr(1)) + " (V " + std::to_string(dict.V) +
                       ")\nrevision: " + std::to_string(dict.R) + "\nkeylength: " + std::to_string(security.KeyBits()) +
-                      "\nstreams: " + CryptFilterText(security, true) + "\nstrings: " + CryptFilterText(security, false) +
+                      "\nstreams: " + CryptFilterText(security, true) +
+                      "\nstrings: " + CryptFilterText(security, false) +
                       "\nemptypassword: " + (security.FOpenedWithEmptyPassword ? "yes" : "no");
         }
         buffer += "\nmediabox:";
@@ -367,6 +372,7 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         buffer += "\nxref-kind: ";
         buffer += analyst.XrefKind();
         buffer += "\nobject-streams: " + std::to_string(analyst.FObjectStreamCount) + '\n';
+        if (analyst.FRebuilt) buffer += "xref-rebuilt: yes\n";
     }
     return opened;
 }
@@ -375,7 +381,7 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
 // how files are opened is one line here, one field in TDocumentOptions and
 // one line in ReadDocumentOptions.
 const std::vector<TOptionDef> kDocumentOptions = {{{"--strict"}, "strict", false},
-                                                   {{"--password-file"}, "password-file", true}};
+                                                  {{"--password-file"}, "password-file", true}};
 // Options of the commands that work through many files.
 const std::vector<TOptionDef> kBatchOptions = {{{"-j", "--jobs"}, "jobs", true}};
 

@@ -238,6 +238,12 @@ void RunOne(TContext& context, TFileListing& listing, const TListOptions& option
     const TOpenResult open = OpenDocument(context, listing.File, analyst, true, listing.Error);
     if (open == TOpenResult::Failed) return;
     listing.Opened = true;
+    // A repaired file lists like a sound one; the note keeps anyone from
+    // taking it for one.
+    if (analyst.FRebuilt) {
+        context.Progress.Erase();
+        context.Err << listing.File << ": rebuilt cross-reference\n";
+    }
     listing.Version = analyst.FVersion;
     listing.Pages = analyst.FPageCount;
     if (open == TOpenResult::Encrypted) return;
