@@ -68,9 +68,9 @@ const char kUsage[] =
 // The options every command that opens documents takes (a macro, so that
 // the usage texts stay single literals).
 #define PQ_READING_OPTIONS                                                         \
-    "  --strict                 read as the window does by default: refuse\n"      \
-    "                           PDF 1.5 and later, cross-reference streams and\n"  \
-    "                           encrypted files (these with exit status 3)\n"      \
+    "  --strict                 read as the window does by default: refuse\n"     \
+    "                           PDF 1.5 and later, cross-reference streams and\n" \
+    "                           encrypted files (these with exit status 3)\n"     \
     "  --password-file <file>   the password of encrypted files, the first line\n" \
     "                           of FILE ('-': standard input); tried after the\n"  \
     "                           empty user password, as user then owner password\n"
@@ -315,8 +315,7 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
             AppendJsonString(buffer, CryptFilterText(security, true));
             buffer += ", \"strings\": ";
             AppendJsonString(buffer, CryptFilterText(security, false));
-            buffer +=
-                std::string(", \"emptypassword\": ") + (security.FOpenedWithEmptyPassword ? "true" : "false") + "}";
+            buffer += std::string(", \"emptypassword\": ") + (security.FOpenedWithEmptyPassword ? "true" : "false") + "}";
         }
         buffer += ",\n    \"mediabox\": ";
         if (opened) {
@@ -361,8 +360,7 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
             const pq::TEncryptDict& dict = security.Dict();
             buffer += "\nhandler: " + ToUtf8(dict.Filter.substr(1)) + " (V " + std::to_string(dict.V) +
                       ")\nrevision: " + std::to_string(dict.R) + "\nkeylength: " + std::to_string(security.KeyBits()) +
-                      "\nstreams: " + CryptFilterText(security, true) +
-                      "\nstrings: " + CryptFilterText(security, false) +
+                      "\nstreams: " + CryptFilterText(security, true) + "\nstrings: " + CryptFilterText(security, false) +
                       "\nemptypassword: " + (security.FOpenedWithEmptyPassword ? "yes" : "no");
         }
         buffer += "\nmediabox:";
@@ -381,7 +379,7 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
 // how files are opened is one line here, one field in TDocumentOptions and
 // one line in ReadDocumentOptions.
 const std::vector<TOptionDef> kDocumentOptions = {{{"--strict"}, "strict", false},
-                                                  {{"--password-file"}, "password-file", true}};
+                                                   {{"--password-file"}, "password-file", true}};
 // Options of the commands that work through many files.
 const std::vector<TOptionDef> kBatchOptions = {{{"-j", "--jobs"}, "jobs", true}};
 
