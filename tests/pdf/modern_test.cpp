@@ -231,8 +231,7 @@ TEST(WideReading, EncryptInAStreamTrailerIsReported) {
         .Obj(4,
              "<< /Filter /Standard /Length 40 /O <688c3ff3920e673b9628b7956c520025cedad7e5db8a413a90602fae9293f028> "
              "/P -4 /R 2 /U <672e09982426a0eca1b99f739d91e06c42b942e2e2ab207c4c1f808d7b64e1b2> /V 1 >>");
-    auto a = Open(
-        b.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]").Build());
+    auto a = Open(b.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]").Build());
     EXPECT_TRUE(a->FEncrypted);
     ASSERT_NE(a->FSecurity, nullptr);
     EXPECT_TRUE(a->FSecurity->FOpenedWithEmptyPassword);
@@ -291,17 +290,32 @@ TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
         {"unknown row filter", Replace(simple("", rows), "stream\n\x02", "stream\n\x07"), kMsgXrefPredictor},
         {"unknown predictor", Replace(simple("", rows), "/Predictor 12", "/Predictor 17"), kMsgXrefPredictor},
         {"data that does not inflate", Replace(simple("", {}), "stream\nx", "stream\ny"), kMsgXrefStream},
-        {"Prev loop through a stream", loop.Build(), kMsgXrefLoop},
         {"N past the header", objStm(catalog, "/N 5").Build(), kMsgObjectStream},
         {"First past the data", objStm(catalog, "/First 9999").Build(), kMsgObjectStream},
         {"header offset past the data", Replace(objStm(catalog, "").Build(), "1 0 \n", "1 999"), kMsgObjectStream},
         {"object stream inside itself", objStm({{10, "<< >>"}, {1, kCatalog}}, "").Build(), kMsgCompressedEntry},
         {"Extends cycle", cycle.Build(), kMsgObjectStreamLoop},
         {"object stream freed by an update", freed.Build(), kMsgCompressedEntry},
-        {"XRefStm pointing at no stream", Replace(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1"), kMsgXrefStream},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(OpenError(c.pdf), c.message);
     }
+}
+
+// A loop of sections and an /XRefStm into nowhere leave a table that cannot
+// be read; the wide reading rebuilds it from a scan, the classic one
+// refuses as before.
+TEST(WideReading, DamagedSectionChainsAreRebuilt) {
+    PdfBuilder loop("1.5");
+    loop.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
+    const std::string loopStart = loop.Build();
+    loop.XrefStream(11, "/Root 1 0 R /Prev " + std::to_string(loopStart.size() - 1));
+    const std::string hybrid = Replace(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1");
+    EXPECT_TRUE(Open(loop.Build())->FRebuilt);
+    EXPECT_EQ(Open(loop.Build())->FPageCount, 1);
+    EXPECT_TRUE(Open(hybrid)->FRebuilt);
+    EXPECT_EQ(Rows(hybrid), Rows(Document(TForm::Hybrid)));
+    EXPECT_EQ(OpenError(loop.Build(), false), kMsgUnsupportedVersion);
+    EXPECT_EQ(OpenError(hybrid, false), kMsgUnsupportedVersion);
 }
