@@ -133,8 +133,20 @@ void TPDFAnalyst::ScanObjects() {
         }
         endWord();
         if (c == '%') {
-            int e = 0;
-            while (e >= 0 && e != 0x0A && e != 0x0D) e = s.ReadByteOrEnd();
+            // A comment runs to the line end, but "%%EOF" ends where it
+            // stands: a careless concatenation writes the next object
+            // straight after it.
+            constexpr std::string_view kEof = "%EOF";
+            size_t matched = 0;
+            for (;;) {
+                const int e = s.ReadByteOrEnd();
+                if (e < 0 || e == 0x0A || e == 0x0D) break;
+                if (matched < kEof.size() && e == kEof[matched]) {
+                    if (++matched == kEof.size()) break;
+                } else {
+                    matched = kEof.size() + 1;
+                }
+            }
             number1 = number2 = -1;
         } else if (!IsWhite(c)) {
             number1 = number2 = -1;
