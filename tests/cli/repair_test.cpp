@@ -176,7 +176,9 @@ TEST_P(RepairedTwins, ListLikeTheSoundFileAndAgreeWithPdffonts) {
     const std::set<int> listed = ListedObjects(repaired.out);
     ASSERT_FALSE(listed.empty());
     EXPECT_EQ(PdffontsObjects(sound), listed);
-    if (ReadFile(sound).find("\ntrailer") != std::string::npos) EXPECT_EQ(PdffontsObjects(twin), listed);
+    if (ReadFile(sound).find("\ntrailer") != std::string::npos) {
+        EXPECT_EQ(PdffontsObjects(twin), listed);
+    }
 
     const auto info = Cli({"info", twin});
     EXPECT_EQ(info.out.find("xref-rebuilt: yes\n") != std::string::npos, damage.rebuilt) << info.out;
@@ -184,7 +186,9 @@ TEST_P(RepairedTwins, ListLikeTheSoundFileAndAgreeWithPdffonts) {
     EXPECT_EQ(json.out.find("\"xref_rebuilt\": true") != std::string::npos, damage.rebuilt) << json.out;
 
     // --strict refuses a table it would have to rebuild.
-    if (damage.rebuilt) EXPECT_EQ(Cli({"list", "--strict", twin}).status, pqcli::kExitFailed);
+    if (damage.rebuilt) {
+        EXPECT_EQ(Cli({"list", "--strict", twin}).status, pqcli::kExitFailed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, RepairedTwins,
