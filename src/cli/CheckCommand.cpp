@@ -60,7 +60,8 @@ struct TFontUse {
     pq::TPageRanges Pages;
 };
 
-void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRules& rules, TFileCheck& check) {
+void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRules& rules, bool annotations,
+              TFileCheck& check) {
     pq::TPDFAnalyst analyst;
     const TOpenResult open = OpenDocument(context, file, analyst, true, check.Error);
     if (open == TOpenResult::Failed) {
@@ -88,7 +89,7 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
         context.Progress.Page(pageIndex, pageCount);
         return false;
     };
-    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks);
+    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, 1, 0, annotations);
     context.Progress.Erase();
     for (auto& use : uses) {
         for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules))
@@ -204,7 +205,7 @@ void CheckFiles(TContext& context, const std::vector<std::string>& files, const 
     context.Write(buffer);
     RunBatch(context, files.size(), options.Jobs, [&](TContext& fileContext, size_t i) {
         TFileCheck check;
-        CheckOne(fileContext, files[i], options.Rules, check);
+        CheckOne(fileContext, files[i], options.Rules, options.Annotations, check);
         verdicts[i] = check.Verdict;
         std::string out;
         switch (options.Format) {

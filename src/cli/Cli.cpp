@@ -108,6 +108,10 @@ const char kListUsage[] =
     "  --unique                 one row per font object, with the pages that\n"
     "                           use it (such as 1-3,5) in the page column\n"
     "                           (in JSON the text \"pages\" in place of \"page\")\n"
+    "  --annotations            also the fonts of annotations' appearances (form\n"
+    "                           fields), marked in a ninth column (JSON:\n"
+    "                           \"annotation\"), and of the form's default\n"
+    "                           resources, under page 0\n"
     "  --format <fmt>           table  aligned columns under a header (default)\n"
     "                           tsv    tab-separated fields, no header\n"
     "                           csv    a header record, fields quoted as RFC 4180\n"
@@ -141,6 +145,8 @@ const char kCheckUsage[] =
     "The rule of an unembedded font is not-embedded.\n"
     "\n"
     "Options:\n"
+    "  --no-annotations         leave out the fonts of annotations' appearances\n"
+    "                           and of the form's default resources (page 0)\n"
     "  --format <fmt>           table  the violations of each file under its\n"
     "                                  name, then the verdicts (default)\n"
     "                           tsv    file, pages, font, type, object, rule;\n"
@@ -387,6 +393,7 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
     const auto defs = OptionsOf({{{"-f"}, "first", true},
                                  {{"-l"}, "last", true},
                                  {{"--unique"}, "unique", false},
+                                 {{"--annotations"}, "annotations", false},
                                  {{"--format"}, "format", true}},
                                 kDocumentOptions, kBatchOptions);
     if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, "list", error);
@@ -396,6 +403,7 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
     }
     TListOptions options;
     options.Unique = parsed.Flags.count("unique") > 0;
+    options.Annotations = parsed.Flags.count("annotations") > 0;
     if (!ReadFormat(parsed, kListFormats, options.Format, error)) return UsageError(context.Err, "list", error);
     for (const auto& [key, target] : {std::pair<const char*, int32_t*>{"first", &options.FirstPage},
                                       std::pair<const char*, int32_t*>{"last", &options.LastPage}}) {
@@ -419,6 +427,7 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
                                  {{"--forbid-types"}, "forbid-types", true},
                                  {{"--require-tounicode"}, "require-tounicode", false},
                                  {{"--forbid-errors"}, "forbid-errors", false},
+                                 {{"--no-annotations"}, "no-annotations", false},
                                  {{"--format"}, "format", true}},
                                 kDocumentOptions, kBatchOptions);
     if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, "check", error);
@@ -432,6 +441,7 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     rules.ForbidType3 = parsed.Flags.count("forbid-type3") > 0;
     rules.RequireToUnicode = parsed.Flags.count("require-tounicode") > 0;
     rules.ForbidErrors = parsed.Flags.count("forbid-errors") > 0;
+    options.Annotations = parsed.Flags.count("no-annotations") == 0;
     if (parsed.Values.count("forbid-types")) {
         const std::string& list = parsed.Values["forbid-types"];
         for (size_t start = 0; start <= list.size();) {

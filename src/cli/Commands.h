@@ -74,6 +74,7 @@ struct TListOptions {
     TListFormat Format = TListFormat::Table;
     int32_t Jobs = 1;
     bool Unique = false;
+    bool Annotations = false;  // --annotations: rows of annotations and form defaults too
     int32_t FirstPage = 1;
     int32_t LastPage = 0;  // 0: to the end
 };
@@ -87,6 +88,9 @@ struct TCheckOptions {
     TListFormat Format = TListFormat::Table;
     int32_t Jobs = 1;
     pq::TPreflightRules Rules;
+    // Fonts of annotations' appearances and the form's default resources
+    // print too; --no-annotations leaves them out.
+    bool Annotations = true;
 };
 void CheckFiles(TContext& context, const std::vector<std::string>& files, const TCheckOptions& options);
 

@@ -83,6 +83,9 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         else
             w.Null();
         w.Key("object_streams").NumberOrNull(opened, analyst.FObjectStreamCount);
+        // Only a rebuilt table adds the key, so a sound file's facts stay
+        // as they were.
+        if (opened && analyst.FRebuilt) w.Key("xref_rebuilt").Bool(true);
         w.Key("error");
         if (opened)
             w.Null();
@@ -110,6 +113,7 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         buffer += "\nxref-kind: ";
         buffer += analyst.XrefKind();
         buffer += "\nobject-streams: " + std::to_string(analyst.FObjectStreamCount) + '\n';
+        if (analyst.FRebuilt) buffer += "xref-rebuilt: yes\n";
     }
     return opened;
 }

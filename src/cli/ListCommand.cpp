@@ -30,9 +30,11 @@ namespace {
 // page faults of filling it cost more than the writes it saves.
 constexpr size_t kBlock = 1 << 16;
 
-const std::array<std::string_view, 8> kTitles = {"ページ",           "オリジナルフォント", "種類",
+// The ninth column, with --annotations only, marks the rows of
+// annotations' appearances and the form's default resources.
+const std::array<std::string_view, 9> kTitles = {"ページ",           "オリジナルフォント", "種類",
                                                  "エンコーディング", "埋めこみ",           "CMap",
-                                                 "オブジェクト番号", "オブジェクト名"};
+                                                 "オブジェクト番号", "オブジェクト名",     "注釈"};
 
 struct TCell {
     std::string_view Text;  // UTF-8
@@ -60,6 +62,7 @@ struct TFileListing {
     std::vector<pq::TPageRanges> Groups;
     int32_t Defined = 0;
     int32_t Actual = 0;
+    size_t Columns = 8;  // 9 with --annotations
 };
 
 // Makes the eight cells of a row. The cells point into the record, the memo
@@ -73,9 +76,10 @@ public:
     }
     TRowCells(const TRowCells&) = delete;
 
-    const std::array<TCell, 8>& Make(const TRow& row) {
+    const std::array<TCell, 9>& Make(const TRow& row) {
         const pq::TPDFFontResource& r = *row.Record;
-        if (row.Page > 0) {
+        // Page 0: the form's default resources, which belong to no page.
+        if (row.Page > 0 || FListing.Groups.empty()) {
             // "%4d", as the page column of the list shows it.
             char digits[12];
             const auto n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, row.Page).ptr - digits);
@@ -97,6 +101,7 @@ public:
         FCells[6] = {std::string_view(FObject, static_cast<size_t>(end - FObject)),
                      static_cast<int32_t>(end - FObject)};
         Set(7, FMemo.Get(r.FName));
+        FCells[8] = r.FAnnotation ? FYes : TCell{};
         return FCells;
     }
 
@@ -106,7 +111,7 @@ private:
     TUtf8Memo& FMemo;
     TFileListing& FListing;
     TCell FYes, FNo;
-    std::array<TCell, 8> FCells;
+    std::array<TCell, 9> FCells;
     char FPage[16];
     char FObject[20];
 };
@@ -123,14 +128,15 @@ void AppendSpaces(std::string& out, int32_t count) {
 
 void WriteTable(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer) {
     TRowCells cells(memo, listing);
-    std::array<int32_t, 8> widths;
-    for (size_t c = 0; c < 8; ++c) widths[c] = DisplayWidth(kTitles[c]);
+    const size_t columns = listing.Columns;
+    std::array<int32_t, 9> widths;
+    for (size_t c = 0; c < columns; ++c) widths[c] = DisplayWidth(kTitles[c]);
     for (const TRow& row : listing.Rows) {
         const auto& cell = cells.Make(row);
-        for (size_t c = 0; c < 8; ++c) widths[c] = std::max(widths[c], cell[c].Width);
+        for (size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], cell[c].Width);
     }
     auto line = [&](auto&& cellAt) {
-        for (size_t c = 0; c < 8; ++c) {
+        for (size_t c = 0; c < columns; ++c) {
             const TCell cell = cellAt(c);
             if (c) buffer += "  ";
             const int32_t pad = widths[c] - cell.Width;
@@ -139,12 +145,12 @@ void WriteTable(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::
             const bool right = c == 0 && listing.Groups.empty();
             if (right) AppendSpaces(buffer, pad);
             AppendPrintable(buffer, cell.Text);
-            if (!right && c != 7) AppendSpaces(buffer, pad);
+            if (!right && c + 1 != columns) AppendSpaces(buffer, pad);
         }
         buffer += '\n';
     };
     line([&](size_t c) { return TCell{kTitles[c], DisplayWidth(kTitles[c])}; });
-    for (size_t c = 0; c < 8; ++c) {
+    for (size_t c = 0; c < columns; ++c) {
         if (c) buffer += "  ";
         buffer.append(static_cast<size_t>(widths[c]), '-');
     }
@@ -158,8 +164,9 @@ void WriteTable(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::
 
 void WriteSeparated(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer, bool csv) {
     TRowCells cells(memo, listing);
+    const size_t columns = listing.Columns;
     if (csv) {
-        for (size_t c = 0; c < 8; ++c) {
+        for (size_t c = 0; c < columns; ++c) {
             if (c) buffer += ',';
             AppendCsvField(buffer, kTitles[c]);
         }
@@ -167,7 +174,7 @@ void WriteSeparated(TContext& context, TFileListing& listing, TUtf8Memo& memo, s
     }
     for (const TRow& row : listing.Rows) {
         const auto& cell = cells.Make(row);
-        for (size_t c = 0; c < 8; ++c) {
+        for (size_t c = 0; c < columns; ++c) {
             if (csv) {
                 if (c) buffer += ',';
                 AppendCsvField(buffer, cell[c].Text);
@@ -213,6 +220,7 @@ void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::s
         w.Key("cmap").Bool(r.HasCMap());
         w.Key("object").Number(r.FObjectNumber);
         w.Key("resource").String(cell[7].Text);
+        if (listing.Columns > 8) w.Key("annotation").Bool(r.FAnnotation);
         w.Key("error").Bool(r.FError);
         w.EndObject();
         if (stream && buffer.size() >= kBlock) context.Write(buffer);
@@ -234,6 +242,12 @@ void RunOne(TContext& context, TFileListing& listing, const TListOptions& option
     const TOpenResult open = OpenDocument(context, listing.File, analyst, true, listing.Error);
     if (open == TOpenResult::Failed) return;
     listing.Opened = true;
+    // A repaired file lists like a sound one; the note keeps anyone from
+    // taking it for one.
+    if (analyst.FRebuilt) {
+        context.Progress.Erase();
+        context.Err << listing.File << ": rebuilt cross-reference\n";
+    }
     listing.Version = analyst.FVersion;
     listing.Pages = analyst.FPageCount;
     if (open == TOpenResult::Encrypted) return;
@@ -261,7 +275,7 @@ void RunOne(TContext& context, TFileListing& listing, const TListOptions& option
         return false;
     };
     const pq::TListingResult result =
-        pq::RunFontListing(analyst, listing.Fonts, callbacks, options.FirstPage, options.LastPage);
+        pq::RunFontListing(analyst, listing.Fonts, callbacks, options.FirstPage, options.LastPage, options.Annotations);
     context.Progress.Erase();
     listing.Listed = true;
     listing.Defined = result.Rows;
@@ -297,6 +311,7 @@ void ListFiles(TContext& context, const std::vector<std::string>& files, const T
         TUtf8Memo memo;
         TFileListing listing;
         listing.File = files[i];
+        if (options.Annotations) listing.Columns = 9;
         RunOne(fileContext, listing, options);
         if (json) {
             if (i) buffer += ",\n";

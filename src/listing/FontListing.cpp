@@ -36,7 +36,7 @@ int32_t ProgressPosition(int32_t index, int32_t pageCount) {
 }
 
 TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
-                              int32_t firstPage, int32_t lastPage) {
+                              int32_t firstPage, int32_t lastPage, bool annotations) {
     TListingResult result;
     try {
         TStringList pages;
@@ -45,12 +45,14 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
         analyst.GetPageList(&pages);
         result.Pages = static_cast<int32_t>(pages.size());
 
-        auto handleFont = [&](int32_t pageNumber, const TPDFResourceList& list, int32_t index) {
+        auto handleFont = [&](int32_t pageNumber, const TPDFResourceList& list, int32_t index,
+                              bool annotation = false) {
             std::unique_ptr<TPDFFontResource> record = fonts.FindCopy(list.GetObjectNumber(index));
             if (!record) {
                 record = fontDecoder.DecodeFont(list.GetName(index), list.GetObjectNumber(index));
                 ++result.Fonts;
             }
+            record->FAnnotation = annotation;
             const TPDFFontResource& listed = *record;
             fonts.Add(std::move(record));
             ++result.Rows;
@@ -70,12 +72,25 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
                 const TPDFResourceList& formFonts = page.GetChild(c).FResource->FFonts;
                 for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);
             }
+            if (annotations) {
+                const TPageResource& shown =
+                    pageDecoder.DecodeAnnotations(StrToIntDef(pages[static_cast<size_t>(i)], -1));
+                for (int32_t c = 0; c < shown.ChildCount(); ++c) {
+                    const TPDFResourceList& formFonts = shown.GetChild(c).FResource->FFonts;
+                    for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f, true);
+                }
+            }
             // Nothing refers to the page's record any more.
             pageDecoder.ReleasePages();
             if (callbacks.OnPageDone && callbacks.OnPageDone(i, result.Pages)) {
                 result.Cancelled = true;
                 break;
             }
+        }
+        if (annotations && !result.Cancelled && last == result.Pages) {
+            const TPageResource& defaults = pageDecoder.DecodeFormDefaults();
+            for (int32_t f = 0; f < defaults.FFonts.Count(); ++f) handleFont(0, defaults.FFonts, f, true);
+            pageDecoder.ReleasePages();
         }
     } catch (const std::exception& e) {
         result.Failed = true;

@@ -50,7 +50,11 @@ struct TListingResult {
 // Fills fonts (which it does not clear) with one record per row. Pages
 // outside firstPage..lastPage (1-based; lastPage 0 = to the end) are not
 // decoded. The caller empties the rows and records after a cancelled run.
+// With annotations, each page's rows are followed by those of its
+// annotations' appearances, and a run that reaches the last page ends with
+// the rows of the form's default resources under page 0; all of them carry
+// FAnnotation.
 TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
-                              int32_t firstPage = 1, int32_t lastPage = 0);
+                              int32_t firstPage = 1, int32_t lastPage = 0, bool annotations = false);
 
 }  // namespace pq

@@ -216,9 +216,16 @@ void TPDFAnalyst::Clear() {
     FIntegerObjects.clear();
     for (auto& v : FMediaBox) v = 0;
     ClearWideReading();
+    FRebuilt = FScanned = FTableTrial = false;
+    FScanEnd = 0;
+    FScanOffsets = {};
+    FScanTrailers = {};
+    FScanXrefStreams = {};
+    FEntryChecked = {};
 }
 
 void TPDFAnalyst::Fail(const std::string& message, int32_t object, int64_t offset) {
+    if (FTableTrial) throw ETableBroken(message);
     if (FOnFail) FOnFail(*this);
     Clear();
     FFailed = true;
@@ -507,6 +514,22 @@ void TPDFAnalyst::Analyze(TStream& stream) {
     if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= (FWideReading ? kMaxWideVersion + 1 : 15))
         Fail(kMsgUnsupportedVersion);
 
+    FScanEnd = size;
+    if (FWideReading)
+        ReadTableOrRebuild(stream, size);
+    else
+        ReadTable(stream, size);
+    // The handler comes first: object streams are decrypted as they are
+    // laid out.
+    if (FEncrypted && FWideReading) OpenSecurity();
+    if (FWideReading) LoadObjectStreams();
+    ReadCatalog();
+    if (FFirstPagesID == -1) Fail(kMsgNoPages);
+    ReadPageCount();
+    ReadFirstPageMediaBox();
+}
+
+void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
     // The end marker: the last bytes other than CR, LF and space.
     int64_t p = size - 1;
     auto byteAt = [&](int64_t at) {
@@ -540,14 +563,6 @@ void TPDFAnalyst::Analyze(TStream& stream) {
     FFreeObjects = {};
     ReadXrefSection(offset);
     if (FRootID == -1) Fail(kMsgNoRoot);
-    // The handler comes first: object streams are decrypted as they are
-    // laid out.
-    if (FEncrypted && FWideReading) OpenSecurity();
-    if (FWideReading) LoadObjectStreams();
-    ReadCatalog();
-    if (FFirstPagesID == -1) Fail(kMsgNoPages);
-    ReadPageCount();
-    ReadFirstPageMediaBox();
 }
 
 void TPDFAnalyst::ReadXrefSection(int32_t offset) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Exceptions.h"
 #include "PDFSecurity.h"
 #include "Stream.h"
 
@@ -66,6 +67,12 @@ int32_t PeekGeneration(TStream& stream);
 
 // --- The document --------------------------------------------------------
 
+// The object table could not be read (wide reading, before a rebuild).
+class ETableBroken : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class TPDFAnalyst {
 public:
     TPDFAnalyst();  // Create
@@ -118,6 +125,10 @@ public:
     // Ends the load; object and offset where the fault lies, if known.
     [[noreturn]] void Fail(const std::string& message, int32_t object = -1, int64_t offset = -1);
 
+    // The object table could not be read and was rebuilt by scanning the
+    // file (wide reading only).
+    bool FRebuilt = false;
+
     bool IsValidObjectNumber(int32_t n) const { return n >= 0 && n < FObjectCount; }
     bool IsValidObjectText(const std::string& s) const { return IsValidObjectNumber(StrToIntDef(s, -1)); }
     const std::vector<int32_t>& Offsets() const { return FOffsets; }
@@ -127,8 +138,13 @@ public:
     // The guard of every reader built on an analyst: there is one, and its
     // fonts and resources can be read.
     static void RequireReadable(const TPDFAnalyst* analyst);
-    // Seeks FStream to object n's offset from the table.
-    void SeekObject(int32_t n) { FStream->SetPosition(FOffsets[static_cast<size_t>(n)]); }
+    // Seeks FStream to object n's offset from the table. With the wide
+    // reading an entry is checked on its first use and, when no header of
+    // object n stands there, corrected from a scan of the file.
+    void SeekObject(int32_t n) {
+        FStream->SetPosition(FOffsets[static_cast<size_t>(n)]);
+        if (FWideReading) CheckEntry(n);
+    }
 
     // Whole objects.
     std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int32_t size);
@@ -187,6 +203,26 @@ private:
     void ReadStreamTrailerCrypt(int32_t offset);
     void OpenSecurity();
     [[noreturn]] void FailPassword(const char* message);
+
+    // The table from "startxref" on, up to a trailer with /Root.
+    void ReadTable(TStream& stream, int64_t size);
+    // ReadTable, rebuilding the table from a scan when it cannot be read.
+    void ReadTableOrRebuild(TStream& stream, int64_t size);
+    bool RebuildTable();
+    void ScanObjects();
+    void ReadScannedTrailer(int64_t position);
+    void CheckEntry(int32_t n);
+    // While the table is read for a possible rebuild, Fail throws
+    // ETableBroken and keeps the analyst's state for the scan.
+    bool FTableTrial = false;
+    // Filled by the scan: the offset of each object's last header (-1:
+    // none), where trailers and cross-reference streams stand.
+    bool FScanned = false;
+    int64_t FScanEnd = 0;
+    std::vector<int32_t> FScanOffsets;
+    std::vector<int64_t> FScanTrailers;
+    std::vector<int64_t> FScanXrefStreams;
+    std::vector<bool> FEntryChecked;
 
     void ReadOneXrefSection(int32_t offset, int32_t& prev);
     // Reads the cross-reference stream at offset; false when none stands

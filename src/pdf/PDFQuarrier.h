@@ -28,6 +28,9 @@ public:
     bool FEmbedded = false;
     int32_t FFontFileID = -1;
     bool FError = false;
+    // Listed from an annotation's appearance or the form's default
+    // resources, not from the page's own resources.
+    bool FAnnotation = false;
     // The CMap text, absent when none was found. Records are never changed
     // once listed, so copies share one buffer instead of duplicating it.
     std::shared_ptr<TMemoryStream> FCMap;

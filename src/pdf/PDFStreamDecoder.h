@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "PDFAnalyst.h"
@@ -103,6 +104,13 @@ public:
     // use: a run done with each page before the next keeps its memory
     // from growing with the page count.
     void ReleasePages();
+    // The appearance streams of the page's annotations (/AP /N, /R and /D,
+    // check boxes' state dictionaries included) as forms: each one and the
+    // forms it draws are children of the record, which lives like a page's.
+    TPageResource& DecodeAnnotations(int32_t pageObjectNumber);
+    // The default resources (/DR) of the catalog's AcroForm, empty when the
+    // document has none.
+    TPageResource& DecodeFormDefaults();
 
 private:
     TPDFAnalyst* FAnalyst;
@@ -144,6 +152,9 @@ private:
     std::unordered_map<int32_t, std::unique_ptr<TPageResource>> FFormResources;
     std::unordered_map<int32_t, std::string> FSubtypes;
     std::string ScanXObjectSubtype(int32_t n);
+    // Reads the appearance value at the stream's position: a form, or a
+    // dictionary of them (possibly by reference), down to depth levels.
+    void CollectAppearances(int32_t depth, std::vector<int32_t>& forms, std::unordered_set<int32_t>& seen);
     void ScanFormResources(int32_t n, TPageResource& res);
 };
 

@@ -52,7 +52,16 @@ void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
             const pq::TPDFResourceList& formFonts = page.GetChild(c).FResource->FFonts;
             for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);
         }
+        // The annotations' appearances, as list --annotations reads them.
+        pq::TPageResource& shown = pageDecoder.DecodeAnnotations(pq::StrToIntDef(pages[i], -1));
+        for (int32_t c = 0; c < shown.ChildCount(); ++c) {
+            const pq::TPDFResourceList& formFonts = shown.GetChild(c).FResource->FFonts;
+            for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);
+        }
+        pageDecoder.ReleasePages();
     }
+    pq::TPageResource& defaults = pageDecoder.DecodeFormDefaults();
+    for (int32_t f = 0; f < defaults.FFonts.Count(); ++f) handleFont(0, defaults.FFonts, f);
 }
 
 }  // namespace

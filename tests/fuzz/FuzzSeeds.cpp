@@ -169,6 +169,31 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
     }
 
     {
+        // Form fields: a check box's state dictionaries, a text field's
+        // form drawing another, the AcroForm's default resources.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /DR << /Font << /Helv 8 0 R >> >> >> >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R] >>")
+            .Obj(4, "<< /Subtype /Widget /AP << /N << /On 6 0 R /Off 7 0 R >> /D 9 0 R >> >>")
+            .Obj(5, "<< /Subtype /Widget /AP << /N 7 0 R >> >>")
+            .StreamObj(6, "/BBox [0 0 9 9] /Resources << /Font << /ZaDb 8 0 R >> >>", "/ZaDb 9 Tf (4) Tj")
+            .StreamObj(7, "/BBox [0 0 9 9] /Resources << /Font << /Helv 8 0 R >> /XObject << /X 6 0 R >> >>", "/X Do")
+            .Obj(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+            .Obj(9, "<< /On 6 0 R /Off 9 0 R >>")
+            .Xref("/Root 1 0 R");
+        const std::string sound = b.Build();
+        seeds.emplace_back("annotations.pdf", sound);
+        // The same with damaged tables: a "startxref" a few bytes off, and
+        // every offset shifted by a line inserted after the header.
+        const size_t at = sound.rfind("startxref") + 10;
+        seeds.emplace_back("xref-off.pdf",
+                           sound.substr(0, at) + std::to_string(std::stol(sound.substr(at)) + 3) + "\n%%EOF\n");
+        const size_t line = sound.find('\n') + 1;
+        seeds.emplace_back("xref-shifted.pdf", sound.substr(0, line) + "% edited\n" + sound.substr(line));
+    }
+
+    {
         // Pages listed twice and shared by two nodes, fonts sharing their
         // CMap objects, a line feed after the zlib data inside "/Length",
         // empty hexadecimal strings among the resources and a descendant

@@ -290,17 +290,32 @@ TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
         {"unknown row filter", Replace(simple("", rows), "stream\n\x02", "stream\n\x07"), kMsgXrefPredictor},
         {"unknown predictor", Replace(simple("", rows), "/Predictor 12", "/Predictor 17"), kMsgXrefPredictor},
         {"data that does not inflate", Replace(simple("", {}), "stream\nx", "stream\ny"), kMsgXrefStream},
-        {"Prev loop through a stream", loop.Build(), kMsgXrefLoop},
         {"N past the header", objStm(catalog, "/N 5").Build(), kMsgObjectStream},
         {"First past the data", objStm(catalog, "/First 9999").Build(), kMsgObjectStream},
         {"header offset past the data", Replace(objStm(catalog, "").Build(), "1 0 \n", "1 999"), kMsgObjectStream},
         {"object stream inside itself", objStm({{10, "<< >>"}, {1, kCatalog}}, "").Build(), kMsgCompressedEntry},
         {"Extends cycle", cycle.Build(), kMsgObjectStreamLoop},
         {"object stream freed by an update", freed.Build(), kMsgCompressedEntry},
-        {"XRefStm pointing at no stream", Replace(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1"), kMsgXrefStream},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(OpenError(c.pdf), c.message);
     }
+}
+
+// A loop of sections and an /XRefStm into nowhere leave a table that cannot
+// be read; the wide reading rebuilds it from a scan, the classic one
+// refuses as before.
+TEST(WideReading, DamagedSectionChainsAreRebuilt) {
+    PdfBuilder loop("1.5");
+    loop.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
+    const std::string loopStart = loop.Build();
+    loop.XrefStream(11, "/Root 1 0 R /Prev " + std::to_string(loopStart.size() - 1));
+    const std::string hybrid = Replace(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1");
+    EXPECT_TRUE(Open(loop.Build())->FRebuilt);
+    EXPECT_EQ(Open(loop.Build())->FPageCount, 1);
+    EXPECT_TRUE(Open(hybrid)->FRebuilt);
+    EXPECT_EQ(Rows(hybrid), Rows(Document(TForm::Hybrid)));
+    EXPECT_EQ(OpenError(loop.Build(), false), kMsgUnsupportedVersion);
+    EXPECT_EQ(OpenError(hybrid, false), kMsgUnsupportedVersion);
 }

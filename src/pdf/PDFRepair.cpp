@@ -1,0 +1,269 @@
+// Rebuilding the object table of a file whose cross-reference sections
+// cannot be read: a "startxref" a few bytes off, entries shifted by an edit,
+// a "/Prev" into nowhere, a table cut short, line ends changed in transfer.
+// One pass over the file finds every "n g obj" header (the last one of a
+// number wins, as an update would), the trailers and the cross-reference
+// streams; the file then opens as usual on the table they give.
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <string_view>
+
+#include "PDFAnalyst.h"
+#include "Texts.h"
+
+namespace pq {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// The newest trailers and cross-reference streams decide; a file of
+// thousands of updates keeps only this many of each, so the memory of the
+// scan does not grow with what a hostile file repeats.
+constexpr size_t kMaxScanSections = 64;
+// A word longer than this is neither an object number nor a keyword the
+// scan looks for; only its length is followed.
+constexpr size_t kMaxScanWord = 16;
+// A trailer dictionary of a real file is a few dozen tokens; the read of
+// one stops after this many.
+constexpr int kMaxTrailerTokens = 4096;
+// The same limit as the table's: the PDF 1.4 reference's object count.
+constexpr int64_t kMaxRebuiltObjects = 8388607;
+
+void KeepNewest(std::vector<int64_t>& list, int64_t value) {
+    if (list.size() == kMaxScanSections) list.erase(list.begin());
+    list.push_back(value);
+}
+
+}  // namespace
+
+void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
+    std::exception_ptr failure;
+    std::string message;
+    FTableTrial = true;
+    try {
+        ReadTable(stream, size);
+        FTableTrial = false;
+        return;
+    } catch (const ETableBroken& e) {
+        message = e.Message();
+    } catch (const EPasswordError&) {
+        FTableTrial = false;
+        throw;
+    } catch (const Exception&) {
+        failure = std::current_exception();
+    }
+    bool rebuilt = false;
+    try {
+        rebuilt = RebuildTable();
+    } catch (const Exception&) {
+        rebuilt = false;
+    }
+    FTableTrial = false;
+    if (rebuilt) return;
+    if (failure) std::rethrow_exception(failure);
+    Fail(message);
+}
+
+void TPDFAnalyst::ScanObjects() {
+    if (FScanned) return;
+    FScanned = true;
+    TStream& s = *FStream;
+    TPositionKeeper keep(s);
+    s.SetPosition(0);
+    // The table never gets more entries than the file has bytes, so a tiny
+    // file naming object 8,000,000 sizes nothing by that number.
+    const int64_t maxObjects = std::min(kMaxRebuiltObjects, FScanEnd);
+    // The last two words, when numbers: their values and where the first
+    // began; "obj" after two numbers is a header.
+    int64_t number1 = -1, number2 = -1, start1 = 0, start2 = 0;
+    int64_t currentObject = -1;
+    std::string word;
+    bool longWord = false;
+    int64_t wordStart = 0;
+    auto endWord = [&]() {
+        if (word.empty() && !longWord) return;
+        bool numeric = !longWord && !word.empty() && word.size() <= 10;
+        for (const char c : word)
+            if (c < '0' || c > '9') numeric = false;
+        if (numeric) {
+            number2 = number1;
+            start2 = start1;
+            number1 = std::stoll(word);
+            start1 = wordStart;
+        } else {
+            if (!longWord && word == "obj"sv && number2 >= 0 && number1 >= 0 && number1 <= 65535 &&
+                number2 < maxObjects && start2 <= std::numeric_limits<int32_t>::max()) {
+                if (static_cast<size_t>(number2) >= FScanOffsets.size())
+                    FScanOffsets.resize(static_cast<size_t>(number2) + 1, -1);
+                FScanOffsets[static_cast<size_t>(number2)] = static_cast<int32_t>(start2);
+                currentObject = start2;
+            } else if (!longWord && word == "trailer"sv) {
+                KeepNewest(FScanTrailers, s.Position());
+            } else if (!longWord && word == "/XRef"sv && currentObject >= 0) {
+                if (FScanXrefStreams.empty() || FScanXrefStreams.back() != currentObject)
+                    KeepNewest(FScanXrefStreams, currentObject);
+            }
+            number1 = number2 = -1;
+        }
+        word.clear();
+        longWord = false;
+    };
+    for (;;) {
+        const int b = s.ReadByteOrEnd();
+        if (b < 0) break;
+        const uint8_t c = static_cast<uint8_t>(b);
+        if (IsRegular(c)) {
+            if (word.empty() && !longWord) wordStart = s.Position() - 1;
+            if (word.size() < kMaxScanWord)
+                word.push_back(static_cast<char>(c));
+            else
+                longWord = true;
+            continue;
+        }
+        if (c == '/') {
+            // A name ends the word before it and starts one of its own.
+            endWord();
+            number1 = number2 = -1;
+            wordStart = s.Position() - 1;
+            word.push_back('/');
+            continue;
+        }
+        endWord();
+        if (c == '%') {
+            // A comment runs to the line end, but "%%EOF" ends where it
+            // stands: a careless concatenation writes the next object
+            // straight after it.
+            constexpr std::string_view kEof = "%EOF";
+            size_t matched = 0;
+            for (;;) {
+                const int e = s.ReadByteOrEnd();
+                if (e < 0 || e == 0x0A || e == 0x0D) break;
+                if (matched < kEof.size() && e == kEof[matched]) {
+                    if (++matched == kEof.size()) break;
+                } else {
+                    matched = kEof.size() + 1;
+                }
+            }
+            number1 = number2 = -1;
+        } else if (!IsWhite(c)) {
+            number1 = number2 = -1;
+        }
+    }
+    endWord();
+    keep.Restore();
+}
+
+void TPDFAnalyst::ReadScannedTrailer(int64_t position) {
+    TStream& s = *FStream;
+    s.SetPosition(position);
+    std::string token;
+    for (int i = 0; i < kMaxTrailerTokens; ++i) {
+        ReadToken(s, token);
+        if (token == "startxref"sv || token == "xref"sv || token == "obj"sv || token == "trailer"sv) break;
+        if (token == "%"sv) {
+            SkipToLineEnd(s);
+        } else if (token == "("sv) {
+            SkipLiteralString(s);
+        } else if (token == "/Root"sv || token == "/Info"sv) {
+            const bool root = token == "/Root"sv;
+            ReadToken(s, token);
+            int32_t& id = root ? FRootID : FInfoID;
+            if (id == -1) id = StrToIntDef(token, -1);
+        } else if (token == "/Encrypt"sv) {
+            FEncrypted = true;
+            ReadTrailerCrypt(token);
+        } else if (token == "/ID"sv) {
+            ReadTrailerCrypt(token);
+        }
+    }
+}
+
+bool TPDFAnalyst::RebuildTable() {
+    FOffsets = {};
+    FFreeObjects = {};
+    FObjectCount = -1;
+    FRootID = FInfoID = -1;
+    FEncrypted = false;
+    FEncryptObject = -1;
+    FEncryptInline = -1;
+    FFileId.clear();
+    FXrefOffsets.clear();
+    FXrefOffsetSet.clear();
+    FIntegerObjects.clear();
+    ClearWideReading();
+
+    ScanObjects();
+    if (FScanOffsets.empty()) return false;
+
+    // The newest section first, as the "/Prev" chain would read them: a
+    // trailer or a cross-reference stream, by its place in the file.
+    struct TSection {
+        int64_t Position;
+        bool Stream;
+    };
+    std::vector<TSection> sections;
+    for (const int64_t t : FScanTrailers) sections.push_back({t, false});
+    for (const int64_t x : FScanXrefStreams) sections.push_back({x, true});
+    std::sort(sections.begin(), sections.end(),
+              [](const TSection& a, const TSection& b) { return a.Position > b.Position; });
+    for (const TSection& section : sections) {
+        try {
+            if (section.Stream) {
+                int32_t ignored = -1;
+                ReadXrefStream(static_cast<int32_t>(section.Position), ignored, false);
+            } else {
+                ReadScannedTrailer(section.Position);
+            }
+        } catch (const Exception&) {
+            // A damaged section gives what it gave before it broke.
+        }
+    }
+    if (FRootID == -1) return false;
+
+    // The headers found win over the streams' offsets of objects outside
+    // object streams; numbers nobody defines are free.
+    GrowTable(static_cast<int64_t>(FScanOffsets.size()));
+    for (size_t n = 0; n < FOffsets.size(); ++n) {
+        if (IsCompressed(static_cast<int32_t>(n))) continue;
+        if (n < FScanOffsets.size() && FScanOffsets[n] >= 0) {
+            FOffsets[n] = FScanOffsets[n];
+            FFreeObjects[n] = false;
+        } else if (FOffsets[n] < 0 || FOffsets[n] >= FScanEnd) {
+            FOffsets[n] = 0;
+            FFreeObjects[n] = true;
+        }
+    }
+    FEntryChecked.assign(FOffsets.size(), true);
+    FRebuilt = true;
+    return true;
+}
+
+void TPDFAnalyst::CheckEntry(int32_t n) {
+    const auto index = static_cast<size_t>(n);
+    const int64_t offset = FOffsets[index];
+    if (offset < 0 || offset >= FScanEnd || FFreeObjects[index]) return;
+    if (FEntryChecked.size() < FOffsets.size()) FEntryChecked.resize(FOffsets.size(), false);
+    if (FEntryChecked[index]) return;
+    FEntryChecked[index] = true;
+    TStream& s = *FStream;
+    std::string number, generation, keyword;
+    try {
+        ReadToken(s, number);
+        ReadToken(s, generation);
+        ReadToken(s, keyword);
+    } catch (const Exception&) {
+        keyword.clear();
+    }
+    s.SetPosition(offset);
+    if (keyword == "obj"sv && number == IntToStr(n)) return;
+    ScanObjects();
+    if (index < FScanOffsets.size() && FScanOffsets[index] >= 0) {
+        FOffsets[index] = FScanOffsets[index];
+        s.SetPosition(FOffsets[index]);
+    }
+}
+
+}  // namespace pq

@@ -1,0 +1,221 @@
+// Damaged twins of files written by real producers: the damage of hand
+// edits, careless concatenation and text-mode transfers, done by the test
+// to a sound file. Each twin lists as its original does, with a note on
+// standard error, and pdffonts names the same font objects.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <regex>
+
+#include "CliTestKit.h"
+
+using namespace clitest;
+
+namespace {
+
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The object numbers in pdffonts' last column but one.
+std::set<int> PdffontsObjects(const std::string& file) {
+    std::set<int> objects;
+    FILE* pipe = ::popen(("pdffonts " + Quote(file) + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return objects;
+    std::string text;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    ::pclose(pipe);
+    const std::regex row(R"((\d+)\s+(\d+)\s*$)");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) objects.insert(std::stoi(m[1]));
+    }
+    return objects;
+}
+
+// The object numbers of our list ("7 x R" in the CSV).
+std::set<int> ListedObjects(const std::string& csv) {
+    std::set<int> objects;
+    const std::regex cell(R"(,(\d+) x R,)");
+    for (auto it = std::sregex_iterator(csv.begin(), csv.end(), cell); it != std::sregex_iterator(); ++it)
+        objects.insert(std::stoi((*it)[1]));
+    return objects;
+}
+
+size_t LastTable(const std::string& pdf) { return pdf.rfind("\nxref") + 1; }
+
+struct Damage {
+    const char* name;
+    std::function<std::string(const std::string&)> apply;
+    bool rebuilt;  // false: the table reads and one entry is corrected
+    // A table to damage, or data a text-mode transfer may change without
+    // breaking compressed objects: the classic files only.
+    bool needsTable = false;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+const std::vector<Damage>& Damages() {
+    static const std::vector<Damage> damages = {
+        {"startxref_off_by_seven",
+         [](const std::string& pdf) {
+             const size_t at = pdf.rfind("startxref") + 10;
+             const long offset = std::stol(pdf.substr(at));
+             return pdf.substr(0, at) + std::to_string(offset + 7) + "\n%%EOF\n";
+         },
+         true},
+        {"offsets_shifted_by_an_edit",
+         [](const std::string& pdf) {
+             const size_t line = pdf.find('\n') + 1;
+             return pdf.substr(0, line) + "% edited by hand\n" + pdf.substr(line);
+         },
+         true},
+        {"table_cut_short",
+         [](const std::string& pdf) {
+             const size_t table = LastTable(pdf);
+             const size_t trailer = pdf.find("trailer", table);
+             const size_t half = table + (trailer - table) / 2;
+             return pdf.substr(0, pdf.find('\n', half) + 1) + pdf.substr(trailer);
+         },
+         true, true},
+        {"prev_into_nowhere",
+         [](const std::string& pdf) {
+             const size_t open = pdf.find("<<", pdf.rfind("trailer")) + 2;
+             return pdf.substr(0, open) + " /Prev 99999999 " + pdf.substr(open);
+         },
+         true, true},
+        {"line_ends_changed",
+         [](const std::string& pdf) {
+             std::string out;
+             for (const char c : pdf) {
+                 if (c == '\n') out += '\r';
+                 out += c;
+             }
+             return out;
+         },
+         true, true},
+        {"one_entry_points_elsewhere",
+         [](const std::string& pdf) {
+             // The catalog's entry gets the offset of the entry after it.
+             std::smatch m;
+             std::regex_search(pdf.begin() + static_cast<long>(pdf.rfind("trailer")), pdf.end(), m,
+                               std::regex(R"(/Root (\d+) 0 R)"));
+             const size_t first = pdf.find('\n', pdf.find('\n', LastTable(pdf)) + 1) + 1;
+             const size_t entry = first + std::stoul(m[1]) * 20;
+             std::string out = pdf;
+             out.replace(entry, 10, pdf.substr(entry + 20, 10));
+             return out;
+         },
+         false, true},
+    };
+    return damages;
+}
+
+struct Producer {
+    const char* name;
+    std::string tool;
+    std::string command;  // writes raw.pdf
+    const char* qpdfArgs;
+};
+
+void PrintTo(const Producer& p, std::ostream* os) { *os << p.name; }
+
+const char kLatex[] = R"(\documentclass{article}
+\begin{document}
+Plain \textbf{bold} \texttt{mono} $x^2$
+\end{document}
+)";
+
+const char kPostScript[] = R"(%!PS
+/Times-Roman findfont 12 scalefont setfont 72 700 moveto (Hello world) show
+/Courier findfont 10 scalefont setfont 72 680 moveto (mono) show
+showpage
+)";
+
+const std::vector<Producer> kProducers = {
+    {"pdflatex_classic", "pdflatex", "pdflatex -interaction=batchmode doc.tex && mv doc.pdf raw.pdf",
+     "--object-streams=disable --force-version=1.4"},
+    {"ghostscript_classic", "gs", "gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile=raw.pdf doc.ps",
+     "--object-streams=disable --force-version=1.4"},
+    {"pdflatex_object_streams", "pdflatex", "pdflatex -interaction=batchmode doc.tex && mv doc.pdf raw.pdf",
+     "--object-streams=generate"},
+};
+
+class RepairedTwins : public ::testing::TestWithParam<std::tuple<Producer, Damage>> {};
+
+}  // namespace
+
+TEST_P(RepairedTwins, ListLikeTheSoundFileAndAgreeWithPdffonts) {
+    const auto& [producer, damage] = GetParam();
+    for (const auto& tool : {producer.tool, std::string("qpdf"), std::string("pdffonts")})
+        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    TempDir dir;
+    dir.Write("doc.tex", kLatex);
+    dir.Write("doc.ps", kPostScript);
+    const std::string cd = "cd " + Quote(dir.Path()) + " && ";
+    ASSERT_EQ(std::system((cd + "(" + producer.command + ") >/dev/null 2>&1").c_str()), 0);
+    std::system((cd + "qpdf " + producer.qpdfArgs + " raw.pdf sound.pdf >/dev/null 2>&1").c_str());
+    const std::string sound = dir / "sound.pdf";
+    ASSERT_TRUE(fs::exists(sound));
+    if (damage.needsTable && ReadFile(sound).find("\ntrailer") == std::string::npos)
+        GTEST_SKIP() << "no table to damage";
+    const std::string twin = dir.Write("twin.pdf", damage.apply(ReadFile(sound)));
+
+    const auto original = Cli({"list", "--format", "csv", sound});
+    ASSERT_EQ(original.status, pqcli::kExitOk) << original.err;
+    const auto repaired = Cli({"list", "--format", "csv", twin});
+    EXPECT_EQ(repaired.status, pqcli::kExitOk) << repaired.err;
+    EXPECT_EQ(repaired.out, original.out);
+    EXPECT_EQ(repaired.err, damage.rebuilt ? twin + ": rebuilt cross-reference\n" : "");
+
+    // pdffonts names the same font objects in the sound file and repairs
+    // the classic twins too (it gives up on the twins with object streams).
+    const std::set<int> listed = ListedObjects(repaired.out);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(PdffontsObjects(sound), listed);
+    if (ReadFile(sound).find("\ntrailer") != std::string::npos) {
+        EXPECT_EQ(PdffontsObjects(twin), listed);
+    }
+
+    const auto info = Cli({"info", twin});
+    EXPECT_EQ(info.out.find("xref-rebuilt: yes\n") != std::string::npos, damage.rebuilt) << info.out;
+    const auto json = Cli({"info", "--format", "json", twin});
+    EXPECT_EQ(json.out.find("\"xref_rebuilt\": true") != std::string::npos, damage.rebuilt) << json.out;
+
+    // --strict refuses a table it would have to rebuild.
+    if (damage.rebuilt) {
+        EXPECT_EQ(Cli({"list", "--strict", twin}).status, pqcli::kExitFailed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, RepairedTwins,
+                         ::testing::Combine(::testing::ValuesIn(kProducers), ::testing::ValuesIn(Damages())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// A sound file keeps its facts as they were: no note, no new key.
+TEST(CliRepair, SoundFilesSayNothingNew) {
+    TempDir dir;
+    const std::string file = dir.Write("sound.pdf", TwoPages());
+    const auto list = Cli({"list", file});
+    EXPECT_EQ(list.err, "");
+    EXPECT_EQ(Cli({"info", file}).out.find("rebuilt"), std::string::npos);
+    EXPECT_EQ(Cli({"info", "--format", "json", file}).out.find("rebuilt"), std::string::npos);
+}
+
+// What the scan cannot rebuild keeps the reader's own message.
+TEST(CliRepair, UnrebuildableFilesKeepTheirMessage) {
+    TempDir dir;
+    // Objects but no trailer naming a catalog anywhere.
+    const std::string noRoot =
+        dir.Write("noroot.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\nstartxref\n9\n%%EOF\n");
+    const auto r = Cli({"list", noRoot});
+    EXPECT_EQ(r.status, pqcli::kExitFailed);
+    EXPECT_NE(r.err.find("相互参照テーブルの位置が不正です。"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("rebuilt"), std::string::npos);
+    EXPECT_EQ(r.err, Cli({"list", "--strict", noRoot}).err);
+}
