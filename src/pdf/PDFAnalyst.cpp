@@ -22,10 +22,6 @@ namespace {
 
 // The newest version the wider reading opens: PDF 2.0.
 constexpr int32_t kMaxWideVersion = 20;
-// The PDF 1.4 reference allows 8,388,607 indirect objects; a subsection
-// asking for more is damaged, and believing it would size the table by a
-// number taken straight from the file.
-constexpr int64_t kMaxObjects = 8388607;
 // A cross-reference entry is at least 19 bytes (a bare LF as line end).
 constexpr int64_t kMinEntrySize = 19;
 // Page trees of real documents are a handful of levels deep; deeper trees

@@ -21,6 +21,11 @@ namespace pq {
 
 using TStringList = std::vector<std::string>;
 
+// The PDF 1.4 reference allows 8,388,607 indirect objects. Every reader of
+// the object table (sections, cross-reference streams, the rebuilt table)
+// holds to it, so that no number taken from the file sizes the table past it.
+inline constexpr int64_t kMaxObjects = 8388607;
+
 // The token as a signed 32-bit decimal integer, or def when it is not one.
 int32_t StrToIntDef(const std::string& text, int32_t def);
 std::string IntToStr(int64_t value);

@@ -29,8 +29,6 @@ constexpr size_t kMaxScanWord = 16;
 // A trailer dictionary of a real file is a few dozen tokens; the read of
 // one stops after this many.
 constexpr int kMaxTrailerTokens = 4096;
-// The same limit as the table's: the PDF 1.4 reference's object count.
-constexpr int64_t kMaxRebuiltObjects = 8388607;
 
 void KeepNewest(std::vector<int64_t>& list, int64_t value) {
     if (list.size() == kMaxScanSections) list.erase(list.begin());
@@ -75,7 +73,7 @@ void TPDFAnalyst::ScanObjects() {
     s.SetPosition(0);
     // The table never gets more entries than the file has bytes, so a tiny
     // file naming object 8,000,000 sizes nothing by that number.
-    const int64_t maxObjects = std::min(kMaxRebuiltObjects, FScanEnd);
+    const int64_t maxObjects = std::min(kMaxObjects, FScanEnd);
     // The last two words, when numbers: their values and where the first
     // began; "obj" after two numbers is a header.
     int64_t number1 = -1, number2 = -1, start1 = 0, start2 = 0;

@@ -22,9 +22,6 @@ namespace {
 // Dictionaries of these two kinds of stream nest one level (/DecodeParms);
 // the bound only keeps a hostile file from piling up brackets.
 constexpr int kMaxNesting = 32;
-// The same bound as the table reader's: the PDF 1.4 reference's limit of
-// indirect objects, so /Size or /Index can never size the table past it.
-constexpr int64_t kMaxObjects = 8388607;
 // /W names three fields; a later version may add some, but not this many.
 constexpr size_t kMaxFields = 16;
 // A field of an entry is at most 8 bytes: an offset in a file of any size
