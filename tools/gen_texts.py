@@ -84,11 +84,70 @@ TEXTS = [
 ]
 
 # The messages the reader throws, in this order, are the error codes: an
-# exception carries one, and the command line names it in its JSON. A code's
-# name is its constant's, in lower case with hyphens ("kMsgXrefLoop" is
-# "xref-loop"); new messages go at the end of their group, and a name once
-# published stays.
-ERRORS = [name for name, _ in TEXTS[:TEXTS.index(("kTextCustom", "カスタム"))]] + ["kMsgReadOnlyFile", "kMsgLockedFile"]
+# exception carries one, and the command line names it in its JSON. The
+# front ends' refusal of an encrypted file the classic reading cannot open
+# is one too, as scripts tell it apart from damage. A code's name is its
+# constant's, in lower case with hyphens ("kMsgXrefLoop" is "xref-loop");
+# new messages go at the end of their group, and a name once published
+# stays.
+ERRORS = [name for name, _ in TEXTS[:TEXTS.index(("kTextCustom", "カスタム"))]] + [
+    "kMsgReadOnlyFile", "kMsgLockedFile", "kMsgEncrypted"]
+
+# What each code means, in English for the command line's help: the
+# messages themselves stay Japanese.
+MEANINGS = {
+    "kMsgFileBroken": "the file is too short to be a PDF file",
+    "kMsgNotPdf": "no %PDF- header",
+    "kMsgUnsupportedVersion": "a PDF version or structure not read (--strict: 1.5 and later)",
+    "kMsgNoEof": "no %%EOF at the end of the file",
+    "kMsgXrefOffset": "the startxref line gives no offset",
+    "kMsgXrefPosition": "no cross-reference section where an offset points",
+    "kMsgXrefFirstObject": "a cross-reference subsection's first number is wrong",
+    "kMsgXrefEntryCount": "a cross-reference subsection's count or entry is wrong",
+    "kMsgTrailer": "the trailer is not a dictionary",
+    "kMsgRootId": "the trailer's /Root is not a reference",
+    "kMsgPrevId": "the trailer's /Prev is not a number",
+    "kMsgInfoId": "the trailer's /Info is not a reference",
+    "kMsgNoRoot": "no trailer names the catalog",
+    "kMsgNoPages": "the catalog names no page tree",
+    "kMsgObjectId": "an object is not where the table says",
+    "kMsgBadStream": "the document has no open file",
+    "kMsgNoFirstPages": "the page tree is missing",
+    "kMsgObjectRead": "an object could not be read (free, or no data)",
+    "kMsgIndexFmt": "an object number outside the table",
+    "kMsgXrefLoop": "the cross-reference sections' /Prev chain comes back",
+    "kMsgPageTreeLoop": "the page tree contains itself",
+    "kMsgPageTreeDepth": "the page tree is nested too deep",
+    "kMsgParentLoop": "a page's /Parent chain comes back",
+    "kMsgPageTreeTooLarge": "the page tree has too many nodes",
+    "kMsgReadError": "data ends before a read is done",
+    "kMsgOpenErrorFmt": "the file cannot be opened",
+    "kMsgOutOfMemory": "out of memory",
+    "kMsgXrefStream": "a cross-reference stream is damaged",
+    "kMsgXrefPredictor": "a cross-reference stream's predictor is damaged",
+    "kMsgObjectStream": "an object stream is damaged",
+    "kMsgObjectStreamLoop": "the object streams' /Extends chain comes back",
+    "kMsgCompressedEntry": "a compressed object's entry names no object stream",
+    "kMsgFlate": "Flate data does not decompress",
+    "kMsgEncryptDict": "the encryption dictionary is damaged",
+    "kMsgEncryptMethod": "an encryption this reader cannot undo",
+    "kMsgPasswordNeeded": "a password is needed (--password-file)",
+    "kMsgPasswordWrong": "the password given opens nothing",
+    "kMsgResourceIndexFmt": "a resource index outside its list",
+    "kMsgListIndexFmt": "a list index outside its list",
+    "kMsgNilAnalyst": "a decoder without a document",
+    "kMsgUnsupportedDoc": "the document's content cannot be read",
+    "kMsgBadObjectNumber": "no such font object",
+    "kMsgNotSjis": "not Shift_JIS text",
+    "kMsgTooManyForms": "a page uses too many form XObjects",
+    "kMsgNestingDepth": "forms or dictionaries are nested too deep",
+    "kMsgTooManyResources": "a page has too many resources",
+    "kMsgTooMuchData": "decoded data is too large",
+    "kMsgTooManyRows": "the listing has too many rows",
+    "kMsgReadOnlyFile": "the output file is read-only",
+    "kMsgLockedFile": "the output file is locked by another process",
+    "kMsgEncrypted": "an encrypted file refused (--strict, or an encryption not read)",
+}
 
 
 def code_name(name):
@@ -118,10 +177,12 @@ out += ["};", "",
         "    const char* Name;  // stable, for scripts",
         "    const char* Text;",
         "    bool Format;  // Text is a printf format with one conversion",
+        "    const char* Meaning;  // English, for the command line's help",
         "};", "",
         "inline constexpr TErrorText kErrorTexts[] = {"]
-out += ["    {TErrorCode::%s, \"%s\", %s, %s}," % (enum_name(name), code_name(name), name,
-                                               "true" if name.endswith("Fmt") else "false") for name in ERRORS]
+out += ["    {TErrorCode::%s, \"%s\", %s, %s, \"%s\"}," % (enum_name(name), code_name(name), name,
+                                                       "true" if name.endswith("Fmt") else "false", MEANINGS[name])
+        for name in ERRORS]
 out += ["};"]
 out += ["", "}  // namespace pq", ""]
 pathlib.Path(__file__).resolve().parent.parent.joinpath("src/pdf/Texts.h").write_text("\n".join(out), encoding="utf-8")

@@ -48,7 +48,7 @@ struct TFileCheck {
     bool Opened = false;
     std::string Version;  // UTF-8
     int32_t Pages = 0;
-    std::string Error;  // UTF-8, empty when none
+    TFileError Error;
     std::vector<TViolation> Violations;
 };
 
@@ -98,8 +98,8 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
     }
     if (result.Failed) {
         // The fonts met before the error are still reported.
-        check.Error = WorkErrorMessage(result.Error);
-        context.Fail(file, check.Error);
+        check.Error = WorkError(result.Error, result.ErrorIdentity);
+        context.Fail(file, check.Error.Message);
         check.Verdict = TVerdict::Unreadable;
     } else if (!check.Violations.empty()) {
         check.Verdict = TVerdict::Failed;
@@ -181,10 +181,7 @@ void WriteJson(const std::string& file, const TFileCheck& check, std::string& bu
     }
     w.EndArray();
     w.Key("error");
-    if (check.Error.empty())
-        w.Null();
-    else
-        w.String(check.Error);
+    WriteFileError(w, check.Error);
     w.EndObject();
 }
 

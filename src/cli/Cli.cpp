@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "Encoding.h"
 #include "Exceptions.h"
+#include "JsonWriter.h"
 #include "TextCells.h"
 #include "Texts.h"
 
@@ -64,6 +65,41 @@ const char kUsage[] =
     "encrypted file was refused or needs a password that was not given;\n"
     "4 check: a rule was broken. 1 wins over 3, and 3 over 4. One failing\n"
     "file does not stop the others.\n";
+
+const char kErrorsHeading[] =
+    "\n"
+    "In JSON a file that failed has \"error\": {\"code\", \"message\", \"object\",\n"
+    "\"offset\"}: the message printed on standard error, and the object number\n"
+    "and file offset where the fault was found (null when not known). The\n"
+    "codes:\n";
+
+// The usage with the error codes, from the table the reader's messages come
+// from, so that no code goes undocumented.
+std::string FullUsage() {
+    constexpr size_t kIndent = 27, kWidth = 80;
+    std::string text = std::string(kUsage) + kErrorsHeading;
+    auto entry = [&](const std::string& name, const std::string& meaning) {
+        std::string line = "  " + name;
+        line.append(kIndent > line.size() ? kIndent - line.size() : 1, ' ');
+        size_t start = 0;
+        while (start < meaning.size()) {
+            size_t end = meaning.find(' ', start);
+            if (end == std::string::npos) end = meaning.size();
+            if (line.size() > kIndent && line.size() + 1 + (end - start) > kWidth) {
+                text += line + '\n';
+                line.assign(kIndent, ' ');
+            } else if (line.size() > kIndent) {
+                line += ' ';
+            }
+            line.append(meaning, start, end - start);
+            start = end + 1;
+        }
+        text += line + '\n';
+    };
+    for (const pq::TErrorText& error : pq::kErrorTexts) entry(error.Name, error.Meaning);
+    entry("other", "an error without a code of its own: its message tells");
+    return text;
+}
 
 // The options every command that opens documents takes (a macro, so that
 // the usage texts stay single literals).
@@ -531,29 +567,44 @@ void TContext::EndOfFile() {
     if (FlushPerFile) Out.flush();
 }
 
+void WriteFileError(TJsonWriter& w, const TFileError& error) {
+    if (error.Empty()) {
+        w.Null();
+        return;
+    }
+    const pq::TErrorIdentity& identity = error.Identity;
+    w.BeginObject(TJsonWriter::TLayout::Inline);
+    w.Key("code").String(identity.Code == pq::TErrorCode::None ? "other" : pq::ErrorCodeName(identity.Code));
+    w.Key("message").String(error.Message);
+    w.Key("object").NumberOrNull(identity.Object >= 0, identity.Object);
+    w.Key("offset").NumberOrNull(identity.Offset >= 0, identity.Offset);
+    w.EndObject();
+}
+
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
-                         std::string& message) {
+                         TFileError& error) {
     const TDocumentOptions& options = context.Options;
     analyst.FWideReading = !options.Strict;
     if (options.HasPassword && !options.Strict) analyst.SetPassword(options.Password);
-    std::string passwordMessage, encryptionMessage;
-    bool classicAgain = false;
+    // The reason an encrypted file is refused, when it is not its damage.
+    TFileError refusal;
+    bool needsPassword = false, classicAgain = false;
     try {
         analyst.LoadFromFile(file);
     } catch (const pq::EPasswordError& e) {
         // Not damage: the file opens with the right password.
-        passwordMessage = ToUtf8(e.what()) + (options.HasPassword ? "" : " (--password-file)");
-        classicAgain = true;
+        refusal = {ToUtf8(e.what()) + (options.HasPassword ? "" : " (--password-file)"), pq::IdentityOf(e)};
+        needsPassword = classicAgain = true;
     } catch (const std::exception& e) {
         const std::string reason = e.what();
         // An encryption this reader cannot undo leaves the file encrypted,
         // as the classic reader sees it: described by info, refused by the
         // other commands.
         classicAgain = analyst.FWideReading && (reason == pq::kMsgEncryptDict || reason == pq::kMsgEncryptMethod);
-        if (classicAgain) encryptionMessage = ToUtf8(reason);
+        if (classicAgain) refusal = {ToUtf8(reason), pq::IdentityOf(e)};
         if (!classicAgain) {
-            message = ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(reason);
-            context.Fail(file, message);
+            error = {ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(reason), pq::IdentityOf(e)};
+            context.Fail(file, error.Message);
             return TOpenResult::Failed;
         }
     }
@@ -564,26 +615,26 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
         } catch (const std::exception&) {
             // Only the wider reading opens this file (PDF 1.5 and later):
             // its facts stay unknown, and the encryption is the reason.
-            message = passwordMessage.empty() ? encryptionMessage : passwordMessage;
-            context.RefuseEncrypted(file, message);
+            error = refusal;
+            context.RefuseEncrypted(file, error.Message);
             return TOpenResult::Encrypted;
         }
     }
-    if (!passwordMessage.empty()) {
-        message = passwordMessage;
-        context.RefuseEncrypted(file, message);
+    if (needsPassword) {
+        error = refusal;
+        context.RefuseEncrypted(file, error.Message);
         return refuseEncrypted ? TOpenResult::Encrypted : TOpenResult::Opened;
     }
     if (refuseEncrypted && !analyst.ContentReadable()) {
-        message = ToUtf8(pq::kMsgEncrypted);
-        context.RefuseEncrypted(file, message);
+        error = {ToUtf8(pq::kMsgEncrypted), {pq::TErrorCode::Encrypted}};
+        context.RefuseEncrypted(file, error.Message);
         return TOpenResult::Encrypted;
     }
     return TOpenResult::Opened;
 }
 
-std::string WorkErrorMessage(const std::string& readerMessage) {
-    return ToUtf8(pq::kMsgWorkError) + ' ' + ToUtf8(readerMessage);
+TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity& identity) {
+    return {ToUtf8(pq::kMsgWorkError) + ' ' + ToUtf8(readerMessage), identity};
 }
 
 bool ParseNumber(const std::string& text, int32_t& value) {
@@ -605,7 +656,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "--help" || command == "-h" || command == "-help" || command == "-?") {
-        out << kUsage;
+        out << FullUsage();
         return kExitOk;
     }
     if (command == "--version" || command == "-v") {
@@ -614,7 +665,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (command == "help") {
         if (rest.empty()) {
-            out << kUsage;
+            out << FullUsage();
             return kExitOk;
         }
         if (rest.size() == 1 && rest[0] != "help") return RunCli({rest[0], "--help"}, out, err, settings);

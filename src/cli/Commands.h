@@ -14,6 +14,8 @@
 
 namespace pqcli {
 
+class TJsonWriter;
+
 // How documents are opened, the same for every command that opens them.
 struct TDocumentOptions {
     // --strict: the classic reader alone, refusing PDF 1.5 and later and
@@ -55,15 +57,28 @@ public:
 
 enum class TOpenResult { Opened, Failed, Encrypted };
 
+// Why a file could not be opened or listed: the UTF-8 text reported on
+// standard error, and for the JSON output the reader's error code with the
+// object number and file offset where the reader knew them.
+struct TFileError {
+    std::string Message;  // empty: no error
+    pq::TErrorIdentity Identity;
+    bool Empty() const { return Message.empty(); }
+};
+// The JSON value of an "error" key: null, or an object with the code's
+// stable name ("other" for an error without one), the message, the object
+// number and the offset (each null when not known).
+void WriteFileError(TJsonWriter& w, const TFileError& error);
+
 // Loads file into analyst. A file that cannot be opened is reported with
 // the damaged-file message and the reader's own; an encrypted one, when
-// refuseEncrypted, with the encrypted-file message. message receives the
-// UTF-8 text that was reported (for the JSON output).
+// refuseEncrypted, with the encrypted-file message. error receives what was
+// reported.
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
-                         std::string& message);
+                         TFileError& error);
 
-// The reader's message for a failed run or extraction, after the fixed text.
-std::string WorkErrorMessage(const std::string& readerMessage);
+// A failed run or extraction: the reader's message after the fixed text.
+TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity& identity);
 
 // Strict decimal number in 0 .. INT32_MAX.
 bool ParseNumber(const std::string& text, int32_t& value);

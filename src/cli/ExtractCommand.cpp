@@ -52,8 +52,8 @@ public:
 
     void File(const std::string& file, int32_t objectNumber) {
         pq::TPDFAnalyst analyst;
-        std::string message;
-        if (OpenDocument(FContext, file, analyst, true, message) != TOpenResult::Opened) return;
+        TFileError error;
+        if (OpenDocument(FContext, file, analyst, true, error) != TOpenResult::Opened) return;
 
         // The fonts are analysed as the listing analyses them, with the
         // resource name a page gives them; for one object the run stops
@@ -75,7 +75,8 @@ public:
         FContext.Progress.Erase();
         // A run that fails after the font asked for was found has done its
         // part; with --all, the fonts of the pages before the error are saved.
-        if (result.Failed && (objectNumber < 0 || found.empty())) FContext.Fail(file, WorkErrorMessage(result.Error));
+        if (result.Failed && (objectNumber < 0 || found.empty()))
+            FContext.Fail(file, WorkError(result.Error, result.ErrorIdentity).Message);
         if (objectNumber >= 0 && found.empty()) {
             if (!result.Failed)
                 FContext.Fail(file, "no page uses a font with object number " + std::to_string(objectNumber));
@@ -85,7 +86,7 @@ public:
             pq::TPDFQuarrier quarrier(&analyst);
             for (const TFontObject& font : found) Save(file, quarrier, font, objectNumber >= 0);
         } catch (const std::exception& e) {
-            FContext.Fail(file, WorkErrorMessage(e.what()));
+            FContext.Fail(file, WorkError(e.what(), pq::IdentityOf(e)).Message);
         }
     }
 
@@ -121,7 +122,7 @@ private:
                 quarrier.ExtractFontFile(program, record.FFontFileID);
                 data = program.TakeData();
             } catch (const std::exception& e) {
-                FContext.Fail(file, WorkErrorMessage(e.what()));
+                FContext.Fail(file, WorkError(e.what(), pq::IdentityOf(e)).Message);
                 return;
             }
             if (data.empty()) {

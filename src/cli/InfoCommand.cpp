@@ -28,9 +28,9 @@ std::string CryptFilterText(const pq::TPDFSecurity& security, bool streams) {
 // depends on the files before.
 bool InfoOne(TContext& context, const std::string& file, bool json, std::string& buffer) {
     pq::TPDFAnalyst analyst;
-    std::string message;
+    TFileError error;
     // The facts of an encrypted file can be read; only its content not.
-    const bool opened = OpenDocument(context, file, analyst, false, message) == TOpenResult::Opened;
+    const bool opened = OpenDocument(context, file, analyst, false, error) == TOpenResult::Opened;
     if (json) {
         buffer += "  ";
         TJsonWriter w(buffer, 1);
@@ -86,11 +86,10 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         // Only a rebuilt table adds the key, so a sound file's facts stay
         // as they were.
         if (opened && analyst.FRebuilt) w.Key("xref_rebuilt").Bool(true);
+        // A file that opened has no error, though it may have needed a
+        // password for its content.
         w.Key("error");
-        if (opened)
-            w.Null();
-        else
-            w.String(message);
+        WriteFileError(w, opened ? TFileError() : error);
         w.EndObject();
     } else if (opened) {
         buffer += "file: " + file + "\nversion: " + ToUtf8(analyst.FVersion) +

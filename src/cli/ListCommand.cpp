@@ -56,7 +56,7 @@ struct TFileListing {
     bool Listed = false;  // the run took place (it may have failed)
     std::string Version;  // code page 932
     int32_t Pages = 0;
-    std::string Error;  // UTF-8, empty when none
+    TFileError Error;
     pq::TPDFFontResourceList Fonts;
     std::vector<TRow> Rows;
     std::vector<pq::TPageRanges> Groups;
@@ -229,10 +229,7 @@ void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::s
     w.Key("defined").Number(listing.Defined);
     w.Key("actual").Number(listing.Actual);
     w.Key("error");
-    if (listing.Error.empty())
-        w.Null();
-    else
-        w.String(listing.Error);
+    WriteFileError(w, listing.Error);
     w.EndObject();
 }
 
@@ -282,8 +279,8 @@ void RunOne(TContext& context, TFileListing& listing, const TListOptions& option
     listing.Actual = result.Fonts;
     if (result.Failed) {
         // The rows listed before the error stay, and the counts describe them.
-        listing.Error = WorkErrorMessage(result.Error);
-        context.Fail(listing.File, listing.Error);
+        listing.Error = WorkError(result.Error, result.ErrorIdentity);
+        context.Fail(listing.File, listing.Error.Message);
     }
 }
 

@@ -95,6 +95,7 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
     } catch (const std::exception& e) {
         result.Failed = true;
         result.Error = e.what();
+        result.ErrorIdentity = IdentityOf(e);
         if (callbacks.OnError) callbacks.OnError(result.Error);
     }
     return result;

@@ -45,6 +45,7 @@ struct TListingResult {
     bool Cancelled = false;
     bool Failed = false;
     std::string Error;  // the reader's message when Failed
+    TErrorIdentity ErrorIdentity;
 };
 
 // Fills fonts (which it does not clear) with one record per row. Pages

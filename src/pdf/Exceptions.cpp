@@ -1,6 +1,7 @@
 #include "Exceptions.h"
 
 #include <cstring>
+#include <new>
 
 namespace pq {
 
@@ -31,6 +32,12 @@ const char* ErrorCodeName(TErrorCode code) {
     for (const TErrorText& entry : kErrorTexts)
         if (entry.Code == code) return entry.Name;
     return "none";
+}
+
+TErrorIdentity IdentityOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return {own->Code(), own->Object(), own->Offset()};
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return {TErrorCode::OutOfMemory};
+    return {ErrorCodeOf(e.what())};
 }
 
 }  // namespace pq

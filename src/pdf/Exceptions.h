@@ -3,6 +3,7 @@
 // everything else in the core; the front ends convert it for display.
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -77,5 +78,17 @@ class EPasswordError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// What a front end keeps of an error it caught, beside the message, to
+// report it once the exception is gone: the code, and the object number
+// and file offset where the thrower knew them (-1: not known).
+struct TErrorIdentity {
+    TErrorCode Code = TErrorCode::None;
+    int32_t Object = -1;
+    int64_t Offset = -1;
+};
+// A reader exception gives its own; an allocation that failed is out of
+// memory; any other error is known by its message alone.
+TErrorIdentity IdentityOf(const std::exception& e);
 
 }  // namespace pq

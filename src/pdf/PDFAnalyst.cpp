@@ -759,11 +759,11 @@ void TPDFAnalyst::OpenSecurity() {
 void TPDFAnalyst::CheckHeaderNumber(int32_t n) {
     // A number outside the table names no object; it is reported like a
     // header that does not match, instead of indexing past the table.
-    if (!IsValidObjectNumber(n)) throw Exception(kMsgObjectId);
+    if (!IsValidObjectNumber(n)) throw Exception(kMsgObjectId, n);
     SeekObject(n);
     std::string token;
     ReadToken(*FStream, token);
-    if (token != IntToStr(n)) throw Exception(kMsgObjectId);
+    if (token != IntToStr(n)) throw Exception(kMsgObjectId, n);
 }
 
 void TPDFAnalyst::ReadCatalog() {
@@ -888,10 +888,10 @@ void TPDFAnalyst::WalkPageTree(int32_t root, TStringList* list) {
     std::vector<TFrame> path;
     std::vector<bool> onPath(static_cast<size_t>(std::max(FObjectCount, 0)), false);
     auto visit = [&](int32_t n) {
-        if (path.size() > kMaxPageTreeDepth) throw Exception(kMsgPageTreeDepth);
+        if (path.size() > kMaxPageTreeDepth) throw Exception(kMsgPageTreeDepth, n);
         charge(1);
         const TNode& node = readNode(n);
-        if (onPath[static_cast<size_t>(n)]) throw Exception(kMsgPageTreeLoop);
+        if (onPath[static_cast<size_t>(n)]) throw Exception(kMsgPageTreeLoop, n);
         if (node.Page) {
             if (list)
                 list->push_back(IntToStr(n));
@@ -933,7 +933,7 @@ void TPDFAnalyst::GetMediaBox(int32_t n, std::string& text) {
     std::string token;
     while (IsValidObjectNumber(n)) {
         text.clear();
-        if (seen[static_cast<size_t>(n)]) throw Exception(kMsgParentLoop);
+        if (seen[static_cast<size_t>(n)]) throw Exception(kMsgParentLoop, n);
         seen[static_cast<size_t>(n)] = true;
         SeekObject(n);
         int32_t parent = -1;

@@ -113,13 +113,13 @@ void TPDFAnalyst::LoadObjectStreams() {
     auto checkInFile = [&](int32_t n) {
         if (!IsValidObjectNumber(n) || IsCompressed(n) || FFreeObjects[static_cast<size_t>(n)] ||
             FOffsets[static_cast<size_t>(n)] < 0 || FOffsets[static_cast<size_t>(n)] >= fileSize)
-            Fail(kMsgCompressedEntry);
+            Fail(kMsgCompressedEntry, n);
     };
     auto readHead = [&](int32_t n, TStreamObjectHead& head) {
         checkInFile(n);
         s.SetPosition(FOffsets[static_cast<size_t>(n)]);
         if (!ReadStreamObjectHead(s, head) || head.FNumber != n || head.FDictionary.Name("/Type") != "/ObjStm"sv)
-            Fail(kMsgObjectStream);
+            Fail(kMsgObjectStream, n);
     };
 
     std::string region;
@@ -129,7 +129,7 @@ void TPDFAnalyst::LoadObjectStreams() {
         readHead(number, head);
         const TStreamDictionary& d = head.FDictionary;
         const int64_t n = d.Integer("/N", -1), first = d.Integer("/First", -1);
-        if (n < 0 || first < 0) Fail(kMsgObjectStream);
+        if (n < 0 || first < 0) Fail(kMsgObjectStream, number);
 
         int64_t length = d.Integer("/Length", std::numeric_limits<int64_t>::min());
         if (length == std::numeric_limits<int64_t>::min()) {
@@ -144,7 +144,7 @@ void TPDFAnalyst::LoadObjectStreams() {
         std::string raw = ReadRawStreamBody(*this, s, length, kMsgObjectStream);
         if (FSecurity) {
             s.SetPosition(FOffsets[static_cast<size_t>(number)]);
-            if (!FSecurity->DecryptStream(number, PeekGeneration(s), raw)) Fail(kMsgObjectStream);
+            if (!FSecurity->DecryptStream(number, PeekGeneration(s), raw)) Fail(kMsgObjectStream, number);
         }
         const std::string data = DecodeStreamBody(*this, raw, d, kMsgObjectStream, kMsgObjectStream);
 
@@ -152,19 +152,19 @@ void TPDFAnalyst::LoadObjectStreams() {
         // whose chain was walked once are not walked again.
         std::unordered_set<int32_t> chain{number};
         for (int32_t next = d.Reference("/Extends"); next != -1 && !extendsChecked.count(next);) {
-            if (!chain.insert(next).second) Fail(kMsgObjectStreamLoop);
+            if (!chain.insert(next).second) Fail(kMsgObjectStreamLoop, next);
             TStreamObjectHead extended;
             readHead(next, extended);
             next = extended.FDictionary.Reference("/Extends");
         }
         extendsChecked.insert(chain.begin(), chain.end());
 
-        if (first > static_cast<int64_t>(data.size()) || n > first) Fail(kMsgObjectStream);
+        if (first > static_cast<int64_t>(data.size()) || n > first) Fail(kMsgObjectStream, number);
         std::vector<std::pair<int64_t, int64_t>> pairs;
-        if (!ReadHeaderPairs(data, first, n, pairs)) Fail(kMsgObjectStream);
+        if (!ReadHeaderPairs(data, first, n, pairs)) Fail(kMsgObjectStream, number);
         std::vector<int64_t> starts;
         for (const auto& [object, offset] : pairs) {
-            if (offset > static_cast<int64_t>(data.size()) - first) Fail(kMsgObjectStream);
+            if (offset > static_cast<int64_t>(data.size()) - first) Fail(kMsgObjectStream, number);
             starts.push_back(first + offset);
         }
         std::sort(starts.begin(), starts.end());

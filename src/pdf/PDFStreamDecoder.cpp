@@ -369,8 +369,8 @@ void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string&
     // below it: the repeated use is left out and the walk goes on.
     for (const int32_t onPath : FFormPath)
         if (onPath == n) return;
-    if (FFormPath.size() >= kMaxFormDepth) throw Exception(kMsgNestingDepth);
-    if (++FFormCount > kMaxFormsPerPage) throw Exception(kMsgTooManyForms);
+    if (FFormPath.size() >= kMaxFormDepth) throw Exception(kMsgNestingDepth, n);
+    if (++FFormCount > kMaxFormsPerPage) throw Exception(kMsgTooManyForms, n);
 
     TPageChildResourceList& child = page.AddChild(name, n);
     TPageResource& own = *child.FResource;

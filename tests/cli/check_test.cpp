@@ -135,8 +135,9 @@ TEST(CliCheck, VerdictsTotalAndExitStatuses) {
                             "    \"violations\": [],\n    \"error\": null\n  },\n  {\n    \"file\": \"" +
                             bad +
                             "\",\n    \"version\": null,\n    \"pages\": null,\n    \"result\": \"unreadable\",\n"
-                            "    \"violations\": [],\n    \"error\": \"" +
-                            json.err.substr(bad.size() + 2, json.err.size() - bad.size() - 3) + "\"\n  }\n]\n");
+                            "    \"violations\": [],\n    \"error\": {\"code\": \"no-eof\", \"message\": \"" +
+                            json.err.substr(bad.size() + 2, json.err.size() - bad.size() - 3) +
+                            "\", \"object\": null, \"offset\": null}\n  }\n]\n");
 }
 
 TEST(CliCheck, CommandLineErrorsExitWithTwo) {

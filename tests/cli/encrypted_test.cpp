@@ -217,6 +217,12 @@ TEST_P(EncryptedTwins, ListAndSaveAsThePlainFile) {
                 EXPECT_EQ(refused.status, pqcli::kExitEncrypted);
                 EXPECT_NE(refused.err.find("このファイルを開くにはパスワードが必要です。"), std::string::npos)
                     << refused.err;
+                // Scripts tell a missing password from damage by its code.
+                const auto refusedJson = Cli({"check", "--format", "jsonl", file});
+                EXPECT_NE(refusedJson.out.find("\"error\": {\"code\": \"password-needed\", \"message\": "
+                                               "\"このファイルを開くにはパスワードが必要です。 (--password-file)\""),
+                          std::string::npos)
+                    << refusedJson.out;
                 dir.Write("wrong", "Secret\n");
                 const auto wrong =
                     Cli({"extract-font", "--password-file", dir / "wrong", "--all", dir.Path().string(), file});

@@ -43,7 +43,7 @@ TEST(CliInfo, PrintsTheFactsOfEachFileAndGoesOnAfterAFailure) {
     EXPECT_EQ(RunCommand({"info", good}).status, kExitOk);
 
     // The same keys in JSON, typed; a failed file has null facts and its
-    // message.
+    // error: the reader's code, the message printed, where it was found.
     const auto json = RunCommand({"info", "--format", "json", good, bad});
     EXPECT_EQ(json.status, kExitFailed);
     EXPECT_EQ(json.out, "[\n  {\n    \"file\": \"" + good +
@@ -56,8 +56,9 @@ TEST(CliInfo, PrintsTheFactsOfEachFileAndGoesOnAfterAFailure) {
                             "\",\n    \"version\": null,\n    \"pages\": null,\n    \"objects\": null,\n"
                             "    \"encrypted\": null,\n    \"mediabox\": null,\n    \"xref\": null,\n"
                             "    \"xref_kind\": null,\n    \"object_streams\": null,\n"
-                            "    \"error\": \"このファイルは破損しているか対応できない形式です。 "
-                            "このファイルは未対応の形式です。\"\n  }\n]\n");
+                            "    \"error\": {\"code\": \"unsupported-version\", \"message\": "
+                            "\"このファイルは破損しているか対応できない形式です。 "
+                            "このファイルは未対応の形式です。\", \"object\": null, \"offset\": null}\n  }\n]\n");
 }
 
 TEST(CliInfo, EncryptedFilesAreDescribedNotRefused) {

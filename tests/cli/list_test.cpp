@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "CliTestKit.h"
+#include "Texts.h"
 
 using namespace clitest;
 
@@ -201,13 +202,16 @@ TEST(CliListFiles, EachFileIsListedAndTheWorstOutcomeSetsTheStatus) {
     EXPECT_NE(
         json.out.find("\"file\": \"" + bad +
                       "\",\n    \"version\": null,\n    \"pages\": null,\n    \"rows\": [],\n    \"defined\": 0,\n"
-                      "    \"actual\": 0,\n    \"error\": \"このファイルは破損しているか対応できない形式です。"),
+                      "    \"actual\": 0,\n    \"error\": {\"code\": \"no-eof\", \"message\": "
+                      "\"このファイルは破損しているか対応できない形式です。 %%EOFがありません。\", \"object\": null, "
+                      "\"offset\": null}\n"),
         std::string::npos)
         << json.out;
-    EXPECT_NE(
-        json.out.find("\"version\": \"1.4\",\n    \"pages\": 1,\n    \"rows\": [],\n    \"defined\": 0,\n    "
-                      "\"actual\": 0,\n    \"error\": \"暗号化されているファイルには対応していません。\"\n  }\n]\n"),
-        std::string::npos)
+    EXPECT_NE(json.out.find(
+                  "\"version\": \"1.4\",\n    \"pages\": 1,\n    \"rows\": [],\n    \"defined\": 0,\n    "
+                  "\"actual\": 0,\n    \"error\": {\"code\": \"encrypted\", \"message\": "
+                  "\"暗号化されているファイルには対応していません。\", \"object\": null, \"offset\": null}\n  }\n]\n"),
+              std::string::npos)
         << json.out;
 }
 
@@ -219,9 +223,11 @@ TEST(CliListFiles, AnErrorDuringTheRunKeepsTheRowsBeforeIt) {
     EXPECT_EQ(r.out,
               "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\n定義済みフォント数 : 1\n実際のフォント数 : 1\n");
     EXPECT_EQ(r.err, file + ": 作業中にエラーが発生しました。 オブジェクトの入れ子が深すぎます。\n");
+    // The JSON names the form that went one level too deep: 200 + 256.
     r = Cli({"list", "--format", "json", file});
-    EXPECT_NE(r.out.find("\"defined\": 1,\n    \"actual\": 1,\n    \"error\": \"作業中にエラーが発生しました。 "
-                         "オブジェクトの入れ子が深すぎます。\"\n"),
+    EXPECT_NE(r.out.find("\"defined\": 1,\n    \"actual\": 1,\n    \"error\": {\"code\": \"nesting-depth\", "
+                         "\"message\": \"作業中にエラーが発生しました。 オブジェクトの入れ子が深すぎます。\", "
+                         "\"object\": 456, \"offset\": null}\n"),
               std::string::npos)
         << r.out;
 }
@@ -286,6 +292,9 @@ TEST(CliUsage, HelpForTheToolAndEachCommand) {
     // run.sh picks the list command by this line.
     EXPECT_NE(top.out.find("\n  list FILE..."), std::string::npos);
     EXPECT_EQ(Cli({"help"}).out, top.out);
+    // Every error code the JSON may report is explained.
+    for (const pq::TErrorText& error : pq::kErrorTexts)
+        EXPECT_NE(top.out.find("\n  " + std::string(error.Name) + " "), std::string::npos) << error.Name;
     for (const std::string command : {"info", "list", "extract-font", "extract-cmap"}) {
         const auto r = Cli({command, "--help"});
         EXPECT_EQ(r.status, pqcli::kExitOk) << command;

@@ -130,6 +130,13 @@ check_tree() {
                 mentions "$man" "$word" || fail "the manual page does not name the option $word ($(basename "$help"))"
             done
         done
+        # ... and every error code of the JSON output.
+        local codes
+        codes=$(sed -n '/^codes:$/,/^$/s/^  \([a-z][-a-z]*\) .*/\1/p' "$tmp/help.txt")
+        [ -n "$codes" ] || fail "no error codes found in pdfquarrier-cli --help"
+        for word in $codes; do
+            mentions "$man" "$word" || fail "the manual page does not name the error code $word"
+        done
         local statuses
         statuses=$(tr '\n' ' ' <"$tmp/help.txt" | grep -oE '(Exit status:|;) [0-9]+ ' | grep -oE '[0-9]+')
         [ -n "$statuses" ] || fail "no exit statuses found in pdfquarrier-cli --help"

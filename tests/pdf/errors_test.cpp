@@ -69,3 +69,31 @@ TEST(ErrorCodes, CarryTheObjectOrOffsetWhereTheReaderKnowsIt) {
         EXPECT_EQ(e.Offset(), -1);
     }
 }
+
+TEST(ErrorCodes, NameTheObjectWhereThePageTreeFails) {
+    struct Case {
+        const char* name;
+        const char* pages;  // object 2
+        const char* page;   // object 3
+        TErrorCode code;
+        int32_t object;
+    };
+    const Case cases[] = {
+        {"a node among its own kids", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R >>",
+         TErrorCode::PageTreeLoop, 2},
+        {"a page its own parent", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 3 0 R >>",
+         TErrorCode::ParentLoop, 3},
+    };
+    for (const Case& c : cases) {
+        pqtest::PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>").Obj(2, c.pages).Obj(3, c.page).Xref("/Root 1 0 R");
+        TPDFAnalyst a;
+        try {
+            a.LoadFromFile(pqtest::WriteTemp("tree.pdf", b.Build()));
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Code(), c.code) << c.name;
+            EXPECT_EQ(e.Object(), c.object) << c.name;
+        }
+    }
+}
