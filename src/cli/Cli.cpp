@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -10,7 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <set>
+#include <tuple>
 
 #include "Batch.h"
 #include "Commands.h"
@@ -233,77 +234,51 @@ const char kExtractCMapUsage[] =
     "  --force                  replace existing files\n" PQ_READING_OPTIONS
     "  -h, --help               print usage information\n";
 
-struct TOptionDef {
-    std::vector<std::string> Names;  // "-o", "--format", ...
-    std::string Key;
-    bool TakesValue;
-};
+// One command's command line, read by CLI11. Options may stand anywhere
+// among the operands and "--" ends them; a value follows as the next
+// argument, or after "=" for a long option. The usage texts above are the
+// help, so CLI11's own is switched off.
+class TCommandLine {
+public:
+    explicit TCommandLine(const std::string& command) : FApp("", command) {
+        FApp.set_help_flag();
+        // A value given twice: the last one counts.
+        FApp.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        Flag("-h,--help,-?", Help);
+        FApp.add_option("operands", Operands);
+    }
 
-struct TArgs {
-    std::vector<std::string> Operands;
-    std::map<std::string, std::string> Values;
-    std::set<std::string> Flags;
-    bool Help = false;
-};
+    // A flag takes no value, not even "--flag=yes".
+    void Flag(const std::string& names, bool& target) { FApp.add_flag(names, target)->disable_flag_override(); }
+    // Values are taken as text and checked by the command, so that numbers
+    // keep their strict decimal reading (CLI11 would take 010 for 8).
+    CLI::Option* Value(const std::string& names, std::string& target) { return FApp.add_option(names, target); }
 
-const TOptionDef* FindOption(const std::vector<TOptionDef>& defs, const std::string& name) {
-    for (const auto& def : defs)
-        for (const auto& n : def.Names)
-            if (n == name) return &def;
-    return nullptr;
-}
-
-// Options may stand anywhere among the operands; "--" ends them. A value
-// follows as the next argument, or after "=" for a long option.
-bool ParseArgs(const std::vector<std::string>& args, const std::vector<TOptionDef>& defs, TArgs& parsed,
-               std::string& error) {
-    bool options = true;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!options || arg.size() < 2 || arg[0] != '-') {
-            parsed.Operands.push_back(arg);
-            continue;
+    bool Parse(const std::vector<std::string>& args, std::string& error) {
+        // CLI11 takes the arguments last first. "-help", a spelling the
+        // tool has always taken, would be four short flags to it.
+        std::vector<std::string> reversed;
+        bool options = true;
+        for (const std::string& arg : args) {
+            if (arg == "--") options = false;
+            reversed.push_back(options && arg == "-help" ? "--help" : arg);
         }
-        if (arg == "--") {
-            options = false;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help" || arg == "-help" || arg == "-?") {
-            parsed.Help = true;
-            continue;
-        }
-        std::string name = arg, value;
-        bool hasValue = false;
-        const size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            hasValue = true;
-        }
-        const TOptionDef* def = FindOption(defs, name);
-        if (!def) {
-            error = "unknown option '" + arg + "'";
+        std::reverse(reversed.begin(), reversed.end());
+        try {
+            FApp.parse(reversed);
+        } catch (const CLI::ParseError& e) {
+            error = e.what();
             return false;
         }
-        if (!def->TakesValue) {
-            if (hasValue) {
-                error = "option '" + name + "' takes no value";
-                return false;
-            }
-            parsed.Flags.insert(def->Key);
-            continue;
-        }
-        if (!hasValue) {
-            if (i + 1 >= args.size()) {
-                error = "option '" + name + "' needs a value";
-                return false;
-            }
-            value = args[++i];
-        }
-        parsed.Values[def->Key] = value;
+        return true;
     }
-    return true;
-}
+
+    bool Help = false;
+    std::vector<std::string> Operands;
+
+private:
+    CLI::App FApp;
+};
 
 int UsageError(std::ostream& err, const std::string& command, const std::string& message) {
     err << kProgram << ": " << message << '\n'
@@ -314,36 +289,47 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 // Options of every command that reads documents. An option that changes
 // how files are opened is one line here, one field in TDocumentOptions and
 // one line in ReadDocumentOptions.
-const std::vector<TOptionDef> kDocumentOptions = {{{"--strict"}, "strict", false},
-                                                  {{"--password-file"}, "password-file", true}};
-// Options of the commands that work through many files.
-const std::vector<TOptionDef> kBatchOptions = {{{"-j", "--jobs"}, "jobs", true}};
+struct TDocumentArgs {
+    bool Strict = false;
+    std::string PasswordFile;
+    CLI::Option* PasswordGiven = nullptr;
+};
+void AddDocumentOptions(TCommandLine& line, TDocumentArgs& args) {
+    line.Flag("--strict", args.Strict);
+    args.PasswordGiven = line.Value("--password-file", args.PasswordFile);
+}
+
+// The options of the commands that work through many files.
+struct TBatchArgs {
+    TDocumentArgs Document;
+    std::string Jobs;
+    CLI::Option* JobsGiven = nullptr;
+    std::string Format;
+    CLI::Option* FormatGiven = nullptr;
+};
+void AddBatchOptions(TCommandLine& line, TBatchArgs& args) {
+    args.FormatGiven = line.Value("--format", args.Format);
+    AddDocumentOptions(line, args.Document);
+    args.JobsGiven = line.Value("-j,--jobs", args.Jobs);
+}
 
 // More threads than this only hold more documents in memory: the work is
 // bound by the processors and the disk long before.
 constexpr int32_t kMaxJobs = 256;
 
-std::vector<TOptionDef> OptionsOf(std::vector<TOptionDef> own, const std::vector<TOptionDef>& shared,
-                                  const std::vector<TOptionDef>& more = {}) {
-    own.insert(own.end(), shared.begin(), shared.end());
-    own.insert(own.end(), more.begin(), more.end());
-    return own;
-}
-
 // The password file's first line, without the line end, is the password.
 // It never stands on the command line, where other users of the machine
 // could read it.
-bool ReadDocumentOptions(TArgs& parsed, TDocumentOptions& options, std::string& error) {
-    options.Strict = parsed.Flags.count("strict") > 0;
-    const auto it = parsed.Values.find("password-file");
-    if (it == parsed.Values.end()) return true;
+bool ReadDocumentOptions(const TDocumentArgs& args, TDocumentOptions& options, std::string& error) {
+    options.Strict = args.Strict;
+    if (args.PasswordGiven->count() == 0) return true;
     std::string text;
-    if (it->second == "-") {
+    if (args.PasswordFile == "-") {
         std::getline(std::cin, text);
     } else {
-        std::ifstream in(it->second, std::ios::binary);
+        std::ifstream in(args.PasswordFile, std::ios::binary);
         if (!in) {
-            error = "cannot read the password file '" + it->second + "'";
+            error = "cannot read the password file '" + args.PasswordFile + "'";
             return false;
         }
         std::getline(in, text);
@@ -356,17 +342,6 @@ bool ReadDocumentOptions(TArgs& parsed, TDocumentOptions& options, std::string& 
     return true;
 }
 
-bool ReadJobs(TArgs& parsed, int32_t defaultJobs, int32_t& jobs, std::string& error) {
-    jobs = std::clamp(defaultJobs, 1, kMaxJobs);
-    if (!parsed.Values.count("jobs")) return true;
-    if (!ParseNumber(parsed.Values["jobs"], jobs) || jobs < 1 || jobs > kMaxJobs) {
-        error = "-j needs a number of files from 1 to " + std::to_string(kMaxJobs) + ", not '" + parsed.Values["jobs"] +
-                "'";
-        return false;
-    }
-    return true;
-}
-
 // The formats of list and check; info names its table "text".
 const std::map<std::string, TListFormat> kListFormats = {{"table", TListFormat::Table},
                                                          {"tsv", TListFormat::Tsv},
@@ -376,12 +351,12 @@ const std::map<std::string, TListFormat> kListFormats = {{"table", TListFormat::
 const std::map<std::string, TListFormat> kInfoFormats = {
     {"text", TListFormat::Table}, {"json", TListFormat::Json}, {"jsonl", TListFormat::JsonLines}};
 
-bool ReadFormat(TArgs& parsed, const std::map<std::string, TListFormat>& formats, TListFormat& format,
+bool ReadFormat(const TBatchArgs& args, const std::map<std::string, TListFormat>& formats, TListFormat& format,
                 std::string& error) {
-    if (!parsed.Values.count("format")) return true;
-    const auto it = formats.find(parsed.Values["format"]);
+    if (args.FormatGiven->count() == 0) return true;
+    const auto it = formats.find(args.Format);
     if (it == formats.end()) {
-        error = "unknown format '" + parsed.Values["format"] + "'";
+        error = "unknown format '" + args.Format + "'";
         return false;
     }
     format = it->second;
@@ -390,106 +365,107 @@ bool ReadFormat(TArgs& parsed, const std::map<std::string, TListFormat>& formats
 
 // What the batch commands share once their own options are read: the
 // document and batch options, the format, and the files (folders walked).
-bool ReadBatch(TContext& context, TArgs& parsed, const std::map<std::string, TListFormat>& formats, TListFormat& format,
-               int32_t& jobs, std::vector<std::string>& files, std::string& error) {
-    if (!ReadDocumentOptions(parsed, context.Options, error) || !ReadJobs(parsed, context.DefaultJobs, jobs, error) ||
-        !ReadFormat(parsed, formats, format, error))
+bool ReadBatch(TContext& context, const TCommandLine& line, const TBatchArgs& args,
+               const std::map<std::string, TListFormat>& formats, TListFormat& format, int32_t& jobs,
+               std::vector<std::string>& files, std::string& error) {
+    if (!ReadDocumentOptions(args.Document, context.Options, error) || !ReadFormat(args, formats, format, error))
         return false;
+    jobs = std::clamp(context.DefaultJobs, 1, kMaxJobs);
+    if (args.JobsGiven->count() > 0 && (!ParseNumber(args.Jobs, jobs) || jobs < 1 || jobs > kMaxJobs)) {
+        error = "-j needs a number of files from 1 to " + std::to_string(kMaxJobs) + ", not '" + args.Jobs + "'";
+        return false;
+    }
     // A consumer of JSON Lines reads each file's line as it comes.
     if (format == TListFormat::JsonLines) context.FlushPerFile = true;
-    if (parsed.Operands.empty()) {
+    if (line.Operands.empty()) {
         error = "no file given";
         return false;
     }
-    files = ExpandOperands(context, parsed.Operands);
+    files = ExpandOperands(context, line.Operands);
     return true;
 }
 
 int InfoCommand(TContext& context, const std::vector<std::string>& args) {
-    TArgs parsed;
+    TCommandLine line("info");
+    TBatchArgs batch;
+    AddBatchOptions(line, batch);
     std::string error;
-    if (!ParseArgs(args, OptionsOf({{{"--format"}, "format", true}}, kDocumentOptions, kBatchOptions), parsed, error))
-        return UsageError(context.Err, "info", error);
-    if (parsed.Help) {
+    if (!line.Parse(args, error)) return UsageError(context.Err, "info", error);
+    if (line.Help) {
         context.Out << kInfoUsage;
         return kExitOk;
     }
     TListFormat format = TListFormat::Table;
     int32_t jobs;
     std::vector<std::string> files;
-    if (!ReadBatch(context, parsed, kInfoFormats, format, jobs, files, error))
+    if (!ReadBatch(context, line, batch, kInfoFormats, format, jobs, files, error))
         return UsageError(context.Err, "info", error);
     InfoFiles(context, files, format, jobs);
     return context.Status;
 }
 
 int ListCommand(TContext& context, const std::vector<std::string>& args) {
-    TArgs parsed;
+    TCommandLine line("list");
+    std::string first, last;
+    CLI::Option* firstGiven = line.Value("-f", first);
+    CLI::Option* lastGiven = line.Value("-l", last);
+    TListOptions options;
+    line.Flag("--unique", options.Unique);
+    line.Flag("--annotations", options.Annotations);
+    TBatchArgs batch;
+    AddBatchOptions(line, batch);
     std::string error;
-    const auto defs = OptionsOf({{{"-f"}, "first", true},
-                                 {{"-l"}, "last", true},
-                                 {{"--unique"}, "unique", false},
-                                 {{"--annotations"}, "annotations", false},
-                                 {{"--format"}, "format", true}},
-                                kDocumentOptions, kBatchOptions);
-    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, "list", error);
-    if (parsed.Help) {
+    if (!line.Parse(args, error)) return UsageError(context.Err, "list", error);
+    if (line.Help) {
         context.Out << kListUsage;
         return kExitOk;
     }
-    TListOptions options;
-    options.Unique = parsed.Flags.count("unique") > 0;
-    options.Annotations = parsed.Flags.count("annotations") > 0;
-    if (!ReadFormat(parsed, kListFormats, options.Format, error)) return UsageError(context.Err, "list", error);
-    for (const auto& [key, target] : {std::pair<const char*, int32_t*>{"first", &options.FirstPage},
-                                      std::pair<const char*, int32_t*>{"last", &options.LastPage}}) {
-        if (!parsed.Values.count(key)) continue;
-        if (!ParseNumber(parsed.Values[key], *target) || *target < 1)
-            return UsageError(context.Err, "list",
-                              std::string("-") + key[0] + " needs a page number, not '" + parsed.Values[key] + "'");
+    if (!ReadFormat(batch, kListFormats, options.Format, error)) return UsageError(context.Err, "list", error);
+    for (const auto& [option, text, given, target] : {std::tuple{"-f", &first, firstGiven, &options.FirstPage},
+                                                      std::tuple{"-l", &last, lastGiven, &options.LastPage}}) {
+        if (given->count() == 0) continue;
+        if (!ParseNumber(*text, *target) || *target < 1)
+            return UsageError(context.Err, "list", std::string(option) + " needs a page number, not '" + *text + "'");
     }
     std::vector<std::string> files;
-    if (!ReadBatch(context, parsed, kListFormats, options.Format, options.Jobs, files, error))
+    if (!ReadBatch(context, line, batch, kListFormats, options.Format, options.Jobs, files, error))
         return UsageError(context.Err, "list", error);
     ListFiles(context, files, options);
     return context.Status;
 }
 
 int CheckCommand(TContext& context, const std::vector<std::string>& args) {
-    TArgs parsed;
+    TCommandLine line("check");
+    TCheckOptions options;
+    pq::TPreflightRules& rules = options.Rules;
+    line.Flag("--allow-standard14", rules.AllowStandard14);
+    line.Flag("--forbid-type3", rules.ForbidType3);
+    std::string forbiddenTypes;
+    CLI::Option* typesGiven = line.Value("--forbid-types", forbiddenTypes);
+    line.Flag("--require-tounicode", rules.RequireToUnicode);
+    line.Flag("--forbid-errors", rules.ForbidErrors);
+    bool noAnnotations = false;
+    line.Flag("--no-annotations", noAnnotations);
+    TBatchArgs batch;
+    AddBatchOptions(line, batch);
     std::string error;
-    const auto defs = OptionsOf({{{"--allow-standard14"}, "allow-standard14", false},
-                                 {{"--forbid-type3"}, "forbid-type3", false},
-                                 {{"--forbid-types"}, "forbid-types", true},
-                                 {{"--require-tounicode"}, "require-tounicode", false},
-                                 {{"--forbid-errors"}, "forbid-errors", false},
-                                 {{"--no-annotations"}, "no-annotations", false},
-                                 {{"--format"}, "format", true}},
-                                kDocumentOptions, kBatchOptions);
-    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, "check", error);
-    if (parsed.Help) {
+    if (!line.Parse(args, error)) return UsageError(context.Err, "check", error);
+    if (line.Help) {
         context.Out << kCheckUsage;
         return kExitOk;
     }
-    TCheckOptions options;
-    pq::TPreflightRules& rules = options.Rules;
-    rules.AllowStandard14 = parsed.Flags.count("allow-standard14") > 0;
-    rules.ForbidType3 = parsed.Flags.count("forbid-type3") > 0;
-    rules.RequireToUnicode = parsed.Flags.count("require-tounicode") > 0;
-    rules.ForbidErrors = parsed.Flags.count("forbid-errors") > 0;
-    options.Annotations = parsed.Flags.count("no-annotations") == 0;
-    if (parsed.Values.count("forbid-types")) {
-        const std::string& list = parsed.Values["forbid-types"];
-        for (size_t start = 0; start <= list.size();) {
-            size_t end = list.find(',', start);
-            if (end == std::string::npos) end = list.size();
-            if (end > start) rules.ForbiddenTypes.insert(FromUtf8(list.substr(start, end - start)));
+    options.Annotations = !noAnnotations;
+    if (typesGiven->count() > 0) {
+        for (size_t start = 0; start <= forbiddenTypes.size();) {
+            size_t end = forbiddenTypes.find(',', start);
+            if (end == std::string::npos) end = forbiddenTypes.size();
+            if (end > start) rules.ForbiddenTypes.insert(FromUtf8(forbiddenTypes.substr(start, end - start)));
             start = end + 1;
         }
         if (rules.ForbiddenTypes.empty()) return UsageError(context.Err, "check", "--forbid-types needs type names");
     }
     std::vector<std::string> files;
-    if (!ReadBatch(context, parsed, kListFormats, options.Format, options.Jobs, files, error))
+    if (!ReadBatch(context, line, batch, kListFormats, options.Format, options.Jobs, files, error))
         return UsageError(context.Err, "check", error);
     CheckFiles(context, files, options);
     return context.Status;
@@ -497,36 +473,36 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
 
 int ExtractCommand(TContext& context, const std::string& command, const std::vector<std::string>& args,
                    TExtractKind kind) {
-    TArgs parsed;
+    TCommandLine line(command);
+    TExtractOptions options;
+    options.Kind = kind;
+    CLI::Option* outputGiven = line.Value("-o,--output", options.Output);
+    CLI::Option* allGiven = line.Value("--all", options.AllDir);
+    line.Flag("--force", options.Force);
+    TDocumentArgs document;
+    AddDocumentOptions(line, document);
     std::string error;
-    const auto defs =
-        OptionsOf({{{"-o", "--output"}, "output", true}, {{"--all"}, "all", true}, {{"--force"}, "force", false}},
-                  kDocumentOptions);
-    if (!ParseArgs(args, defs, parsed, error)) return UsageError(context.Err, command, error);
-    if (parsed.Help) {
+    if (!line.Parse(args, error)) return UsageError(context.Err, command, error);
+    if (line.Help) {
         context.Out << (kind == TExtractKind::FontProgram ? kExtractFontUsage : kExtractCMapUsage);
         return kExitOk;
     }
-    if (!ReadDocumentOptions(parsed, context.Options, error)) return UsageError(context.Err, command, error);
-    TExtractOptions options;
-    options.Kind = kind;
-    options.Force = parsed.Flags.count("force") > 0;
-    const bool hasOutput = parsed.Values.count("output") > 0, hasAll = parsed.Values.count("all") > 0;
-    if (hasOutput) options.Output = parsed.Values["output"];
-    if (hasAll) options.AllDir = parsed.Values["all"];
+    if (!ReadDocumentOptions(document, context.Options, error)) return UsageError(context.Err, command, error);
+    const bool hasOutput = outputGiven->count() > 0, hasAll = allGiven->count() > 0;
+    const std::vector<std::string>& operands = line.Operands;
     if (hasAll) {
         if (options.AllDir.empty()) return UsageError(context.Err, command, "--all needs a folder");
         if (hasOutput) return UsageError(context.Err, command, "-o and --all exclude each other");
-        if (parsed.Operands.empty()) return UsageError(context.Err, command, "no file given");
-        ExtractFromFiles(context, parsed.Operands, -1, options);
+        if (operands.empty()) return UsageError(context.Err, command, "no file given");
+        ExtractFromFiles(context, operands, -1, options);
         return context.Status;
     }
     if (hasOutput && options.Output.empty()) return UsageError(context.Err, command, "-o needs a path");
-    if (parsed.Operands.size() != 2) return UsageError(context.Err, command, "give one FILE and one object number OBJ");
+    if (operands.size() != 2) return UsageError(context.Err, command, "give one FILE and one object number OBJ");
     int32_t objectNumber;
-    if (!ParseNumber(parsed.Operands[1], objectNumber))
-        return UsageError(context.Err, command, "OBJ must be an object number, not '" + parsed.Operands[1] + "'");
-    ExtractFromFiles(context, {parsed.Operands[0]}, objectNumber, options);
+    if (!ParseNumber(operands[1], objectNumber))
+        return UsageError(context.Err, command, "OBJ must be an object number, not '" + operands[1] + "'");
+    ExtractFromFiles(context, {operands[0]}, objectNumber, options);
     return context.Status;
 }
 

@@ -286,6 +286,28 @@ TEST(CliUsage, CommandLineErrorsExitWithTwoBeforeAnyFileIsRead) {
     }
 }
 
+TEST_F(CliList, OptionsStandAnywhereTheLastValueWinsAndDoubleDashEndsThem) {
+    const auto tsv = Cli({"list", "--format", "tsv", FFile});
+    ASSERT_EQ(tsv.status, pqcli::kExitOk);
+    EXPECT_EQ(Cli({"list", FFile, "--format", "json", "--format=tsv"}).out, tsv.out);
+    EXPECT_EQ(Cli({"list", "-l", "1", "-l", "2", "--format", "tsv", FFile}).out, tsv.out);
+
+    const auto help = Cli({"list", "--help"}).out;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", "-?"}, {"list", "-help"}, {"list", FFile, "-h"}, {"list", "--help", "--format", "xml"}}) {
+        const auto r = Cli(args);
+        EXPECT_EQ(r.status, pqcli::kExitOk) << args[1];
+        EXPECT_EQ(r.out, help) << args[1];
+    }
+
+    // After "--" an option's name is a file's.
+    const auto r = Cli({"list", "--format", "tsv", FFile, "--", "--unique", "-help"});
+    EXPECT_EQ(r.status, pqcli::kExitFailed);
+    EXPECT_EQ(r.out.rfind("file: " + FFile + "\n" + tsv.out + "\nfile: --unique\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.err.rfind("--unique: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\n-help: "), std::string::npos) << r.err;
+}
+
 TEST(CliUsage, HelpForTheToolAndEachCommand) {
     const auto top = Cli({"--help"});
     EXPECT_EQ(top.status, pqcli::kExitOk);
