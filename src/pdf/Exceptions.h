@@ -66,12 +66,6 @@ public:
     using Exception::Exception;
 };
 
-// A size asked for by the file is more than can be allocated.
-class EOutOfMemory : public Exception {
-public:
-    using Exception::Exception;
-};
-
 // An encrypted file needs a password that was not given, or the one given
 // opens nothing; the front ends ask for one instead of reporting damage.
 class EPasswordError : public Exception {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "Exceptions.h"
@@ -96,4 +98,16 @@ TEST(ErrorCodes, NameTheObjectWhereThePageTreeFails) {
             EXPECT_EQ(e.Object(), c.object) << c.name;
         }
     }
+}
+
+TEST(ErrorCodes, ACaughtErrorKeepsItsIdentity) {
+    const TErrorIdentity own = IdentityOf(Exception(kMsgXrefLoop, 7, 1234));
+    EXPECT_EQ(own.Code, TErrorCode::XrefLoop);
+    EXPECT_EQ(own.Object, 7);
+    EXPECT_EQ(own.Offset, 1234);
+    EXPECT_EQ(IdentityOf(std::bad_alloc()).Code, TErrorCode::OutOfMemory);
+    EXPECT_EQ(IdentityOf(std::runtime_error(kMsgNoEof)).Code, TErrorCode::NoEof);
+    const TErrorIdentity other = IdentityOf(std::runtime_error("vector::reserve"));
+    EXPECT_EQ(other.Code, TErrorCode::None);
+    EXPECT_EQ(other.Object, -1);
 }
