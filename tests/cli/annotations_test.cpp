@@ -7,8 +7,11 @@
 #include <regex>
 
 #include "CliTestKit.h"
+#include "ToolKit.h"
 
 using namespace clitest;
+
+using namespace pqtest;
 
 namespace {
 
@@ -45,10 +48,6 @@ std::string FormFields() {
         .Xref("/Root 1 0 R");
     return b.Build();
 }
-
-bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 std::string Output(const std::string& command) {
     std::string text;

@@ -10,8 +10,11 @@
 #include <sstream>
 
 #include "CliTestKit.h"
+#include "ToolKit.h"
 
 using namespace clitest;
+
+using namespace pqtest;
 
 namespace {
 
@@ -40,21 +43,6 @@ const char kJapaneseText[] = R"(%!PS
 /IPAGothic-90ms-RKSJ-H findfont 18 scalefont setfont 72 700 moveto <82A082A282A4> show
 showpage
 )";
-
-bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
 
 struct Producer {
     const char* name;

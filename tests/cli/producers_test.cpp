@@ -9,8 +9,11 @@
 
 #include "CliTestKit.h"
 #include "FontListing.h"
+#include "ToolKit.h"
 
 using namespace clitest;
+
+using namespace pqtest;
 
 namespace {
 
@@ -33,10 +36,6 @@ const char kJapaneseText[] = R"(%!PS
 /IPAGothic-90ms-RKSJ-H findfont 18 scalefont setfont 72 700 moveto <82A082A282A4> show
 showpage
 )";
-
-bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 struct Producer {
     const char* name;

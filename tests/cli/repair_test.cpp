@@ -9,14 +9,13 @@
 #include <regex>
 
 #include "CliTestKit.h"
+#include "ToolKit.h"
 
 using namespace clitest;
 
+using namespace pqtest;
+
 namespace {
-
-bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // The object numbers in pdffonts' last column but one.
 std::set<int> PdffontsObjects(const std::string& file) {

@@ -15,9 +15,12 @@
 
 #include "FontListing.h"
 #include "Texts.h"
+#include "ToolKit.h"
 
 using namespace pq;
 namespace fs = std::filesystem;
+
+using namespace pqtest;
 
 namespace {
 
@@ -63,23 +66,6 @@ const char kJapaneseText[] = R"(%!PS
 /Times-Roman findfont 12 scalefont setfont 72 650 moveto (Latin) show
 showpage
 )";
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-bool RunQuietly(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0; }
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
 
 struct PdffontsRow {
     std::string name, type, encoding;

@@ -13,6 +13,7 @@
 #include "PDFQuarrier.h"
 #include "PDFStreamDecoder.h"
 #include "PdfBuilder.h"
+#include "ToolKit.h"
 
 using namespace pq;
 using namespace pqtest;
@@ -255,23 +256,6 @@ TEST(ApplyFilters, LengthNeverReachesPastTheData) {
 
 namespace {
 
-bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
-// Runs a shell command; its standard output, or nullopt when it failed.
-std::optional<std::string> Capture(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string out;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    if (status != 0) return std::nullopt;
-    return out;
-}
-
 // qpdf's own normal form for a 1.4 file with classic cross-reference tables.
 std::string Normalise(const std::string& raw) {
     const std::string out = raw + ".norm.pdf";
@@ -337,8 +321,8 @@ void CompareFlateStreamsWithQpdf(const std::string& file) {
         if (dict.filters != TStringList{"/FlateDecode"} || dict.decodeParms) continue;
         TMemoryStream target;
         ReadStreamData(*analyst.FStream, target, dict.length, dict.filters);
-        const auto expected = Capture("qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data " +
-                                      Quote(file) + " 2>/dev/null");
+        const auto expected = CaptureOnSuccess("qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data " +
+                                               Quote(file) + " 2>/dev/null");
         ASSERT_TRUE(expected.has_value()) << "object " << n;
         EXPECT_EQ(target.Data(), *expected) << "object " << n;
         ++compared;
@@ -422,7 +406,7 @@ TEST(ReadStreamDataOnProducers, LineFeedAfterTheZlibDataInsideTheLength) {
     TMemoryStream saved;
     quarrier.ExtractFontFile(saved, 6);
     auto shown = [&](int n) {
-        return Capture("qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data " + Quote(file));
+        return CaptureOnSuccess("qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data " + Quote(file));
     };
     const auto expectedProgram = shown(6), expectedCMap = shown(7);
     ASSERT_TRUE(expectedProgram && expectedCMap);
