@@ -573,6 +573,20 @@ void TPDFAnalyst::ReadXrefSection(int32_t offset) {
     }
 }
 
+// Every kind of section widens the table to the numbers it names; the
+// first one sizes it.
+void TPDFAnalyst::GrowTable(int64_t end) {
+    if (FObjectCount == -1) {
+        FObjectCount = static_cast<int32_t>(end);
+        FOffsets.assign(static_cast<size_t>(end), -1);
+        FFreeObjects.assign(static_cast<size_t>(end), false);
+    } else if (end > FObjectCount) {
+        FObjectCount = static_cast<int32_t>(end);
+        FOffsets.resize(static_cast<size_t>(end), -1);
+        FFreeObjects.resize(static_cast<size_t>(end), false);
+    }
+}
+
 void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     TStream& s = *FStream;
     FXrefOffsets.push_back(IntToStr(offset));
@@ -599,15 +613,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
         SkipWhiteSpace(s);
         if (int64_t{count} * kMinEntrySize > s.Size() - s.Position()) Fail(kMsgXrefEntryCount);
 
-        if (FObjectCount == -1) {
-            FObjectCount = static_cast<int32_t>(end);
-            FOffsets.assign(static_cast<size_t>(end), -1);
-            FFreeObjects.assign(static_cast<size_t>(end), false);
-        } else if (end > FObjectCount) {
-            FObjectCount = static_cast<int32_t>(end);
-            FOffsets.resize(static_cast<size_t>(end), -1);
-            FFreeObjects.resize(static_cast<size_t>(end), false);
-        }
+        GrowTable(end);
 
         char entry[19];
         for (int32_t i = 0; i < count; ++i) {

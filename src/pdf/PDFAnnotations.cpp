@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Exceptions.h"
+#include "ObjectScan.h"
 #include "PDFStreamDecoder.h"
 
 namespace pq {
@@ -18,19 +19,11 @@ namespace {
 // levels hold every appearance; one more allows a dictionary by reference.
 constexpr int32_t kMaxAppearanceDepth = 4;
 
-// Scans the object's dictionary up to key; false at its end.
-bool FindKey(TStream& s, std::string_view key) {
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
-        if (token == key) return true;
-        if (token == "("sv)
-            SkipLiteralString(s);
-        else if (token == "%"sv)
-            SkipToLineEnd(s);
-        else if (token == "stream"sv || token == "endobj"sv)
-            return false;
-    }
+// Scans the object's dictionary up to key; false at its end. Strings and
+// comments are passed over, and the data after "stream" is not read.
+bool FindKey(TPDFAnalyst& analyst, TStream& s, std::string_view key) {
+    constexpr TScanRules kDictionaryKeys{.StopAtStream = true};
+    return ScanObject(analyst, s, kDictionaryKeys, [&](const std::string& token) { return token == key; });
 }
 
 // Passes over a dictionary whose "<<" has been read, nested ones included.
@@ -120,7 +113,7 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
     FAnalyst->SeekObject(pageObjectNumber);
     SkipObjectHeader(s);
     TStringList annotations;
-    if (FindKey(s, "/Annots"sv)) FAnalyst->ReadReferenceList(s, annotations);
+    if (FindKey(*FAnalyst, s, "/Annots"sv)) FAnalyst->ReadReferenceList(s, annotations);
     std::vector<int32_t> forms;
     std::unordered_set<int32_t> seen;
     for (const std::string& text : annotations) {
@@ -128,7 +121,7 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
         if (!FAnalyst->HasOffset(annotation) || !seen.insert(annotation).second) continue;
         FAnalyst->SeekObject(annotation);
         SkipObjectHeader(s);
-        if (FindKey(s, "/AP"sv)) CollectAppearances(0, forms, seen);
+        if (FindKey(*FAnalyst, s, "/AP"sv)) CollectAppearances(0, forms, seen);
     }
     for (const int32_t form : forms) AddFormResources(res, "/AP", form);
     keep.Restore();
@@ -143,7 +136,7 @@ TPageResource& TPDFStreamDecoder::DecodeFormDefaults() {
     TPositionKeeper keep(s);
     FAnalyst->SeekObject(root);
     SkipObjectHeader(s);
-    if (FindKey(s, "/AcroForm"sv)) {
+    if (FindKey(*FAnalyst, s, "/AcroForm"sv)) {
         std::string token;
         const int64_t mark = s.Position();
         ReadToken(s, token);
@@ -156,7 +149,7 @@ TPageResource& TPDFStreamDecoder::DecodeFormDefaults() {
         } else {
             s.SetPosition(mark);
         }
-        if (FindKey(s, "/DR"sv)) {
+        if (FindKey(*FAnalyst, s, "/DR"sv)) {
             FPageEntryCount = 0;
             ReadResourcesValue(res);
             CountEntries(res);

@@ -541,21 +541,27 @@ bool TPDFSecurity::Authenticate(const std::string& password) {
     return false;
 }
 
+// Revisions 5 and 6 check a password the same way as user and as owner:
+// the hash over its validation salt (bytes 32-39 of /U or /O) must give
+// the entry's first 32 bytes, and the hash over its key salt (40-47)
+// unwraps the file key from /UE or /OE. The owner's hashes take /U in.
+bool TPDFSecurity::TryPasswordR5or6(const std::string& password, const std::string& entry, const std::string& userEntry,
+                                    const std::string& wrappedKey) {
+    std::string hash = HashR5or6(password, entry.substr(32, 8), userEntry, FDict.R);
+    const bool match = hash == entry.substr(0, 32);
+    WipeString(hash);
+    if (!match) return false;
+    std::string fileKeyKey = HashR5or6(password, entry.substr(40, 8), userEntry, FDict.R);
+    std::string key = wrappedKey.substr(0, 32);
+    Aes256CbcDecrypt(fileKeyKey, std::string(16, '\0'), key);
+    WipeString(fileKeyKey);
+    FKey.swap(key);
+    return true;
+}
+
 bool TPDFSecurity::TryUserPassword(const std::string& password) {
     const TEncryptDict& d = FDict;
-    if (d.V == 5) {
-        const std::string u = d.U.substr(0, 48);
-        std::string hash = HashR5or6(password, u.substr(32, 8), "", d.R);
-        const bool match = hash == u.substr(0, 32);
-        WipeString(hash);
-        if (!match) return false;
-        std::string fileKeyKey = HashR5or6(password, u.substr(40, 8), "", d.R);
-        std::string key = d.UE.substr(0, 32);
-        Aes256CbcDecrypt(fileKeyKey, std::string(16, '\0'), key);
-        WipeString(fileKeyKey);
-        FKey.swap(key);
-        return true;
-    }
+    if (d.V == 5) return TryPasswordR5or6(password, d.U.substr(0, 48), "", d.UE);
     std::string key = ComputeKeyR2to4(password, d.O, d.P, FId0, d.R, FKeyBytes, d.EncryptMetadata);
     const std::string check = ComputeUserCheckR2to4(key, FId0, d.R);
     const size_t compared = d.R == 2 ? 32 : 16;
@@ -569,19 +575,7 @@ bool TPDFSecurity::TryUserPassword(const std::string& password) {
 
 bool TPDFSecurity::TryOwnerPassword(const std::string& password) {
     const TEncryptDict& d = FDict;
-    if (d.V == 5) {
-        const std::string o = d.O.substr(0, 48), u = d.U.substr(0, 48);
-        std::string hash = HashR5or6(password, o.substr(32, 8), u, d.R);
-        const bool match = hash == o.substr(0, 32);
-        WipeString(hash);
-        if (!match) return false;
-        std::string fileKeyKey = HashR5or6(password, o.substr(40, 8), u, d.R);
-        std::string key = d.OE.substr(0, 32);
-        Aes256CbcDecrypt(fileKeyKey, std::string(16, '\0'), key);
-        WipeString(fileKeyKey);
-        FKey.swap(key);
-        return true;
-    }
+    if (d.V == 5) return TryPasswordR5or6(password, d.O.substr(0, 48), d.U.substr(0, 48), d.OE);
     std::string user = RecoverUserPasswordR2to4(password, d.O, d.R, FKeyBytes);
     const bool ok = TryUserPassword(user);
     WipeString(user);

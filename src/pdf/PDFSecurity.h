@@ -113,6 +113,8 @@ private:
     TCryptMethod MethodOf(const std::string& filterName);
     bool TryUserPassword(const std::string& password);
     bool TryOwnerPassword(const std::string& password);
+    bool TryPasswordR5or6(const std::string& password, const std::string& entry, const std::string& userEntry,
+                          const std::string& wrappedKey);
     bool Decrypt(TCryptMethod method, int32_t n, int32_t g, std::string& data) const;
 };
 

@@ -348,18 +348,6 @@ void TPDFAnalyst::ReadCatalogVersion() {
     if (version > current && version <= 20) FVersion = token.substr(1);
 }
 
-void TPDFAnalyst::GrowTable(int64_t end) {
-    if (FObjectCount == -1) {
-        FObjectCount = static_cast<int32_t>(end);
-        FOffsets.assign(static_cast<size_t>(end), -1);
-        FFreeObjects.assign(static_cast<size_t>(end), false);
-    } else if (end > FObjectCount) {
-        FObjectCount = static_cast<int32_t>(end);
-        FOffsets.resize(static_cast<size_t>(end), -1);
-        FFreeObjects.resize(static_cast<size_t>(end), false);
-    }
-}
-
 bool TPDFAnalyst::ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly) {
     TStream& s = *FStream;
     if (offset < 0 || offset >= s.Size()) return false;
