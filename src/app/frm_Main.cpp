@@ -428,8 +428,7 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
         } catch (const Exception& e) {
             // An encryption this reader cannot undo is still an encrypted
             // file, not a damaged one.
-            const std::string reason = e.what();
-            failure = reason == kMsgEncryptDict || reason == kMsgEncryptMethod ? kMsgEncrypted : kMsgDamaged;
+            failure = IsUnreadableEncryption(e) ? kMsgEncrypted : kMsgDamaged;
         } catch (...) {
             failure = kMsgDamaged;
         }

@@ -572,14 +572,13 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
         refusal = {ToUtf8(e.what()) + (options.HasPassword ? "" : " (--password-file)"), pq::IdentityOf(e)};
         needsPassword = classicAgain = true;
     } catch (const std::exception& e) {
-        const std::string reason = e.what();
         // An encryption this reader cannot undo leaves the file encrypted,
         // as the classic reader sees it: described by info, refused by the
         // other commands.
-        classicAgain = analyst.FWideReading && (reason == pq::kMsgEncryptDict || reason == pq::kMsgEncryptMethod);
-        if (classicAgain) refusal = {ToUtf8(reason), pq::IdentityOf(e)};
+        classicAgain = analyst.FWideReading && pq::IsUnreadableEncryption(e);
+        if (classicAgain) refusal = {ToUtf8(e.what()), pq::IdentityOf(e)};
         if (!classicAgain) {
-            error = {ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(reason), pq::IdentityOf(e)};
+            error = {ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(e.what()), pq::IdentityOf(e)};
             context.Fail(file, error.Message);
             return TOpenResult::Failed;
         }

@@ -40,4 +40,9 @@ TErrorIdentity IdentityOf(const std::exception& e) {
     return {ErrorCodeOf(e.what())};
 }
 
+bool IsUnreadableEncryption(const std::exception& e) {
+    const TErrorCode code = IdentityOf(e).Code;
+    return code == TErrorCode::EncryptDict || code == TErrorCode::EncryptMethod;
+}
+
 }  // namespace pq

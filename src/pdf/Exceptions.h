@@ -84,5 +84,9 @@ struct TErrorIdentity {
 // A reader exception gives its own; an allocation that failed is out of
 // memory; any other error is known by its message alone.
 TErrorIdentity IdentityOf(const std::exception& e);
+// An encryption this reader cannot undo (a damaged encryption dictionary,
+// another handler or method): the file is encrypted, not damaged, to the
+// front ends.
+bool IsUnreadableEncryption(const std::exception& e);
 
 }  // namespace pq
