@@ -10,6 +10,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "Exceptions.h"
+#include "Stream.h"
+
 namespace pqtest {
 
 PdfBuilder::PdfBuilder(const std::string& version) { FData = "%PDF-" + version + "\n"; }
@@ -95,7 +98,21 @@ PdfBuilder& PdfBuilder::ObjStm(int num, const std::vector<std::pair<int, std::st
     return StreamObj(num, d + " " + dict, header + body);
 }
 
-namespace {
+std::unique_ptr<pq::TPDFAnalyst> Open(const std::string& pdf, bool wide) {
+    auto analyst = std::make_unique<pq::TPDFAnalyst>();
+    analyst->FWideReading = wide;
+    analyst->LoadFromStream(std::make_unique<pq::TMemoryStream>(pdf));
+    return analyst;
+}
+
+std::string OpenError(const std::string& pdf, bool wide) {
+    try {
+        Open(pdf, wide);
+    } catch (const pq::Exception& e) {
+        return e.what();
+    }
+    return "";
+}
 
 std::string Deflate(const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -105,8 +122,6 @@ std::string Deflate(const std::string& data) {
     out.resize(size);
     return out;
 }
-
-}  // namespace
 
 std::string PdfBuilder::XrefStreamObject(int num, const std::map<int, int>& entries,
                                          const std::map<int, std::pair<int, int>>& compressed, const std::string& dict,

@@ -22,10 +22,13 @@
 //    .XrefStream(6, "/Root 1 0 R");
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "PDFAnalyst.h"
 
 namespace pqtest {
 
@@ -100,5 +103,13 @@ std::string SimpleDocument(int pages, const std::string& resources, const std::v
 
 // Writes bytes to a fresh file under the test temp folder; returns its path.
 std::string WriteTemp(const std::string& name, const std::string& bytes);
+
+// The document of pdf opened from memory, with the wider reading unless
+// wide is false; OpenError gives the reader's message, empty when it opens.
+std::unique_ptr<pq::TPDFAnalyst> Open(const std::string& pdf, bool wide = true);
+std::string OpenError(const std::string& pdf, bool wide = true);
+
+// zlib's compress() at its default level: what a Flate stream holds.
+std::string Deflate(const std::string& data);
 
 }  // namespace pqtest

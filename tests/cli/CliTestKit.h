@@ -92,6 +92,20 @@ inline std::string Pages(const std::vector<std::string>& pages, const std::vecto
     return b.Build();
 }
 
+// The tab-separated fields of each line of tsv output.
+inline std::vector<std::vector<std::string>> TsvRows(const std::string& tsv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(tsv);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string>& fields = rows.emplace_back();
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+    }
+    return rows;
+}
+
 inline std::string FontsOnPage(const std::string& fonts) { return "/Resources << /Font << " + fonts + " >> >>"; }
 
 // A fresh folder, removed with everything in it at the end of the test.

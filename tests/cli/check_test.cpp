@@ -43,15 +43,8 @@ std::string Clean() {
 // "object:rule" of each violation in tsv output.
 std::set<std::string> Violations(const std::string& tsv) {
     std::set<std::string> found;
-    std::istringstream lines(tsv);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+    for (const auto& fields : TsvRows(tsv))
         if (fields.size() == 6 && !fields[4].empty()) found.insert(fields[4] + ":" + fields[5]);
-    }
     return found;
 }
 

@@ -85,28 +85,15 @@ const Twin kTwins[] = {
 // The object numbers in the object column of a tab-separated listing.
 std::set<int> ListedObjects(const std::string& tsv) {
     std::set<int> objects;
-    std::istringstream in(tsv);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+    for (const auto& fields : TsvRows(tsv))
         if (fields.size() == 8) objects.insert(std::atoi(fields[6].c_str()));
-    }
     return objects;
 }
 
 // A tab-separated listing with its object column emptied.
 std::string WithoutObjects(const std::string& tsv) {
     std::string out;
-    std::istringstream in(tsv);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+    for (auto fields : TsvRows(tsv)) {
         if (fields.size() == 8) fields[6].clear();
         for (size_t i = 0; i < fields.size(); ++i) out += (i ? "\t" : "") + fields[i];
         out += '\n';

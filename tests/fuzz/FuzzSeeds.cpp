@@ -13,16 +13,9 @@
 #include "PdfBuilder.h"
 #include "Stream.h"
 
-namespace {
+using pqtest::Deflate;
 
-std::string Deflate(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
-}
+namespace {
 
 std::string Hex(const std::string& data) {
     static const char kDigits[] = "0123456789ABCDEF";

@@ -15,6 +15,8 @@
 #include "Texts.h"
 
 using namespace pq;
+using pqtest::Open;
+using pqtest::OpenError;
 using pqtest::PdfBuilder;
 
 namespace {
@@ -90,22 +92,6 @@ std::string Document(TForm form, const std::string& version = "1.5") {
             break;
     }
     return b.Build();
-}
-
-std::unique_ptr<TPDFAnalyst> Open(const std::string& pdf, bool wide = true) {
-    auto analyst = std::make_unique<TPDFAnalyst>();
-    analyst->FWideReading = wide;
-    analyst->LoadFromStream(std::make_unique<TMemoryStream>(pdf));
-    return analyst;
-}
-
-std::string OpenError(const std::string& pdf, bool wide = true) {
-    try {
-        Open(pdf, wide);
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // Every row of the listing but the object number column.

@@ -12,6 +12,7 @@
 #include "Texts.h"
 
 using namespace pq;
+using pqtest::Deflate;
 using pqtest::PdfBuilder;
 
 namespace {
@@ -36,14 +37,6 @@ std::string Document(const Objects& objects, const std::vector<int>& freeNumbers
     for (int num : freeNumbers) b.Free(num);
     b.Xref("/Root 1 0 R");
     return b.Build();
-}
-
-std::string Deflate(const std::string& data) {
-    uLongf size = compressBound(data.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
-    out.resize(size);
-    return out;
 }
 
 std::string Ascii85(const std::string& data) {

@@ -8,24 +8,10 @@
 #include "Texts.h"
 
 using namespace pq;
+using pqtest::Open;
+using pqtest::OpenError;
 
 namespace {
-
-std::unique_ptr<TPDFAnalyst> Open(const std::string& pdf, bool wide = true) {
-    auto analyst = std::make_unique<TPDFAnalyst>();
-    analyst->FWideReading = wide;
-    analyst->LoadFromStream(std::make_unique<TMemoryStream>(pdf));
-    return analyst;
-}
-
-std::string OpenError(const std::string& pdf, bool wide = true) {
-    try {
-        Open(pdf, wide);
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 std::string BreakStartxref(const std::string& pdf) {
     const size_t at = pdf.rfind("startxref") + 10;

@@ -19,18 +19,11 @@
 #include "Texts.h"
 #include "ZlibMemory.h"
 
+using pqtest::Deflate;
+
 namespace {
 
 int32_t Count() { return pq::AllocationCount.load(); }
-
-std::string Deflate(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
-}
 
 struct TProcessResult {
     int status = -1;
