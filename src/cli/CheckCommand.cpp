@@ -84,13 +84,7 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
         if (added) uses.push_back({&record, objectNumber, {}});
         uses[it->second].Pages.Add(page);
     };
-    context.Progress.Start(file);
-    callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
-        context.Progress.Page(pageIndex, pageCount);
-        return false;
-    };
-    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, 1, 0, annotations);
-    context.Progress.Erase();
+    const pq::TListingResult result = RunListing(context, file, analyst, fonts, callbacks, 1, 0, annotations);
     for (auto& use : uses) {
         for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules))
             check.Violations.push_back(

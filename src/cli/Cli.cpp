@@ -608,6 +608,19 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
     return TOpenResult::Opened;
 }
 
+pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst,
+                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, int32_t firstPage,
+                              int32_t lastPage, bool annotations, const std::function<bool()>& stop) {
+    context.Progress.Start(file);
+    callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
+        context.Progress.Page(pageIndex, pageCount);
+        return stop && stop();
+    };
+    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, firstPage, lastPage, annotations);
+    context.Progress.Erase();
+    return result;
+}
+
 TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity& identity) {
     return {ToUtf8(pq::kMsgWorkError) + ' ' + ToUtf8(readerMessage), identity};
 }

@@ -3,11 +3,13 @@
 // status, and the opening of a document with its error reports.
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
+#include "FontListing.h"
 #include "PDFAnalyst.h"
 #include "Preflight.h"
 #include "Progress.h"
@@ -76,6 +78,12 @@ void WriteFileError(TJsonWriter& w, const TFileError& error);
 // reported.
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
                          TFileError& error);
+
+// The listing run of an opened file under the progress line; stop, asked
+// after each page, ends it early (an extraction that has its font).
+pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst,
+                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, int32_t firstPage = 1,
+                              int32_t lastPage = 0, bool annotations = false, const std::function<bool()>& stop = {});
 
 // A failed run or extraction: the reader's message after the fixed text.
 TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity& identity);

@@ -66,13 +66,8 @@ public:
             if ((objectNumber < 0 || number == objectNumber) && seen.insert(number).second)
                 found.push_back({number, &record});
         };
-        FContext.Progress.Start(file);
-        callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
-            FContext.Progress.Page(pageIndex, pageCount);
-            return objectNumber >= 0 && !found.empty();
-        };
-        const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks);
-        FContext.Progress.Erase();
+        const pq::TListingResult result = RunListing(FContext, file, analyst, fonts, callbacks, 1, 0, false,
+                                                     [&] { return objectNumber >= 0 && !found.empty(); });
         // A run that fails after the font asked for was found has done its
         // part; with --all, the fonts of the pages before the error are saved.
         if (result.Failed && (objectNumber < 0 || found.empty()))

@@ -266,14 +266,8 @@ void RunOne(TContext& context, TFileListing& listing, const TListOptions& option
         }
         listing.Groups[it->second].Add(page);
     };
-    context.Progress.Start(listing.File);
-    callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
-        context.Progress.Page(pageIndex, pageCount);
-        return false;
-    };
-    const pq::TListingResult result =
-        pq::RunFontListing(analyst, listing.Fonts, callbacks, options.FirstPage, options.LastPage, options.Annotations);
-    context.Progress.Erase();
+    const pq::TListingResult result = RunListing(context, listing.File, analyst, listing.Fonts, callbacks,
+                                                 options.FirstPage, options.LastPage, options.Annotations);
     listing.Listed = true;
     listing.Defined = result.Rows;
     listing.Actual = result.Fonts;
