@@ -418,7 +418,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
     TStream& s = *FAnalyst->FStream;
     const int64_t position = s.Position();
     FAnalyst->SeekObject(n);
-    const TObjectKey key{FKey.Security, n, GenerationAt(s)};
+    TKeyScope scope(*this, n, GenerationAt(s));
     int32_t length = 0;
     SkipObjectHeader(s);
     // Up to "endobj", strings and comments passed over; the data after
@@ -430,7 +430,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
         } else if (token == "/Filter") {
             FAnalyst->ReadNameList(s, filters);
         } else if (token == "stream") {
-            ReadStreamData(s, target, length, filters, key.Security ? &key : nullptr);
+            ReadStreamData(s, target, length, filters, CurrentKey());
         }
         return false;
     });
