@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace pqtest {
@@ -46,6 +49,19 @@ inline std::string Capture(const std::string& command) {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     ::pclose(pipe);
     return out;
+}
+
+// The font objects pdffonts lists for file, the number of its last column
+// but one (options such as "-upw secret" go before the file).
+inline std::set<int> PdffontsObjects(const std::filesystem::path& file, const std::string& options = "") {
+    std::set<int> objects;
+    const std::regex row(R"((\d+)\s+(\d+)\s*$)");
+    std::istringstream lines(Capture("pdffonts " + options + Quote(file) + " 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) objects.insert(std::stoi(m[1]));
+    }
+    return objects;
 }
 
 }  // namespace pqtest

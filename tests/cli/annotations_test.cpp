@@ -49,16 +49,6 @@ std::string FormFields() {
     return b.Build();
 }
 
-std::string Output(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
-}
-
 // "page:object:annotation" of each JSON row.
 std::vector<std::string> JsonRows(const std::string& json) {
     std::vector<std::string> rows;
@@ -160,13 +150,7 @@ TEST(CliAnnotations, HyperrefFormAgreesWithPdffonts) {
     const std::string file = dir / "out.pdf";
     ASSERT_TRUE(fs::exists(file));
 
-    std::set<int> pdffonts;
-    const std::regex row(R"((\d+)\s+(\d+)\s*$)");
-    std::istringstream lines(Output("pdffonts " + Quote(file)));
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, row)) pdffonts.insert(std::stoi(m[1]));
-    }
+    const std::set<int> pdffonts = PdffontsObjects(file);
 
     const auto r = Cli({"list", "--annotations", "--format", "json", file});
     ASSERT_EQ(r.status, pqcli::kExitOk) << r.err;

@@ -101,23 +101,6 @@ std::string WithoutObjects(const std::string& tsv) {
     return out;
 }
 
-// The object column of pdffonts (the next to last field of each row).
-std::set<int> PdffontsObjects(const std::string& text) {
-    std::set<int> objects;
-    std::istringstream in(text);
-    std::string line;
-    for (int skip = 0; skip < 2 && std::getline(in, line); ++skip) {
-    }
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        std::string word;
-        while (words >> word) w.push_back(word);
-        if (w.size() >= 2) objects.insert(std::atoi(w[w.size() - 2].c_str()));
-    }
-    return objects;
-}
-
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> Folder(const fs::path& dir) {
     std::map<std::string, std::string> files;
@@ -235,8 +218,8 @@ TEST_P(EncryptedTwins, ListAndSaveAsThePlainFile) {
             EXPECT_TRUE(Folder(fonts) == Folder(dir.Path() / "plain-fonts"));
             EXPECT_TRUE(Folder(cmaps) == Folder(dir.Path() / "plain-cmaps"));
 
-            const std::string upw = *twin.userPassword ? std::string(" -upw ") + twin.userPassword : "";
-            const auto pdffonts = PdffontsObjects(Capture("pdffonts" + upw + " " + Quote(file) + " 2>/dev/null"));
+            const std::string upw = *twin.userPassword ? std::string("-upw ") + twin.userPassword + " " : "";
+            const auto pdffonts = PdffontsObjects(file, upw);
             EXPECT_FALSE(pdffonts.empty());
             EXPECT_EQ(ListedObjects(list.out), pdffonts);
 

@@ -17,24 +17,6 @@ using namespace pqtest;
 
 namespace {
 
-// The object numbers in pdffonts' last column but one.
-std::set<int> PdffontsObjects(const std::string& file) {
-    std::set<int> objects;
-    FILE* pipe = ::popen(("pdffonts " + Quote(file) + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return objects;
-    std::string text;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    ::pclose(pipe);
-    const std::regex row(R"((\d+)\s+(\d+)\s*$)");
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, row)) objects.insert(std::stoi(m[1]));
-    }
-    return objects;
-}
-
 // The object numbers of our list ("7 x R" in the CSV).
 std::set<int> ListedObjects(const std::string& csv) {
     std::set<int> objects;
