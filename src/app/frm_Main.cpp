@@ -15,8 +15,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSaveFile>
-#include <QSettings>
 #include <QSizeGrip>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -30,7 +28,9 @@
 #include "AppTexts.h"
 #include "Exceptions.h"
 #include "FileNames.h"
+#include "FileSave.h"
 #include "FileWritable.h"
+#include "IniFile.h"
 #include "ListLogic.h"
 #include "PasswordDialog.h"
 #include "Texts.h"
@@ -105,31 +105,6 @@ QString ExtensionOf(const QString& path) {
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-// An existing file is written in place: replacing it through a temporary
-// file would give it a new identity (a hard link would keep the old bytes,
-// the owner would become whoever saved) and fail in a folder the user may
-// not write although the file itself is writable. A new file is made
-// through a temporary file in the same folder, so that a failed save
-// leaves no partial file behind.
-void WriteWholeFile(const QString& fileName, const std::string& bytes) {
-    const auto size = static_cast<qint64>(bytes.size());
-    if (QFileInfo::exists(fileName)) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EFCreateError(LocalBytes(fileName));
-        const bool written = file.write(bytes.data(), size) == size && file.flush();
-        file.close();
-        if (!written || file.error() != QFileDevice::NoError) throw EFCreateError(LocalBytes(fileName));
-        return;
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(LocalBytes(fileName));
-    if (file.write(bytes.data(), size) != size) {
-        file.cancelWriting();
-        throw EFCreateError(LocalBytes(fileName));
-    }
-    if (!file.commit()) throw EFCreateError(LocalBytes(fileName));
-}
-
 }  // namespace
 
 // --- Rows -----------------------------------------------------------------
@@ -152,7 +127,9 @@ TfrmMain::TfrmMain(TUiPrompts* prompts, const QString& iniFileName) : QMainWindo
         prompts = FOwnPrompts.get();
     }
     FPrompts = prompts;
-    FIniFileName = iniFileName.isEmpty() ? IniFileNameFor(QCoreApplication::applicationFilePath()) : iniFileName;
+    FIniFileName = iniFileName.isEmpty() ? SettingsFileFor(QCoreApplication::applicationFilePath(),
+                                                           qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath())
+                                         : iniFileName;
 
     setObjectName(QStringLiteral("frmMain"));
     setFont(FormFont());
@@ -306,45 +283,31 @@ void TfrmMain::FormCreate() {
     setAcceptDrops(true);
 
     // Used as read, without a check against the screen.
-    QSettings ini(FIniFileName, QSettings::IniFormat);
-    ini.beginGroup(QString::fromUtf8(kIniSection));
-    auto readInteger = [&ini](const char* key) {
-        bool ok = false;
-        const int value = ini.value(QString::fromUtf8(key)).toString().trimmed().toInt(&ok);
-        return ok ? value : kDefaultPosition;
-    };
-    const int left = readInteger(kIniLeft);
-    const int top = readInteger(kIniTop);
-    move(left, top);
-    ini.endGroup();
-    ini.beginGroup(QString::fromUtf8(kIniReadingSection));
-    actWideReading->setChecked(ini.value(QString::fromUtf8(kIniWide)).toString().trimmed() == QStringLiteral("1"));
-    ini.endGroup();
+    const TIniFile ini(FIniFileName);
+    const QString section = QString::fromUtf8(kIniSection);
+    move(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
+         ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition));
+    actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
+                               QStringLiteral("1"));
     // Connected only now, so that reading the setting does not write it.
     connect(actWideReading, &QAction::toggled, this, &TfrmMain::actWideReadingToggled);
 }
 
 void TfrmMain::actWideReadingToggled(bool checked) {
-    // Kept at once: the choice holds from the next file opened on.
-    QSettings ini(FIniFileName, QSettings::IniFormat);
-    ini.beginGroup(QString::fromUtf8(kIniReadingSection));
-    ini.setValue(QString::fromUtf8(kIniWide), checked ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.endGroup();
-    ini.sync();
+    // Kept at once: the choice holds from the next file opened on, also
+    // when the program does not end normally.
+    TIniFile(FIniFileName)
+        .WriteString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide),
+                     checked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
 
 void TfrmMain::FormClose() {
-    QSettings ini(FIniFileName, QSettings::IniFormat);
-    // By default the file is replaced through a temporary one, which fails
-    // in a folder the user cannot write although the file is writable.
-    ini.setAtomicSyncRequired(false);
-    ini.beginGroup(QString::fromUtf8(kIniSection));
-    ini.setValue(QString::fromUtf8(kIniLeft), QString::number(x()));
-    ini.setValue(QString::fromUtf8(kIniTop), QString::number(y()));
-    ini.endGroup();
-    ini.sync();
+    const TIniFile ini(FIniFileName);
+    const QString section = QString::fromUtf8(kIniSection);
+    ini.WriteString(section, QString::fromUtf8(kIniLeft), QString::number(x()));
+    ini.WriteString(section, QString::fromUtf8(kIniTop), QString::number(y()));
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -623,7 +586,7 @@ void TfrmMain::SpeedButton2Click() {
         if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
 
         CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        WriteWholeFile(FSaveDialog->FileName, stream.Data());
+        SaveFileContent(LocalBytes(FSaveDialog->FileName), stream.Data());
     } catch (...) {
         FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
     }
@@ -641,7 +604,7 @@ void TfrmMain::SpeedButton1Click() {
 
         CheckFileWritable(LocalBytes(FSaveDialog->FileName));
         if (!record->FCMap) throw EFCreateError(LocalBytes(FSaveDialog->FileName));
-        WriteWholeFile(FSaveDialog->FileName, record->FCMap->Data());
+        SaveFileContent(LocalBytes(FSaveDialog->FileName), record->FCMap->Data());
     } catch (...) {
         FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
     }

@@ -2,6 +2,7 @@
 // and message boxes are answered by FakePrompts, which records every call
 // together with the state of the windows at that moment.
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "AppTexts.h"
 #include "DialogEx.h"
 #include "FileNames.h"
+#include "IniFile.h"
 #include "ListLogic.h"
 #include "PdfBuilder.h"
 #include "ShellLinkBuilder.h"
@@ -148,6 +150,26 @@ std::string SaveDocument() {
         .StreamObj(111, "/Subtype /Type1C", kWindowsFont)
         .Xref("/Root 1 0 R");
     return b.Build();
+}
+
+// One page, one embedded TrueType font whose program is the given bytes,
+// with a short ToUnicode CMap.
+std::string EmbeddedFontDocument(const std::string& program) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> >>")
+        .Obj(4, "<< /Type /Font /Subtype /TrueType /BaseFont /Big /FontDescriptor 5 0 R /ToUnicode 7 0 R >>")
+        .Obj(5, "<< /Type /FontDescriptor /FontName /Big /FontFile2 6 0 R >>")
+        .StreamObj(6, "", program)
+        .StreamObj(7, "", kToUnicode)
+        .Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 QString ReadFile(const QString& path) {
@@ -826,6 +848,63 @@ private slots:
         QCOMPARE(ReadFile(target), expected);
     }
 
+    // A font that the disk cannot hold leaves the file it was to replace
+    // whole, and no other file; one that fits is written into that same
+    // file, a shorter one cutting it to its own length.
+    void saveOnAFullDiskKeepsTheOldFile() {
+        const QString disk = Path("disk");
+        QVERIFY(QDir().mkpath(disk));
+        const QByteArray mountPoint = QFile::encodeName(disk);
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("a small file system to fill needs the right to mount one");
+        struct Unmount {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{mountPoint};
+
+        const std::string program = std::string("\x00\x01\x00\x00", 4) + std::string(21848, 'T');
+        main->OpenDocument(Write("big.pdf", EmbeddedFontDocument(program)));
+        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        QVERIFY(main->SpeedButton2->isEnabled());
+
+        const QString target = disk + "/Big.ttf";
+        const std::string old(12 * 1024, 'o');
+        Write("disk/Big.ttf", old);
+        const QString link = disk + "/link.ttf";
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        const ino_t inode = InodeOf(target);
+        {
+            QFile filler(disk + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        const QStringList files = {"Big.ttf", "filler", "link.ttf"};
+        auto listing = [&] { return QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+
+        prompts->SaveAnswers = {target, disk + "/New.ttf"};
+        main->SpeedButton2->click();
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "message", "save", "message"}));
+        QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
+        QCOMPARE(ReadFile(target), QString::fromStdString(old));
+        QCOMPARE(listing(), files);
+
+        QVERIFY(QFile::remove(disk + "/filler"));
+        prompts->Calls.clear();
+        prompts->SaveAnswers = {target};
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(ReadFile(link), QString::fromLatin1(program));
+        QCOMPARE(InodeOf(target), inode);
+
+        prompts->SaveAnswers = {target};
+        main->SpeedButton1->click();
+        QCOMPARE(ReadFile(link), QString::fromLatin1("\n\n" + kToUnicode));
+        QCOMPARE(listing(), (QStringList{"Big.ttf", "link.ttf"}));
+    }
+
     // --- Settings, help and closing ------------------------------------------------
 
     void positionKeptWhenOnlyTheIniFileIsWritable() {
@@ -936,6 +1015,69 @@ private slots:
         QCOMPARE(prompts->Calls[1].Text, Jp(kMsgPasswordWrong));
         QCOMPARE(main->RowCount(), 1);
         QCOMPARE(main->windowTitle(), ListedCaption(QStringLiteral("locked.pdf"), 1));
+    }
+
+    void settingsFilePlace_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("configHome");
+        QTest::addColumn<QString>("expected");
+        const QString here = QDir::tempPath();
+        QTest::newRow("writable folder: beside the program") << here + "/pdfquarrier"
+                                                             << "/cfg" << here + "/pdfquarrier.ini";
+        QTest::newRow("system folder: the user's configuration") << "/nonexistent/bin/pdfquarrier"
+                                                                 << "/cfg"
+                                                                 << "/cfg/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("no configuration folder set") << "/nonexistent/bin/pdfquarrier"
+                                                     << ""
+                                                     << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("relative configuration folder ignored") << "/nonexistent/bin/pdfquarrier"
+                                                               << "cfg"
+                                                               << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+    }
+
+    void settingsFilePlace() {
+        QFETCH(QString, program);
+        QFETCH(QString, configHome);
+        QFETCH(QString, expected);
+        QCOMPARE(SettingsFileFor(program, configHome, "/home/u"), expected);
+    }
+
+    // An installed program cannot write beside itself: the choice and the
+    // position are kept in the user's configuration folder, made on demand.
+    void settingsKeptForAnInstalledProgram() {
+        const QString config = Path("config");
+        const QString ini = SettingsFileFor("/nonexistent/bin/pdfquarrier", config, "/home/u");
+        QCOMPARE(ini, config + "/pdfquarrier/pdfquarrier.ini");
+        prog.reset();
+        main = std::make_unique<TfrmMain>(prompts.get(), ini);
+        main->actWideReading->trigger();
+        QVERIFY(QFile::exists(ini));  // at once, not only at close
+        main->move(140, 60);
+        main->close();
+        main = std::make_unique<TfrmMain>(prompts.get(), ini);
+        QVERIFY(main->WideReading());
+        QCOMPARE(main->pos(), QPoint(140, 60));
+    }
+
+    // The settings file is written in place: a hard link to it sees every
+    // change, and lines the program does not know stay.
+    void settingsFileWrittenInPlace() {
+        Write("pdfquarrier.ini", "; kept\n[frmMain]\nLeft=5\nTop=6\n\n[Other]\nKey=v\n");
+        const QString link = Path("link.ini");
+        QCOMPARE(::link(QFile::encodeName(IniPath()).constData(), QFile::encodeName(link).constData()), 0);
+        const ino_t inode = InodeOf(IniPath());
+        NewWindows();
+        QCOMPARE(main->pos(), QPoint(5, 6));
+        main->actWideReading->trigger();
+        QCOMPARE(InodeOf(IniPath()), inode);
+        QCOMPARE(TIniFile(link).ReadString("reading", "wide"), QStringLiteral("1"));
+        main->move(70, 80);
+        main->close();
+        QCOMPARE(InodeOf(IniPath()), inode);
+        QCOMPARE(ReadFile(link),
+                 QStringLiteral("; kept\n[frmMain]\nLeft=70\nTop=80\n\n[Other]\nKey=v\n\n[Reading]\nWide=1\n"));
+        QCOMPARE(QDir(dir->path()).entryList({"*.ini*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"link.ini", "pdfquarrier.ini"}));
     }
 
     void iniFileBesideTheExecutable() {
