@@ -1,0 +1,58 @@
+// The window on a long document, offscreen: the time from the open command
+// to the full list, the peak memory of the process, and the time of a
+// column sort. Run by bench/window_long.sh.
+//
+//   pq_window_bench FILE.pdf
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "frm_Main.h"
+#include "frm_Prog.h"
+
+namespace {
+
+long PeakMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pq_window_bench FILE.pdf\n");
+        return 2;
+    }
+    const QString ini = QDir::tempPath() + QStringLiteral("/pq_window_bench.ini");
+    std::printf("before the window: %ld MB\n", PeakMegabytes());
+    pq::TfrmMain main(nullptr, ini);
+    pq::TfrmProg prog(&main);
+    main.show();
+    QApplication::processEvents();
+
+    QElapsedTimer timer;
+    timer.start();
+    main.OpenDocument(QString::fromLocal8Bit(argv[1]));
+    QApplication::processEvents();  // the list shows its rows
+    std::printf("open and list: %.2f s, %d rows, peak %ld MB\n", timer.elapsed() / 1000.0, main.RowCount(),
+                PeakMegabytes());
+
+    for (int column : {1, 0, 6, 0}) {
+        timer.restart();
+        main.ListView1ColumnClick(column);
+        QApplication::processEvents();
+        std::printf("sort by column %d: %.2f s\n", column, timer.elapsed() / 1000.0);
+    }
+    std::printf("peak %ld MB\n", PeakMegabytes());
+    QFile::remove(ini);
+    return 0;
+}
