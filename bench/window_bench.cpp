@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <cstdio>
 
 #include "frm_Main.h"

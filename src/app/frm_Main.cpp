@@ -16,12 +16,14 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QSizeGrip>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "AppLook.h"
@@ -79,6 +81,17 @@ public:
         LayoutPanels();
     }
 
+    // A count panel grows to show its whole text: a long document's row
+    // count must not lose its last digits.
+    void LayoutPanels() {
+        const int h = height();
+        const int one = std::max(150, FPanels[1]->sizeHint().width());
+        const int two = std::max(100, FPanels[2]->sizeHint().width());
+        FPanels[0]->setGeometry(0, 0, 300, h);
+        FPanels[1]->setGeometry(300, 0, one, h);
+        FPanels[2]->setGeometry(300 + one, 0, std::max(two, width() - 300 - one), h);
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QStatusBar::resizeEvent(event);
@@ -86,13 +99,6 @@ protected:
     }
 
 private:
-    void LayoutPanels() {
-        const int h = height();
-        FPanels[0]->setGeometry(0, 0, 300, h);
-        FPanels[1]->setGeometry(300, 0, 150, h);
-        FPanels[2]->setGeometry(450, 0, std::max(100, width() - 450), h);
-    }
-
     std::array<QLabel*, 3>& FPanels;
 };
 
@@ -106,18 +112,6 @@ QString ExtensionOf(const QString& path) {
 }
 
 }  // namespace
-
-// --- Rows -----------------------------------------------------------------
-
-TFontListItem::TFontListItem(TfrmMain& owner, const TFontRowTexts& texts, const TPDFFontResource* data)
-    : QTreeWidgetItem(UserType), FOwner(owner), FTexts(texts), FData(data) {
-    for (int column = 0; column < static_cast<int>(texts.size()); ++column)
-        setText(column, FromCp932(texts[static_cast<size_t>(column)]));
-}
-
-bool TFontListItem::operator<(const QTreeWidgetItem& other) const {
-    return FOwner.ListView1Compare(*this, static_cast<const TFontListItem&>(other)) < 0;
-}
 
 // --- Construction ---------------------------------------------------------
 
@@ -228,15 +222,13 @@ void TfrmMain::BuildToolBar() {
 }
 
 void TfrmMain::BuildList() {
-    ListView1 = new QTreeWidget(this);
+    ListModel = new TFontListModel(this);
+    ListView1 = new QTreeView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setFont(ListFont());
-    ListView1->setColumnCount(8);
-    ListView1->setHeaderLabels({QStringLiteral("ページ"), QStringLiteral("オリジナルフォント"), QStringLiteral("種類"),
-                                QStringLiteral("エンコーディング"), QStringLiteral("埋めこみ"), QStringLiteral("CMap"),
-                                QStringLiteral("オブジェクト番号"), QStringLiteral("オブジェクト名")});
-    const int widths[8] = {50, 150, 65, 120, 70, 50, 120, 120};
-    for (int i = 0; i < 8; ++i) ListView1->setColumnWidth(i, widths[i]);
+    ListView1->setModel(ListModel);
+    const int widths[TFontListModel::kColumnCount] = {50, 150, 65, 120, 70, 50, 120, 120};
+    for (int i = 0; i < TFontListModel::kColumnCount; ++i) ListView1->setColumnWidth(i, widths[i]);
     // The list sorts only on request (ListView1ColumnClick); the toolkit's
     // own sorting would also make the headers unclickable when off.
     ListView1->header()->setStretchLastSection(false);
@@ -257,7 +249,28 @@ void TfrmMain::BuildList() {
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, &TfrmMain::ListView1ColumnClick);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::ListViewSelectionChanged);
-    setCentralWidget(ListView1);
+
+    NoticeBar = new QLabel(this);
+    NoticeBar->setObjectName(QStringLiteral("NoticeBar"));
+    NoticeBar->setWordWrap(true);
+    NoticeBar->setMargin(4);
+    NoticeBar->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff4c2; color: #000; border-bottom: 1px solid #c8b560; }"));
+    NoticeBar->hide();
+
+    ListSplitter = new QSplitter(Qt::Vertical, this);
+    ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
+    ListSplitter->setChildrenCollapsible(false);
+    ListSplitter->addWidget(ListView1);
+    ListSplitter->setStretchFactor(0, 1);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(NoticeBar);
+    layout->addWidget(ListSplitter, 1);
+    setCentralWidget(client);
 }
 
 void TfrmMain::BuildStatusBar() {
@@ -484,16 +497,13 @@ void TfrmMain::ListFonts() {
 }
 
 void TfrmMain::AddFontItem(int32_t pageNumber, const TPDFFontResource& record) {
-    FPendingRows.push_back(std::make_unique<TFontListItem>(*this, FontRowTexts(pageNumber, record), &record));
+    FPendingRows.push_back({pageNumber, &record});
 }
 
 void TfrmMain::FlushRows() {
     if (FPendingRows.empty()) return;
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(FPendingRows.size()));
-    for (auto& row : FPendingRows) rows.append(row.release());
-    FPendingRows.clear();
-    ListView1->addTopLevelItems(rows);
+    ListModel->Append(std::move(FPendingRows));
+    FPendingRows = {};
 }
 
 void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position) {
@@ -508,35 +518,37 @@ void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position
 // --- The list -----------------------------------------------------------------
 
 void TfrmMain::ClearRows() {
-    FPendingRows.clear();
+    FPendingRows = {};
     FClearing = true;
-    ListView1->clear();
+    ListModel->Clear();
     FClearing = false;
 }
 
-TFontListItem* TfrmMain::Row(int index) const { return static_cast<TFontListItem*>(ListView1->topLevelItem(index)); }
+int TfrmMain::RowCount() const { return ListModel->Count(); }
 
-int TfrmMain::RowCount() const { return ListView1->topLevelItemCount(); }
+QString TfrmMain::RowText(int row, int column) const { return FromCp932(ListModel->Text(row, column)); }
+
+const TPDFFontResource* TfrmMain::RowRecord(int row) const { return ListModel->Row(row).Record; }
 
 QString TfrmMain::PanelText(int index) const { return Panels[static_cast<size_t>(index)]->text(); }
 
-void TfrmMain::SetPanel(int index, const QString& text) { Panels[static_cast<size_t>(index)]->setText(text); }
+void TfrmMain::SetPanel(int index, const QString& text) {
+    Panels[static_cast<size_t>(index)]->setText(text);
+    static_cast<TStatusBar*>(StatusBar1)->LayoutPanels();
+}
+
+QString TfrmMain::NoticeText() const { return NoticeBar->isHidden() ? QString() : NoticeBar->text(); }
 
 void TfrmMain::ListView1ColumnClick(int column) {
     FSortColumn = column;
-    ListView1->sortItems(column, Qt::AscendingOrder);
+    ListModel->SortByColumn(column, FSortDescending);
     FSortDescending = !FSortDescending;
 }
 
-int TfrmMain::ListView1Compare(const TFontListItem& row1, const TFontListItem& row2) const {
+int TfrmMain::ListView1Compare(int row1, int row2) const {
     int result = 0;
-    if (FSortColumn == 0) {
-        result = CompareRowTexts(row1.Texts()[0], row2.Texts()[0]);
-    } else if (FSortColumn >= 1 && FSortColumn <= 10) {
-        // Sub-item FSortColumn - 1, which is text FSortColumn of the row.
-        const auto index = static_cast<size_t>(FSortColumn);
-        if (index < row1.Texts().size()) result = CompareRowTexts(row1.Texts()[index], row2.Texts()[index]);
-    }
+    if (FSortColumn >= 0 && FSortColumn <= 10 && FSortColumn < TFontListModel::kColumnCount)
+        result = CompareRowTexts(ListModel->Text(row1, FSortColumn), ListModel->Text(row2, FSortColumn));
     return SortResult(result, FSortDescending);
 }
 
@@ -544,16 +556,16 @@ void TfrmMain::ListViewSelectionChanged(const QItemSelection& selected, const QI
     if (FClearing) return;
     // The row that lost the selection first, so the buttons follow the new one.
     for (const QModelIndex& index : deselected.indexes())
-        if (index.column() == 0) ListView1SelectItem(ListView1->itemFromIndex(index), false);
+        if (index.column() == 0) ListView1SelectItem(index.row(), false);
     for (const QModelIndex& index : selected.indexes())
-        if (index.column() == 0) ListView1SelectItem(ListView1->itemFromIndex(index), true);
+        if (index.column() == 0) ListView1SelectItem(index.row(), true);
 }
 
-void TfrmMain::ListView1SelectItem(QTreeWidgetItem* item, bool) {
+void TfrmMain::ListView1SelectItem(int row, bool) {
     SpeedButton1->setEnabled(false);
     SpeedButton2->setEnabled(false);
-    if (RowCount() == 0 || !FFontList || !item) return;
-    const TPDFFontResource* record = static_cast<TFontListItem*>(item)->Data();
+    if (RowCount() == 0 || !FFontList || row < 0 || row >= RowCount()) return;
+    const TPDFFontResource* record = RowRecord(row);
     if (!record || record->FError) return;
     SpeedButton2->setEnabled(record->FEmbedded);
     SpeedButton1->setEnabled(record->HasCMap());
@@ -561,9 +573,9 @@ void TfrmMain::ListView1SelectItem(QTreeWidgetItem* item, bool) {
 
 const TPDFFontResource* TfrmMain::SelectedRecord() const {
     if (!FFontList || RowCount() == 0) return nullptr;
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
     if (selected.isEmpty()) return nullptr;
-    return static_cast<TFontListItem*>(selected.constFirst())->Data();
+    return RowRecord(selected.constFirst().row());
 }
 
 // --- Saving ---------------------------------------------------------------------

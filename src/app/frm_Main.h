@@ -5,13 +5,13 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QTreeWidgetItem>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "DialogEx.h"
+#include "FontListModel.h"
 #include "FontListing.h"
 #include "PDFAnalyst.h"
 #include "PDFQuarrier.h"
@@ -23,28 +23,13 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
+class QSplitter;
+class QTreeView;
 
 namespace pq {
 
 class TfrmMain;
 class TfrmProg;
-
-// One row of the list: its texts in code page 932, as the sort compares
-// them, and the record it shows, owned by the main window's font list.
-class TFontListItem : public QTreeWidgetItem {
-public:
-    TFontListItem(TfrmMain& owner, const TFontRowTexts& texts, const TPDFFontResource* data);
-
-    const TFontRowTexts& Texts() const { return FTexts; }
-    const TPDFFontResource* Data() const { return FData; }
-    bool operator<(const QTreeWidgetItem& other) const override;
-
-private:
-    TfrmMain& FOwner;
-    TFontRowTexts FTexts;
-    const TPDFFontResource* FData;
-};
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -71,7 +56,13 @@ public:
     QAction* ToolButton4;
     QToolButton* SpeedButton2;
     QToolButton* SpeedButton1;
-    QTreeWidget* ListView1;
+    QTreeView* ListView1;
+    TFontListModel* ListModel;
+    // The list and what shows the selected row's font below it.
+    QSplitter* ListSplitter;
+    // Above the list, shown only when the document needs a word of warning
+    // (a rebuilt table, objects the classic reading does not see).
+    QLabel* NoticeBar;
     QStatusBar* StatusBar1;
     std::array<QLabel*, 3> Panels;
 
@@ -91,10 +82,14 @@ public:
     // The first dropped file; the others of a drop are ignored.
     void WMDropFiles(const QString& path);
 
-    int ListView1Compare(const TFontListItem& row1, const TFontListItem& row2) const;
-    TFontListItem* Row(int index) const;
+    // Two rows by the texts of the sort column, in its direction.
+    int ListView1Compare(int row1, int row2) const;
     int RowCount() const;
+    QString RowText(int row, int column) const;
+    const TPDFFontResource* RowRecord(int row) const;
     QString PanelText(int index) const;
+    void SetPanel(int index, const QString& text);
+    QString NoticeText() const;
     const QString& IniFileName() const { return FIniFileName; }
     // Whether documents are opened with the wider reading (the File menu's
     // checkable item, kept in the INI file).
@@ -109,7 +104,7 @@ public slots:
     void GoHomeClick();
     void Exit1Click();
     void ListView1ColumnClick(int column);
-    void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
+    void ListView1SelectItem(int row, bool selected);
     void SpeedButton2Click();
     void SpeedButton1Click();
     void actWideReadingToggled(bool checked);
@@ -131,15 +126,14 @@ private:
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
     void ClearRows();
-    void SetPanel(int index, const QString& text);
     const TPDFFontResource* SelectedRecord() const;
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
     void FlushRows();
 
-    // Rows made during a run, put into the list in one go: the list view
-    // lays out all its rows again after every insertion that it sees.
-    std::vector<std::unique_ptr<TFontListItem>> FPendingRows;
+    // Rows made during a run, put into the list in one go: the view lays
+    // out its rows again after every insertion that it sees.
+    std::vector<TFontRow> FPendingRows;
     std::unique_ptr<TUiPrompts> FOwnPrompts;
     TUiPrompts* FPrompts;
     QString FIniFileName;

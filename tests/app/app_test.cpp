@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QtTest>
 #include <memory>
@@ -207,14 +207,15 @@ private:
     }
     QStringList Column(int column) const {
         QStringList texts;
-        for (int i = 0; i < main->RowCount(); ++i) texts << main->Row(i)->text(column);
+        for (int i = 0; i < main->RowCount(); ++i) texts << main->RowText(i, column);
         return texts;
     }
-    TFontListItem* RowNamed(const QString& resourceName) const {
+    int RowNamed(const QString& resourceName) const {
         for (int i = 0; i < main->RowCount(); ++i)
-            if (main->Row(i)->text(7) == resourceName) return main->Row(i);
-        return nullptr;
+            if (main->RowText(i, 7) == resourceName) return i;
+        return -1;
     }
+    void Select(int row) const { main->ListView1->setCurrentIndex(main->ListModel->index(row, 0)); }
     void Drop(const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);
@@ -261,9 +262,9 @@ private slots:
         const QStringList titles = {"ページ", "オリジナルフォント", "種類",          "エンコーディング", "埋めこみ",
                                     "CMap",   "オブジェクト番号",   "オブジェクト名"};
         const int widths[] = {50, 150, 65, 120, 70, 50, 120, 120};
-        QCOMPARE(main->ListView1->columnCount(), 8);
+        QCOMPARE(main->ListModel->columnCount(), 8);
         for (int i = 0; i < 8; ++i) {
-            QCOMPARE(main->ListView1->headerItem()->text(i), titles[i]);
+            QCOMPARE(main->ListModel->headerData(i, Qt::Horizontal).toString(), titles[i]);
             QCOMPARE(main->ListView1->columnWidth(i), widths[i]);
         }
         main->show();
@@ -377,7 +378,7 @@ private slots:
 
     void openingAgainClearsFirst() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         QVERIFY(main->SpeedButton1->isEnabled() && main->SpeedButton2->isEnabled());
 
         main->OpenDocument(Write("broken.pdf", "%PDF-1.4\n"));
@@ -478,8 +479,8 @@ private slots:
         QVERIFY(!prog->isVisible());
         if (!pages.isEmpty()) {
             const QStringList expected = {"   1", "Helvetica", "Type1", "標準", "ｘ", "ｘ", "100 x R", "/F1"};
-            for (int c = 0; c < 8; ++c) QCOMPARE(main->Row(0)->text(c), expected[c]);
-            QVERIFY(main->Row(0)->Data() == &main->FFontList->Items(0));
+            for (int c = 0; c < 8; ++c) QCOMPARE(main->RowText(0, c), expected[c]);
+            QVERIFY(main->RowRecord(0) == &main->FFontList->Items(0));
         }
     }
 
@@ -605,12 +606,15 @@ private slots:
     }
 
     void columnClicksToggleTheDirection() {
-        const TFontRowTexts rows[] = {
-            {"   1", "A", "Type1", "", "", "", "10 x R", "/F1"},
-            {"   2", "B", "TrueType", "", "", "", "9 x R", "/F2"},
-            {"  10", "C", "Type0", "", "", "", "12 x R", "/F3"},
+        auto record = [](const char* font, const char* type, int32_t object) {
+            auto r = std::make_unique<TPDFFontResource>("/F", object);
+            r->FBaseFont = font;
+            r->FFontType = type;
+            return r;
         };
-        for (const auto& texts : rows) main->ListView1->addTopLevelItem(new TFontListItem(*main, texts, nullptr));
+        std::unique_ptr<TPDFFontResource> records[] = {record("A", "Type1", 10), record("B", "TrueType", 9),
+                                                       record("C", "Type0", 12)};
+        main->ListModel->Append({{1, records[0].get()}, {2, records[1].get()}, {10, records[2].get()}});
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         QHeaderView* header = main->ListView1->header();
@@ -643,16 +647,13 @@ private slots:
                                                        record(false, true, true), record(false, true, false),
                                                        record(false, false, true)};
         const bool expected[][2] = {{false, false}, {false, false}, {true, true}, {true, false}, {false, true}};
-        for (const auto& r : records) {
-            const TFontRowTexts texts{"   1", "F", "Type1", "", "", "", "5 x R", "/F"};
-            main->ListView1->addTopLevelItem(new TFontListItem(*main, texts, r.get()));
-        }
+        for (const auto& r : records) main->ListModel->Append({{1, r.get()}});
         for (int i = 0; i < 5; ++i) {
-            main->ListView1->setCurrentItem(main->Row(i));
+            Select(i);
             QCOMPARE(main->SpeedButton2->isEnabled(), expected[i][0]);
             QCOMPARE(main->SpeedButton1->isEnabled(), expected[i][1]);
         }
-        main->ListView1->setCurrentItem(main->Row(2));
+        Select(2);
         // Without a selection the buttons keep the state of the row that lost
         // it, and pressing them does nothing.
         main->ListView1->clearSelection();
@@ -660,7 +661,7 @@ private slots:
         main->SpeedButton2->click();
         main->SpeedButton1->click();
         QVERIFY(prompts->Calls.empty());
-        main->ListView1->clear();
+        main->ListModel->Clear();
     }
 
     // --- Saving --------------------------------------------------------------------
@@ -757,7 +758,7 @@ private slots:
 
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
         QCOMPARE(main->RowCount(), 4);
-        main->ListView1->setCurrentItem(RowNamed(row));
+        Select(RowNamed(row));
         QVERIFY(main->SpeedButton2->isEnabled());
         const QString target = Path("saved.bin");
         prompts->SaveAnswers = {target};
@@ -774,7 +775,7 @@ private slots:
 
     void saveCMapText() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         QVERIFY(main->SpeedButton1->isEnabled());
         const QString target = Path("Arial.txt");
         prompts->SaveAnswers = {QString(), target};
@@ -800,7 +801,7 @@ private slots:
 
     void saveRefusesReadOnlyTarget() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         const QString target = Write("kept.ttf", "old");
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0444) == 0);
         for (QToolButton* button : {main->SpeedButton2, main->SpeedButton1}) {
@@ -816,7 +817,7 @@ private slots:
 
     void saveIntoMissingFolderFails() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         prompts->SaveAnswers = {Path("no/such/folder/Arial.ttf")};
         main->SpeedButton2->click();
         QCOMPARE(prompts->Kinds(), (QStringList{"save", "message"}));
@@ -824,7 +825,7 @@ private slots:
 
     void saveOverAnExistingFileWritesIntoIt() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         const QString expected = QString::fromLatin1("\n\n" + kToUnicode);
         // A hard link sees the new bytes: the file keeps its identity.
         const QString target = Write("Arial.txt", "old");
@@ -864,7 +865,7 @@ private slots:
 
         const std::string program = std::string("\x00\x01\x00\x00", 4) + std::string(21848, 'T');
         main->OpenDocument(Write("big.pdf", EmbeddedFontDocument(program)));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         QVERIFY(main->SpeedButton2->isEnabled());
 
         const QString target = disk + "/Big.ttf";

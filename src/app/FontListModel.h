@@ -1,0 +1,52 @@
+#pragma once
+// The rows of the font list as a table model: each row is a page number and
+// the record it shows (owned by the main window's font list), and its texts
+// are made only when the view asks for them. A long document's hundreds of
+// thousands of rows then cost a few bytes each instead of a widget item
+// with eight strings.
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FontListing.h"
+#include "PDFQuarrier.h"
+
+namespace pq {
+
+struct TFontRow {
+    int32_t Page;
+    const TPDFFontResource* Record;  // none only for rows made by hand
+};
+
+class TFontListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumnCount = 8;
+
+    explicit TFontListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The row's text in column (code page 932), as the sort compares it.
+    std::string Text(int row, int column) const;
+    const TFontRow& Row(int row) const { return FRows[static_cast<size_t>(row)]; }
+    int Count() const { return static_cast<int>(FRows.size()); }
+
+    void Append(std::vector<TFontRow>&& rows);
+    void Clear();
+    // Orders the rows by the texts of column, compared as the list has
+    // always compared them (ListLogic.h), reversed when descending; rows
+    // that compare equal keep their order. The selection and the current
+    // row follow their rows.
+    void SortByColumn(int column, bool descending);
+
+private:
+    std::vector<TFontRow> FRows;
+};
+
+}  // namespace pq
