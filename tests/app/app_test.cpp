@@ -580,6 +580,23 @@ private slots:
         QVERIFY(!prog->isVisible());
     }
 
+    // A long document's counts are shown whole, however wide they are; short
+    // ones keep the panels' widths.
+    void countPanelsShowWholeNumbers() {
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        main->SetPanel(1, FormatCp932(kFmtDefinedFonts, 3));
+        main->SetPanel(2, FormatCp932(kFmtActualFonts, 1));
+        QCOMPARE(main->Panels[1]->width(), 150);
+        QCOMPARE(main->Panels[2]->x(), 450);
+
+        main->SetPanel(1, FormatCp932(kFmtDefinedFonts, 400000));
+        main->SetPanel(2, FormatCp932(kFmtActualFonts, 123456789));
+        QVERIFY(main->Panels[1]->sizeHint().width() > 150);
+        for (int i : {1, 2}) QVERIFY(main->Panels[i]->width() >= main->Panels[i]->sizeHint().width());
+        QCOMPARE(main->Panels[2]->x(), main->Panels[1]->geometry().right() + 1);
+    }
+
     // --- Sorting and selection ---------------------------------------------------
 
     void compareRowTexts_data() {
@@ -622,6 +639,7 @@ private slots:
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
         };
+        Select(1);  // B
         click(0);
         QCOMPARE(Column(0), (QStringList{"   1", "   2", "  10"}));
         click(0);
@@ -633,6 +651,10 @@ private slots:
         click(6);
         QCOMPARE(Column(6), (QStringList{"10 x R", "12 x R", "9 x R"}));
         QCOMPARE(main->FSortColumn, 6);
+        // The selection moved with its row.
+        const QModelIndexList selected = main->ListView1->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(main->RowText(selected[0].row(), 1), QStringLiteral("B"));
     }
 
     void buttonsFollowTheSelection() {
