@@ -35,6 +35,7 @@
 #include "IniFile.h"
 #include "ListLogic.h"
 #include "PasswordDialog.h"
+#include "ReadingHints.h"
 #include "Texts.h"
 #include "frm_Prog.h"
 #include "m_Link.h"
@@ -416,32 +417,49 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     FFontList->Clear();
     SpeedButton1->setEnabled(false);
     SpeedButton2->setEnabled(false);
+    SetNotice(QString());
 
+    // A refusal of the classic reading names the menu item when the wider
+    // reading would open the file.
+    auto refuse = [this, &path](const char* message) {
+        QString text = FromCp932(message);
+        if (!WideReading() && ProbeWideReading(LocalBytes(path)).Opens)
+            text += QStringLiteral("\n\n") + WideReadingHint();
+        FPrompts->ErrorBox(this, text);
+    };
     if (failure) {
         FAnalyst = std::make_unique<TPDFAnalyst>();
-        FPrompts->ErrorBox(this, FromCp932(failure));
+        refuse(failure);
         return;
     }
+    TWideProbe probe;
     if (loaded) {
         FAnalyst = std::move(loaded);
-        setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
-        if (FAnalyst->FObjectCount == 0) return;
     } else {
         FAnalyst = std::make_unique<TPDFAnalyst>();
         try {
             FAnalyst->LoadFromFile(LocalBytes(path));
-            setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
-            if (FAnalyst->FObjectCount == 0) return;
         } catch (...) {
-            FPrompts->ErrorBox(this, FromCp932(kMsgDamaged));
+            refuse(kMsgDamaged);
             return;
         }
     }
+    setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
+    if (FAnalyst->FObjectCount == 0) return;
     if (!FAnalyst->ContentReadable()) {
-        FPrompts->ErrorBox(this, FromCp932(kMsgEncrypted));
+        refuse(kMsgEncrypted);
         return;
     }
+    // Objects the classic reading cannot see make a list that looks
+    // complete and is not.
+    if (!FAnalyst->FWideReading) probe = ProbeWideReading(LocalBytes(path));
+    SetNotice(ReadingNotice(*FAnalyst, probe));
     ListFonts();
+}
+
+void TfrmMain::SetNotice(const QString& text) {
+    NoticeBar->setText(text);
+    NoticeBar->setHidden(text.isEmpty());
 }
 
 // --- The listing run ----------------------------------------------------------

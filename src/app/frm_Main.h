@@ -127,6 +127,7 @@ private:
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
     void ClearRows();
     const TPDFFontResource* SelectedRecord() const;
+    void SetNotice(const QString& text);
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
     void FlushRows();

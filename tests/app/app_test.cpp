@@ -35,6 +35,7 @@
 #include "IniFile.h"
 #include "ListLogic.h"
 #include "PdfBuilder.h"
+#include "ReadingHints.h"
 #include "ShellLinkBuilder.h"
 #include "Texts.h"
 #include "frm_Main.h"
@@ -349,6 +350,69 @@ private slots:
         }
         QVERIFY(main->isEnabled());
         QVERIFY(!prog->isVisible());
+    }
+
+    // What the list cannot show is said above it, and a refusal of the
+    // classic reading names the menu item when the wider reading opens the
+    // file; a sound file or one nothing opens gets the old words alone.
+    void readingNotices_data() {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("notice");  // a part of it; empty: none
+        QTest::addColumn<int>("rows");        // -1: not checked
+
+        PdfBuilder hybrid("1.4");
+        hybrid.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> >>")
+            .ObjStm(10,
+                    {{4, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> >>"}, {20, kHelvetica}})
+            .HybridXref(30, "/Root 1 0 R");
+        const std::string hybridBytes = hybrid.Build();
+        // startxref a few bytes off, as a hand edit leaves it.
+        std::string shifted = OneFontDocument(2);
+        const size_t at = shifted.rfind("startxref") + 10;
+        const size_t end = shifted.find('\n', at);
+        shifted.replace(at, end - at, std::to_string(std::stoi(shifted.substr(at, end - at)) - 3));
+        const std::string sound = OneFontDocument(2);
+        const auto bytes = [](const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); };
+
+        const QString item = QStringLiteral("「PDF 1.5以降も開く」");
+        QTest::newRow("hybrid, classic reading") << bytes(hybridBytes) << false << false << item << -1;
+        QTest::newRow("hybrid, wider reading") << bytes(hybridBytes) << true << false << QString() << 2;
+        QTest::newRow("startxref off, classic reading") << bytes(shifted) << false << true << QString() << 0;
+        QTest::newRow("startxref off, wider reading") << bytes(shifted) << true << false << "再構築" << 2;
+        QTest::newRow("sound, classic reading") << bytes(sound) << false << false << QString() << 2;
+        QTest::newRow("sound, wider reading") << bytes(sound) << true << false << QString() << 2;
+    }
+
+    void readingNotices() {
+        QFETCH(QByteArray, pdf);
+        QFETCH(bool, wide);
+        QFETCH(bool, refused);
+        QFETCH(QString, notice);
+        QFETCH(int, rows);
+
+        if (wide) main->actWideReading->trigger();
+        main->OpenDocument(Write("doc.pdf", pdf.toStdString()));
+        if (refused) {
+            QCOMPARE(prompts->Kinds(), QStringList{"error"});
+            QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
+            QVERIFY(WideReadingHint().contains(QStringLiteral("「PDF 1.5以降も開く」")));
+        } else {
+            QVERIFY(!prompts->Kinds().contains("error"));
+        }
+        if (notice.isEmpty())
+            QCOMPARE(main->NoticeText(), QString());
+        else
+            QVERIFY2(main->NoticeText().contains(notice), qPrintable(main->NoticeText()));
+        if (rows >= 0) QCOMPARE(main->RowCount(), rows);
+
+        // The next document starts without the last one's notice.
+        prompts->Calls.clear();
+        main->OpenDocument(Write("sound.pdf", OneFontDocument(1)));
+        QCOMPARE(main->NoticeText(), QString());
     }
 
     void rejectedPathsChangeNothing() {
@@ -972,12 +1036,12 @@ private slots:
                       {4, kHelvetica}});
         const QString modern = Write("modern.pdf", b.XrefStream(11, "/Root 1 0 R").Build());
 
-        // Off by default: refused as before.
+        // Off by default: refused as before, the refusal naming the item.
         QVERIFY(main->actWideReading->isCheckable());
         QVERIFY(!main->WideReading());
         main->OpenDocument(modern);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
         QCOMPARE(main->RowCount(), 0);
 
         prompts->Calls.clear();
@@ -1012,10 +1076,11 @@ private slots:
         const QString locked = Write("locked.pdf", b.Build());
         const QString fonts = Write("fonts.pdf", SaveDocument());
 
-        // Off by default: refused as before, and nothing is asked.
+        // Off by default: refused as before, naming the item that opens it,
+        // and nothing is asked.
         main->OpenDocument(locked);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted));
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted) + "\n\n" + WideReadingHint());
         QCOMPARE(main->RowCount(), 0);
 
         main->actWideReading->trigger();
