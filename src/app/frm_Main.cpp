@@ -480,6 +480,7 @@ void TfrmMain::ListFonts() {
     callbacks.OnRow = [this](int32_t pageNumber, const TPDFFontResource& record) { AddFontItem(pageNumber, record); };
     callbacks.OnPageDone = [this](int32_t index, int32_t count) {
         UpdateProgress(0, 100, ProgressPosition(index, count));
+        if (FProg) FProg->ShowPages(index + 1, count);
         const bool escape = FProg && FProg->EscapePressed();
         return escape || FCancel;
     };

@@ -563,7 +563,7 @@ private slots:
 
         // Events are processed once per page, before that page's update, so
         // a timer sees each label of the pages before.
-        QStringList seen;
+        QStringList seen, pagesSeen;
         bool disabledDuringRun = true;
         QTimer sampler;
         sampler.setInterval(0);
@@ -571,12 +571,19 @@ private slots:
             disabledDuringRun = disabledDuringRun && !main->isEnabled() && prog->isVisible();
             const QString label = prog->Label1->text();
             if (!label.isEmpty() && (seen.isEmpty() || seen.last() != label)) seen << label;
+            const QString done = prog->lblPages->text();
+            if (!done.isEmpty() && (pagesSeen.isEmpty() || pagesSeen.last() != done)) pagesSeen << done;
         });
         sampler.start();
         main->OpenDocument(Write("progress.pdf", OneFontDocument(pages)));
         sampler.stop();
         seen << prog->Label1->text();
         QCOMPARE(seen, labels);
+        // The pages done, the last one too.
+        pagesSeen << prog->lblPages->text();
+        QStringList pageLabels;
+        for (int i = 1; i <= pages; ++i) pageLabels << QStringLiteral("%1/%2 ページ").arg(i).arg(pages);
+        QCOMPARE(pagesSeen, pageLabels);
         QCOMPARE(prog->ProgressBar1->value(), 100);
         QVERIFY(disabledDuringRun);
         QVERIFY(main->isEnabled());
