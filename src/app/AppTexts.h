@@ -32,6 +32,12 @@ inline constexpr char kIniReadingSection[] = "Reading";
 inline constexpr char kIniWide[] = "Wide";
 inline constexpr int kDefaultPosition = 50;
 
+// The toolkit's own texts (file dialogs, the overwrite question, standard
+// buttons) in Japanese, as the rest of the window is, whatever the user's
+// locale: Qt's translations as Debian ships them. False when they are not
+// installed; the toolkit then speaks English.
+bool InstallToolkitTranslations();
+
 // Code page 932 bytes as shown on screen.
 QString FromCp932(const std::string& bytes);
 // A code page 932 format with one "%d", filled in and converted.

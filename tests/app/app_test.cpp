@@ -1237,6 +1237,15 @@ private slots:
         QCOMPARE(TOpenDialogEx::NameFilters("A|*.a;*.b|B|*.c"), (QStringList{"A (*.a *.b)", "B (*.c)"}));
     }
 
+    // The toolkit's dialogs speak Japanese too, whatever the locale.
+    void toolkitTextsInJapanese() {
+        QVERIFY(InstallToolkitTranslations());
+        const QString question =
+            QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+        QVERIFY2(question.contains(QStringLiteral("既に存在")), qPrintable(question));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "Save As") != QStringLiteral("Save As"));
+    }
+
     void saveDialogRuns() {
         TSaveDialogEx dialog(main.get());
         QCOMPARE(dialog.HelpText, QStringLiteral("ヘルプ(&H)"));
