@@ -1,18 +1,22 @@
 #include "FontListModel.h"
 
+#include <QBrush>
+#include <QColor>
 #include <algorithm>
 #include <numeric>
+#include <unordered_set>
 
 #include "AppTexts.h"
 #include "ListLogic.h"
+#include "Preflight.h"
 #include "Texts.h"
 
 namespace pq {
 namespace {
 
-const char* const kColumnTitles[TFontListModel::kColumnCount] = {"ページ",           "オリジナルフォント", "種類",
-                                                                 "エンコーディング", "埋めこみ",           "CMap",
-                                                                 "オブジェクト番号", "オブジェクト名"};
+const char* const kColumnTitles[TFontListModel::kColumnCount + 1] = {"ページ",           "オリジナルフォント", "種類",
+                                                                     "エンコーディング", "埋めこみ",           "CMap",
+                                                                     "オブジェクト番号", "オブジェクト名",     "注釈"};
 
 const std::string kNoText;
 
@@ -24,7 +28,27 @@ int TFontListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }
 
-int TFontListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+int TFontListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FColumns; }
+
+void TFontListModel::SetAnnotationColumn(bool shown) {
+    const int columns = shown ? kColumnCount + 1 : kColumnCount;
+    if (columns == FColumns) return;
+    if (columns > FColumns) {
+        beginInsertColumns(QModelIndex(), FColumns, columns - 1);
+        FColumns = columns;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), columns, FColumns - 1);
+        FColumns = columns;
+        endRemoveColumns();
+    }
+}
+
+bool TFontListModel::Rejected(const TPDFFontResource& record) {
+    for (TRule rule : BrokenRules(record, TPreflightRules{}))
+        if (rule == TRule::NotEmbedded) return true;
+    return false;
+}
 
 std::string TFontListModel::Text(int row, int column) const {
     const TFontRow& r = Row(row);
@@ -46,18 +70,25 @@ std::string TFontListModel::Text(int row, int column) const {
             return IntToStr(record.FObjectNumber) + " x R";
         case 7:
             return record.FName;
+        case kAnnotationColumn:
+            return record.FAnnotation ? kMarkYes : kNoText;
         default:
             return kNoText;
     }
 }
 
 QVariant TFontListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count()) return QVariant();
-    return FromCp932(Text(index.row(), index.column()));
+    if (!index.isValid() || index.row() >= Count()) return QVariant();
+    if (role == Qt::DisplayRole) return FromCp932(Text(index.row(), index.column()));
+    if (role == Qt::BackgroundRole) {
+        const TFontRow& row = Row(index.row());
+        if (row.Record && Rejected(*row.Record)) return QBrush(QColor(0xFF, 0xE0, 0xE0));
+    }
+    return QVariant();
 }
 
 QVariant TFontListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= FColumns)
         return QVariant();
     return QString::fromUtf8(kColumnTitles[section]);
 }
@@ -107,6 +138,17 @@ void TFontListModel::SortByColumn(int column, bool descending) {
     for (const QModelIndex& index : from) to << this->index(newRowOf[static_cast<size_t>(index.row())], index.column());
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QString PreflightVerdict(const TFontListModel& model) {
+    std::unordered_set<int32_t> rejected;
+    for (int i = 0; i < model.Count(); ++i) {
+        const TPDFFontResource* record = model.Row(i).Record;
+        if (record && TFontListModel::Rejected(*record)) rejected.insert(record->FObjectNumber);
+    }
+    if (rejected.empty()) return QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。");
+    return QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。")
+        .arg(rejected.size());
 }
 
 }  // namespace pq

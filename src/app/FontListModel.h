@@ -23,7 +23,10 @@ struct TFontRow {
 class TFontListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The list's eight columns; the ninth, "注釈", marks the fonts of
+    // annotations and form fields, listed with the wider reading only.
     static constexpr int kColumnCount = 8;
+    static constexpr int kAnnotationColumn = 8;
 
     explicit TFontListModel(QObject* parent = nullptr);
 
@@ -37,6 +40,13 @@ public:
     const TFontRow& Row(int row) const { return FRows[static_cast<size_t>(row)]; }
     int Count() const { return static_cast<int>(FRows.size()); }
 
+    void SetAnnotationColumn(bool shown);
+    bool AnnotationColumn() const { return FColumns > kColumnCount; }
+    // A row whose font the preflight rules reject (the default rules of
+    // the command line's check: every font embedded, Type 3 counting as
+    // embedded) is shaded.
+    static bool Rejected(const TPDFFontResource& record);
+
     void Append(std::vector<TFontRow>&& rows);
     void Clear();
     // Orders the rows by the texts of column, compared as the list has
@@ -47,6 +57,11 @@ public:
 
 private:
     std::vector<TFontRow> FRows;
+    int FColumns = kColumnCount;
 };
+
+// The verdict line under the list: every font embedded, or how many font
+// objects are not, counted as the command line's check counts them.
+QString PreflightVerdict(const TFontListModel& model);
 
 }  // namespace pq

@@ -271,6 +271,11 @@ void TfrmMain::BuildList() {
     layout->setSpacing(0);
     layout->addWidget(NoticeBar);
     layout->addWidget(ListSplitter, 1);
+    lblVerdict = new QLabel(this);
+    lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
+    lblVerdict->setMargin(2);
+    lblVerdict->hide();
+    layout->addWidget(lblVerdict);
     setCentralWidget(client);
 }
 
@@ -418,6 +423,7 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     SpeedButton1->setEnabled(false);
     SpeedButton2->setEnabled(false);
     SetNotice(QString());
+    lblVerdict->hide();
 
     // A refusal of the classic reading names the menu item when the wider
     // reading would open the file.
@@ -465,6 +471,7 @@ void TfrmMain::SetNotice(const QString& text) {
 // --- The listing run ----------------------------------------------------------
 
 void TfrmMain::ListFonts() {
+    lblVerdict->hide();
     ClearRows();
     FFontList->Clear();
     SetPanel(1, QString());
@@ -489,9 +496,15 @@ void TfrmMain::ListFonts() {
         FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
     };
 
+    // The wider reading lists the fonts of annotations and form fields too,
+    // as the command line's check judges them.
+    const bool annotations = FAnalyst->FWideReading;
+    ListModel->SetAnnotationColumn(annotations);
+    if (annotations) ListView1->setColumnWidth(TFontListModel::kAnnotationColumn, 50);
+
     TListingResult result;
     try {
-        result = RunFontListing(*FAnalyst, *FFontList, callbacks);
+        result = RunFontListing(*FAnalyst, *FFontList, callbacks, 1, 0, annotations);
     } catch (...) {
         // The run reports its own errors; this is for what escapes it.
         FlushRows();
@@ -500,6 +513,8 @@ void TfrmMain::ListFonts() {
     FlushRows();
 
     if (!result.Cancelled) {
+        lblVerdict->setText(PreflightVerdict(*ListModel));
+        lblVerdict->show();
         SetPanel(1, FormatCp932(kFmtDefinedFonts, RowCount()));
         SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));
     }
@@ -566,7 +581,7 @@ void TfrmMain::ListView1ColumnClick(int column) {
 
 int TfrmMain::ListView1Compare(int row1, int row2) const {
     int result = 0;
-    if (FSortColumn >= 0 && FSortColumn <= 10 && FSortColumn < TFontListModel::kColumnCount)
+    if (FSortColumn >= 0 && FSortColumn <= 10 && FSortColumn < ListModel->columnCount())
         result = CompareRowTexts(ListModel->Text(row1, FSortColumn), ListModel->Text(row2, FSortColumn));
     return SortResult(result, FSortDescending);
 }

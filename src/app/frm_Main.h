@@ -63,6 +63,8 @@ public:
     // Above the list, shown only when the document needs a word of warning
     // (a rebuilt table, objects the classic reading does not see).
     QLabel* NoticeBar;
+    // Under the list after a run: the preflight verdict.
+    QLabel* lblVerdict;
     QStatusBar* StatusBar1;
     std::array<QLabel*, 3> Panels;
 

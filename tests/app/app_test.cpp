@@ -548,6 +548,53 @@ private slots:
         }
     }
 
+    // With the wider reading the fonts of annotations and form fields
+    // follow the page's own, marked in a ninth column, the form's defaults
+    // under page 0; the verdict under the list counts the font objects that
+    // are not embedded, and their rows are shaded.
+    void annotationFontsAndVerdict() {
+        PdfBuilder b;
+        b.Obj(1,
+              "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [20 0 R] /DR << /Font << /Helv 43 0 R >> >> >> >>")
+            .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>")
+            .Obj(10, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> >> /Annots [20 0 R] >>")
+            .Obj(11, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R /F2 101 0 R >> >> >>")
+            .Obj(20, "<< /Type /Annot /Subtype /Widget /FT /Btn /T (c1) /AP << /N 30 0 R >> >>")
+            .StreamObj(30, "/BBox [0 0 10 10] /Resources << /Font << /ZaDb 40 0 R >> >>", "/ZaDb 8 Tf (4) Tj")
+            .Obj(40, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>")
+            .Obj(43, kHelvetica)
+            .Obj(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
+            .Obj(101, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] >>")
+            .Xref("/Root 1 0 R");
+        const QString file = Write("form.pdf", b.Build());
+
+        main->OpenDocument(file);
+        QCOMPARE(main->ListModel->columnCount(), 8);
+        QCOMPARE(Column(6), (QStringList{"100 x R", "100 x R", "101 x R"}));
+        QCOMPARE(main->lblVerdict->text(),
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。"));
+
+        main->actWideReading->trigger();
+        main->OpenDocument(file);
+        QCOMPARE(main->ListModel->columnCount(), 9);
+        QCOMPARE(main->ListModel->headerData(8, Qt::Horizontal).toString(), QStringLiteral("注釈"));
+        QCOMPARE(Column(0), (QStringList{"   1", "   1", "   2", "   2", "   0"}));
+        QCOMPARE(Column(6), (QStringList{"100 x R", "40 x R", "100 x R", "101 x R", "43 x R"}));
+        QCOMPARE(Column(8), (QStringList{"", "○", "", "", "○"}));
+        // Times, ZapfDingbats and Helvetica; the Type 3 font counts as embedded.
+        QCOMPARE(main->lblVerdict->text(),
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。"));
+        auto shaded = [&](int row) {
+            return main->ListModel->data(main->ListModel->index(row, 1), Qt::BackgroundRole).isValid();
+        };
+        QVERIFY(shaded(0) && shaded(1) && shaded(2) && !shaded(3) && shaded(4));
+
+        main->actWideReading->trigger();
+        main->OpenDocument(Write("embedded.pdf", SaveDocument()));
+        QCOMPARE(main->ListModel->columnCount(), 8);
+        QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。"));
+    }
+
     void progressShownPerPage_data() {
         QTest::addColumn<int>("pages");
         QTest::addColumn<QStringList>("labels");
