@@ -313,11 +313,14 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::actWideReadingToggled(bool checked) {
-    // Kept at once: the choice holds from the next file opened on, also
-    // when the program does not end normally.
+    // Kept at once, also when the program does not end normally.
     TIniFile(FIniFileName)
         .WriteString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide),
                      checked ? QStringLiteral("1") : QStringLiteral("0"));
+    // Switched on, it reads the document at hand again, which is why one
+    // switches it on; switched off, the list at hand stays until the next
+    // open.
+    if (checked && !FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
 }
 
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
@@ -417,6 +420,7 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     }
 
     setWindowTitle(DocumentCaption(QFileInfo(path).fileName()));
+    FDocumentPath = path;
     FAnalyst.reset();
     ClearRows();
     FFontList->Clear();

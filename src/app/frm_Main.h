@@ -140,6 +140,9 @@ private:
     std::unique_ptr<TUiPrompts> FOwnPrompts;
     TUiPrompts* FPrompts;
     QString FIniFileName;
+    // The document opened last (listed or refused), read again when the
+    // wider reading is switched on.
+    QString FDocumentPath;
     QPointer<TfrmProg> FProg;
     bool FShown = false;
     bool FRunning = false;

@@ -1098,10 +1098,13 @@ private slots:
         QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
         QCOMPARE(main->RowCount(), 0);
 
+        // Switching it on reads the refused document again.
         prompts->Calls.clear();
         main->actWideReading->trigger();
         QVERIFY(main->WideReading());
         QCOMPARE(QSettings(IniPath(), QSettings::IniFormat).value("Reading/Wide").toString(), QStringLiteral("1"));
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->RowCount(), 1);
         main->OpenDocument(modern);
         QVERIFY(prompts->Calls.empty());
         QCOMPARE(main->RowCount(), 1);
