@@ -1,6 +1,7 @@
 #include "frm_Main.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -248,6 +249,15 @@ void TfrmMain::BuildList() {
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     ListView1->setPalette(palette);
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, &TfrmMain::ListView1ColumnClick);
+    // Ctrl+C and the list's context menu copy the selected row as the
+    // command line's TSV has it, for a mail or a spreadsheet.
+    actCopy = new QAction(QStringLiteral("コピー(&C)"), ListView1);
+    actCopy->setShortcut(QKeySequence::Copy);
+    actCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actCopy->setStatusTip(QStringLiteral("選択した行をタブ区切りでクリップボードにコピーする"));
+    connect(actCopy, &QAction::triggered, this, &TfrmMain::CopyRows);
+    ListView1->addAction(actCopy);
+    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::ListViewSelectionChanged);
 
@@ -607,6 +617,23 @@ void TfrmMain::ListView1SelectItem(int row, bool) {
     if (!record || record->FError) return;
     SpeedButton2->setEnabled(record->FEmbedded);
     SpeedButton1->setEnabled(record->HasCMap());
+}
+
+QString TfrmMain::SelectedRowsText() const {
+    QString text;
+    QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : rows) {
+        QStringList cells;
+        for (int column = 0; column < ListModel->columnCount(); ++column) cells << RowText(index.row(), column);
+        text += cells.join(u'\t') + u'\n';
+    }
+    return text;
+}
+
+void TfrmMain::CopyRows() {
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
 const TPDFFontResource* TfrmMain::SelectedRecord() const {

@@ -57,6 +57,7 @@ public:
     QToolButton* SpeedButton2;
     QToolButton* SpeedButton1;
     QTreeView* ListView1;
+    QAction* actCopy;
     TFontListModel* ListModel;
     // The list and what shows the selected row's font below it.
     QSplitter* ListSplitter;
@@ -92,6 +93,8 @@ public:
     QString PanelText(int index) const;
     void SetPanel(int index, const QString& text);
     QString NoticeText() const;
+    // The selected rows, a line each, their cells separated by tabs.
+    QString SelectedRowsText() const;
     const QString& IniFileName() const { return FIniFileName; }
     // Whether documents are opened with the wider reading (the File menu's
     // checkable item, kept in the INI file).
@@ -110,6 +113,7 @@ public slots:
     void SpeedButton2Click();
     void SpeedButton1Click();
     void actWideReadingToggled(bool checked);
+    void CopyRows();
 
 protected:
     bool event(QEvent* event) override;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -802,6 +803,18 @@ private slots:
         main->SpeedButton1->click();
         QVERIFY(prompts->Calls.empty());
         main->ListModel->Clear();
+    }
+
+    void copyTheSelectedRow() {
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        Select(RowNamed("/F2"));
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QGuiApplication::clipboard()->clear();
+        main->ListView1->setFocus();
+        QTest::keyClick(main->ListView1, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("   1\tMyType1\tType1\tビルドイン\t○\tｘ\t103 x R\t/F2\n"));
     }
 
     // --- Saving --------------------------------------------------------------------
