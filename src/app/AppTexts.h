@@ -30,6 +30,9 @@ inline constexpr char kIniTop[] = "Top";
 // The wider reading (PDF 1.5 to 2.0) as switched in the File menu: "1" on.
 inline constexpr char kIniReadingSection[] = "Reading";
 inline constexpr char kIniWide[] = "Wide";
+// The view of one row per font object (View menu): "1" on.
+inline constexpr char kIniViewSection[] = "View";
+inline constexpr char kIniUnique[] = "Unique";
 inline constexpr int kDefaultPosition = 50;
 
 // The toolkit's own texts (file dialogs, the overwrite question, standard

@@ -52,7 +52,10 @@ bool TFontListModel::Rejected(const TPDFFontResource& record) {
 
 std::string TFontListModel::Text(int row, int column) const {
     const TFontRow& r = Row(row);
-    if (column == 0) return PageText(r.Page);
+    if (column == 0)
+        return r.Group >= 0 && static_cast<size_t>(r.Group) < FGroupPages.size()
+                   ? FGroupPages[static_cast<size_t>(r.Group)]
+                   : PageText(r.Page);
     if (!r.Record) return kNoText;
     const TPDFFontResource& record = *r.Record;
     switch (column) {
@@ -105,11 +108,18 @@ void TFontListModel::Append(std::vector<TFontRow>&& rows) {
     endInsertRows();
 }
 
+void TFontListModel::SetRows(std::vector<TFontRow> rows, std::vector<std::string> groupPages) {
+    beginResetModel();
+    FRows = std::move(rows);
+    FGroupPages = std::move(groupPages);
+    endResetModel();
+}
+
 void TFontListModel::Clear() {
     if (FRows.empty()) return;
     beginResetModel();
-    FRows.clear();
-    FRows.shrink_to_fit();
+    FRows = {};
+    FGroupPages = {};
     endResetModel();
 }
 

@@ -18,6 +18,9 @@ namespace pq {
 struct TFontRow {
     int32_t Page;
     const TPDFFontResource* Record;  // none only for rows made by hand
+    // In the view of one row per font: the index of the font's pages text,
+    // shown in place of the page.
+    int32_t Group = -1;
 };
 
 class TFontListModel : public QAbstractTableModel {
@@ -48,6 +51,9 @@ public:
     static bool Rejected(const TPDFFontResource& record);
 
     void Append(std::vector<TFontRow>&& rows);
+    // Replaces every row; groupPages holds the pages texts of the rows'
+    // groups ("1-3,5").
+    void SetRows(std::vector<TFontRow> rows, std::vector<std::string> groupPages);
     void Clear();
     // Orders the rows by the texts of column, compared as the list has
     // always compared them (ListLogic.h), reversed when descending; rows
@@ -57,6 +63,7 @@ public:
 
 private:
     std::vector<TFontRow> FRows;
+    std::vector<std::string> FGroupPages;
     int FColumns = kColumnCount;
 };
 

@@ -166,6 +166,11 @@ void TfrmMain::BuildMenu() {
     Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
 
+    View1 = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    actUniqueRows = View1->addAction(QStringLiteral("フォントごとに1行(&U)"));
+    actUniqueRows->setStatusTip(QStringLiteral("フォントごとに1行にまとめ、使われているページを並べる"));
+    actUniqueRows->setCheckable(true);
+
     Help1 = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     Contents1 = Help1->addAction(QStringLiteral("ReadMe.txt"));
     Contents1->setStatusTip(QStringLiteral("ヘルプファイルを開く"));
@@ -318,8 +323,11 @@ void TfrmMain::FormCreate() {
          ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition));
     actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
                                QStringLiteral("1"));
-    // Connected only now, so that reading the setting does not write it.
+    actUniqueRows->setChecked(ini.ReadString(QString::fromUtf8(kIniViewSection), QString::fromUtf8(kIniUnique)) ==
+                              QStringLiteral("1"));
+    // Connected only now, so that reading the settings does not write them.
     connect(actWideReading, &QAction::toggled, this, &TfrmMain::actWideReadingToggled);
+    connect(actUniqueRows, &QAction::toggled, this, &TfrmMain::actUniqueRowsToggled);
 }
 
 void TfrmMain::actWideReadingToggled(bool checked) {
@@ -499,6 +507,17 @@ void TfrmMain::ListFonts() {
 
     TListingCallbacks callbacks;
     callbacks.OnRow = [this](int32_t pageNumber, const TPDFFontResource& record) { AddFontItem(pageNumber, record); };
+    // One group per object number the pages name, in the order first met;
+    // the number comes from the page, as the copy of a font that could not
+    // be analysed carries -1.
+    callbacks.OnReference = [this](int32_t pageNumber, int32_t objectNumber, const TPDFFontResource& record) {
+        const auto [it, added] = FGroupOf.try_emplace(objectNumber, FGroups.size());
+        if (added) {
+            FGroups.emplace_back();
+            FUniqueRows.push_back({0, &record, static_cast<int32_t>(it->second)});
+        }
+        FGroups[it->second].Add(pageNumber);
+    };
     callbacks.OnPageDone = [this](int32_t index, int32_t count) {
         UpdateProgress(0, 100, ProgressPosition(index, count));
         if (FProg) FProg->ShowPages(index + 1, count);
@@ -506,7 +525,7 @@ void TfrmMain::ListFonts() {
         return escape || FCancel;
     };
     callbacks.OnError = [this, owner](const std::string&) {
-        FlushRows();
+        ShowRows();
         FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
     };
 
@@ -521,15 +540,15 @@ void TfrmMain::ListFonts() {
         result = RunFontListing(*FAnalyst, *FFontList, callbacks, 1, 0, annotations);
     } catch (...) {
         // The run reports its own errors; this is for what escapes it.
-        FlushRows();
+        ShowRows();
         FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
     }
-    FlushRows();
+    ShowRows();
 
     if (!result.Cancelled) {
         lblVerdict->setText(PreflightVerdict(*ListModel));
         lblVerdict->show();
-        SetPanel(1, FormatCp932(kFmtDefinedFonts, RowCount()));
+        SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows.size())));
         SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));
     }
     FRunning = false;
@@ -545,13 +564,31 @@ void TfrmMain::ListFonts() {
 }
 
 void TfrmMain::AddFontItem(int32_t pageNumber, const TPDFFontResource& record) {
-    FPendingRows.push_back({pageNumber, &record});
+    FReferenceRows.push_back({pageNumber, &record});
 }
 
-void TfrmMain::FlushRows() {
-    if (FPendingRows.empty()) return;
-    ListModel->Append(std::move(FPendingRows));
-    FPendingRows = {};
+void TfrmMain::ShowRows() {
+    if (!actUniqueRows->isChecked()) {
+        ListModel->SetRows(FReferenceRows, {});
+        return;
+    }
+    std::vector<std::string> pages;
+    pages.reserve(FGroups.size());
+    for (TPageRanges& group : FGroups) pages.push_back(group.Text());
+    ListModel->SetRows(FUniqueRows, std::move(pages));
+}
+
+void TfrmMain::actUniqueRowsToggled(bool checked) {
+    TIniFile(FIniFileName)
+        .WriteString(QString::fromUtf8(kIniViewSection), QString::fromUtf8(kIniUnique),
+                     checked ? QStringLiteral("1") : QStringLiteral("0"));
+    if (FRunning) return;
+    // The new rows are not the ones the buttons were set for.
+    SpeedButton1->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+    FClearing = true;
+    ShowRows();
+    FClearing = false;
 }
 
 void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position) {
@@ -566,7 +603,10 @@ void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position
 // --- The list -----------------------------------------------------------------
 
 void TfrmMain::ClearRows() {
-    FPendingRows = {};
+    FReferenceRows = {};
+    FUniqueRows = {};
+    FGroups = {};
+    FGroupOf = {};
     FClearing = true;
     ListModel->Clear();
     FClearing = false;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "DialogEx.h"
@@ -15,6 +16,7 @@
 #include "FontListing.h"
 #include "PDFAnalyst.h"
 #include "PDFQuarrier.h"
+#include "PageRanges.h"
 #include "UiPrompts.h"
 
 class QItemSelection;
@@ -44,6 +46,8 @@ public:
     QMenu* File1;
     QAction* PDF1;
     QAction* actWideReading;  // checkable: open PDF 1.5 to 2.0 as well
+    QMenu* View1;
+    QAction* actUniqueRows;  // checkable: one row per font, kept in the INI file
     QAction* N1;
     QAction* Exit1;
     QMenu* Help1;
@@ -114,6 +118,7 @@ public slots:
     void SpeedButton1Click();
     void actWideReadingToggled(bool checked);
     void CopyRows();
+    void actUniqueRowsToggled(bool checked);
 
 protected:
     bool event(QEvent* event) override;
@@ -136,11 +141,16 @@ private:
     void SetNotice(const QString& text);
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
-    void FlushRows();
+    void ShowRows();
 
-    // Rows made during a run, put into the list in one go: the view lays
-    // out its rows again after every insertion that it sees.
-    std::vector<TFontRow> FPendingRows;
+    // The rows of the last run, put into the list in one go at its end (the
+    // view lays out its rows again after every insertion that it sees): one
+    // per font reference, and one per font object with the pages that use
+    // it, for either view.
+    std::vector<TFontRow> FReferenceRows;
+    std::vector<TFontRow> FUniqueRows;
+    std::vector<TPageRanges> FGroups;
+    std::unordered_map<int32_t, size_t> FGroupOf;
     std::unique_ptr<TUiPrompts> FOwnPrompts;
     TUiPrompts* FPrompts;
     QString FIniFileName;

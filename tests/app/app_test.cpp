@@ -596,6 +596,36 @@ private slots:
         QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。"));
     }
 
+    // The View menu's one row per font: the pages that use it in place of
+    // the page, the counts as before, the choice kept in the INI file.
+    void oneRowPerFont() {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R] /Count 5 >>");
+        for (int i = 0; i < 5; ++i)
+            b.Obj(10 + i, std::string("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 ") +
+                              (i == 3 ? "101" : "100") + " 0 R >> >> >>");
+        b.Obj(100, kHelvetica).Obj(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>").Xref("/Root 1 0 R");
+        const QString file = Write("pages.pdf", b.Build());
+
+        main->OpenDocument(file);
+        QCOMPARE(main->RowCount(), 5);
+        main->actUniqueRows->trigger();
+        QCOMPARE(Column(0), (QStringList{"1-3,5", "4"}));
+        QCOMPARE(Column(1), (QStringList{"Helvetica", "Courier"}));
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 5"));
+        QCOMPARE(TIniFile(IniPath()).ReadString("View", "Unique"), QStringLiteral("1"));
+
+        NewWindows();
+        QVERIFY(main->actUniqueRows->isChecked());
+        main->OpenDocument(file);
+        QCOMPARE(Column(0), (QStringList{"1-3,5", "4"}));
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 5"));
+        QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : 2"));
+        main->actUniqueRows->trigger();
+        QCOMPARE(Column(0), (QStringList{"   1", "   2", "   3", "   4", "   5"}));
+    }
+
     void progressShownPerPage_data() {
         QTest::addColumn<int>("pages");
         QTest::addColumn<QStringList>("labels");
