@@ -23,6 +23,15 @@ long PeakMegabytes() {
     return usage.ru_maxrss / 1024;
 }
 
+// Processor time of the process, which a machine shared with other work
+// does not stretch as it stretches the wall-clock time.
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -41,16 +50,19 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer timer;
     timer.start();
+    double cpu = CpuSeconds();
     main.OpenDocument(QString::fromLocal8Bit(argv[1]));
     QApplication::processEvents();  // the list shows its rows
-    std::printf("open and list: %.2f s, %d rows, peak %ld MB\n", timer.elapsed() / 1000.0, main.RowCount(),
-                PeakMegabytes());
+    std::printf("open and list: %.2f s (processor %.2f s), %d rows, peak %ld MB\n", timer.elapsed() / 1000.0,
+                CpuSeconds() - cpu, main.RowCount(), PeakMegabytes());
 
     for (int column : {1, 0, 6, 0}) {
         timer.restart();
+        cpu = CpuSeconds();
         main.ListView1ColumnClick(column);
         QApplication::processEvents();
-        std::printf("sort by column %d: %.2f s\n", column, timer.elapsed() / 1000.0);
+        std::printf("sort by column %d: %.2f s (processor %.2f s)\n", column, timer.elapsed() / 1000.0,
+                    CpuSeconds() - cpu);
     }
     std::printf("peak %ld MB\n", PeakMegabytes());
     QFile::remove(ini);

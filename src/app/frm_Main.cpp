@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -518,9 +519,19 @@ void TfrmMain::ListFonts() {
         }
         FGroups[it->second].Add(pageNumber);
     };
-    callbacks.OnPageDone = [this](int32_t index, int32_t count) {
-        UpdateProgress(0, 100, ProgressPosition(index, count));
-        if (FProg) FProg->ShowPages(index + 1, count);
+    // The pages label is laid out anew for every text it gets: on a long
+    // document it follows the bar, and the clock, not every page.
+    QElapsedTimer pagesShown;
+    pagesShown.start();
+    int32_t pagesPosition = -1;
+    callbacks.OnPageDone = [this, &pagesShown, &pagesPosition](int32_t index, int32_t count) {
+        const int32_t position = ProgressPosition(index, count);
+        UpdateProgress(0, 100, position);
+        if (FProg && (position != pagesPosition || index + 1 == count || pagesShown.elapsed() >= 100)) {
+            FProg->ShowPages(index + 1, count);
+            pagesPosition = position;
+            pagesShown.restart();
+        }
         const bool escape = FProg && FProg->EscapePressed();
         return escape || FCancel;
     };
