@@ -10,6 +10,7 @@
 namespace pq {
 
 class TPDFAnalyst;
+struct TEncryptDict;
 
 // The wider reading of the file at path, tried without asking anything.
 struct TWideProbe {
@@ -18,7 +19,12 @@ struct TWideProbe {
 };
 TWideProbe ProbeWideReading(const std::string& path);
 
-// The line shown above the list for a document as opened (empty: none).
+// The encryption of a document opened with its password: the handler and
+// its key, and whether printing and copying are allowed (permission bits 3
+// and 5 of /P).
+QString EncryptionNotice(const TEncryptDict& dict, int keyBits, const char* method, bool emptyPassword);
+
+// The lines shown above the list for a document as opened (empty: none).
 // probe is what the wider reading found when the document was opened with
 // the classic one.
 QString ReadingNotice(const TPDFAnalyst& analyst, const TWideProbe& probe);

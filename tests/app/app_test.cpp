@@ -35,6 +35,7 @@
 #include "FileNames.h"
 #include "IniFile.h"
 #include "ListLogic.h"
+#include "PDFSecurity.h"
 #include "PdfBuilder.h"
 #include "ReadingHints.h"
 #include "ShellLinkBuilder.h"
@@ -1203,6 +1204,9 @@ private slots:
         QCOMPARE(prompts->Calls[1].Text, Jp(kMsgPasswordWrong));
         QCOMPARE(main->RowCount(), 1);
         QCOMPARE(main->windowTitle(), ListedCaption(QStringLiteral("locked.pdf"), 1));
+        QVERIFY2(main->NoticeText().startsWith(QStringLiteral("暗号化 : Standard (V 4、リビジョン 4、128 ビット、")),
+                 qPrintable(main->NoticeText()));
+        QVERIFY(main->NoticeText().endsWith(QStringLiteral("印刷 : 可  コピー : 可")));
     }
 
     void settingsFilePlace_data() {
@@ -1266,6 +1270,29 @@ private slots:
                  QStringLiteral("; kept\n[frmMain]\nLeft=70\nTop=80\n\n[Other]\nKey=v\n\n[Reading]\nWide=1\n"));
         QCOMPARE(QDir(dir->path()).entryList({"*.ini*"}, QDir::Files | QDir::Hidden),
                  (QStringList{"link.ini", "pdfquarrier.ini"}));
+    }
+
+    void encryptionNotice_data() {
+        QTest::addColumn<qint64>("p");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<QString>("permissions");
+        QTest::newRow("everything allowed") << qint64(-4) << false << "印刷 : 可  コピー : 可";
+        QTest::newRow("printing only") << qint64(-20) << false << "印刷 : 可  コピー : 不可";
+        QTest::newRow("neither, empty password")
+            << qint64(-3904) << true << "印刷 : 不可  コピー : 不可  (空のパスワードで開きました)";
+    }
+
+    void encryptionNotice() {
+        QFETCH(qint64, p);
+        QFETCH(bool, empty);
+        QFETCH(QString, permissions);
+        TEncryptDict dict;
+        dict.Filter = "/Standard";
+        dict.V = 2;
+        dict.R = 3;
+        dict.P = p;
+        QCOMPARE(EncryptionNotice(dict, 128, "RC4", empty),
+                 QStringLiteral("暗号化 : Standard (V 2、リビジョン 3、128 ビット、RC4)  ") + permissions);
     }
 
     void iniFileBesideTheExecutable() {
