@@ -33,6 +33,8 @@ inline constexpr char kIniWide[] = "Wide";
 // The view of one row per font object (View menu): "1" on.
 inline constexpr char kIniViewSection[] = "View";
 inline constexpr char kIniUnique[] = "Unique";
+// The files opened last (File menu), keys File1 (newest) to File8.
+inline constexpr char kIniRecentSection[] = "Recent";
 inline constexpr int kDefaultPosition = 50;
 
 // The toolkit's own texts (file dialogs, the overwrite question, standard

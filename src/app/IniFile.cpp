@@ -39,31 +39,9 @@ bool IsKeyLine(const QString& line, const QString& key, QString* value = nullptr
 
 bool Writable(const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; }
 
-}  // namespace
-
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
-    bool inSection = false;
-    for (const QString& line : ReadLines(FFileName)) {
-        const QString name = SectionOf(line);
-        if (!name.isEmpty()) {
-            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        QString value;
-        if (inSection && IsKeyLine(line, key, &value)) return value;
-    }
-    return def;
-}
-
-int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
-    bool ok = false;
-    const int value = ReadString(section, key).toInt(&ok);
-    return ok ? value : def;
-}
-
-bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value) const {
-    QStringList lines = ReadLines(FFileName);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+// Sets the key in the lines of a settings file, adding the section or the
+// key where missing.
+void SetKey(QStringList& lines, const QString& section, const QString& key, const QString& value) {
     const QString entry = key + u'=' + value;
     qsizetype sectionAt = -1, insertAt = -1;
     bool done = false;
@@ -88,6 +66,38 @@ bool TIniFile::WriteString(const QString& section, const QString& key, const QSt
         if (!lines.isEmpty()) lines << QString();
         lines << u'[' + section + u']' << entry;
     }
+}
+
+}  // namespace
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    bool inSection = false;
+    for (const QString& line : ReadLines(FFileName)) {
+        const QString name = SectionOf(line);
+        if (!name.isEmpty()) {
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        QString value;
+        if (inSection && IsKeyLine(line, key, &value)) return value;
+    }
+    return def;
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+    bool ok = false;
+    const int value = ReadString(section, key).toInt(&ok);
+    return ok ? value : def;
+}
+
+bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value) const {
+    return WriteStrings(section, {{key, value}});
+}
+
+bool TIniFile::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values) const {
+    QStringList lines = ReadLines(FFileName);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (const auto& [key, value] : values) SetKey(lines, section, key, value);
 
     if (!QDir().mkpath(QFileInfo(FFileName).path())) return false;
     try {

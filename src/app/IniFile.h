@@ -4,6 +4,8 @@
 // names compare without regard to case; lines the program does not know
 // are kept as they are.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace pq {
@@ -23,6 +25,8 @@ public:
     // stays one and a failure leaves the old settings whole; false when it
     // could not be written.
     bool WriteString(const QString& section, const QString& key, const QString& value) const;
+    // Several keys of one section in one write.
+    bool WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values) const;
 
 private:
     QString FFileName;

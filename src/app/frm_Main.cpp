@@ -49,6 +49,8 @@ constexpr int kClientWidth = 588;
 constexpr int kClientHeight = 343;
 constexpr int kCoolBarHeight = 28;
 constexpr int kStatusBarHeight = 19;
+// Files offered again in the File menu: as many as a menu shows at a glance.
+constexpr int kMaxRecentFiles = 8;
 // The longest dropped path taken, in bytes, as the drop buffer allows.
 constexpr qsizetype kMaxDroppedPath = 2079;
 
@@ -161,6 +163,7 @@ void TfrmMain::BuildMenu() {
     actWideReading->setStatusTip(
         QStringLiteral("PDF 1.5～2.0 (相互参照ストリーム、オブジェクトストリーム) と暗号化されたファイルも開く"));
     actWideReading->setCheckable(true);
+    mnuRecent = File1->addMenu(QStringLiteral("最近使ったファイル(&R)"));
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("アプリケーションの終了(&E)"));
     Exit1->setStatusTip(QStringLiteral("アプリケーションの終了"));
@@ -324,6 +327,11 @@ void TfrmMain::FormCreate() {
          ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition));
     actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
                                QStringLiteral("1"));
+    for (int i = 1; i <= kMaxRecentFiles; ++i) {
+        const QString file = ini.ReadString(QString::fromUtf8(kIniRecentSection), QStringLiteral("File%1").arg(i));
+        if (!file.isEmpty()) FRecentFiles << file;
+    }
+    RebuildRecentMenu();
     actUniqueRows->setChecked(ini.ReadString(QString::fromUtf8(kIniViewSection), QString::fromUtf8(kIniUnique)) ==
                               QStringLiteral("1"));
     // Connected only now, so that reading the settings does not write them.
@@ -345,10 +353,9 @@ void TfrmMain::actWideReadingToggled(bool checked) {
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
 
 void TfrmMain::FormClose() {
-    const TIniFile ini(FIniFileName);
-    const QString section = QString::fromUtf8(kIniSection);
-    ini.WriteString(section, QString::fromUtf8(kIniLeft), QString::number(x()));
-    ini.WriteString(section, QString::fromUtf8(kIniTop), QString::number(y()));
+    TIniFile(FIniFileName)
+        .WriteStrings(QString::fromUtf8(kIniSection), {{QString::fromUtf8(kIniLeft), QString::number(x())},
+                                                       {QString::fromUtf8(kIniTop), QString::number(y())}});
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -440,6 +447,7 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
 
     setWindowTitle(DocumentCaption(QFileInfo(path).fileName()));
     FDocumentPath = path;
+    RememberRecentFile(path);
     FAnalyst.reset();
     ClearRows();
     FFontList->Clear();
@@ -484,6 +492,30 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     if (!FAnalyst->FWideReading) probe = ProbeWideReading(LocalBytes(path));
     SetNotice(ReadingNotice(*FAnalyst, probe));
     ListFonts();
+}
+
+void TfrmMain::RememberRecentFile(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    FRecentFiles.removeAll(absolute);
+    FRecentFiles.prepend(absolute);
+    while (FRecentFiles.size() > kMaxRecentFiles) FRecentFiles.removeLast();
+    QList<QPair<QString, QString>> keys;
+    for (int i = 0; i < kMaxRecentFiles; ++i)
+        keys.append({QStringLiteral("File%1").arg(i + 1), i < FRecentFiles.size() ? FRecentFiles[i] : QString()});
+    TIniFile(FIniFileName).WriteStrings(QString::fromUtf8(kIniRecentSection), keys);
+    RebuildRecentMenu();
+}
+
+void TfrmMain::RebuildRecentMenu() {
+    mnuRecent->clear();
+    for (qsizetype i = 0; i < FRecentFiles.size(); ++i) {
+        const QString file = FRecentFiles[i];
+        QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName()));
+        action->setStatusTip(file);
+        // A file gone since is ignored, as any path that names no file.
+        connect(action, &QAction::triggered, this, [this, file] { OpenDocument(file); });
+    }
+    mnuRecent->setEnabled(!FRecentFiles.isEmpty());
 }
 
 void TfrmMain::SetNotice(const QString& text) {

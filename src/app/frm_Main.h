@@ -48,6 +48,7 @@ public:
     QAction* actWideReading;  // checkable: open PDF 1.5 to 2.0 as well
     QMenu* View1;
     QAction* actUniqueRows;  // checkable: one row per font, kept in the INI file
+    QMenu* mnuRecent;        // the files opened last, newest first, kept in the INI file
     QAction* N1;
     QAction* Exit1;
     QMenu* Help1;
@@ -139,6 +140,8 @@ private:
     void ClearRows();
     const TPDFFontResource* SelectedRecord() const;
     void SetNotice(const QString& text);
+    void RememberRecentFile(const QString& path);
+    void RebuildRecentMenu();
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
     void ShowRows();
@@ -157,6 +160,7 @@ private:
     // The document opened last (listed or refused), read again when the
     // wider reading is switched on.
     QString FDocumentPath;
+    QStringList FRecentFiles;
     QPointer<TfrmProg> FProg;
     bool FShown = false;
     bool FRunning = false;

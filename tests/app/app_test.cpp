@@ -1295,6 +1295,25 @@ private slots:
                  QStringLiteral("暗号化 : Standard (V 2、リビジョン 3、128 ビット、RC4)  ") + permissions);
     }
 
+    // The files opened last, newest first and each once, kept across
+    // starts; choosing one opens it.
+    void recentFiles() {
+        QVERIFY(!main->mnuRecent->isEnabled());
+        const QString one = Write("one.pdf", OneFontDocument(1));
+        const QString two = Write("two.pdf", OneFontDocument(2));
+        main->OpenDocument(one);
+        main->OpenDocument(two);
+        main->OpenDocument(one);
+        NewWindows();
+        const QList<QAction*> items = main->mnuRecent->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0]->text(), QStringLiteral("&1 one.pdf"));
+        QCOMPARE(items[1]->text(), QStringLiteral("&2 two.pdf"));
+        items[1]->trigger();
+        QCOMPARE(main->windowTitle(), ListedCaption("two.pdf", 2));
+        QCOMPARE(main->mnuRecent->actions()[0]->statusTip(), QFileInfo(two).absoluteFilePath());
+    }
+
     void iniFileBesideTheExecutable() {
         QCOMPARE(IniFileNameFor("/opt/pq/pdfquarrier"), QStringLiteral("/opt/pq/pdfquarrier.ini"));
         QCOMPARE(IniFileNameFor("/opt/pq/pdfquarrier.exe"), QStringLiteral("/opt/pq/pdfquarrier.ini"));
