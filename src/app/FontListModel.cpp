@@ -50,8 +50,9 @@ bool TFontListModel::Rejected(const TPDFFontResource& record) {
     return false;
 }
 
-std::string TFontListModel::Text(int row, int column) const {
-    const TFontRow& r = Row(row);
+std::string TFontListModel::Text(int row, int column) const { return RowText(Row(row), column); }
+
+std::string TFontListModel::RowText(const TFontRow& r, int column) const {
     if (column == 0)
         return r.Group >= 0 && static_cast<size_t>(r.Group) < FGroupPages.size()
                    ? FGroupPages[static_cast<size_t>(r.Group)]
@@ -96,43 +97,87 @@ QVariant TFontListModel::headerData(int section, Qt::Orientation orientation, in
     return QString::fromUtf8(kColumnTitles[section]);
 }
 
+bool TFontListModel::Matches(const TFontRow& row) const {
+    for (int column = 0; column < FColumns; ++column)
+        if (FromCp932(RowText(row, column)).contains(FFilter, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+void TFontListModel::ApplyFilter() {
+    if (FFilter.isEmpty()) {
+        FRows = FAll;
+        return;
+    }
+    FRows.clear();
+    for (const TFontRow& row : FAll)
+        if (Matches(row)) FRows.push_back(row);
+}
+
+void TFontListModel::SetFilter(const QString& text) {
+    if (text == FFilter) return;
+    beginResetModel();
+    FFilter = text;
+    ApplyFilter();
+    endResetModel();
+}
+
 void TFontListModel::Append(std::vector<TFontRow>&& rows) {
     if (rows.empty()) return;
+    if (!FFilter.isEmpty()) {
+        beginResetModel();
+        FAll.insert(FAll.end(), rows.begin(), rows.end());
+        ApplyFilter();
+        endResetModel();
+        return;
+    }
     const int first = Count();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    if (FRows.empty()) {
-        FRows = std::move(rows);
-    } else {
-        FRows.insert(FRows.end(), rows.begin(), rows.end());
-    }
+    FAll.insert(FAll.end(), rows.begin(), rows.end());
+    FRows.insert(FRows.end(), rows.begin(), rows.end());
     endInsertRows();
 }
 
 void TFontListModel::SetRows(std::vector<TFontRow> rows, std::vector<std::string> groupPages) {
     beginResetModel();
-    FRows = std::move(rows);
+    FAll = std::move(rows);
     FGroupPages = std::move(groupPages);
+    ApplyFilter();
     endResetModel();
 }
 
 void TFontListModel::Clear() {
-    if (FRows.empty()) return;
+    if (FAll.empty() && FRows.empty()) return;
     beginResetModel();
+    FAll = {};
     FRows = {};
     FGroupPages = {};
     endResetModel();
 }
 
-void TFontListModel::SortByColumn(int column, bool descending) {
-    const size_t n = FRows.size();
+std::vector<int> TFontListModel::SortedOrder(const std::vector<TFontRow>& rows, int column, bool descending) const {
+    const size_t n = rows.size();
     // Each text made once, not once per comparison.
     std::vector<std::string> keys(n);
-    for (size_t i = 0; i < n; ++i) keys[i] = Text(static_cast<int>(i), column);
+    for (size_t i = 0; i < n; ++i) keys[i] = RowText(rows[i], column);
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return SortResult(CompareRowTexts(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]), descending) < 0;
     });
+    return order;
+}
+
+void TFontListModel::SortByColumn(int column, bool descending) {
+    // The hidden rows take the same order, so that clearing the filter
+    // shows the list as sorted.
+    if (!FFilter.isEmpty()) {
+        const std::vector<int> allOrder = SortedOrder(FAll, column, descending);
+        std::vector<TFontRow> all(FAll.size());
+        for (size_t i = 0; i < all.size(); ++i) all[i] = FAll[static_cast<size_t>(allOrder[i])];
+        FAll = std::move(all);
+    }
+    const std::vector<int> order = SortedOrder(FRows, column, descending);
+    const size_t n = FRows.size();
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(n);
@@ -142,6 +187,7 @@ void TFontListModel::SortByColumn(int column, bool descending) {
         newRowOf[static_cast<size_t>(order[i])] = static_cast<int>(i);
     }
     FRows = std::move(sorted);
+    if (FFilter.isEmpty()) FAll = FRows;
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
@@ -152,8 +198,8 @@ void TFontListModel::SortByColumn(int column, bool descending) {
 
 QString PreflightVerdict(const TFontListModel& model) {
     std::unordered_set<int32_t> rejected;
-    for (int i = 0; i < model.Count(); ++i) {
-        const TPDFFontResource* record = model.Row(i).Record;
+    for (const TFontRow& row : model.AllRows()) {
+        const TPDFFontResource* record = row.Record;
         if (record && TFontListModel::Rejected(*record)) rejected.insert(record->FObjectNumber);
     }
     if (rejected.empty()) return QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。");

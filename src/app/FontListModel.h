@@ -40,6 +40,9 @@ public:
 
     // The row's text in column (code page 932), as the sort compares it.
     std::string Text(int row, int column) const;
+    std::string RowText(const TFontRow& row, int column) const;
+    // Every row, the filter aside.
+    const std::vector<TFontRow>& AllRows() const { return FAll; }
     const TFontRow& Row(int row) const { return FRows[static_cast<size_t>(row)]; }
     int Count() const { return static_cast<int>(FRows.size()); }
 
@@ -49,6 +52,12 @@ public:
     // the command line's check: every font embedded, Type 3 counting as
     // embedded) is shaded.
     static bool Rejected(const TPDFFontResource& record);
+
+    // Shows only the rows one of whose texts holds text (case ignored);
+    // empty shows every row.
+    void SetFilter(const QString& text);
+    const QString& Filter() const { return FFilter; }
+    int TotalCount() const { return static_cast<int>(FAll.size()); }
 
     void Append(std::vector<TFontRow>&& rows);
     // Replaces every row; groupPages holds the pages texts of the rows'
@@ -62,7 +71,15 @@ public:
     void SortByColumn(int column, bool descending);
 
 private:
+    bool Matches(const TFontRow& row) const;
+    void ApplyFilter();
+    std::vector<int> SortedOrder(const std::vector<TFontRow>& rows, int column, bool descending) const;
+
+    // Every row in the list's order, and those the filter lets through,
+    // which the view shows.
+    std::vector<TFontRow> FAll;
     std::vector<TFontRow> FRows;
+    QString FFilter;
     std::vector<std::string> FGroupPages;
     int FColumns = kColumnCount;
 };

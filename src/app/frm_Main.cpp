@@ -10,9 +10,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -174,6 +177,14 @@ void TfrmMain::BuildMenu() {
     actUniqueRows = View1->addAction(QStringLiteral("フォントごとに1行(&U)"));
     actUniqueRows->setStatusTip(QStringLiteral("フォントごとに1行にまとめ、使われているページを並べる"));
     actUniqueRows->setCheckable(true);
+    actFilter = View1->addAction(QStringLiteral("絞り込み(&F)"));
+    actFilter->setStatusTip(QStringLiteral("入力した文字を含む行だけを表示する"));
+    actFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(actFilter, &QAction::triggered, this, [this] {
+        FilterBar->show();
+        edtFilter->setFocus();
+        edtFilter->selectAll();
+    });
 
     Help1 = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     Contents1 = Help1->addAction(QStringLiteral("ReadMe.txt"));
@@ -284,11 +295,29 @@ void TfrmMain::BuildList() {
     ListSplitter->addWidget(ListView1);
     ListSplitter->setStretchFactor(0, 1);
 
+    // Hidden until asked for (Ctrl+F), so the list keeps its place; Esc
+    // in the box clears it and hides it again.
+    FilterBar = new QWidget(this);
+    auto* filterLayout = new QHBoxLayout(FilterBar);
+    filterLayout->setContentsMargins(4, 2, 4, 2);
+    edtFilter = new QLineEdit(FilterBar);
+    edtFilter->setObjectName(QStringLiteral("edtFilter"));
+    edtFilter->setPlaceholderText(QStringLiteral("絞り込む文字 (フォント名、種類、ページなど)"));
+    edtFilter->setClearButtonEnabled(true);
+    edtFilter->installEventFilter(this);
+    lblFilter = new QLabel(FilterBar);
+    filterLayout->addWidget(new QLabel(QStringLiteral("絞り込み :"), FilterBar));
+    filterLayout->addWidget(edtFilter, 1);
+    filterLayout->addWidget(lblFilter);
+    FilterBar->hide();
+    connect(edtFilter, &QLineEdit::textChanged, this, &TfrmMain::edtFilterChanged);
+
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(NoticeBar);
+    layout->addWidget(FilterBar);
     layout->addWidget(ListSplitter, 1);
     lblVerdict = new QLabel(this);
     lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
@@ -518,6 +547,37 @@ void TfrmMain::RebuildRecentMenu() {
     mnuRecent->setEnabled(!FRecentFiles.isEmpty());
 }
 
+void TfrmMain::edtFilterChanged(const QString& text) {
+    // The rows change under the buttons, which follow a selection no more.
+    SpeedButton1->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+    FClearing = true;
+    ListModel->SetFilter(text);
+    FClearing = false;
+    ShowFilterCount();
+}
+
+void TfrmMain::ShowFilterCount() {
+    lblFilter->setText(ListModel->Filter().isEmpty()
+                           ? QString()
+                           : QStringLiteral("%1 / %2 行").arg(ListModel->Count()).arg(ListModel->TotalCount()));
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    // Esc in the box belongs to the box, not to the window's Exit command.
+    if (watched == edtFilter && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            edtFilter->clear();
+            FilterBar->hide();
+            ListView1->setFocus();
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TfrmMain::SetNotice(const QString& text) {
     NoticeBar->setText(text);
     NoticeBar->setHidden(text.isEmpty());
@@ -611,6 +671,10 @@ void TfrmMain::AddFontItem(int32_t pageNumber, const TPDFFontResource& record) {
 }
 
 void TfrmMain::ShowRows() {
+    struct CountShown {
+        TfrmMain* window;
+        ~CountShown() { window->ShowFilterCount(); }
+    } countShown{this};
     if (!actUniqueRows->isChecked()) {
         ListModel->SetRows(FReferenceRows, {});
         return;

@@ -21,6 +21,7 @@
 
 class QItemSelection;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -48,6 +49,7 @@ public:
     QAction* actWideReading;  // checkable: open PDF 1.5 to 2.0 as well
     QMenu* View1;
     QAction* actUniqueRows;  // checkable: one row per font, kept in the INI file
+    QAction* actFilter;      // Ctrl+F: shows the filter box
     QMenu* mnuRecent;        // the files opened last, newest first, kept in the INI file
     QAction* N1;
     QAction* Exit1;
@@ -69,6 +71,10 @@ public:
     // Above the list, shown only when the document needs a word of warning
     // (a rebuilt table, objects the classic reading does not see).
     QLabel* NoticeBar;
+    // Above the list when asked for: a text that the rows shown must hold.
+    QWidget* FilterBar;
+    QLineEdit* edtFilter;
+    QLabel* lblFilter;  // rows shown of all rows
     // Under the list after a run: the preflight verdict.
     QLabel* lblVerdict;
     QStatusBar* StatusBar1;
@@ -120,9 +126,11 @@ public slots:
     void actWideReadingToggled(bool checked);
     void CopyRows();
     void actUniqueRowsToggled(bool checked);
+    void edtFilterChanged(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -142,6 +150,7 @@ private:
     void SetNotice(const QString& text);
     void RememberRecentFile(const QString& path);
     void RebuildRecentMenu();
+    void ShowFilterCount();
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
     void ShowRows();

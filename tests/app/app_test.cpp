@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
@@ -834,6 +835,33 @@ private slots:
         main->SpeedButton1->click();
         QVERIFY(prompts->Calls.empty());
         main->ListModel->Clear();
+    }
+
+    // Ctrl+F shows a box whose text the rows shown must hold; a sort while
+    // it filters orders the hidden rows too; Esc in it clears it and does
+    // not close the window.
+    void filterTheRows() {
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QVERIFY(main->FilterBar->isHidden());
+        QTest::keyClick(main->ListView1, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!main->FilterBar->isHidden());
+        QTest::keyClicks(main->edtFilter, "truetype");
+        QCOMPARE(Column(7), (QStringList{"/F1", "/F3"}));
+        QCOMPARE(main->lblFilter->text(), QStringLiteral("2 / 4 行"));
+        main->ListView1ColumnClick(6);  // ascending
+        main->ListView1ColumnClick(6);  // descending
+        QCOMPARE(Column(6), (QStringList{"106 x R", "100 x R"}));
+        main->edtFilter->setText("ｘ");  // no CMap, in Japanese
+        QCOMPARE(Column(7), (QStringList{"/F4", "/F3", "/F2"}));
+
+        QTest::keyClick(main->edtFilter, Qt::Key_Escape);
+        QVERIFY(main->isVisible());
+        QVERIFY(main->FilterBar->isHidden());
+        QCOMPARE(Column(6), (QStringList{"108 x R", "106 x R", "103 x R", "100 x R"}));
+        QCOMPARE(main->lblFilter->text(), QString());
     }
 
     void copyTheSelectedRow() {
