@@ -177,6 +177,10 @@ void TfrmMain::BuildMenu() {
     actUniqueRows = View1->addAction(QStringLiteral("フォントごとに1行(&U)"));
     actUniqueRows->setStatusTip(QStringLiteral("フォントごとに1行にまとめ、使われているページを並べる"));
     actUniqueRows->setCheckable(true);
+    actFitColumns = View1->addAction(QStringLiteral("列幅を内容に合わせる(&W)"));
+    actFitColumns->setStatusTip(QStringLiteral("各列の幅を、表示している行の文字が全部見える幅にする"));
+    connect(actFitColumns, &QAction::triggered, this,
+            [this] { ListView1->header()->resizeSections(QHeaderView::ResizeToContents); });
     actFilter = View1->addAction(QStringLiteral("絞り込み(&F)"));
     actFilter->setStatusTip(QStringLiteral("入力した文字を含む行だけを表示する"));
     actFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -737,6 +741,10 @@ QString TfrmMain::NoticeText() const { return NoticeBar->isHidden() ? QString() 
 void TfrmMain::ListView1ColumnClick(int column) {
     FSortColumn = column;
     ListModel->SortByColumn(column, FSortDescending);
+    // The arrow shows the order the rows are in; the sort itself keeps the
+    // one direction toggle for all columns.
+    ListView1->header()->setSortIndicator(column, FSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    ListView1->header()->setSortIndicatorShown(true);
     FSortDescending = !FSortDescending;
 }
 

@@ -50,6 +50,7 @@ public:
     QMenu* View1;
     QAction* actUniqueRows;  // checkable: one row per font, kept in the INI file
     QAction* actFilter;      // Ctrl+F: shows the filter box
+    QAction* actFitColumns;  // columns as wide as the texts shown
     QMenu* mnuRecent;        // the files opened last, newest first, kept in the INI file
     QAction* N1;
     QAction* Exit1;

@@ -791,12 +791,18 @@ private slots:
                               QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
         };
         Select(1);  // B
+        QVERIFY(!header->isSortIndicatorShown());
         click(0);
         QCOMPARE(Column(0), (QStringList{"   1", "   2", "  10"}));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         click(0);
         QCOMPARE(Column(0), (QStringList{"  10", "   2", "   1"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         click(2);
         QCOMPARE(Column(2), (QStringList{"TrueType", "Type0", "Type1"}));
+        QCOMPARE(header->sortIndicatorSection(), 2);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         click(6);
         QCOMPARE(Column(6), (QStringList{"9 x R", "12 x R", "10 x R"}));
         click(6);
@@ -862,6 +868,21 @@ private slots:
         QVERIFY(main->FilterBar->isHidden());
         QCOMPARE(Column(6), (QStringList{"108 x R", "106 x R", "103 x R", "100 x R"}));
         QCOMPARE(main->lblFilter->text(), QString());
+    }
+
+    // On request the columns widen to their texts, the whole row in view.
+    void fitColumnsToTheirTexts() {
+        const QString name = "AVeryLongFontNameThatNoDesignedWidthHolds-BoldItalicCondensed";
+        main->OpenDocument(Write("long.pdf", pqtest::SimpleDocument(1, "/Font << /F1 100 0 R >>",
+                                                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /" +
+                                                                     name.toStdString() + " >>"})));
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        const int text = main->ListView1->fontMetrics().horizontalAdvance(name);
+        QCOMPARE(main->ListView1->columnWidth(1), 150);  // as designed until asked
+        QVERIFY(text > 150);
+        main->actFitColumns->trigger();
+        QVERIFY(main->ListView1->columnWidth(1) >= text);
     }
 
     void copyTheSelectedRow() {
