@@ -1,7 +1,7 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project
 # needs, and only those that are missing, so a second run costs nothing.
 
-PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev nettle-dev libunistring-dev libcli11-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont"
+PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev nettle-dev libunistring-dev libcli11-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont qt6-translations-l10n"
 # The Debian package: dpkg-shlibdeps computes its dependencies, file tells
 # it which installed files are binaries; the desktop entry is validated.
 PQ_PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils"

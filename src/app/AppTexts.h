@@ -30,7 +30,18 @@ inline constexpr char kIniTop[] = "Top";
 // The wider reading (PDF 1.5 to 2.0) as switched in the File menu: "1" on.
 inline constexpr char kIniReadingSection[] = "Reading";
 inline constexpr char kIniWide[] = "Wide";
+// The view of one row per font object (View menu): "1" on.
+inline constexpr char kIniViewSection[] = "View";
+inline constexpr char kIniUnique[] = "Unique";
+// The files opened last (File menu), keys File1 (newest) to File8.
+inline constexpr char kIniRecentSection[] = "Recent";
 inline constexpr int kDefaultPosition = 50;
+
+// The toolkit's own texts (file dialogs, the overwrite question, standard
+// buttons) in Japanese, as the rest of the window is, whatever the user's
+// locale: Qt's translations as Debian ships them. False when they are not
+// installed; the toolkit then speaks English.
+bool InstallToolkitTranslations();
 
 // Code page 932 bytes as shown on screen.
 QString FromCp932(const std::string& bytes);

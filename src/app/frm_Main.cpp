@@ -1,38 +1,46 @@
 #include "frm_Main.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSaveFile>
-#include <QSettings>
 #include <QSizeGrip>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "AppLook.h"
 #include "AppTexts.h"
 #include "Exceptions.h"
 #include "FileNames.h"
+#include "FileSave.h"
 #include "FileWritable.h"
+#include "IniFile.h"
 #include "ListLogic.h"
 #include "PasswordDialog.h"
+#include "ReadingHints.h"
 #include "Texts.h"
 #include "frm_Prog.h"
 #include "m_Link.h"
@@ -44,6 +52,8 @@ constexpr int kClientWidth = 588;
 constexpr int kClientHeight = 343;
 constexpr int kCoolBarHeight = 28;
 constexpr int kStatusBarHeight = 19;
+// Files offered again in the File menu: as many as a menu shows at a glance.
+constexpr int kMaxRecentFiles = 8;
 // The longest dropped path taken, in bytes, as the drop buffer allows.
 constexpr qsizetype kMaxDroppedPath = 2079;
 
@@ -79,6 +89,17 @@ public:
         LayoutPanels();
     }
 
+    // A count panel grows to show its whole text: a long document's row
+    // count must not lose its last digits.
+    void LayoutPanels() {
+        const int h = height();
+        const int one = std::max(150, FPanels[1]->sizeHint().width());
+        const int two = std::max(100, FPanels[2]->sizeHint().width());
+        FPanels[0]->setGeometry(0, 0, 300, h);
+        FPanels[1]->setGeometry(300, 0, one, h);
+        FPanels[2]->setGeometry(300 + one, 0, std::max(two, width() - 300 - one), h);
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QStatusBar::resizeEvent(event);
@@ -86,13 +107,6 @@ protected:
     }
 
 private:
-    void LayoutPanels() {
-        const int h = height();
-        FPanels[0]->setGeometry(0, 0, 300, h);
-        FPanels[1]->setGeometry(300, 0, 150, h);
-        FPanels[2]->setGeometry(450, 0, std::max(100, width() - 450), h);
-    }
-
     std::array<QLabel*, 3>& FPanels;
 };
 
@@ -105,44 +119,7 @@ QString ExtensionOf(const QString& path) {
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-// An existing file is written in place: replacing it through a temporary
-// file would give it a new identity (a hard link would keep the old bytes,
-// the owner would become whoever saved) and fail in a folder the user may
-// not write although the file itself is writable. A new file is made
-// through a temporary file in the same folder, so that a failed save
-// leaves no partial file behind.
-void WriteWholeFile(const QString& fileName, const std::string& bytes) {
-    const auto size = static_cast<qint64>(bytes.size());
-    if (QFileInfo::exists(fileName)) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EFCreateError(LocalBytes(fileName));
-        const bool written = file.write(bytes.data(), size) == size && file.flush();
-        file.close();
-        if (!written || file.error() != QFileDevice::NoError) throw EFCreateError(LocalBytes(fileName));
-        return;
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(LocalBytes(fileName));
-    if (file.write(bytes.data(), size) != size) {
-        file.cancelWriting();
-        throw EFCreateError(LocalBytes(fileName));
-    }
-    if (!file.commit()) throw EFCreateError(LocalBytes(fileName));
-}
-
 }  // namespace
-
-// --- Rows -----------------------------------------------------------------
-
-TFontListItem::TFontListItem(TfrmMain& owner, const TFontRowTexts& texts, const TPDFFontResource* data)
-    : QTreeWidgetItem(UserType), FOwner(owner), FTexts(texts), FData(data) {
-    for (int column = 0; column < static_cast<int>(texts.size()); ++column)
-        setText(column, FromCp932(texts[static_cast<size_t>(column)]));
-}
-
-bool TFontListItem::operator<(const QTreeWidgetItem& other) const {
-    return FOwner.ListView1Compare(*this, static_cast<const TFontListItem&>(other)) < 0;
-}
 
 // --- Construction ---------------------------------------------------------
 
@@ -152,7 +129,9 @@ TfrmMain::TfrmMain(TUiPrompts* prompts, const QString& iniFileName) : QMainWindo
         prompts = FOwnPrompts.get();
     }
     FPrompts = prompts;
-    FIniFileName = iniFileName.isEmpty() ? IniFileNameFor(QCoreApplication::applicationFilePath()) : iniFileName;
+    FIniFileName = iniFileName.isEmpty() ? SettingsFileFor(QCoreApplication::applicationFilePath(),
+                                                           qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath())
+                                         : iniFileName;
 
     setObjectName(QStringLiteral("frmMain"));
     setFont(FormFont());
@@ -187,11 +166,29 @@ void TfrmMain::BuildMenu() {
     actWideReading->setStatusTip(
         QStringLiteral("PDF 1.5～2.0 (相互参照ストリーム、オブジェクトストリーム) と暗号化されたファイルも開く"));
     actWideReading->setCheckable(true);
+    mnuRecent = File1->addMenu(QStringLiteral("最近使ったファイル(&R)"));
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("アプリケーションの終了(&E)"));
     Exit1->setStatusTip(QStringLiteral("アプリケーションの終了"));
     Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
+
+    View1 = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    actUniqueRows = View1->addAction(QStringLiteral("フォントごとに1行(&U)"));
+    actUniqueRows->setStatusTip(QStringLiteral("フォントごとに1行にまとめ、使われているページを並べる"));
+    actUniqueRows->setCheckable(true);
+    actFitColumns = View1->addAction(QStringLiteral("列幅を内容に合わせる(&W)"));
+    actFitColumns->setStatusTip(QStringLiteral("各列の幅を、表示している行の文字が全部見える幅にする"));
+    connect(actFitColumns, &QAction::triggered, this,
+            [this] { ListView1->header()->resizeSections(QHeaderView::ResizeToContents); });
+    actFilter = View1->addAction(QStringLiteral("絞り込み(&F)"));
+    actFilter->setStatusTip(QStringLiteral("入力した文字を含む行だけを表示する"));
+    actFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(actFilter, &QAction::triggered, this, [this] {
+        FilterBar->show();
+        edtFilter->setFocus();
+        edtFilter->selectAll();
+    });
 
     Help1 = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     Contents1 = Help1->addAction(QStringLiteral("ReadMe.txt"));
@@ -251,15 +248,13 @@ void TfrmMain::BuildToolBar() {
 }
 
 void TfrmMain::BuildList() {
-    ListView1 = new QTreeWidget(this);
+    ListModel = new TFontListModel(this);
+    ListView1 = new QTreeView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setFont(ListFont());
-    ListView1->setColumnCount(8);
-    ListView1->setHeaderLabels({QStringLiteral("ページ"), QStringLiteral("オリジナルフォント"), QStringLiteral("種類"),
-                                QStringLiteral("エンコーディング"), QStringLiteral("埋めこみ"), QStringLiteral("CMap"),
-                                QStringLiteral("オブジェクト番号"), QStringLiteral("オブジェクト名")});
-    const int widths[8] = {50, 150, 65, 120, 70, 50, 120, 120};
-    for (int i = 0; i < 8; ++i) ListView1->setColumnWidth(i, widths[i]);
+    ListView1->setModel(ListModel);
+    const int widths[TFontListModel::kColumnCount] = {50, 150, 65, 120, 70, 50, 120, 120};
+    for (int i = 0; i < TFontListModel::kColumnCount; ++i) ListView1->setColumnWidth(i, widths[i]);
     // The list sorts only on request (ListView1ColumnClick); the toolkit's
     // own sorting would also make the headers unclickable when off.
     ListView1->header()->setStretchLastSection(false);
@@ -278,9 +273,62 @@ void TfrmMain::BuildList() {
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     ListView1->setPalette(palette);
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, &TfrmMain::ListView1ColumnClick);
+    // Ctrl+C and the list's context menu copy the selected row as the
+    // command line's TSV has it, for a mail or a spreadsheet.
+    actCopy = new QAction(QStringLiteral("コピー(&C)"), ListView1);
+    actCopy->setShortcut(QKeySequence::Copy);
+    actCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actCopy->setStatusTip(QStringLiteral("選択した行をタブ区切りでクリップボードにコピーする"));
+    connect(actCopy, &QAction::triggered, this, &TfrmMain::CopyRows);
+    ListView1->addAction(actCopy);
+    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::ListViewSelectionChanged);
-    setCentralWidget(ListView1);
+
+    NoticeBar = new QLabel(this);
+    NoticeBar->setObjectName(QStringLiteral("NoticeBar"));
+    NoticeBar->setWordWrap(true);
+    NoticeBar->setMargin(4);
+    NoticeBar->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff4c2; color: #000; border-bottom: 1px solid #c8b560; }"));
+    NoticeBar->hide();
+
+    ListSplitter = new QSplitter(Qt::Vertical, this);
+    ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
+    ListSplitter->setChildrenCollapsible(false);
+    ListSplitter->addWidget(ListView1);
+    ListSplitter->setStretchFactor(0, 1);
+
+    // Hidden until asked for (Ctrl+F), so the list keeps its place; Esc
+    // in the box clears it and hides it again.
+    FilterBar = new QWidget(this);
+    auto* filterLayout = new QHBoxLayout(FilterBar);
+    filterLayout->setContentsMargins(4, 2, 4, 2);
+    edtFilter = new QLineEdit(FilterBar);
+    edtFilter->setObjectName(QStringLiteral("edtFilter"));
+    edtFilter->setPlaceholderText(QStringLiteral("絞り込む文字 (フォント名、種類、ページなど)"));
+    edtFilter->setClearButtonEnabled(true);
+    edtFilter->installEventFilter(this);
+    lblFilter = new QLabel(FilterBar);
+    filterLayout->addWidget(new QLabel(QStringLiteral("絞り込み :"), FilterBar));
+    filterLayout->addWidget(edtFilter, 1);
+    filterLayout->addWidget(lblFilter);
+    FilterBar->hide();
+    connect(edtFilter, &QLineEdit::textChanged, this, &TfrmMain::edtFilterChanged);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(NoticeBar);
+    layout->addWidget(FilterBar);
+    layout->addWidget(ListSplitter, 1);
+    lblVerdict = new QLabel(this);
+    lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
+    lblVerdict->setMargin(2);
+    lblVerdict->hide();
+    layout->addWidget(lblVerdict);
+    setCentralWidget(client);
 }
 
 void TfrmMain::BuildStatusBar() {
@@ -306,45 +354,41 @@ void TfrmMain::FormCreate() {
     setAcceptDrops(true);
 
     // Used as read, without a check against the screen.
-    QSettings ini(FIniFileName, QSettings::IniFormat);
-    ini.beginGroup(QString::fromUtf8(kIniSection));
-    auto readInteger = [&ini](const char* key) {
-        bool ok = false;
-        const int value = ini.value(QString::fromUtf8(key)).toString().trimmed().toInt(&ok);
-        return ok ? value : kDefaultPosition;
-    };
-    const int left = readInteger(kIniLeft);
-    const int top = readInteger(kIniTop);
-    move(left, top);
-    ini.endGroup();
-    ini.beginGroup(QString::fromUtf8(kIniReadingSection));
-    actWideReading->setChecked(ini.value(QString::fromUtf8(kIniWide)).toString().trimmed() == QStringLiteral("1"));
-    ini.endGroup();
-    // Connected only now, so that reading the setting does not write it.
+    const TIniFile ini(FIniFileName);
+    const QString section = QString::fromUtf8(kIniSection);
+    move(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
+         ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition));
+    actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
+                               QStringLiteral("1"));
+    for (int i = 1; i <= kMaxRecentFiles; ++i) {
+        const QString file = ini.ReadString(QString::fromUtf8(kIniRecentSection), QStringLiteral("File%1").arg(i));
+        if (!file.isEmpty()) FRecentFiles << file;
+    }
+    RebuildRecentMenu();
+    actUniqueRows->setChecked(ini.ReadString(QString::fromUtf8(kIniViewSection), QString::fromUtf8(kIniUnique)) ==
+                              QStringLiteral("1"));
+    // Connected only now, so that reading the settings does not write them.
     connect(actWideReading, &QAction::toggled, this, &TfrmMain::actWideReadingToggled);
+    connect(actUniqueRows, &QAction::toggled, this, &TfrmMain::actUniqueRowsToggled);
 }
 
 void TfrmMain::actWideReadingToggled(bool checked) {
-    // Kept at once: the choice holds from the next file opened on.
-    QSettings ini(FIniFileName, QSettings::IniFormat);
-    ini.beginGroup(QString::fromUtf8(kIniReadingSection));
-    ini.setValue(QString::fromUtf8(kIniWide), checked ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.endGroup();
-    ini.sync();
+    // Kept at once, also when the program does not end normally.
+    TIniFile(FIniFileName)
+        .WriteString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide),
+                     checked ? QStringLiteral("1") : QStringLiteral("0"));
+    // Switched on, it reads the document at hand again, which is why one
+    // switches it on; switched off, the list at hand stays until the next
+    // open.
+    if (checked && !FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
 }
 
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
 
 void TfrmMain::FormClose() {
-    QSettings ini(FIniFileName, QSettings::IniFormat);
-    // By default the file is replaced through a temporary one, which fails
-    // in a folder the user cannot write although the file is writable.
-    ini.setAtomicSyncRequired(false);
-    ini.beginGroup(QString::fromUtf8(kIniSection));
-    ini.setValue(QString::fromUtf8(kIniLeft), QString::number(x()));
-    ini.setValue(QString::fromUtf8(kIniTop), QString::number(y()));
-    ini.endGroup();
-    ini.sync();
+    TIniFile(FIniFileName)
+        .WriteStrings(QString::fromUtf8(kIniSection), {{QString::fromUtf8(kIniLeft), QString::number(x())},
+                                                       {QString::fromUtf8(kIniTop), QString::number(y())}});
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -435,42 +479,118 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     }
 
     setWindowTitle(DocumentCaption(QFileInfo(path).fileName()));
+    FDocumentPath = path;
+    RememberRecentFile(path);
     FAnalyst.reset();
     ClearRows();
     FFontList->Clear();
     SpeedButton1->setEnabled(false);
     SpeedButton2->setEnabled(false);
+    SetNotice(QString());
+    lblVerdict->hide();
 
+    // A refusal of the classic reading names the menu item when the wider
+    // reading would open the file.
+    auto refuse = [this, &path](const char* message) {
+        QString text = FromCp932(message);
+        if (!WideReading() && ProbeWideReading(LocalBytes(path)).Opens)
+            text += QStringLiteral("\n\n") + WideReadingHint();
+        FPrompts->ErrorBox(this, text);
+    };
     if (failure) {
         FAnalyst = std::make_unique<TPDFAnalyst>();
-        FPrompts->ErrorBox(this, FromCp932(failure));
+        refuse(failure);
         return;
     }
+    TWideProbe probe;
     if (loaded) {
         FAnalyst = std::move(loaded);
-        setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
-        if (FAnalyst->FObjectCount == 0) return;
     } else {
         FAnalyst = std::make_unique<TPDFAnalyst>();
         try {
             FAnalyst->LoadFromFile(LocalBytes(path));
-            setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
-            if (FAnalyst->FObjectCount == 0) return;
         } catch (...) {
-            FPrompts->ErrorBox(this, FromCp932(kMsgDamaged));
+            refuse(kMsgDamaged);
             return;
         }
     }
+    setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
+    if (FAnalyst->FObjectCount == 0) return;
     if (!FAnalyst->ContentReadable()) {
-        FPrompts->ErrorBox(this, FromCp932(kMsgEncrypted));
+        refuse(kMsgEncrypted);
         return;
     }
+    // Objects the classic reading cannot see make a list that looks
+    // complete and is not.
+    if (!FAnalyst->FWideReading) probe = ProbeWideReading(LocalBytes(path));
+    SetNotice(ReadingNotice(*FAnalyst, probe));
     ListFonts();
+}
+
+void TfrmMain::RememberRecentFile(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    FRecentFiles.removeAll(absolute);
+    FRecentFiles.prepend(absolute);
+    while (FRecentFiles.size() > kMaxRecentFiles) FRecentFiles.removeLast();
+    QList<QPair<QString, QString>> keys;
+    for (int i = 0; i < kMaxRecentFiles; ++i)
+        keys.append({QStringLiteral("File%1").arg(i + 1), i < FRecentFiles.size() ? FRecentFiles[i] : QString()});
+    TIniFile(FIniFileName).WriteStrings(QString::fromUtf8(kIniRecentSection), keys);
+    RebuildRecentMenu();
+}
+
+void TfrmMain::RebuildRecentMenu() {
+    mnuRecent->clear();
+    for (qsizetype i = 0; i < FRecentFiles.size(); ++i) {
+        const QString file = FRecentFiles[i];
+        QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName()));
+        action->setStatusTip(file);
+        // A file gone since is ignored, as any path that names no file.
+        connect(action, &QAction::triggered, this, [this, file] { OpenDocument(file); });
+    }
+    mnuRecent->setEnabled(!FRecentFiles.isEmpty());
+}
+
+void TfrmMain::edtFilterChanged(const QString& text) {
+    // The rows change under the buttons, which follow a selection no more.
+    SpeedButton1->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+    FClearing = true;
+    ListModel->SetFilter(text);
+    FClearing = false;
+    ShowFilterCount();
+}
+
+void TfrmMain::ShowFilterCount() {
+    lblFilter->setText(ListModel->Filter().isEmpty()
+                           ? QString()
+                           : QStringLiteral("%1 / %2 行").arg(ListModel->Count()).arg(ListModel->TotalCount()));
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    // Esc in the box belongs to the box, not to the window's Exit command.
+    if (watched == edtFilter && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            edtFilter->clear();
+            FilterBar->hide();
+            ListView1->setFocus();
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::SetNotice(const QString& text) {
+    NoticeBar->setText(text);
+    NoticeBar->setHidden(text.isEmpty());
 }
 
 // --- The listing run ----------------------------------------------------------
 
 void TfrmMain::ListFonts() {
+    lblVerdict->hide();
     ClearRows();
     FFontList->Clear();
     SetPanel(1, QString());
@@ -484,28 +604,58 @@ void TfrmMain::ListFonts() {
 
     TListingCallbacks callbacks;
     callbacks.OnRow = [this](int32_t pageNumber, const TPDFFontResource& record) { AddFontItem(pageNumber, record); };
-    callbacks.OnPageDone = [this](int32_t index, int32_t count) {
-        UpdateProgress(0, 100, ProgressPosition(index, count));
+    // One group per object number the pages name, in the order first met;
+    // the number comes from the page, as the copy of a font that could not
+    // be analysed carries -1.
+    callbacks.OnReference = [this](int32_t pageNumber, int32_t objectNumber, const TPDFFontResource& record) {
+        const auto [it, added] = FGroupOf.try_emplace(objectNumber, FGroups.size());
+        if (added) {
+            FGroups.emplace_back();
+            FUniqueRows.push_back({0, &record, static_cast<int32_t>(it->second)});
+        }
+        FGroups[it->second].Add(pageNumber);
+    };
+    // The pages label is laid out anew for every text it gets: on a long
+    // document it follows the bar, and the clock, not every page.
+    QElapsedTimer pagesShown;
+    pagesShown.start();
+    int32_t pagesPosition = -1;
+    callbacks.OnPageDone = [this, &pagesShown, &pagesPosition](int32_t index, int32_t count) {
+        const int32_t position = ProgressPosition(index, count);
+        UpdateProgress(0, 100, position);
+        if (FProg && (position != pagesPosition || index + 1 == count || pagesShown.elapsed() >= 100)) {
+            FProg->ShowPages(index + 1, count);
+            pagesPosition = position;
+            pagesShown.restart();
+        }
         const bool escape = FProg && FProg->EscapePressed();
         return escape || FCancel;
     };
     callbacks.OnError = [this, owner](const std::string&) {
-        FlushRows();
+        ShowRows();
         FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
     };
 
+    // The wider reading lists the fonts of annotations and form fields too,
+    // as the command line's check judges them.
+    const bool annotations = FAnalyst->FWideReading;
+    ListModel->SetAnnotationColumn(annotations);
+    if (annotations) ListView1->setColumnWidth(TFontListModel::kAnnotationColumn, 50);
+
     TListingResult result;
     try {
-        result = RunFontListing(*FAnalyst, *FFontList, callbacks);
+        result = RunFontListing(*FAnalyst, *FFontList, callbacks, 1, 0, annotations);
     } catch (...) {
         // The run reports its own errors; this is for what escapes it.
-        FlushRows();
+        ShowRows();
         FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
     }
-    FlushRows();
+    ShowRows();
 
     if (!result.Cancelled) {
-        SetPanel(1, FormatCp932(kFmtDefinedFonts, RowCount()));
+        lblVerdict->setText(PreflightVerdict(*ListModel));
+        lblVerdict->show();
+        SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows.size())));
         SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));
     }
     FRunning = false;
@@ -521,16 +671,35 @@ void TfrmMain::ListFonts() {
 }
 
 void TfrmMain::AddFontItem(int32_t pageNumber, const TPDFFontResource& record) {
-    FPendingRows.push_back(std::make_unique<TFontListItem>(*this, FontRowTexts(pageNumber, record), &record));
+    FReferenceRows.push_back({pageNumber, &record});
 }
 
-void TfrmMain::FlushRows() {
-    if (FPendingRows.empty()) return;
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(FPendingRows.size()));
-    for (auto& row : FPendingRows) rows.append(row.release());
-    FPendingRows.clear();
-    ListView1->addTopLevelItems(rows);
+void TfrmMain::ShowRows() {
+    struct CountShown {
+        TfrmMain* window;
+        ~CountShown() { window->ShowFilterCount(); }
+    } countShown{this};
+    if (!actUniqueRows->isChecked()) {
+        ListModel->SetRows(FReferenceRows, {});
+        return;
+    }
+    std::vector<std::string> pages;
+    pages.reserve(FGroups.size());
+    for (TPageRanges& group : FGroups) pages.push_back(group.Text());
+    ListModel->SetRows(FUniqueRows, std::move(pages));
+}
+
+void TfrmMain::actUniqueRowsToggled(bool checked) {
+    TIniFile(FIniFileName)
+        .WriteString(QString::fromUtf8(kIniViewSection), QString::fromUtf8(kIniUnique),
+                     checked ? QStringLiteral("1") : QStringLiteral("0"));
+    if (FRunning) return;
+    // The new rows are not the ones the buttons were set for.
+    SpeedButton1->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+    FClearing = true;
+    ShowRows();
+    FClearing = false;
 }
 
 void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position) {
@@ -545,35 +714,44 @@ void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position
 // --- The list -----------------------------------------------------------------
 
 void TfrmMain::ClearRows() {
-    FPendingRows.clear();
+    FReferenceRows = {};
+    FUniqueRows = {};
+    FGroups = {};
+    FGroupOf = {};
     FClearing = true;
-    ListView1->clear();
+    ListModel->Clear();
     FClearing = false;
 }
 
-TFontListItem* TfrmMain::Row(int index) const { return static_cast<TFontListItem*>(ListView1->topLevelItem(index)); }
+int TfrmMain::RowCount() const { return ListModel->Count(); }
 
-int TfrmMain::RowCount() const { return ListView1->topLevelItemCount(); }
+QString TfrmMain::RowText(int row, int column) const { return FromCp932(ListModel->Text(row, column)); }
+
+const TPDFFontResource* TfrmMain::RowRecord(int row) const { return ListModel->Row(row).Record; }
 
 QString TfrmMain::PanelText(int index) const { return Panels[static_cast<size_t>(index)]->text(); }
 
-void TfrmMain::SetPanel(int index, const QString& text) { Panels[static_cast<size_t>(index)]->setText(text); }
+void TfrmMain::SetPanel(int index, const QString& text) {
+    Panels[static_cast<size_t>(index)]->setText(text);
+    static_cast<TStatusBar*>(StatusBar1)->LayoutPanels();
+}
+
+QString TfrmMain::NoticeText() const { return NoticeBar->isHidden() ? QString() : NoticeBar->text(); }
 
 void TfrmMain::ListView1ColumnClick(int column) {
     FSortColumn = column;
-    ListView1->sortItems(column, Qt::AscendingOrder);
+    ListModel->SortByColumn(column, FSortDescending);
+    // The arrow shows the order the rows are in; the sort itself keeps the
+    // one direction toggle for all columns.
+    ListView1->header()->setSortIndicator(column, FSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    ListView1->header()->setSortIndicatorShown(true);
     FSortDescending = !FSortDescending;
 }
 
-int TfrmMain::ListView1Compare(const TFontListItem& row1, const TFontListItem& row2) const {
+int TfrmMain::ListView1Compare(int row1, int row2) const {
     int result = 0;
-    if (FSortColumn == 0) {
-        result = CompareRowTexts(row1.Texts()[0], row2.Texts()[0]);
-    } else if (FSortColumn >= 1 && FSortColumn <= 10) {
-        // Sub-item FSortColumn - 1, which is text FSortColumn of the row.
-        const auto index = static_cast<size_t>(FSortColumn);
-        if (index < row1.Texts().size()) result = CompareRowTexts(row1.Texts()[index], row2.Texts()[index]);
-    }
+    if (FSortColumn >= 0 && FSortColumn <= 10 && FSortColumn < ListModel->columnCount())
+        result = CompareRowTexts(ListModel->Text(row1, FSortColumn), ListModel->Text(row2, FSortColumn));
     return SortResult(result, FSortDescending);
 }
 
@@ -581,26 +759,43 @@ void TfrmMain::ListViewSelectionChanged(const QItemSelection& selected, const QI
     if (FClearing) return;
     // The row that lost the selection first, so the buttons follow the new one.
     for (const QModelIndex& index : deselected.indexes())
-        if (index.column() == 0) ListView1SelectItem(ListView1->itemFromIndex(index), false);
+        if (index.column() == 0) ListView1SelectItem(index.row(), false);
     for (const QModelIndex& index : selected.indexes())
-        if (index.column() == 0) ListView1SelectItem(ListView1->itemFromIndex(index), true);
+        if (index.column() == 0) ListView1SelectItem(index.row(), true);
 }
 
-void TfrmMain::ListView1SelectItem(QTreeWidgetItem* item, bool) {
+void TfrmMain::ListView1SelectItem(int row, bool) {
     SpeedButton1->setEnabled(false);
     SpeedButton2->setEnabled(false);
-    if (RowCount() == 0 || !FFontList || !item) return;
-    const TPDFFontResource* record = static_cast<TFontListItem*>(item)->Data();
+    if (RowCount() == 0 || !FFontList || row < 0 || row >= RowCount()) return;
+    const TPDFFontResource* record = RowRecord(row);
     if (!record || record->FError) return;
     SpeedButton2->setEnabled(record->FEmbedded);
     SpeedButton1->setEnabled(record->HasCMap());
 }
 
+QString TfrmMain::SelectedRowsText() const {
+    QString text;
+    QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : rows) {
+        QStringList cells;
+        for (int column = 0; column < ListModel->columnCount(); ++column) cells << RowText(index.row(), column);
+        text += cells.join(u'\t') + u'\n';
+    }
+    return text;
+}
+
+void TfrmMain::CopyRows() {
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
 const TPDFFontResource* TfrmMain::SelectedRecord() const {
     if (!FFontList || RowCount() == 0) return nullptr;
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
     if (selected.isEmpty()) return nullptr;
-    return static_cast<TFontListItem*>(selected.constFirst())->Data();
+    return RowRecord(selected.constFirst().row());
 }
 
 // --- Saving ---------------------------------------------------------------------
@@ -623,7 +818,7 @@ void TfrmMain::SpeedButton2Click() {
         if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
 
         CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        WriteWholeFile(FSaveDialog->FileName, stream.Data());
+        SaveFileContent(LocalBytes(FSaveDialog->FileName), stream.Data());
     } catch (...) {
         FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
     }
@@ -641,7 +836,7 @@ void TfrmMain::SpeedButton1Click() {
 
         CheckFileWritable(LocalBytes(FSaveDialog->FileName));
         if (!record->FCMap) throw EFCreateError(LocalBytes(FSaveDialog->FileName));
-        WriteWholeFile(FSaveDialog->FileName, record->FCMap->Data());
+        SaveFileContent(LocalBytes(FSaveDialog->FileName), record->FCMap->Data());
     } catch (...) {
         FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
     }

@@ -5,46 +5,34 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QTreeWidgetItem>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "DialogEx.h"
+#include "FontListModel.h"
 #include "FontListing.h"
 #include "PDFAnalyst.h"
 #include "PDFQuarrier.h"
+#include "PageRanges.h"
 #include "UiPrompts.h"
 
 class QItemSelection;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
+class QSplitter;
+class QTreeView;
 
 namespace pq {
 
 class TfrmMain;
 class TfrmProg;
-
-// One row of the list: its texts in code page 932, as the sort compares
-// them, and the record it shows, owned by the main window's font list.
-class TFontListItem : public QTreeWidgetItem {
-public:
-    TFontListItem(TfrmMain& owner, const TFontRowTexts& texts, const TPDFFontResource* data);
-
-    const TFontRowTexts& Texts() const { return FTexts; }
-    const TPDFFontResource* Data() const { return FData; }
-    bool operator<(const QTreeWidgetItem& other) const override;
-
-private:
-    TfrmMain& FOwner;
-    TFontRowTexts FTexts;
-    const TPDFFontResource* FData;
-};
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -59,6 +47,11 @@ public:
     QMenu* File1;
     QAction* PDF1;
     QAction* actWideReading;  // checkable: open PDF 1.5 to 2.0 as well
+    QMenu* View1;
+    QAction* actUniqueRows;  // checkable: one row per font, kept in the INI file
+    QAction* actFilter;      // Ctrl+F: shows the filter box
+    QAction* actFitColumns;  // columns as wide as the texts shown
+    QMenu* mnuRecent;        // the files opened last, newest first, kept in the INI file
     QAction* N1;
     QAction* Exit1;
     QMenu* Help1;
@@ -71,7 +64,20 @@ public:
     QAction* ToolButton4;
     QToolButton* SpeedButton2;
     QToolButton* SpeedButton1;
-    QTreeWidget* ListView1;
+    QTreeView* ListView1;
+    QAction* actCopy;
+    TFontListModel* ListModel;
+    // The list and what shows the selected row's font below it.
+    QSplitter* ListSplitter;
+    // Above the list, shown only when the document needs a word of warning
+    // (a rebuilt table, objects the classic reading does not see).
+    QLabel* NoticeBar;
+    // Above the list when asked for: a text that the rows shown must hold.
+    QWidget* FilterBar;
+    QLineEdit* edtFilter;
+    QLabel* lblFilter;  // rows shown of all rows
+    // Under the list after a run: the preflight verdict.
+    QLabel* lblVerdict;
     QStatusBar* StatusBar1;
     std::array<QLabel*, 3> Panels;
 
@@ -91,10 +97,16 @@ public:
     // The first dropped file; the others of a drop are ignored.
     void WMDropFiles(const QString& path);
 
-    int ListView1Compare(const TFontListItem& row1, const TFontListItem& row2) const;
-    TFontListItem* Row(int index) const;
+    // Two rows by the texts of the sort column, in its direction.
+    int ListView1Compare(int row1, int row2) const;
     int RowCount() const;
+    QString RowText(int row, int column) const;
+    const TPDFFontResource* RowRecord(int row) const;
     QString PanelText(int index) const;
+    void SetPanel(int index, const QString& text);
+    QString NoticeText() const;
+    // The selected rows, a line each, their cells separated by tabs.
+    QString SelectedRowsText() const;
     const QString& IniFileName() const { return FIniFileName; }
     // Whether documents are opened with the wider reading (the File menu's
     // checkable item, kept in the INI file).
@@ -109,13 +121,17 @@ public slots:
     void GoHomeClick();
     void Exit1Click();
     void ListView1ColumnClick(int column);
-    void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
+    void ListView1SelectItem(int row, bool selected);
     void SpeedButton2Click();
     void SpeedButton1Click();
     void actWideReadingToggled(bool checked);
+    void CopyRows();
+    void actUniqueRowsToggled(bool checked);
+    void edtFilterChanged(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -131,18 +147,30 @@ private:
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
     void ClearRows();
-    void SetPanel(int index, const QString& text);
     const TPDFFontResource* SelectedRecord() const;
+    void SetNotice(const QString& text);
+    void RememberRecentFile(const QString& path);
+    void RebuildRecentMenu();
+    void ShowFilterCount();
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
-    void FlushRows();
+    void ShowRows();
 
-    // Rows made during a run, put into the list in one go: the list view
-    // lays out all its rows again after every insertion that it sees.
-    std::vector<std::unique_ptr<TFontListItem>> FPendingRows;
+    // The rows of the last run, put into the list in one go at its end (the
+    // view lays out its rows again after every insertion that it sees): one
+    // per font reference, and one per font object with the pages that use
+    // it, for either view.
+    std::vector<TFontRow> FReferenceRows;
+    std::vector<TFontRow> FUniqueRows;
+    std::vector<TPageRanges> FGroups;
+    std::unordered_map<int32_t, size_t> FGroupOf;
     std::unique_ptr<TUiPrompts> FOwnPrompts;
     TUiPrompts* FPrompts;
     QString FIniFileName;
+    // The document opened last (listed or refused), read again when the
+    // wider reading is switched on.
+    QString FDocumentPath;
+    QStringList FRecentFiles;
     QPointer<TfrmProg> FProg;
     bool FShown = false;
     bool FRunning = false;

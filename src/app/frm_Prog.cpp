@@ -36,6 +36,10 @@ TfrmProg::TfrmProg(TfrmMain* main) : QDialog(nullptr), FMain(main) {
     Label1->move(267, 56);
     Label1->adjustSize();
 
+    lblPages = new QLabel(this);
+    lblPages->setObjectName(QStringLiteral("lblPages"));
+    lblPages->move(16, 56);
+
     FormCreate();
     if (FMain) FMain->SetProgressWindow(this);
     qApp->installEventFilter(this);
@@ -54,6 +58,7 @@ void TfrmProg::FormCreate() {
 void TfrmProg::BeginRun() {
     FEscape = false;
     FRunning = true;
+    lblPages->clear();
     if (!FPlaced) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
@@ -69,6 +74,11 @@ void TfrmProg::BeginRun() {
     }
     show();
     activateWindow();
+}
+
+void TfrmProg::ShowPages(int32_t done, int32_t count) {
+    lblPages->setText(QStringLiteral("%1/%2 ページ").arg(done).arg(count));
+    lblPages->adjustSize();
 }
 
 void TfrmProg::EndRun() {

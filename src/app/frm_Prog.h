@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <cstdint>
 
 class QLabel;
 class QProgressBar;
@@ -23,6 +24,9 @@ public:
     QProgressBar* ProgressBar1;
     QPushButton* Button1;
     QLabel* Label1;
+    // Pages done of the document's pages: a long document's bar moves by a
+    // percent only every thousand pages or so.
+    QLabel* lblPages;
 
     // Shows the window, centred on the screen and above the main window,
     // and forgets Esc presses made before the run.
@@ -30,6 +34,7 @@ public:
     void EndRun();
     // Whether Esc was pressed since the previous query (or the run's start).
     bool EscapePressed();
+    void ShowPages(int32_t done, int32_t count);
 
     void Button1Click();
 

@@ -27,6 +27,7 @@ int main(int argc, char* argv[]) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QString::fromUtf8(pq::kAppTitle));
         QGuiApplication::setDesktopFileName(QStringLiteral(PQ_APP_ID));
+        pq::InstallToolkitTranslations();
         pq::SetLeakReporter(&ShowLeakReport);
         {
             pq::TfrmMain frmMain;

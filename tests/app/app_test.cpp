@@ -2,16 +2,19 @@
 // and message boxes are answered by FakePrompts, which records every call
 // together with the state of the windows at that moment.
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
@@ -23,7 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QtTest>
 #include <memory>
@@ -31,8 +34,11 @@
 #include "AppTexts.h"
 #include "DialogEx.h"
 #include "FileNames.h"
+#include "IniFile.h"
 #include "ListLogic.h"
+#include "PDFSecurity.h"
 #include "PdfBuilder.h"
+#include "ReadingHints.h"
 #include "ShellLinkBuilder.h"
 #include "Texts.h"
 #include "frm_Main.h"
@@ -150,6 +156,26 @@ std::string SaveDocument() {
     return b.Build();
 }
 
+// One page, one embedded TrueType font whose program is the given bytes,
+// with a short ToUnicode CMap.
+std::string EmbeddedFontDocument(const std::string& program) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> >>")
+        .Obj(4, "<< /Type /Font /Subtype /TrueType /BaseFont /Big /FontDescriptor 5 0 R /ToUnicode 7 0 R >>")
+        .Obj(5, "<< /Type /FontDescriptor /FontName /Big /FontFile2 6 0 R >>")
+        .StreamObj(6, "", program)
+        .StreamObj(7, "", kToUnicode)
+        .Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 QString ReadFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
@@ -185,14 +211,15 @@ private:
     }
     QStringList Column(int column) const {
         QStringList texts;
-        for (int i = 0; i < main->RowCount(); ++i) texts << main->Row(i)->text(column);
+        for (int i = 0; i < main->RowCount(); ++i) texts << main->RowText(i, column);
         return texts;
     }
-    TFontListItem* RowNamed(const QString& resourceName) const {
+    int RowNamed(const QString& resourceName) const {
         for (int i = 0; i < main->RowCount(); ++i)
-            if (main->Row(i)->text(7) == resourceName) return main->Row(i);
-        return nullptr;
+            if (main->RowText(i, 7) == resourceName) return i;
+        return -1;
     }
+    void Select(int row) const { main->ListView1->setCurrentIndex(main->ListModel->index(row, 0)); }
     void Drop(const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);
@@ -239,9 +266,9 @@ private slots:
         const QStringList titles = {"ページ", "オリジナルフォント", "種類",          "エンコーディング", "埋めこみ",
                                     "CMap",   "オブジェクト番号",   "オブジェクト名"};
         const int widths[] = {50, 150, 65, 120, 70, 50, 120, 120};
-        QCOMPARE(main->ListView1->columnCount(), 8);
+        QCOMPARE(main->ListModel->columnCount(), 8);
         for (int i = 0; i < 8; ++i) {
-            QCOMPARE(main->ListView1->headerItem()->text(i), titles[i]);
+            QCOMPARE(main->ListModel->headerData(i, Qt::Horizontal).toString(), titles[i]);
             QCOMPARE(main->ListView1->columnWidth(i), widths[i]);
         }
         main->show();
@@ -328,6 +355,69 @@ private slots:
         QVERIFY(!prog->isVisible());
     }
 
+    // What the list cannot show is said above it, and a refusal of the
+    // classic reading names the menu item when the wider reading opens the
+    // file; a sound file or one nothing opens gets the old words alone.
+    void readingNotices_data() {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("notice");  // a part of it; empty: none
+        QTest::addColumn<int>("rows");        // -1: not checked
+
+        PdfBuilder hybrid("1.4");
+        hybrid.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> >>")
+            .ObjStm(10,
+                    {{4, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> >>"}, {20, kHelvetica}})
+            .HybridXref(30, "/Root 1 0 R");
+        const std::string hybridBytes = hybrid.Build();
+        // startxref a few bytes off, as a hand edit leaves it.
+        std::string shifted = OneFontDocument(2);
+        const size_t at = shifted.rfind("startxref") + 10;
+        const size_t end = shifted.find('\n', at);
+        shifted.replace(at, end - at, std::to_string(std::stoi(shifted.substr(at, end - at)) - 3));
+        const std::string sound = OneFontDocument(2);
+        const auto bytes = [](const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); };
+
+        const QString item = QStringLiteral("「PDF 1.5以降も開く」");
+        QTest::newRow("hybrid, classic reading") << bytes(hybridBytes) << false << false << item << -1;
+        QTest::newRow("hybrid, wider reading") << bytes(hybridBytes) << true << false << QString() << 2;
+        QTest::newRow("startxref off, classic reading") << bytes(shifted) << false << true << QString() << 0;
+        QTest::newRow("startxref off, wider reading") << bytes(shifted) << true << false << "再構築" << 2;
+        QTest::newRow("sound, classic reading") << bytes(sound) << false << false << QString() << 2;
+        QTest::newRow("sound, wider reading") << bytes(sound) << true << false << QString() << 2;
+    }
+
+    void readingNotices() {
+        QFETCH(QByteArray, pdf);
+        QFETCH(bool, wide);
+        QFETCH(bool, refused);
+        QFETCH(QString, notice);
+        QFETCH(int, rows);
+
+        if (wide) main->actWideReading->trigger();
+        main->OpenDocument(Write("doc.pdf", pdf.toStdString()));
+        if (refused) {
+            QCOMPARE(prompts->Kinds(), QStringList{"error"});
+            QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
+            QVERIFY(WideReadingHint().contains(QStringLiteral("「PDF 1.5以降も開く」")));
+        } else {
+            QVERIFY(!prompts->Kinds().contains("error"));
+        }
+        if (notice.isEmpty())
+            QCOMPARE(main->NoticeText(), QString());
+        else
+            QVERIFY2(main->NoticeText().contains(notice), qPrintable(main->NoticeText()));
+        if (rows >= 0) QCOMPARE(main->RowCount(), rows);
+
+        // The next document starts without the last one's notice.
+        prompts->Calls.clear();
+        main->OpenDocument(Write("sound.pdf", OneFontDocument(1)));
+        QCOMPARE(main->NoticeText(), QString());
+    }
+
     void rejectedPathsChangeNothing() {
         const std::string good = OneFontDocument(1);
         main->OpenDocument(Write("first.pdf", good));
@@ -355,7 +445,7 @@ private slots:
 
     void openingAgainClearsFirst() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         QVERIFY(main->SpeedButton1->isEnabled() && main->SpeedButton2->isEnabled());
 
         main->OpenDocument(Write("broken.pdf", "%PDF-1.4\n"));
@@ -456,9 +546,86 @@ private slots:
         QVERIFY(!prog->isVisible());
         if (!pages.isEmpty()) {
             const QStringList expected = {"   1", "Helvetica", "Type1", "標準", "ｘ", "ｘ", "100 x R", "/F1"};
-            for (int c = 0; c < 8; ++c) QCOMPARE(main->Row(0)->text(c), expected[c]);
-            QVERIFY(main->Row(0)->Data() == &main->FFontList->Items(0));
+            for (int c = 0; c < 8; ++c) QCOMPARE(main->RowText(0, c), expected[c]);
+            QVERIFY(main->RowRecord(0) == &main->FFontList->Items(0));
         }
+    }
+
+    // With the wider reading the fonts of annotations and form fields
+    // follow the page's own, marked in a ninth column, the form's defaults
+    // under page 0; the verdict under the list counts the font objects that
+    // are not embedded, and their rows are shaded.
+    void annotationFontsAndVerdict() {
+        PdfBuilder b;
+        b.Obj(1,
+              "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [20 0 R] /DR << /Font << /Helv 43 0 R >> >> >> >>")
+            .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>")
+            .Obj(10, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> >> /Annots [20 0 R] >>")
+            .Obj(11, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R /F2 101 0 R >> >> >>")
+            .Obj(20, "<< /Type /Annot /Subtype /Widget /FT /Btn /T (c1) /AP << /N 30 0 R >> >>")
+            .StreamObj(30, "/BBox [0 0 10 10] /Resources << /Font << /ZaDb 40 0 R >> >>", "/ZaDb 8 Tf (4) Tj")
+            .Obj(40, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>")
+            .Obj(43, kHelvetica)
+            .Obj(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
+            .Obj(101, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] >>")
+            .Xref("/Root 1 0 R");
+        const QString file = Write("form.pdf", b.Build());
+
+        main->OpenDocument(file);
+        QCOMPARE(main->ListModel->columnCount(), 8);
+        QCOMPARE(Column(6), (QStringList{"100 x R", "100 x R", "101 x R"}));
+        QCOMPARE(main->lblVerdict->text(),
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。"));
+
+        main->actWideReading->trigger();
+        main->OpenDocument(file);
+        QCOMPARE(main->ListModel->columnCount(), 9);
+        QCOMPARE(main->ListModel->headerData(8, Qt::Horizontal).toString(), QStringLiteral("注釈"));
+        QCOMPARE(Column(0), (QStringList{"   1", "   1", "   2", "   2", "   0"}));
+        QCOMPARE(Column(6), (QStringList{"100 x R", "40 x R", "100 x R", "101 x R", "43 x R"}));
+        QCOMPARE(Column(8), (QStringList{"", "○", "", "", "○"}));
+        // Times, ZapfDingbats and Helvetica; the Type 3 font counts as embedded.
+        QCOMPARE(main->lblVerdict->text(),
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。"));
+        auto shaded = [&](int row) {
+            return main->ListModel->data(main->ListModel->index(row, 1), Qt::BackgroundRole).isValid();
+        };
+        QVERIFY(shaded(0) && shaded(1) && shaded(2) && !shaded(3) && shaded(4));
+
+        main->actWideReading->trigger();
+        main->OpenDocument(Write("embedded.pdf", SaveDocument()));
+        QCOMPARE(main->ListModel->columnCount(), 8);
+        QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。"));
+    }
+
+    // The View menu's one row per font: the pages that use it in place of
+    // the page, the counts as before, the choice kept in the INI file.
+    void oneRowPerFont() {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R] /Count 5 >>");
+        for (int i = 0; i < 5; ++i)
+            b.Obj(10 + i, std::string("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 ") +
+                              (i == 3 ? "101" : "100") + " 0 R >> >> >>");
+        b.Obj(100, kHelvetica).Obj(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>").Xref("/Root 1 0 R");
+        const QString file = Write("pages.pdf", b.Build());
+
+        main->OpenDocument(file);
+        QCOMPARE(main->RowCount(), 5);
+        main->actUniqueRows->trigger();
+        QCOMPARE(Column(0), (QStringList{"1-3,5", "4"}));
+        QCOMPARE(Column(1), (QStringList{"Helvetica", "Courier"}));
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 5"));
+        QCOMPARE(TIniFile(IniPath()).ReadString("View", "Unique"), QStringLiteral("1"));
+
+        NewWindows();
+        QVERIFY(main->actUniqueRows->isChecked());
+        main->OpenDocument(file);
+        QCOMPARE(Column(0), (QStringList{"1-3,5", "4"}));
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 5"));
+        QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : 2"));
+        main->actUniqueRows->trigger();
+        QCOMPARE(Column(0), (QStringList{"   1", "   2", "   3", "   4", "   5"}));
     }
 
     void progressShownPerPage_data() {
@@ -476,7 +643,7 @@ private slots:
 
         // Events are processed once per page, before that page's update, so
         // a timer sees each label of the pages before.
-        QStringList seen;
+        QStringList seen, pagesSeen;
         bool disabledDuringRun = true;
         QTimer sampler;
         sampler.setInterval(0);
@@ -484,12 +651,19 @@ private slots:
             disabledDuringRun = disabledDuringRun && !main->isEnabled() && prog->isVisible();
             const QString label = prog->Label1->text();
             if (!label.isEmpty() && (seen.isEmpty() || seen.last() != label)) seen << label;
+            const QString done = prog->lblPages->text();
+            if (!done.isEmpty() && (pagesSeen.isEmpty() || pagesSeen.last() != done)) pagesSeen << done;
         });
         sampler.start();
         main->OpenDocument(Write("progress.pdf", OneFontDocument(pages)));
         sampler.stop();
         seen << prog->Label1->text();
         QCOMPARE(seen, labels);
+        // The pages done, the last one too.
+        pagesSeen << prog->lblPages->text();
+        QStringList pageLabels;
+        for (int i = 1; i <= pages; ++i) pageLabels << QStringLiteral("%1/%2 ページ").arg(i).arg(pages);
+        QCOMPARE(pagesSeen, pageLabels);
         QCOMPARE(prog->ProgressBar1->value(), 100);
         QVERIFY(disabledDuringRun);
         QVERIFY(main->isEnabled());
@@ -557,6 +731,23 @@ private slots:
         QVERIFY(!prog->isVisible());
     }
 
+    // A long document's counts are shown whole, however wide they are; short
+    // ones keep the panels' widths.
+    void countPanelsShowWholeNumbers() {
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        main->SetPanel(1, FormatCp932(kFmtDefinedFonts, 3));
+        main->SetPanel(2, FormatCp932(kFmtActualFonts, 1));
+        QCOMPARE(main->Panels[1]->width(), 150);
+        QCOMPARE(main->Panels[2]->x(), 450);
+
+        main->SetPanel(1, FormatCp932(kFmtDefinedFonts, 400000));
+        main->SetPanel(2, FormatCp932(kFmtActualFonts, 123456789));
+        QVERIFY(main->Panels[1]->sizeHint().width() > 150);
+        for (int i : {1, 2}) QVERIFY(main->Panels[i]->width() >= main->Panels[i]->sizeHint().width());
+        QCOMPARE(main->Panels[2]->x(), main->Panels[1]->geometry().right() + 1);
+    }
+
     // --- Sorting and selection ---------------------------------------------------
 
     void compareRowTexts_data() {
@@ -583,12 +774,15 @@ private slots:
     }
 
     void columnClicksToggleTheDirection() {
-        const TFontRowTexts rows[] = {
-            {"   1", "A", "Type1", "", "", "", "10 x R", "/F1"},
-            {"   2", "B", "TrueType", "", "", "", "9 x R", "/F2"},
-            {"  10", "C", "Type0", "", "", "", "12 x R", "/F3"},
+        auto record = [](const char* font, const char* type, int32_t object) {
+            auto r = std::make_unique<TPDFFontResource>("/F", object);
+            r->FBaseFont = font;
+            r->FFontType = type;
+            return r;
         };
-        for (const auto& texts : rows) main->ListView1->addTopLevelItem(new TFontListItem(*main, texts, nullptr));
+        std::unique_ptr<TPDFFontResource> records[] = {record("A", "Type1", 10), record("B", "TrueType", 9),
+                                                       record("C", "Type0", 12)};
+        main->ListModel->Append({{1, records[0].get()}, {2, records[1].get()}, {10, records[2].get()}});
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         QHeaderView* header = main->ListView1->header();
@@ -596,17 +790,28 @@ private slots:
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
         };
+        Select(1);  // B
+        QVERIFY(!header->isSortIndicatorShown());
         click(0);
         QCOMPARE(Column(0), (QStringList{"   1", "   2", "  10"}));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         click(0);
         QCOMPARE(Column(0), (QStringList{"  10", "   2", "   1"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         click(2);
         QCOMPARE(Column(2), (QStringList{"TrueType", "Type0", "Type1"}));
+        QCOMPARE(header->sortIndicatorSection(), 2);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         click(6);
         QCOMPARE(Column(6), (QStringList{"9 x R", "12 x R", "10 x R"}));
         click(6);
         QCOMPARE(Column(6), (QStringList{"10 x R", "12 x R", "9 x R"}));
         QCOMPARE(main->FSortColumn, 6);
+        // The selection moved with its row.
+        const QModelIndexList selected = main->ListView1->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(main->RowText(selected[0].row(), 1), QStringLiteral("B"));
     }
 
     void buttonsFollowTheSelection() {
@@ -621,16 +826,13 @@ private slots:
                                                        record(false, true, true), record(false, true, false),
                                                        record(false, false, true)};
         const bool expected[][2] = {{false, false}, {false, false}, {true, true}, {true, false}, {false, true}};
-        for (const auto& r : records) {
-            const TFontRowTexts texts{"   1", "F", "Type1", "", "", "", "5 x R", "/F"};
-            main->ListView1->addTopLevelItem(new TFontListItem(*main, texts, r.get()));
-        }
+        for (const auto& r : records) main->ListModel->Append({{1, r.get()}});
         for (int i = 0; i < 5; ++i) {
-            main->ListView1->setCurrentItem(main->Row(i));
+            Select(i);
             QCOMPARE(main->SpeedButton2->isEnabled(), expected[i][0]);
             QCOMPARE(main->SpeedButton1->isEnabled(), expected[i][1]);
         }
-        main->ListView1->setCurrentItem(main->Row(2));
+        Select(2);
         // Without a selection the buttons keep the state of the row that lost
         // it, and pressing them does nothing.
         main->ListView1->clearSelection();
@@ -638,7 +840,61 @@ private slots:
         main->SpeedButton2->click();
         main->SpeedButton1->click();
         QVERIFY(prompts->Calls.empty());
-        main->ListView1->clear();
+        main->ListModel->Clear();
+    }
+
+    // Ctrl+F shows a box whose text the rows shown must hold; a sort while
+    // it filters orders the hidden rows too; Esc in it clears it and does
+    // not close the window.
+    void filterTheRows() {
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QVERIFY(main->FilterBar->isHidden());
+        QTest::keyClick(main->ListView1, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!main->FilterBar->isHidden());
+        QTest::keyClicks(main->edtFilter, "truetype");
+        QCOMPARE(Column(7), (QStringList{"/F1", "/F3"}));
+        QCOMPARE(main->lblFilter->text(), QStringLiteral("2 / 4 行"));
+        main->ListView1ColumnClick(6);  // ascending
+        main->ListView1ColumnClick(6);  // descending
+        QCOMPARE(Column(6), (QStringList{"106 x R", "100 x R"}));
+        main->edtFilter->setText("ｘ");  // no CMap, in Japanese
+        QCOMPARE(Column(7), (QStringList{"/F4", "/F3", "/F2"}));
+
+        QTest::keyClick(main->edtFilter, Qt::Key_Escape);
+        QVERIFY(main->isVisible());
+        QVERIFY(main->FilterBar->isHidden());
+        QCOMPARE(Column(6), (QStringList{"108 x R", "106 x R", "103 x R", "100 x R"}));
+        QCOMPARE(main->lblFilter->text(), QString());
+    }
+
+    // On request the columns widen to their texts, the whole row in view.
+    void fitColumnsToTheirTexts() {
+        const QString name = "AVeryLongFontNameThatNoDesignedWidthHolds-BoldItalicCondensed";
+        main->OpenDocument(Write("long.pdf", pqtest::SimpleDocument(1, "/Font << /F1 100 0 R >>",
+                                                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /" +
+                                                                     name.toStdString() + " >>"})));
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        const int text = main->ListView1->fontMetrics().horizontalAdvance(name);
+        QCOMPARE(main->ListView1->columnWidth(1), 150);  // as designed until asked
+        QVERIFY(text > 150);
+        main->actFitColumns->trigger();
+        QVERIFY(main->ListView1->columnWidth(1) >= text);
+    }
+
+    void copyTheSelectedRow() {
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        Select(RowNamed("/F2"));
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QGuiApplication::clipboard()->clear();
+        main->ListView1->setFocus();
+        QTest::keyClick(main->ListView1, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("   1\tMyType1\tType1\tビルドイン\t○\tｘ\t103 x R\t/F2\n"));
     }
 
     // --- Saving --------------------------------------------------------------------
@@ -735,7 +991,7 @@ private slots:
 
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
         QCOMPARE(main->RowCount(), 4);
-        main->ListView1->setCurrentItem(RowNamed(row));
+        Select(RowNamed(row));
         QVERIFY(main->SpeedButton2->isEnabled());
         const QString target = Path("saved.bin");
         prompts->SaveAnswers = {target};
@@ -752,7 +1008,7 @@ private slots:
 
     void saveCMapText() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         QVERIFY(main->SpeedButton1->isEnabled());
         const QString target = Path("Arial.txt");
         prompts->SaveAnswers = {QString(), target};
@@ -778,7 +1034,7 @@ private slots:
 
     void saveRefusesReadOnlyTarget() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         const QString target = Write("kept.ttf", "old");
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0444) == 0);
         for (QToolButton* button : {main->SpeedButton2, main->SpeedButton1}) {
@@ -794,7 +1050,7 @@ private slots:
 
     void saveIntoMissingFolderFails() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         prompts->SaveAnswers = {Path("no/such/folder/Arial.ttf")};
         main->SpeedButton2->click();
         QCOMPARE(prompts->Kinds(), (QStringList{"save", "message"}));
@@ -802,7 +1058,7 @@ private slots:
 
     void saveOverAnExistingFileWritesIntoIt() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
-        main->ListView1->setCurrentItem(RowNamed("/F1"));
+        Select(RowNamed("/F1"));
         const QString expected = QString::fromLatin1("\n\n" + kToUnicode);
         // A hard link sees the new bytes: the file keeps its identity.
         const QString target = Write("Arial.txt", "old");
@@ -824,6 +1080,63 @@ private slots:
         main->SpeedButton1->click();
         QCOMPARE(::chmod(folder.constData(), 0755), 0);
         QCOMPARE(ReadFile(target), expected);
+    }
+
+    // A font that the disk cannot hold leaves the file it was to replace
+    // whole, and no other file; one that fits is written into that same
+    // file, a shorter one cutting it to its own length.
+    void saveOnAFullDiskKeepsTheOldFile() {
+        const QString disk = Path("disk");
+        QVERIFY(QDir().mkpath(disk));
+        const QByteArray mountPoint = QFile::encodeName(disk);
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("a small file system to fill needs the right to mount one");
+        struct Unmount {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{mountPoint};
+
+        const std::string program = std::string("\x00\x01\x00\x00", 4) + std::string(21848, 'T');
+        main->OpenDocument(Write("big.pdf", EmbeddedFontDocument(program)));
+        Select(RowNamed("/F1"));
+        QVERIFY(main->SpeedButton2->isEnabled());
+
+        const QString target = disk + "/Big.ttf";
+        const std::string old(12 * 1024, 'o');
+        Write("disk/Big.ttf", old);
+        const QString link = disk + "/link.ttf";
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        const ino_t inode = InodeOf(target);
+        {
+            QFile filler(disk + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        const QStringList files = {"Big.ttf", "filler", "link.ttf"};
+        auto listing = [&] { return QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+
+        prompts->SaveAnswers = {target, disk + "/New.ttf"};
+        main->SpeedButton2->click();
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "message", "save", "message"}));
+        QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
+        QCOMPARE(ReadFile(target), QString::fromStdString(old));
+        QCOMPARE(listing(), files);
+
+        QVERIFY(QFile::remove(disk + "/filler"));
+        prompts->Calls.clear();
+        prompts->SaveAnswers = {target};
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(ReadFile(link), QString::fromLatin1(program));
+        QCOMPARE(InodeOf(target), inode);
+
+        prompts->SaveAnswers = {target};
+        main->SpeedButton1->click();
+        QCOMPARE(ReadFile(link), QString::fromLatin1("\n\n" + kToUnicode));
+        QCOMPARE(listing(), (QStringList{"Big.ttf", "link.ttf"}));
     }
 
     // --- Settings, help and closing ------------------------------------------------
@@ -870,18 +1183,21 @@ private slots:
                       {4, kHelvetica}});
         const QString modern = Write("modern.pdf", b.XrefStream(11, "/Root 1 0 R").Build());
 
-        // Off by default: refused as before.
+        // Off by default: refused as before, the refusal naming the item.
         QVERIFY(main->actWideReading->isCheckable());
         QVERIFY(!main->WideReading());
         main->OpenDocument(modern);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
         QCOMPARE(main->RowCount(), 0);
 
+        // Switching it on reads the refused document again.
         prompts->Calls.clear();
         main->actWideReading->trigger();
         QVERIFY(main->WideReading());
         QCOMPARE(QSettings(IniPath(), QSettings::IniFormat).value("Reading/Wide").toString(), QStringLiteral("1"));
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->RowCount(), 1);
         main->OpenDocument(modern);
         QVERIFY(prompts->Calls.empty());
         QCOMPARE(main->RowCount(), 1);
@@ -910,10 +1226,11 @@ private slots:
         const QString locked = Write("locked.pdf", b.Build());
         const QString fonts = Write("fonts.pdf", SaveDocument());
 
-        // Off by default: refused as before, and nothing is asked.
+        // Off by default: refused as before, naming the item that opens it,
+        // and nothing is asked.
         main->OpenDocument(locked);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted));
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted) + "\n\n" + WideReadingHint());
         QCOMPARE(main->RowCount(), 0);
 
         main->actWideReading->trigger();
@@ -936,6 +1253,114 @@ private slots:
         QCOMPARE(prompts->Calls[1].Text, Jp(kMsgPasswordWrong));
         QCOMPARE(main->RowCount(), 1);
         QCOMPARE(main->windowTitle(), ListedCaption(QStringLiteral("locked.pdf"), 1));
+        QVERIFY2(main->NoticeText().startsWith(QStringLiteral("暗号化 : Standard (V 4、リビジョン 4、128 ビット、")),
+                 qPrintable(main->NoticeText()));
+        QVERIFY(main->NoticeText().endsWith(QStringLiteral("印刷 : 可  コピー : 可")));
+    }
+
+    void settingsFilePlace_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("configHome");
+        QTest::addColumn<QString>("expected");
+        const QString here = QDir::tempPath();
+        QTest::newRow("writable folder: beside the program") << here + "/pdfquarrier"
+                                                             << "/cfg" << here + "/pdfquarrier.ini";
+        QTest::newRow("system folder: the user's configuration") << "/nonexistent/bin/pdfquarrier"
+                                                                 << "/cfg"
+                                                                 << "/cfg/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("no configuration folder set") << "/nonexistent/bin/pdfquarrier"
+                                                     << ""
+                                                     << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("relative configuration folder ignored") << "/nonexistent/bin/pdfquarrier"
+                                                               << "cfg"
+                                                               << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+    }
+
+    void settingsFilePlace() {
+        QFETCH(QString, program);
+        QFETCH(QString, configHome);
+        QFETCH(QString, expected);
+        QCOMPARE(SettingsFileFor(program, configHome, "/home/u"), expected);
+    }
+
+    // An installed program cannot write beside itself: the choice and the
+    // position are kept in the user's configuration folder, made on demand.
+    void settingsKeptForAnInstalledProgram() {
+        const QString config = Path("config");
+        const QString ini = SettingsFileFor("/nonexistent/bin/pdfquarrier", config, "/home/u");
+        QCOMPARE(ini, config + "/pdfquarrier/pdfquarrier.ini");
+        prog.reset();
+        main = std::make_unique<TfrmMain>(prompts.get(), ini);
+        main->actWideReading->trigger();
+        QVERIFY(QFile::exists(ini));  // at once, not only at close
+        main->move(140, 60);
+        main->close();
+        main = std::make_unique<TfrmMain>(prompts.get(), ini);
+        QVERIFY(main->WideReading());
+        QCOMPARE(main->pos(), QPoint(140, 60));
+    }
+
+    // The settings file is written in place: a hard link to it sees every
+    // change, and lines the program does not know stay.
+    void settingsFileWrittenInPlace() {
+        Write("pdfquarrier.ini", "; kept\n[frmMain]\nLeft=5\nTop=6\n\n[Other]\nKey=v\n");
+        const QString link = Path("link.ini");
+        QCOMPARE(::link(QFile::encodeName(IniPath()).constData(), QFile::encodeName(link).constData()), 0);
+        const ino_t inode = InodeOf(IniPath());
+        NewWindows();
+        QCOMPARE(main->pos(), QPoint(5, 6));
+        main->actWideReading->trigger();
+        QCOMPARE(InodeOf(IniPath()), inode);
+        QCOMPARE(TIniFile(link).ReadString("reading", "wide"), QStringLiteral("1"));
+        main->move(70, 80);
+        main->close();
+        QCOMPARE(InodeOf(IniPath()), inode);
+        QCOMPARE(ReadFile(link),
+                 QStringLiteral("; kept\n[frmMain]\nLeft=70\nTop=80\n\n[Other]\nKey=v\n\n[Reading]\nWide=1\n"));
+        QCOMPARE(QDir(dir->path()).entryList({"*.ini*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"link.ini", "pdfquarrier.ini"}));
+    }
+
+    void encryptionNotice_data() {
+        QTest::addColumn<qint64>("p");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<QString>("permissions");
+        QTest::newRow("everything allowed") << qint64(-4) << false << "印刷 : 可  コピー : 可";
+        QTest::newRow("printing only") << qint64(-20) << false << "印刷 : 可  コピー : 不可";
+        QTest::newRow("neither, empty password")
+            << qint64(-3904) << true << "印刷 : 不可  コピー : 不可  (空のパスワードで開きました)";
+    }
+
+    void encryptionNotice() {
+        QFETCH(qint64, p);
+        QFETCH(bool, empty);
+        QFETCH(QString, permissions);
+        TEncryptDict dict;
+        dict.Filter = "/Standard";
+        dict.V = 2;
+        dict.R = 3;
+        dict.P = p;
+        QCOMPARE(EncryptionNotice(dict, 128, "RC4", empty),
+                 QStringLiteral("暗号化 : Standard (V 2、リビジョン 3、128 ビット、RC4)  ") + permissions);
+    }
+
+    // The files opened last, newest first and each once, kept across
+    // starts; choosing one opens it.
+    void recentFiles() {
+        QVERIFY(!main->mnuRecent->isEnabled());
+        const QString one = Write("one.pdf", OneFontDocument(1));
+        const QString two = Write("two.pdf", OneFontDocument(2));
+        main->OpenDocument(one);
+        main->OpenDocument(two);
+        main->OpenDocument(one);
+        NewWindows();
+        const QList<QAction*> items = main->mnuRecent->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0]->text(), QStringLiteral("&1 one.pdf"));
+        QCOMPARE(items[1]->text(), QStringLiteral("&2 two.pdf"));
+        items[1]->trigger();
+        QCOMPARE(main->windowTitle(), ListedCaption("two.pdf", 2));
+        QCOMPARE(main->mnuRecent->actions()[0]->statusTip(), QFileInfo(two).absoluteFilePath());
     }
 
     void iniFileBesideTheExecutable() {
@@ -998,6 +1423,15 @@ private slots:
                  QStringList{"PDF - Portable Document Format (*.pdf)"});
         QCOMPARE(TOpenDialogEx::NameFilters("*.*|*.*"), QStringList{"*.* (*)"});
         QCOMPARE(TOpenDialogEx::NameFilters("A|*.a;*.b|B|*.c"), (QStringList{"A (*.a *.b)", "B (*.c)"}));
+    }
+
+    // The toolkit's dialogs speak Japanese too, whatever the locale.
+    void toolkitTextsInJapanese() {
+        QVERIFY(InstallToolkitTranslations());
+        const QString question =
+            QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+        QVERIFY2(question.contains(QStringLiteral("既に存在")), qPrintable(question));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "Save As") != QStringLiteral("Save As"));
     }
 
     void saveDialogRuns() {

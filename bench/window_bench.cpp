@@ -1,0 +1,70 @@
+// The window on a long document, offscreen: the time from the open command
+// to the full list, the peak memory of the process, and the time of a
+// column sort. Run by bench/window_long.sh.
+//
+//   pq_window_bench FILE.pdf
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+
+#include "frm_Main.h"
+#include "frm_Prog.h"
+
+namespace {
+
+long PeakMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Processor time of the process, which a machine shared with other work
+// does not stretch as it stretches the wall-clock time.
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pq_window_bench FILE.pdf\n");
+        return 2;
+    }
+    const QString ini = QDir::tempPath() + QStringLiteral("/pq_window_bench.ini");
+    std::printf("before the window: %ld MB\n", PeakMegabytes());
+    pq::TfrmMain main(nullptr, ini);
+    pq::TfrmProg prog(&main);
+    main.show();
+    QApplication::processEvents();
+
+    QElapsedTimer timer;
+    timer.start();
+    double cpu = CpuSeconds();
+    main.OpenDocument(QString::fromLocal8Bit(argv[1]));
+    QApplication::processEvents();  // the list shows its rows
+    std::printf("open and list: %.2f s (processor %.2f s), %d rows, peak %ld MB\n", timer.elapsed() / 1000.0,
+                CpuSeconds() - cpu, main.RowCount(), PeakMegabytes());
+
+    for (int column : {1, 0, 6, 0}) {
+        timer.restart();
+        cpu = CpuSeconds();
+        main.ListView1ColumnClick(column);
+        QApplication::processEvents();
+        std::printf("sort by column %d: %.2f s (processor %.2f s)\n", column, timer.elapsed() / 1000.0,
+                    CpuSeconds() - cpu);
+    }
+    std::printf("peak %ld MB\n", PeakMegabytes());
+    QFile::remove(ini);
+    return 0;
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The window on a long document: from the open command to the full list,
+# the peak memory, and four column sorts (pq_window_bench, offscreen), next
+# to `pdfquarrier-cli list` on the same file under GNU time.
+#
+#   bench/window_long.sh [PAGES]    # default 100000 (400,000 rows)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+. "$root/tools/deps.sh"
+pq_ensure_packages $PQ_BUILD_PACKAGES python3 time
+
+pages=${1:-100000}
+BUILD=${PQ_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPQ_BUILD_BENCH=ON >/dev/null
+cmake --build "$BUILD" --target pq_window_bench pdfquarrier-cli >/dev/null
+
+mkdir -p "$here/out"
+doc="$here/out/gen_$pages.pdf"
+[ -f "$doc" ] || python3 "$here/gen_pages.py" "$pages" "$doc"
+
+echo "window:"
+QT_QPA_PLATFORM=offscreen "$BUILD/bench/pq_window_bench" "$doc" 2>/dev/null
+echo "command line:"
+/usr/bin/time -f "list: %e s, peak %M KB" "$BUILD/src/cli/pdfquarrier-cli" list "$doc" >/dev/null

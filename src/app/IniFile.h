@@ -1,0 +1,44 @@
+#pragma once
+// The settings file: a profile file of "[section]" and "key=value" lines,
+// read and written a key at a time as the window needs it. Section and key
+// names compare without regard to case; lines the program does not know
+// are kept as they are.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace pq {
+
+class TIniFile {
+public:
+    explicit TIniFile(const QString& fileName) : FFileName(fileName) {}
+
+    const QString& FileName() const { return FFileName; }
+    // The value as written (blanks around it removed), or def when the file,
+    // the section or the key is missing.
+    QString ReadString(const QString& section, const QString& key, const QString& def = QString()) const;
+    // A decimal integer value, or def when the value is none.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // Sets the key, creating the file, its folder and the section when
+    // missing. The file is written in place (FileSave.h), so a link to it
+    // stays one and a failure leaves the old settings whole; false when it
+    // could not be written.
+    bool WriteString(const QString& section, const QString& key, const QString& value) const;
+    // Several keys of one section in one write.
+    bool WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values) const;
+
+private:
+    QString FFileName;
+};
+
+// Where the settings live: "NAME.ini" beside the executable when the
+// program may write there (its folder is writable, or the file exists and
+// is), as a copy unpacked into the user's own folder has it; otherwise, as
+// for a program installed in a system folder, NAME.ini in the folder
+// "pdfquarrier" of the user's configuration folder (configHome: the
+// XDG_CONFIG_HOME value, used when it is an absolute path; else
+// home/.config).
+QString SettingsFileFor(const QString& executablePath, const QString& configHome, const QString& home);
+
+}  // namespace pq

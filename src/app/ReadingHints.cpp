@@ -1,0 +1,61 @@
+#include "ReadingHints.h"
+
+#include <QStringList>
+
+#include "PDFAnalyst.h"
+#include "PDFSecurity.h"
+
+namespace pq {
+
+TWideProbe ProbeWideReading(const std::string& path) {
+    TWideProbe probe;
+    TPDFAnalyst trial;
+    trial.FWideReading = true;
+    try {
+        trial.LoadFromFile(path);
+        probe.Opens = true;
+        probe.HiddenObjects = trial.FHasXrefStm;
+    } catch (...) {
+        probe.Opens = trial.FPasswordRequired;
+    }
+    return probe;
+}
+
+QString EncryptionNotice(const TEncryptDict& dict, int keyBits, const char* method, bool emptyPassword) {
+    // Permission bits counted from 1, as the format numbers them.
+    constexpr int64_t kPrint = 1 << 2;
+    constexpr int64_t kCopy = 1 << 4;
+    auto allowed = [&dict](int64_t bit) { return (dict.P & bit) != 0 ? QStringLiteral("可") : QStringLiteral("不可"); };
+    return QStringLiteral("暗号化 : %1 (V %2、リビジョン %3、%4 ビット、%5)  印刷 : %6  コピー : %7%8")
+        .arg(QString::fromLatin1(dict.Filter.size() > 1 ? dict.Filter.substr(1).c_str() : dict.Filter.c_str()))
+        .arg(dict.V)
+        .arg(dict.R)
+        .arg(keyBits)
+        .arg(QString::fromLatin1(method))
+        .arg(allowed(kPrint), allowed(kCopy),
+             emptyPassword ? QStringLiteral("  (空のパスワードで開きました)") : QString());
+}
+
+QString ReadingNotice(const TPDFAnalyst& analyst, const TWideProbe& probe) {
+    QStringList lines;
+    if (analyst.FRebuilt)
+        lines << QStringLiteral(
+            "相互参照表が壊れていたため、ファイル全体を走査して表を再構築しました。"
+            "一覧は再構築した表から読んだものです。");
+    if (!analyst.FWideReading && probe.HiddenObjects)
+        lines << QStringLiteral(
+                     "このファイルには、既定の読み方では見えないオブジェクト (/XRefStm "
+                     "の相互参照ストリーム) があります。一覧には欠けや「???」があり得ます。") +
+                     WideReadingHint();
+    if (const TPDFSecurity* security = analyst.FSecurity.get())
+        lines << EncryptionNotice(security->Dict(), security->KeyBits(),
+                                  TPDFSecurity::MethodName(security->StreamMethod()),
+                                  security->FOpenedWithEmptyPassword);
+    return lines.join(u'\n');
+}
+
+QString WideReadingHint() {
+    return QStringLiteral("ファイルメニューの「PDF 1.5以降も開く」をオンにすると、このファイルを読めます。");
+}
+
+}  // namespace pq
