@@ -78,15 +78,19 @@ TEST_F(CliExtract, CMapTextIsSavedAsTheRecordHoldsIt) {
     EXPECT_EQ(ReadFile(FDir / (kMsName + ".txt")), std::string("\n\n") + ToUnicodeText());
 }
 
-TEST(CliExtractNames, TheExtensionFollowsTheFirstTwoBytes) {
+// The kind by the first bytes; bytes of no known kind keep the old
+// two-byte judgement (TrueType, Windows font, none).
+TEST(CliExtractNames, TheExtensionFollowsTheProgramsKind) {
     struct Case {
         std::string data, file;
     };
     const std::vector<Case> cases = {
         {std::string("\x00\x01\x00\x00", 4), "Font.ttf"},
         {"MZ\x90", "Font.fon"},
-        {"OTTO", "Font"},
-        {"%!PS-AdobeFont-1.0", "Font"},
+        {"OTTO", "Font.otf"},
+        {"%!PS-AdobeFont-1.0", "Font.pfa"},
+        {"\x80\x01\x10\x00\x00\x00%!PS-AdobeFont-1.0", "Font.pfb"},
+        {std::string("\x01\x00\x04\x02", 4), "Font.cff"},
         {std::string("\x00\x02", 2), "Font"},
         {"M", "Font"},
     };
