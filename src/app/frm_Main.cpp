@@ -31,6 +31,7 @@
 #include "Exceptions.h"
 #include "FileNames.h"
 #include "FileWritable.h"
+#include "FontPane.h"
 #include "ListLogic.h"
 #include "PasswordDialog.h"
 #include "Texts.h"
@@ -162,6 +163,8 @@ TfrmMain::TfrmMain(TUiPrompts* prompts, const QString& iniFileName) : QMainWindo
     BuildToolBar();
     BuildList();
     BuildStatusBar();
+    FontPane = new TFontPane(this);
+    addDockWidget(Qt::BottomDockWidgetArea, FontPane);
     // The client area leaves out the menu bar, as it does on Windows.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     FormCreate();
@@ -545,6 +548,7 @@ void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position
 // --- The list -----------------------------------------------------------------
 
 void TfrmMain::ClearRows() {
+    FontPane->ShowFont(nullptr, nullptr);
     FPendingRows.clear();
     FClearing = true;
     ListView1->clear();
@@ -594,6 +598,7 @@ void TfrmMain::ListView1SelectItem(QTreeWidgetItem* item, bool) {
     if (!record || record->FError) return;
     SpeedButton2->setEnabled(record->FEmbedded);
     SpeedButton1->setEnabled(record->HasCMap());
+    if (record == SelectedRecord()) FontPane->ShowFont(FAnalyst.get(), record);
 }
 
 const TPDFFontResource* TfrmMain::SelectedRecord() const {

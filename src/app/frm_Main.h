@@ -27,6 +27,7 @@ class QTreeWidget;
 
 namespace pq {
 
+class TFontPane;
 class TfrmMain;
 class TfrmProg;
 
@@ -74,6 +75,8 @@ public:
     QTreeWidget* ListView1;
     QStatusBar* StatusBar1;
     std::array<QLabel*, 3> Panels;
+    // The selected font's program and glyphs, docked under the list.
+    TFontPane* FontPane;
 
     // Fields.
     int32_t FSortColumn = 0;
