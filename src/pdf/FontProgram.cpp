@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 #include FT_CID_H
 #include FT_FONT_FORMATS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cstring>
@@ -78,6 +80,38 @@ TProgramKind KindByFormat(FT_Face face) {
     return TProgramKind::Unknown;
 }
 
+// FreeType forgives a TrueType program whose glyph data is cut: a glyph
+// that the location table puts past the end of the glyph table loads as an
+// empty one, and a glyph table that runs past the end of the program is
+// dropped as if there were none. Both are damage to a print run, so the
+// location table FreeType hands out is held against the glyph table's
+// length. Returns the first glyph whose data is not all there, or -1.
+int64_t FirstCutGlyph(FT_Face face) {
+    FT_ULong locaLength = 0;
+    if (!FT_IS_SFNT(face) || FT_Load_Sfnt_Table(face, TTAG_loca, 0, nullptr, &locaLength) != 0) return -1;
+    const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+    if (head == nullptr) return -1;
+    FT_ULong glyfLength = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyfLength) != 0) glyfLength = 0;
+    // The table is no larger than the program, which is in memory already.
+    std::vector<FT_Byte> loca(locaLength);
+    if (locaLength == 0 || FT_Load_Sfnt_Table(face, TTAG_loca, 0, loca.data(), &locaLength) != 0) return -1;
+    const bool longOffsets = head->Index_To_Loc_Format != 0;
+    const size_t entrySize = longOffsets ? 4 : 2;
+    const size_t entries = loca.size() / entrySize;
+    auto offsetAt = [&](size_t i) -> uint64_t {
+        const FT_Byte* p = loca.data() + i * entrySize;
+        if (longOffsets) return uint64_t{p[0]} << 24 | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 8 | p[3];
+        return (uint64_t{p[0]} << 8 | p[1]) * 2;
+    };
+    const auto glyphs = static_cast<size_t>(face->num_glyphs);
+    for (size_t g = 0; g < glyphs && g + 1 < entries; ++g) {
+        const uint64_t start = offsetAt(g), end = offsetAt(g + 1);
+        if (end > start && end > glyfLength) return static_cast<int64_t>(g);
+    }
+    return -1;
+}
+
 // Loads every glyph once, unscaled and unhinted, which is all the work a
 // glyph costs and does not grow with any size asked for. A CID-keyed CFF
 // program is indexed by CID, and a CID without a glyph is a gap, not damage.
@@ -101,6 +135,13 @@ void CheckGlyphs(FT_Face face, bool cidKeyed, TFontProgramFacts& facts) {
         }
     }
     facts.Glyphs = cidKeyed ? loaded : count;
+    if (facts.Error == TProgramError::None) {
+        const int64_t cut = FirstCutGlyph(face);
+        if (cut >= 0) {
+            facts.Error = TProgramError::DamagedGlyph;
+            facts.BadGlyph = static_cast<int32_t>(cut);
+        }
+    }
 }
 
 }  // namespace
@@ -188,8 +229,10 @@ TFontProgram ExtractFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& 
 TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind declared, bool whole) {
     TFontProgramFacts facts;
     facts.Declared = declared;
+    // A stream that does not decode (cut, a bad checksum, a filter not
+    // read) often gives nothing at all; it is damage all the same.
     if (data.empty()) {
-        facts.Error = TProgramError::NoData;
+        facts.Error = whole ? TProgramError::NoData : TProgramError::NotWhole;
         return facts;
     }
     facts.Found = KindByFirstBytes(data);

@@ -24,8 +24,8 @@ const char* ProgramKindName(TProgramKind kind);
 enum class TProgramError {
     None,
     NoReference,    // embedded, but the descriptor names no valid stream
-    NoData,         // the stream gives no bytes (no data or a filter not read)
-    NotWhole,       // the data is cut or damaged: it did not decode to its end
+    NoData,         // the stream decodes to no bytes at all
+    NotWhole,       // the data is cut, damaged or in a filter not read: it did not decode to its end
     Unreadable,     // FreeType cannot open it
     DamagedGlyph,   // a glyph does not load
     TooManyGlyphs,  // more glyphs than any embedded font has: not checked
