@@ -31,6 +31,7 @@
 #include "AppTexts.h"
 #include "DialogEx.h"
 #include "FileNames.h"
+#include "FontPane.h"
 #include "ListLogic.h"
 #include "PdfBuilder.h"
 #include "ShellLinkBuilder.h"
@@ -639,6 +640,24 @@ private slots:
         main->SpeedButton1->click();
         QVERIFY(prompts->Calls.empty());
         main->ListView1->clear();
+    }
+
+    // The pane beside the list follows the selection: a listed row's
+    // program and glyphs, or why there are none.
+    void fontPaneFollowsTheSelection() {
+        QVERIFY(main->FontPane->isFloating());
+        main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
+        QCOMPARE(main->RowCount(), 6);
+        main->ListView1->setCurrentItem(RowNamed("/f-0-0"));
+        QCOMPARE(main->FontPane->Model->rowCount(), 20);
+        main->ListView1->setCurrentItem(RowNamed("/R7"));
+        QCOMPARE(main->FontPane->Facts->text(), QStringLiteral("このフォントは埋めこまれていません。"));
+        QCOMPARE(main->FontPane->Model->rowCount(), 0);
+        main->ListView1->setCurrentItem(RowNamed("/f-0-1"));
+        QCOMPARE(main->FontPane->Model->rowCount(), 21);
+        // A new document empties it.
+        main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
+        QCOMPARE(main->FontPane->Model->rowCount(), 0);
     }
 
     // --- Saving --------------------------------------------------------------------
