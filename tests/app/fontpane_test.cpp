@@ -2,12 +2,13 @@
 // drawn by FreeType, on the bundled sample (cairo's IPAGothic subsets and
 // unembedded Times and Courier) and on a damaged program.
 
+#include "FontPane.h"
+
 #include <QLabel>
 #include <QListView>
 #include <QtTest>
 #include <memory>
 
-#include "FontPane.h"
 #include "PDFQuarrier.h"
 #include "PdfBuilder.h"
 
@@ -83,8 +84,7 @@ private slots:
             1, "/Font << /F1 100 0 R >>",
             {"<< /Type /Font /Subtype /TrueType /BaseFont /Cut /FontDescriptor 101 0 R >>",
              "<< /Type /FontDescriptor /FontName /Cut /FontFile2 102 0 R >>",
-             "<< /Filter /FlateDecode /Length " + std::to_string(cut.size()) + " >>\nstream\n" + cut +
-                 "\nendstream"}));
+             "<< /Filter /FlateDecode /Length " + std::to_string(cut.size()) + " >>\nstream\n" + cut + "\nendstream"}));
         TPDFQuarrier damagedQuarrier(damaged.get());
         pane.ShowFont(damaged.get(), damagedQuarrier.DecodeFont("/F1", 100).get());
         QVERIFY(pane.Facts->text().contains(QStringLiteral("途中で切れているか、壊れています")));
