@@ -588,6 +588,7 @@ void TfrmMain::ListViewSelectionChanged(const QItemSelection& selected, const QI
         if (index.column() == 0) ListView1SelectItem(ListView1->itemFromIndex(index), false);
     for (const QModelIndex& index : selected.indexes())
         if (index.column() == 0) ListView1SelectItem(ListView1->itemFromIndex(index), true);
+    FontPane->ShowFont(FAnalyst.get(), SelectedRecord());
 }
 
 void TfrmMain::ListView1SelectItem(QTreeWidgetItem* item, bool) {
@@ -598,7 +599,6 @@ void TfrmMain::ListView1SelectItem(QTreeWidgetItem* item, bool) {
     if (!record || record->FError) return;
     SpeedButton2->setEnabled(record->FEmbedded);
     SpeedButton1->setEnabled(record->HasCMap());
-    if (record == SelectedRecord()) FontPane->ShowFont(FAnalyst.get(), record);
 }
 
 const TPDFFontResource* TfrmMain::SelectedRecord() const {

@@ -655,6 +655,9 @@ private slots:
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
         main->ListView1->setCurrentItem(RowNamed("/f-0-1"));
         QCOMPARE(main->FontPane->Model->rowCount(), 21);
+        // No row selected, no font shown.
+        main->ListView1->clearSelection();
+        QCOMPARE(main->FontPane->Model->rowCount(), 0);
         // A new document empties it.
         main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
