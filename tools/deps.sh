@@ -1,7 +1,7 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project
 # needs, and only those that are missing, so a second run costs nothing.
 
-PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev nettle-dev libunistring-dev libcli11-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont qt6-translations-l10n"
+PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev nettle-dev libfreetype-dev libunistring-dev libcli11-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont qt6-translations-l10n"
 # The Debian package: dpkg-shlibdeps computes its dependencies, file tells
 # it which installed files are binaries; the desktop entry is validated.
 PQ_PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils"
@@ -14,6 +14,9 @@ PQ_TEST_PACKAGES="poppler-utils qpdf ghostscript groff enscript mupdf-tools texl
 # An Acrobat Distiller 7 file the stream tests read: makeindex.pdf, shipped
 # with the TeX Live base documentation.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES texlive-base"
+# Glyph counts of embedded font programs are compared with fontTools', a
+# reader other than the FreeType the program uses.
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES python3-fonttools"
 
 pq_ensure_packages() {
     local missing=()

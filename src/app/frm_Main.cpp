@@ -37,6 +37,7 @@
 #include "FileNames.h"
 #include "FileSave.h"
 #include "FileWritable.h"
+#include "FontPane.h"
 #include "IniFile.h"
 #include "ListLogic.h"
 #include "PasswordDialog.h"
@@ -141,6 +142,8 @@ TfrmMain::TfrmMain(TUiPrompts* prompts, const QString& iniFileName) : QMainWindo
     BuildToolBar();
     BuildList();
     BuildStatusBar();
+    FontPane = new TFontPane(this);
+    addDockWidget(Qt::BottomDockWidgetArea, FontPane);
     // The client area leaves out the menu bar, as it does on Windows.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     FormCreate();
@@ -714,6 +717,7 @@ void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position
 // --- The list -----------------------------------------------------------------
 
 void TfrmMain::ClearRows() {
+    FontPane->ShowFont(nullptr, nullptr);
     FReferenceRows = {};
     FUniqueRows = {};
     FGroups = {};
@@ -762,6 +766,7 @@ void TfrmMain::ListViewSelectionChanged(const QItemSelection& selected, const QI
         if (index.column() == 0) ListView1SelectItem(index.row(), false);
     for (const QModelIndex& index : selected.indexes())
         if (index.column() == 0) ListView1SelectItem(index.row(), true);
+    FontPane->ShowFont(FAnalyst.get(), SelectedRecord());
 }
 
 void TfrmMain::ListView1SelectItem(int row, bool) {

@@ -31,6 +31,7 @@ class QTreeView;
 
 namespace pq {
 
+class TFontPane;
 class TfrmMain;
 class TfrmProg;
 
@@ -80,6 +81,8 @@ public:
     QLabel* lblVerdict;
     QStatusBar* StatusBar1;
     std::array<QLabel*, 3> Panels;
+    // The selected font's program and glyphs, docked under the list.
+    TFontPane* FontPane;
 
     // Fields.
     int32_t FSortColumn = 0;

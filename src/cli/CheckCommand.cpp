@@ -85,8 +85,10 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
         uses[it->second].Pages.Add(page);
     };
     const pq::TListingResult result = RunListing(context, file, analyst, fonts, callbacks, 1, 0, annotations);
+    TProgramFactsMemo programs;
     for (auto& use : uses) {
-        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules))
+        const pq::TFontProgramFacts* facts = rules.NeedProgramFacts() ? programs.Get(analyst, *use.Record) : nullptr;
+        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules, facts))
             check.Violations.push_back(
                 {use.Pages.Text(), ToUtf8(use.Record->FBaseFont), ToUtf8(use.Record->FFontType), use.Object, rule});
     }

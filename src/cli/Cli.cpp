@@ -149,6 +149,18 @@ const char kListUsage[] =
     "                           fields), marked in a ninth column (JSON:\n"
     "                           \"annotation\"), and of the form's default\n"
     "                           resources, under page 0\n"
+    "  --details                read each embedded font program (with FreeType)\n"
+    "                           and add five columns (JSON keys): subset (the\n"
+    "                           name has a subset tag; subset), program kind\n"
+    "                           (Type1, TrueType, Type1C, CIDFontType0C,\n"
+    "                           OpenType; program), whether the program's\n"
+    "                           bytes disagree with that kind\n"
+    "                           (program_mismatch), its glyph count (glyphs)\n"
+    "                           and what is wrong with it (program_error:\n"
+    "                           no-reference, no-data, not-whole (cut,\n"
+    "                           damaged or in a filter not read), unreadable,\n"
+    "                           damaged-glyph, too-many-glyphs); empty (null)\n"
+    "                           for a font without a program\n"
     "  --format <fmt>           table  aligned columns under a header (default)\n"
     "                           tsv    tab-separated fields, no header\n"
     "                           csv    a header record, fields quoted as RFC 4180\n"
@@ -176,9 +188,16 @@ const char kCheckUsage[] =
     "  --forbid-type3           no Type 3 fonts (rule type3)\n"
     "  --forbid-types <list>    none of these texts of the type column, such\n"
     "                           as Type3,MMType1 (rule forbidden-type)\n"
-    "  --require-tounicode      every font has CMap or ToUnicode text, so its\n"
-    "                           text can be copied and searched (no-tounicode)\n"
+    "  --require-tounicode      every font has CMap or ToUnicode text that\n"
+    "                           decoded whole, so its text can be copied and\n"
+    "                           searched (no-tounicode)\n"
     "  --forbid-errors          every font could be analysed (font-error)\n"
+    "  --verify-programs        every embedded font program decodes whole,\n"
+    "                           FreeType reads it and all its glyphs, and its\n"
+    "                           bytes are the kind its descriptor names\n"
+    "                           (bad-program); on unless --no-verify-programs\n"
+    "  --require-subset         every embedded font is a subset (not-subset)\n"
+    "  --forbid-subset          no embedded font is a subset (subset)\n"
     "The rule of an unembedded font is not-embedded.\n"
     "\n"
     "Options:\n"
@@ -206,15 +225,19 @@ const char kExtractFontUsage[] =
     "\n"
     "Saves the embedded font program (the decoded data of its font-file\n"
     "stream) of the font whose object number OBJ the list shows. The file\n"
-    "is named after the font, with .ttf for a TrueType program, .fon for a\n"
-    "Windows font and no extension otherwise, and its path is printed. A\n"
-    "save that fails leaves nothing behind; an existing file is replaced\n"
-    "only with --force, and never when it is read-only.\n"
+    "is named after the font, with the extension of the program's kind by\n"
+    "its first bytes: .pfa (.pfb when in segments) for Type 1, .cff for a\n"
+    "compact font, .otf for OpenType, .ttf for TrueType, none otherwise;\n"
+    "its path is printed. A save that fails leaves nothing behind; an\n"
+    "existing file is replaced only with --force, and never when it is\n"
+    "read-only. A program that did not decode whole (cut, a bad checksum,\n"
+    "beyond the size limit) is not saved: exit status 1.\n"
     "\n"
     "Options:\n"
     "  -o <path>                write to this file, or into this folder\n"
     "  --all <dir>              every embedded font of each file into DIR; a\n"
     "                           name met twice gets '-OBJ' before its extension\n"
+    "  --keep-partial           save data that did not decode whole as well\n"
     "  --force                  replace existing files\n" PQ_READING_OPTIONS
     "  -h, --help               print usage information\n";
 
@@ -225,12 +248,14 @@ const char kExtractCMapUsage[] =
     "Saves the CMap text found for the font whose object number OBJ the\n"
     "list shows (embedded CMaps and ToUnicode streams, each after two line\n"
     "feeds) to a file named after the font with .txt, and prints its path.\n"
-    "Files are written as extract-font writes them.\n"
+    "Files are written as extract-font writes them; text a stream of which\n"
+    "did not decode whole is not saved (exit status 1).\n"
     "\n"
     "Options:\n"
     "  -o <path>                write to this file, or into this folder\n"
     "  --all <dir>              the CMap text of every font of each file into\n"
     "                           DIR; a name met twice gets '-OBJ'\n"
+    "  --keep-partial           save text that did not decode whole as well\n"
     "  --force                  replace existing files\n" PQ_READING_OPTIONS
     "  -h, --help               print usage information\n";
 
@@ -412,6 +437,7 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
     TListOptions options;
     line.Flag("--unique", options.Unique);
     line.Flag("--annotations", options.Annotations);
+    line.Flag("--details", options.Details);
     TBatchArgs batch;
     AddBatchOptions(line, batch);
     std::string error;
@@ -444,6 +470,11 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     CLI::Option* typesGiven = line.Value("--forbid-types", forbiddenTypes);
     line.Flag("--require-tounicode", rules.RequireToUnicode);
     line.Flag("--forbid-errors", rules.ForbidErrors);
+    bool verifyPrograms = false, noVerifyPrograms = false;
+    line.Flag("--verify-programs", verifyPrograms);
+    line.Flag("--no-verify-programs", noVerifyPrograms);
+    line.Flag("--require-subset", rules.RequireSubset);
+    line.Flag("--forbid-subset", rules.ForbidSubset);
     bool noAnnotations = false;
     line.Flag("--no-annotations", noAnnotations);
     TBatchArgs batch;
@@ -455,6 +486,11 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
         return kExitOk;
     }
     options.Annotations = !noAnnotations;
+    if (verifyPrograms && noVerifyPrograms)
+        return UsageError(context.Err, "check", "--verify-programs and --no-verify-programs exclude each other");
+    rules.VerifyPrograms = !noVerifyPrograms;
+    if (rules.RequireSubset && rules.ForbidSubset)
+        return UsageError(context.Err, "check", "--require-subset and --forbid-subset exclude each other");
     if (typesGiven->count() > 0) {
         for (size_t start = 0; start <= forbiddenTypes.size();) {
             size_t end = forbiddenTypes.find(',', start);
@@ -479,6 +515,7 @@ int ExtractCommand(TContext& context, const std::string& command, const std::vec
     CLI::Option* outputGiven = line.Value("-o,--output", options.Output);
     CLI::Option* allGiven = line.Value("--all", options.AllDir);
     line.Flag("--force", options.Force);
+    line.Flag("--keep-partial", options.KeepPartial);
     TDocumentArgs document;
     AddDocumentOptions(line, document);
     std::string error;

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
 #include "FontListing.h"
+#include "FontProgram.h"
 #include "PDFAnalyst.h"
 #include "Preflight.h"
 #include "Progress.h"
@@ -85,6 +88,21 @@ pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TP
                               pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, int32_t firstPage = 1,
                               int32_t lastPage = 0, bool annotations = false, const std::function<bool()>& stop = {});
 
+// The facts of the embedded programs of one opened document, each program
+// read once however many fonts share it. Null for a font that has none to
+// read or could not be analysed.
+class TProgramFactsMemo {
+public:
+    // analyst: the document the record belongs to, open while this reads.
+    const pq::TFontProgramFacts* Get(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record);
+    // Done with the document: the facts stay, the reader goes.
+    void Release() { FQuarrier.reset(); }
+
+private:
+    std::unique_ptr<pq::TPDFQuarrier> FQuarrier;
+    std::map<std::pair<int32_t, std::string>, pq::TFontProgramFacts> FKnown;
+};
+
 // A failed run or extraction: the reader's message after the fixed text.
 TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity& identity);
 
@@ -100,6 +118,7 @@ struct TListOptions {
     bool Annotations = false;  // --annotations: rows of annotations and form defaults too
     int32_t FirstPage = 1;
     int32_t LastPage = 0;  // 0: to the end
+    bool Details = false;  // --details: the facts of the embedded programs
 };
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options);
 
@@ -128,6 +147,8 @@ struct TExtractOptions {
     std::string Output;  // -o: a file, or a folder for the default name
     std::string AllDir;  // --all: every font of each file into this folder
     bool Force = false;
+    // --keep-partial: save data that did not decode whole all the same.
+    bool KeepPartial = false;
 };
 // One font object of one file (objectNumber >= 0), or with AllDir every
 // font of each file.

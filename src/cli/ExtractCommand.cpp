@@ -11,6 +11,7 @@
 #include "Encoding.h"
 #include "FontFileNames.h"
 #include "FontListing.h"
+#include "FontProgram.h"
 #include "SafeWrite.h"
 
 namespace pqcli {
@@ -27,9 +28,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The extension a save offers for a font program, judged by its first two
-// bytes: TrueType, a Windows font file, or none.
-std::string ProgramExtension(const std::string& data) {
+// The extension a save gives a font program: its kind's, by the first
+// bytes; failing that the two-byte judgement the saves always made
+// (TrueType, a Windows font file, or none).
+std::string SavedExtension(const std::string& data) {
+    const std::string kind = pq::ProgramExtension(pq::KindByFirstBytes(data), data);
+    if (!kind.empty()) return kind;
     if (data.size() >= 2 && data[0] == '\x00' && data[1] == '\x01') return ".ttf";
     if (data.size() >= 2 && data[0] == 'M' && data[1] == 'Z') return ".fon";
     return "";
@@ -100,6 +104,12 @@ private:
                 if (explicitly) FContext.Fail(file, Describe(record, font.ObjectNumber) + " has no CMap text");
                 return;
             }
+            if (record.FCMapPartial && !FOptions.KeepPartial) {
+                FContext.Fail(file, Describe(record, font.ObjectNumber) +
+                                        ": a piece of its CMap text did not decode whole (cut or damaged data);"
+                                        " --keep-partial saves it all the same");
+                return;
+            }
             data = record.FCMap->Data();
             extension = ".txt";
         } else {
@@ -112,10 +122,11 @@ private:
                                         " names its font program by a reference that is not a valid object");
                 return;
             }
+            bool whole = false;
             try {
-                pq::TMemoryStream program;
-                quarrier.ExtractFontFile(program, record.FFontFileID);
-                data = program.TakeData();
+                pq::TFontProgram program = pq::ExtractFontProgram(quarrier, record);
+                data = std::move(program.Data);
+                whole = program.Info.Whole;
             } catch (const std::exception& e) {
                 FContext.Fail(file, WorkError(e.what(), pq::IdentityOf(e)).Message);
                 return;
@@ -126,7 +137,15 @@ private:
                                         ", gives no data (none, or a filter that cannot be decoded)");
                 return;
             }
-            extension = ProgramExtension(data);
+            if (!whole && !FOptions.KeepPartial) {
+                FContext.Fail(file, Describe(record, font.ObjectNumber) + ": its font program, object " +
+                                        std::to_string(record.FFontFileID) +
+                                        ", did not decode whole (cut, a bad checksum or beyond the size limit);"
+                                        " --keep-partial saves the " +
+                                        std::to_string(data.size()) + " bytes it gave");
+                return;
+            }
+            extension = SavedExtension(data);
         }
 
         const std::string path =

@@ -31,10 +31,15 @@ namespace {
 constexpr size_t kBlock = 1 << 16;
 
 // The ninth column, with --annotations only, marks the rows of
-// annotations' appearances and the form's default resources.
-const std::array<std::string_view, 9> kTitles = {"ページ",           "オリジナルフォント", "種類",
-                                                 "エンコーディング", "埋めこみ",           "CMap",
-                                                 "オブジェクト番号", "オブジェクト名",     "注釈"};
+// annotations' appearances and the form's default resources; the last five,
+// with --details only, tell the embedded program's facts.
+constexpr size_t kCellCount = 14;
+constexpr size_t kAnnotationCell = 8;
+constexpr size_t kFirstDetailCell = 9;
+const std::array<std::string_view, kCellCount> kTitles = {
+    "ページ",           "オリジナルフォント", "種類", "エンコーディング", "埋めこみ",   "CMap",
+    "オブジェクト番号", "オブジェクト名",     "注釈", "サブセット",       "プログラム", "不一致",
+    "グリフ数",         "プログラムエラー"};
 
 struct TCell {
     std::string_view Text;  // UTF-8
@@ -48,6 +53,8 @@ struct TRow {
     const pq::TPDFFontResource* Record;
     int32_t Page;  // 0 for a --unique row
     size_t Group;  // index into the groups of a --unique listing
+    // With --details: the program's facts (null: no program to read).
+    const pq::TFontProgramFacts* Facts = nullptr;
 };
 
 struct TFileListing {
@@ -62,7 +69,12 @@ struct TFileListing {
     std::vector<pq::TPageRanges> Groups;
     int32_t Defined = 0;
     int32_t Actual = 0;
-    size_t Columns = 8;  // 9 with --annotations
+    // The cells shown, in order: the eight of every listing, then the
+    // annotation mark and the program's facts where asked for.
+    std::vector<size_t> Shown = {0, 1, 2, 3, 4, 5, 6, 7};
+    bool Annotations = false;
+    bool Details = false;
+    TProgramFactsMemo Programs;
 };
 
 // Makes the eight cells of a row. The cells point into the record, the memo
@@ -76,7 +88,7 @@ public:
     }
     TRowCells(const TRowCells&) = delete;
 
-    const std::array<TCell, 9>& Make(const TRow& row) {
+    const std::array<TCell, kCellCount>& Make(const TRow& row) {
         const pq::TPDFFontResource& r = *row.Record;
         // Page 0: the form's default resources, which belong to no page.
         if (row.Page > 0 || FListing.Groups.empty()) {
@@ -101,19 +113,39 @@ public:
         FCells[6] = {std::string_view(FObject, static_cast<size_t>(end - FObject)),
                      static_cast<int32_t>(end - FObject)};
         Set(7, FMemo.Get(r.FName));
-        FCells[8] = r.FAnnotation ? FYes : TCell{};
+        FCells[kAnnotationCell] = r.FAnnotation ? FYes : TCell{};
+        if (FListing.Details) MakeDetails(row);
         return FCells;
     }
 
 private:
     void Set(size_t i, TUtf8Memo::TEntry entry) { FCells[i] = {*entry.Text, entry.Width}; }
+    static TCell Ascii(std::string_view text) { return {text, static_cast<int32_t>(text.size())}; }
+
+    // Subset, program kind, mismatch, glyph count, program error; the last
+    // four stay empty for a font without a program to read.
+    void MakeDetails(const TRow& row) {
+        const size_t d = kFirstDetailCell;
+        FCells[d] = row.Record->FError ? TCell{} : row.Record->FSubset ? FYes : FNo;
+        for (size_t i = d + 1; i < kCellCount; ++i) FCells[i] = {};
+        const pq::TFontProgramFacts* facts = row.Facts;
+        if (facts == nullptr) return;
+        FCells[d + 1] = Ascii(pq::ProgramKindName(facts->Shown()));
+        FCells[d + 2] = facts->Mismatch ? FYes : FNo;
+        if (facts->Glyphs >= 0) {
+            const char* end = std::to_chars(FGlyphs, FGlyphs + sizeof FGlyphs, facts->Glyphs).ptr;
+            FCells[d + 3] = Ascii(std::string_view(FGlyphs, static_cast<size_t>(end - FGlyphs)));
+        }
+        FCells[d + 4] = Ascii(pq::ProgramErrorName(facts->Error));
+    }
 
     TUtf8Memo& FMemo;
     TFileListing& FListing;
     TCell FYes, FNo;
-    std::array<TCell, 9> FCells;
+    std::array<TCell, kCellCount> FCells;
     char FPage[16];
     char FObject[20];
+    char FGlyphs[24];
 };
 
 std::string CountLine(const char* format, int32_t value) {
@@ -128,16 +160,17 @@ void AppendSpaces(std::string& out, int32_t count) {
 
 void WriteTable(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer) {
     TRowCells cells(memo, listing);
-    const size_t columns = listing.Columns;
-    std::array<int32_t, 9> widths;
-    for (size_t c = 0; c < columns; ++c) widths[c] = DisplayWidth(kTitles[c]);
+    const std::vector<size_t>& shown = listing.Shown;
+    const size_t columns = shown.size();
+    std::array<int32_t, kCellCount> widths;
+    for (size_t c = 0; c < columns; ++c) widths[c] = DisplayWidth(kTitles[shown[c]]);
     for (const TRow& row : listing.Rows) {
         const auto& cell = cells.Make(row);
-        for (size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], cell[c].Width);
+        for (size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], cell[shown[c]].Width);
     }
     auto line = [&](auto&& cellAt) {
         for (size_t c = 0; c < columns; ++c) {
-            const TCell cell = cellAt(c);
+            const TCell cell = cellAt(shown[c]);
             if (c) buffer += "  ";
             const int32_t pad = widths[c] - cell.Width;
             // Page numbers are right-aligned (page ranges are not); the last
@@ -164,11 +197,12 @@ void WriteTable(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::
 
 void WriteSeparated(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer, bool csv) {
     TRowCells cells(memo, listing);
-    const size_t columns = listing.Columns;
+    const std::vector<size_t>& shown = listing.Shown;
+    const size_t columns = shown.size();
     if (csv) {
         for (size_t c = 0; c < columns; ++c) {
             if (c) buffer += ',';
-            AppendCsvField(buffer, kTitles[c]);
+            AppendCsvField(buffer, kTitles[shown[c]]);
         }
         buffer += '\n';
     }
@@ -177,15 +211,42 @@ void WriteSeparated(TContext& context, TFileListing& listing, TUtf8Memo& memo, s
         for (size_t c = 0; c < columns; ++c) {
             if (csv) {
                 if (c) buffer += ',';
-                AppendCsvField(buffer, cell[c].Text);
+                AppendCsvField(buffer, cell[shown[c]].Text);
             } else {
                 if (c) buffer += '\t';
-                AppendPrintable(buffer, cell[c].Text);
+                AppendPrintable(buffer, cell[shown[c]].Text);
             }
         }
         buffer += '\n';
         if (buffer.size() >= kBlock) context.Write(buffer);
     }
+}
+
+// The program's facts as keys that are always there under --details: null
+// where a font has no program to read, or could not be analysed.
+void WriteDetails(TJsonWriter& w, const TRow& row) {
+    const pq::TFontProgramFacts* facts = row.Facts;
+    w.Key("subset");
+    if (row.Record->FError)
+        w.Null();
+    else
+        w.Bool(row.Record->FSubset);
+    w.Key("program");
+    if (facts)
+        w.String(pq::ProgramKindName(facts->Shown()));
+    else
+        w.Null();
+    w.Key("program_mismatch");
+    if (facts)
+        w.Bool(facts->Mismatch);
+    else
+        w.Null();
+    w.Key("glyphs").NumberOrNull(facts && facts->Glyphs >= 0, facts ? facts->Glyphs : 0);
+    w.Key("program_error");
+    if (facts && facts->Error != pq::TProgramError::None)
+        w.String(pq::ProgramErrorName(facts->Error));
+    else
+        w.Null();
 }
 
 // stream: hand on full blocks as they fill; off when the whole text is
@@ -220,8 +281,9 @@ void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::s
         w.Key("cmap").Bool(r.HasCMap());
         w.Key("object").Number(r.FObjectNumber);
         w.Key("resource").String(cell[7].Text);
-        if (listing.Columns > 8) w.Key("annotation").Bool(r.FAnnotation);
+        if (listing.Annotations) w.Key("annotation").Bool(r.FAnnotation);
         w.Key("error").Bool(r.FError);
+        if (listing.Details) WriteDetails(w, row);
         w.EndObject();
         if (stream && buffer.size() >= kBlock) context.Write(buffer);
     }
@@ -269,6 +331,12 @@ void RunOne(TContext& context, TFileListing& listing, const TListOptions& option
     const pq::TListingResult result = RunListing(context, listing.File, analyst, listing.Fonts, callbacks,
                                                  options.FirstPage, options.LastPage, options.Annotations);
     listing.Listed = true;
+    if (options.Details) {
+        // After the run, so that a plain listing never reads a program and
+        // each program is read once for all the rows of its font.
+        for (TRow& row : listing.Rows) row.Facts = listing.Programs.Get(analyst, *row.Record);
+        listing.Programs.Release();
+    }
     listing.Defined = result.Rows;
     listing.Actual = result.Fonts;
     if (result.Failed) {
@@ -302,7 +370,14 @@ void ListFiles(TContext& context, const std::vector<std::string>& files, const T
         TUtf8Memo memo;
         TFileListing listing;
         listing.File = files[i];
-        if (options.Annotations) listing.Columns = 9;
+        if (options.Annotations) {
+            listing.Annotations = true;
+            listing.Shown.push_back(kAnnotationCell);
+        }
+        if (options.Details) {
+            listing.Details = true;
+            for (size_t c = kFirstDetailCell; c < kCellCount; ++c) listing.Shown.push_back(c);
+        }
         RunOne(fileContext, listing, options);
         if (json) {
             if (i) buffer += ",\n";

@@ -30,6 +30,12 @@ const char* RuleName(TRule rule) {
             return "no-tounicode";
         case TRule::FontError:
             return "font-error";
+        case TRule::BadProgram:
+            return "bad-program";
+        case TRule::NotSubset:
+            return "not-subset";
+        case TRule::Subset:
+            return "subset";
     }
     return "";
 }
@@ -44,7 +50,8 @@ bool IsStandard14(const std::string& baseFont) {
     return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
 }
 
-std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightRules& rules) {
+std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightRules& rules,
+                               const TFontProgramFacts* facts) {
     std::vector<TRule> broken;
     if (record.FError) {
         if (rules.ForbidErrors) broken.push_back(TRule::FontError);
@@ -57,7 +64,15 @@ std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightR
         broken.push_back(TRule::NotEmbedded);
     if (rules.ForbidType3 && type3) broken.push_back(TRule::Type3);
     if (rules.ForbiddenTypes.count(record.FFontType)) broken.push_back(TRule::ForbiddenType);
-    if (rules.RequireToUnicode && !record.HasCMap()) broken.push_back(TRule::NoToUnicode);
+    // Text cut short maps only some codes: it cannot be trusted for copying.
+    if (rules.RequireToUnicode && (!record.HasCMap() || record.FCMapPartial)) broken.push_back(TRule::NoToUnicode);
+    if (rules.VerifyPrograms && record.FEmbedded && facts != nullptr && facts->Bad())
+        broken.push_back(TRule::BadProgram);
+    // Only a program in the file can be a subset of one.
+    if (record.FEmbedded && !type3) {
+        if (rules.RequireSubset && !record.FSubset) broken.push_back(TRule::NotSubset);
+        if (rules.ForbidSubset && record.FSubset) broken.push_back(TRule::Subset);
+    }
     return broken;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FontProgram.h"
 #include "PDFQuarrier.h"
 
 namespace pq {
@@ -17,6 +18,9 @@ enum class TRule {
     ForbiddenType,  // --forbid-types
     NoToUnicode,    // no CMap or ToUnicode text: the text cannot be copied
     FontError,      // the font could not be analysed
+    BadProgram,     // the embedded program is damaged, unreadable or not what the descriptor says
+    NotSubset,      // --require-subset
+    Subset,         // --forbid-subset
 };
 
 // The rule's name in reports.
@@ -29,6 +33,13 @@ struct TPreflightRules {
     std::set<std::string> ForbiddenTypes;  // texts of the type column
     bool RequireToUnicode = false;
     bool ForbidErrors = false;
+    // A damaged embedded font fails print, so its program is read unless
+    // the user turns this off.
+    bool VerifyPrograms = true;
+    bool RequireSubset = false;
+    bool ForbidSubset = false;
+    // The rules that need the program's facts (and so its extraction).
+    bool NeedProgramFacts() const { return VerifyPrograms; }
 };
 
 // One of the 14 fonts every PDF reader has, by base name; a subset tag
@@ -37,6 +48,8 @@ bool IsStandard14(const std::string& baseFont);
 
 // The rules a font breaks, in the order of TRule. A font that could not be
 // analysed has no trustworthy facts, so only the error rule judges it.
-std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightRules& rules);
+// facts: its program's, read when the rules need them (null: not read).
+std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightRules& rules,
+                               const TFontProgramFacts* facts = nullptr);
 
 }  // namespace pq

@@ -40,6 +40,9 @@ public:
     // The number of bytes produced: count, fewer (down to 0) when the
     // compressed input runs out, or -1 on any failure.
     int32_t Read(void* buffer, int32_t count);
+    // The zlib data reached its end marker, so the output is complete; data
+    // that just runs out reads as fewer bytes and leaves this false.
+    bool Ended() const { return FEnded; }
 
     // Calls of inflate one Read may make before it gives up.
     static constexpr int32_t kMaxInflateCalls = 1000000;

@@ -35,7 +35,8 @@ int HexValue(uint8_t c) {
 
 }  // namespace
 
-int64_t FlateDecodeStream(TStream& source, TStream& target) {
+int64_t FlateDecodeStream(TStream& source, TStream& target, bool* ended) {
+    if (ended) *ended = false;
     const auto size = static_cast<int32_t>(std::min(source.Size() * 3, kMaxReadSize));
     TDecompressionStream inflater(source);
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
@@ -48,11 +49,12 @@ int64_t FlateDecodeStream(TStream& source, TStream& target) {
         total += got;
         if (total > kMaxInflatedSize) throw Exception(kMsgFlate);
     }
+    if (ended) *ended = inflater.Ended();
     return target.Size();
 }
 
-void ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target) {
-    if (length <= 0) return;
+bool ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target) {
+    if (length <= 0) return true;
     // Grows as it is filled: the output can reach four times the input
     // (one "z" gives four bytes), but the input is what bounds it.
     std::string out;
@@ -86,7 +88,7 @@ void ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target)
             }
         }
     }
-    if (error) return;
+    if (error) return false;
     // One write; only an output beyond the 32-bit count needs more.
     size_t done = 0;
     do {
@@ -94,6 +96,7 @@ void ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target)
         target.Write(out.data() + done, piece);
         done += static_cast<size_t>(piece);
     } while (done < out.size());
+    return true;
 }
 
 int32_t ASCIIHexDecode(const uint8_t* data, int32_t length, std::unique_ptr<uint8_t[]>& buffer) {

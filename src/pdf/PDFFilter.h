@@ -10,12 +10,14 @@ namespace pq {
 
 // Inflates the zlib data from source's position on into target and returns
 // target's size. Raises Exception(kMsgFlate) when inflating fails; the
-// output of reads before the failing one stays in target.
-int64_t FlateDecodeStream(TStream& source, TStream& target);
+// output of reads before the failing one stays in target. ended, when
+// given, tells whether the data reached its end marker: compressed data
+// that is merely cut short inflates without an error.
+int64_t FlateDecodeStream(TStream& source, TStream& target, bool* ended = nullptr);
 
 // Decodes length bytes of base-85 text and writes the result to target in
-// one write, or writes nothing when the text is faulty.
-void ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target);
+// one write, or writes nothing when the text is faulty (returns false).
+bool ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target);
 
 // Decodes length bytes of hex text into a new buffer of length bytes (none
 // when length is 0 or less) and returns the number of bytes decoded.

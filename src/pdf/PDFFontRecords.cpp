@@ -25,6 +25,9 @@ void TPDFFontResource::Assign(const TPDFFontResource& source) {
     FEncoding = source.FEncoding;
     FEmbedded = source.FEmbedded;
     FFontFileID = source.FFontFileID;
+    FFontFileKey = source.FFontFileKey;
+    FSubset = source.FSubset;
+    FCMapPartial = source.FCMapPartial;
     FError = false;
     // A listed record's CMap is never written again, so the copy shares its
     // buffer; either record can go first, the other keeps the text.

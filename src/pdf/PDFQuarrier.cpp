@@ -75,7 +75,9 @@ void TPDFQuarrier::AppendStreamToCMap(TStream& stream, TPDFFontResource& record,
     TMemoryStream& cmap = *record.FCMap;
     cmap.SetPosition(cmap.Size());
     cmap.WriteBuffer("\n\n", 2);
-    ReadStreamData(stream, cmap, length, filters, CurrentKey());
+    bool whole = false;
+    ReadStreamData(stream, cmap, length, filters, CurrentKey(), &whole);
+    if (!whole) record.FCMapPartial = true;
 }
 
 void TPDFQuarrier::OwnCMap(TPDFFontResource& record) {
@@ -105,6 +107,7 @@ void TPDFQuarrier::ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>&
         }
         result.Encoding = std::move(blank.FEncoding);
         result.CMap = std::move(blank.FCMap);
+        result.CMapPartial = blank.FCMapPartial;
         found = known.emplace(n, std::move(result)).first;
     }
     const TSubObjectResult& result = found->second;
@@ -119,6 +122,7 @@ void TPDFQuarrier::ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>&
             cmap.WriteBuffer(result.CMap->Memory(), static_cast<int32_t>(result.CMap->Size()));
         }
     }
+    if (result.CMapPartial) record.FCMapPartial = true;
     if (result.Failed) throw Exception(kMsgObjectRead);
 }
 
@@ -270,7 +274,10 @@ void TPDFQuarrier::ScanFontDescriptor(TStream& stream, TPDFFontResource& record,
             ReadToken(stream, value);
             if (IsReferenceText(value)) {
                 const int32_t n = StrToIntDef(value, -1);
-                if (FAnalyst->IsValidObjectNumber(n)) record.FFontFileID = n;
+                if (FAnalyst->IsValidObjectNumber(n)) {
+                    record.FFontFileID = n;
+                    record.FFontFileKey = token.substr(1);
+                }
             }
         } else if (token == "stream") {
             // The descriptor carries the font program as its own data.
@@ -393,6 +400,7 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
         record->FFontType = RemoveSlashes(record->FFontType);
         record->FBaseFont = RemoveSlashes(record->FBaseFont);
         record->FEncoding = RemoveSlashes(record->FEncoding);
+        record->FSubset = HasSubsetTag(record->FBaseFont);
         if (record->FBaseFont.find('#') != std::string::npos) {
             record->FBaseFont = DecodeNameEscapes(record->FBaseFont);
         } else {
@@ -409,7 +417,10 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
 
 // --- Font file -------------------------------------------------------------------
 
-void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
+void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileInfo* info) {
+    TFontFileInfo unused;
+    TFontFileInfo& found = info ? *info : unused;
+    found = {};
     if (!FAnalyst->IsValidObjectNumber(n)) return;
     // Without a position of its own the object has no data to give, and the
     // bytes at its stored value would be another object's stream.
@@ -429,12 +440,22 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n) {
             length = FAnalyst->ReadIntegerValue(s);
         } else if (token == "/Filter") {
             FAnalyst->ReadNameList(s, filters);
+        } else if (token == "/Subtype") {
+            // A compact font program says here what kind it is.
+            ReadToken(s, found.Subtype);
         } else if (token == "stream") {
-            ReadStreamData(s, target, length, filters, CurrentKey());
+            ReadStreamData(s, target, length, filters, CurrentKey(), &found.Whole);
         }
         return false;
     });
     s.SetPosition(position);
+}
+
+bool HasSubsetTag(const std::string& name) {
+    if (name.size() < 7 || name[6] != '+') return false;
+    for (size_t i = 0; i < 6; ++i)
+        if (name[i] < 'A' || name[i] > 'Z') return false;
+    return true;
 }
 
 // --- Name texts ------------------------------------------------------------------

@@ -27,6 +27,12 @@ public:
     std::string FEncoding;
     bool FEmbedded = false;
     int32_t FFontFileID = -1;
+    // The descriptor key that named FFontFileID, without its slash
+    // ("FontFile", "FontFile2" or "FontFile3"); empty when none did.
+    std::string FFontFileKey;
+    // The name carried a subset tag, six capitals and "+", which the name
+    // text no longer shows.
+    bool FSubset = false;
     bool FError = false;
     // Listed from an annotation's appearance or the form's default
     // resources, not from the page's own resources.
@@ -34,6 +40,20 @@ public:
     // The CMap text, absent when none was found. Records are never changed
     // once listed, so copies share one buffer instead of duplicating it.
     std::shared_ptr<TMemoryStream> FCMap;
+    // A piece of FCMap did not decode whole (cut, damaged, unsupported):
+    // the text is there but cannot be trusted to be all of it.
+    bool FCMapPartial = false;
+};
+
+// Six capital letters and "+" at the start of a font name.
+bool HasSubsetTag(const std::string& name);
+
+// What extracting a font program found besides the bytes.
+struct TFontFileInfo {
+    // The data arrived and decoded to its end.
+    bool Whole = false;
+    // The stream dictionary's "/Subtype", slash included; empty when absent.
+    std::string Subtype;
 };
 
 class TPDFFontResourceList {
@@ -59,8 +79,9 @@ public:
     // Raises for a missing, failed or encrypted analyst.
     explicit TPDFQuarrier(TPDFAnalyst* analyst);
 
-    // Appends the decoded data of stream object n to target.
-    void ExtractFontFile(TMemoryStream& target, int32_t n);
+    // Appends the decoded data of stream object n to target; info, when
+    // given, receives whether it decoded whole and the stream's subtype.
+    void ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileInfo* info = nullptr);
     // Raises only for an object number outside the table.
     std::unique_ptr<TPDFFontResource> DecodeFont(const std::string& name, int32_t n);
 
@@ -82,6 +103,7 @@ private:
     struct TSubObjectResult {
         std::string Encoding;  // kEncodingUnset when the scan set none
         std::shared_ptr<TMemoryStream> CMap;
+        bool CMapPartial = false;
         bool Failed = false;
     };
     std::unordered_map<int32_t, TSubObjectResult> FEncodingObjects;

@@ -23,15 +23,17 @@ constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kLF = 0x0A;
 
 // Copies up to length bytes piece by piece. A piece that runs past the end
-// of source is dropped; what was copied before it stays.
-void CopyRaw(TStream& source, TStream& target, int32_t length) {
+// of source is dropped; what was copied before it stays, and false tells
+// that the data is not all there.
+bool CopyRaw(TStream& source, TStream& target, int32_t length) {
     std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kCopyPiece)));
     for (int32_t left = length; left > 0;) {
         const int32_t n = std::min(left, kCopyPiece);
-        if (source.Read(piece.data(), n) != n) return;
+        if (source.Read(piece.data(), n) != n) return false;
         target.Write(piece.data(), n);
         left -= n;
     }
+    return true;
 }
 
 void HexInto(const uint8_t* data, int32_t length, TStream& target) {
@@ -44,7 +46,7 @@ void HexInto(const uint8_t* data, int32_t length, TStream& target) {
 // exactly, so nothing is trimmed, and a cut piece cannot be decrypted, so
 // data that runs past the end of the source gives nothing.
 void ReadEncryptedData(TStream& source, TStream& target, int32_t length, const TStringList& filters,
-                       const TObjectKey& key) {
+                       const TObjectKey& key, bool& whole) {
     if (!FiltersSupported(filters)) return;
     TMemoryStream copy;
     if (filters.empty()) {
@@ -63,12 +65,13 @@ void ReadEncryptedData(TStream& source, TStream& target, int32_t length, const T
     if (!key.Security->DecryptStream(key.Number, key.Generation, data)) return;
     if (filters.empty()) {
         target.Write(data.data(), static_cast<int32_t>(data.size()));
+        whole = true;
         return;
     }
     const auto size = static_cast<int32_t>(data.size());
     TMemoryStream plain(std::move(data));
     try {
-        ApplyFilters(plain, size, filters, target);
+        ApplyFilters(plain, size, filters, target, &whole);
     } catch (const std::exception&) {
         // The caller judges the outcome by what reached the target.
     }
@@ -81,7 +84,10 @@ bool FiltersSupported(const TStringList& filters) {
                        [](const std::string& name) { return name == kFlate || name == kAsciiHex || name == kAscii85; });
 }
 
-int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target) {
+int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target, bool* whole) {
+    if (whole) *whole = false;
+    // Set only once every filter has run to the end of its data.
+    bool done = false;
     const int64_t start = target.Position();
     TMemoryStream decoded;
     // The text decoders size their work by length; never past the bytes held.
@@ -89,42 +95,50 @@ int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& fil
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.Memory());
 
     if (filters.size() == 1) {
-        if (filters[0] == kAsciiHex)
+        if (filters[0] == kAsciiHex) {
             HexInto(bytes, length, target);
-        else if (filters[0] == kAscii85)
-            ASCII85DecodeToStream(bytes, length, target);
-        else if (filters[0] == kFlate)
-            FlateDecodeStream(data, target);
+            done = true;
+        } else if (filters[0] == kAscii85) {
+            done = ASCII85DecodeToStream(bytes, length, target);
+        } else if (filters[0] == kFlate) {
+            FlateDecodeStream(data, target, &done);
+        }
     } else if (filters.size() == 2 && filters[1] == kFlate) {
         bool known = true;
+        bool first = true;
         if (filters[0] == kAsciiHex)
             HexInto(bytes, length, decoded);
         else if (filters[0] == kAscii85)
-            ASCII85DecodeToStream(bytes, length, decoded);
+            first = ASCII85DecodeToStream(bytes, length, decoded);
         else
             known = false;
         if (known) {
             decoded.SetPosition(0);
-            FlateDecodeStream(decoded, target);
+            FlateDecodeStream(decoded, target, &done);
+            done = done && first;
         }
     }
+    if (whole) *whole = done;
     return static_cast<int32_t>(target.Position() - start);
 }
 
-void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters,
-                    const TObjectKey* key) {
+void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters, const TObjectKey* key,
+                    bool* whole) {
+    bool unused = false;
+    bool& complete = whole ? *whole : unused;
+    complete = false;
     if (length <= 0) return;
 
     // The line end after "stream": CR LF, a lone CR, or any single byte.
     if (source.ReadByte() == kCR && source.ReadByte() != kLF) source.Seek(-1);
 
     if (key && key->Security) {
-        ReadEncryptedData(source, target, length, filters, *key);
+        ReadEncryptedData(source, target, length, filters, *key, complete);
         return;
     }
 
     if (filters.empty()) {
-        CopyRaw(source, target, length);
+        complete = CopyRaw(source, target, length);
         return;
     }
     if (!FiltersSupported(filters)) return;
@@ -157,7 +171,7 @@ void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStr
 
     copy.SetPosition(0);
     try {
-        ApplyFilters(copy, length, filters, target);
+        ApplyFilters(copy, length, filters, target, &complete);
     } catch (const std::exception&) {
         // The caller judges the outcome by what reached the target.
     }

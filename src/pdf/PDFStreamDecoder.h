@@ -20,12 +20,16 @@ namespace pq {
 // Source stands on the line end after the keyword "stream". Appends the
 // decoded data to target; decoding errors never leave this routine. With a
 // key the data is decrypted before the filters; data that does not decrypt
-// is handled as data that does not decode.
+// is handled as data that does not decode. whole, when given, tells
+// whether all of the data arrived and decoded to its end: a cut or damaged
+// stream leaves what it gave in target, and only this tells it apart.
 void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters,
-                    const TObjectKey* key = nullptr);
+                    const TObjectKey* key = nullptr, bool* whole = nullptr);
 bool FiltersSupported(const TStringList& filters);
 // data is positioned at 0; returns how far target's position advanced.
-int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target);
+// whole as for ReadStreamData; it stays false when a filter raises.
+int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target,
+                     bool* whole = nullptr);
 
 // --- Resource records -----------------------------------------------------
 

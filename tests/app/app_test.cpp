@@ -34,6 +34,7 @@
 #include "AppTexts.h"
 #include "DialogEx.h"
 #include "FileNames.h"
+#include "FontPane.h"
 #include "IniFile.h"
 #include "ListLogic.h"
 #include "PDFSecurity.h"
@@ -895,6 +896,27 @@ private slots:
         QTest::keyClick(main->ListView1, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("   1\tMyType1\tType1\tビルドイン\t○\tｘ\t103 x R\t/F2\n"));
+    }
+
+    // The pane beside the list follows the selection: a listed row's
+    // program and glyphs, or why there are none.
+    void fontPaneFollowsTheSelection() {
+        QVERIFY(main->FontPane->isFloating());
+        main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
+        QCOMPARE(main->RowCount(), 6);
+        Select(RowNamed("/f-0-0"));
+        QCOMPARE(main->FontPane->Model->rowCount(), 20);
+        Select(RowNamed("/R7"));
+        QCOMPARE(main->FontPane->Facts->text(), QStringLiteral("このフォントは埋めこまれていません。"));
+        QCOMPARE(main->FontPane->Model->rowCount(), 0);
+        Select(RowNamed("/f-0-1"));
+        QCOMPARE(main->FontPane->Model->rowCount(), 21);
+        // No row selected, no font shown.
+        main->ListView1->clearSelection();
+        QCOMPARE(main->FontPane->Model->rowCount(), 0);
+        // A new document empties it.
+        main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
+        QCOMPARE(main->FontPane->Model->rowCount(), 0);
     }
 
     // --- Saving --------------------------------------------------------------------

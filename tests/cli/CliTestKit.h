@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "PDFQuarrier.h"
 #include "PdfBuilder.h"
 
 namespace clitest {
@@ -44,6 +45,25 @@ inline std::string Deflate(const std::string& data) {
 inline const std::string& TrueTypeProgram() {
     static const std::string program = std::string("\x00\x01\x00\x00\x00\x04", 6) + "glyf-loca-head-hhea";
     return program;
+}
+
+// A real TrueType program, the 20-glyph subset of the bundled sample's
+// IPAGothic, for the rules that read what a program holds.
+inline const std::string& RealTrueTypeProgram() {
+    static const std::string program = [] {
+        pq::TPDFAnalyst analyst;
+        analyst.LoadFromFile(std::string(PQ_FIXTURES) + "/sample.pdf");
+        pq::TPDFQuarrier quarrier(&analyst);
+        pq::TMemoryStream data;
+        quarrier.ExtractFontFile(data, quarrier.DecodeFont("/F", 15)->FFontFileID);
+        return data.TakeData();
+    }();
+    return program;
+}
+
+// A stream object's body holding data as it stands.
+inline std::string StreamBody(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
 inline const char* ToUnicodeText() {

@@ -14,7 +14,8 @@ namespace {
 // One page with a font for every rule: 100 Helvetica (standard, not
 // embedded), 101 an embedded TrueType with ToUnicode, 106 a Type 3 font,
 // 107 a subset-tagged Times-Roman (standard, not embedded), 108 a
-// multiple-master font, 110 a font whose descriptor cannot be read.
+// multiple-master font, 110 a font whose descriptor cannot be read. The
+// TrueType program is a real one, whole.
 std::string EveryRule() {
     return Pages({FontsOnPage("/F1 100 0 R /F2 101 0 R /F3 106 0 R /F4 107 0 R /F5 108 0 R /F6 110 0 R")},
                  {{100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
@@ -24,7 +25,7 @@ std::string EveryRule() {
                   {102, "<< /Type /FontDescriptor /FontName /ABCDEF+Gothic /Flags 4 /FontFile2 104 0 R >>"},
                   {103, std::string("<< /Length ") + std::to_string(std::string(ToUnicodeText()).size()) +
                             " >>\nstream\n" + ToUnicodeText() + "\nendstream"},
-                  {104, "<< /Length 4 >>\nstream\nglyf\nendstream"},
+                  {104, StreamBody("", RealTrueTypeProgram())},
                   {106, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << >> >>"},
                   {107, "<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+Times-Roman >>"},
                   {108, "<< /Type /Font /Subtype /MMType1 /BaseFont /Minion_MM >>"},
@@ -37,7 +38,15 @@ std::string Clean() {
     return Pages({FontsOnPage("/F2 101 0 R")},
                  {{101, "<< /Type /Font /Subtype /TrueType /BaseFont /Gothic /FontDescriptor 102 0 R >>"},
                   {102, "<< /Type /FontDescriptor /FontName /Gothic /Flags 4 /FontFile2 104 0 R >>"},
-                  {104, "<< /Length 4 >>\nstream\nglyf\nendstream"}});
+                  {104, StreamBody("", RealTrueTypeProgram())}});
+}
+
+// Clean() with its program in the stream object given.
+std::string WithProgram(const std::string& programObject) {
+    return Pages({FontsOnPage("/F2 101 0 R")},
+                 {{101, "<< /Type /Font /Subtype /TrueType /BaseFont /Gothic /FontDescriptor 102 0 R >>"},
+                  {102, "<< /Type /FontDescriptor /FontName /Gothic /Flags 4 /FontFile3 104 0 R >>"},
+                  {104, programObject}});
 }
 
 // "object:rule" of each violation in tsv output.
@@ -66,6 +75,9 @@ TEST(CliCheck, EachRuleFindsItsFontsAndRulesCombine) {
         {{"--allow-standard14", "--require-tounicode"},
          {"108:not-embedded", "100:no-tounicode", "106:no-tounicode", "107:no-tounicode", "108:no-tounicode"}},
         {{"--allow-standard14", "--forbid-errors"}, {"108:not-embedded", "110:font-error"}},
+        // Only an embedded program can be a subset: 107's tag is not judged.
+        {{"--allow-standard14", "--forbid-subset"}, {"108:not-embedded", "101:subset"}},
+        {{"--allow-standard14", "--require-subset"}, {"108:not-embedded"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"check", "--format", "tsv"};
@@ -78,6 +90,39 @@ TEST(CliCheck, EachRuleFindsItsFontsAndRulesCombine) {
     // A violation names the file, the pages, the font and its type.
     const auto r = Cli({"check", "--format", "tsv", "--allow-standard14", file});
     EXPECT_EQ(r.out, file + "\t1\tMinion_MM\tMMType1\t108\tnot-embedded\n");
+}
+
+// A damaged, unreadable or mislabelled program fails print, and the check
+// reads every program unless told not to.
+TEST(CliCheck, ProgramsAreVerifiedUnlessTurnedOff) {
+    TempDir dir;
+    const std::string& program = RealTrueTypeProgram();
+    const std::string deflated = Deflate(program);
+    struct Case {
+        const char* name;
+        std::string object;
+        bool bad;
+    };
+    const std::vector<Case> cases = {
+        {"whole OpenType", StreamBody("/Subtype /OpenType /Filter /FlateDecode", deflated), false},
+        {"cut compressed data", StreamBody("/Subtype /OpenType /Filter /FlateDecode", deflated.substr(0, 300)), true},
+        {"TrueType named compact", StreamBody("/Subtype /Type1C", program), true},
+        {"no font at all", StreamBody("/Subtype /OpenType", "not a font"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write("program.pdf", WithProgram(c.object));
+        const auto verified = Cli({"check", "--format", "tsv", file});
+        EXPECT_EQ(verified.status, c.bad ? pqcli::kExitRuleBroken : pqcli::kExitOk) << verified.out;
+        EXPECT_EQ(Violations(verified.out), c.bad ? std::set<std::string>{"101:bad-program"} : std::set<std::string>{});
+        EXPECT_EQ(Cli({"check", "--verify-programs", file}).status, verified.status);
+        EXPECT_EQ(Cli({"check", "--no-verify-programs", file}).status, pqcli::kExitOk);
+    }
+    // The untagged Gothic is not a subset.
+    const std::string file = dir.Write("whole.pdf", WithProgram(StreamBody("/Subtype /OpenType", program)));
+    EXPECT_EQ(Violations(Cli({"check", "--format", "tsv", "--require-subset", file}).out),
+              std::set<std::string>{"101:not-subset"});
+    EXPECT_EQ(Cli({"check", "--forbid-subset", file}).status, pqcli::kExitOk);
 }
 
 TEST(CliCheck, VerdictsTotalAndExitStatuses) {
@@ -141,6 +186,8 @@ TEST(CliCheck, CommandLineErrorsExitWithTwo) {
                                                {"check", "--format", "xml", "a.pdf"},
                                                {"check", "--frobnicate", "a.pdf"},
                                                {"check", "-j", "0", "a.pdf"},
+                                               {"check", "--verify-programs", "--no-verify-programs", "a.pdf"},
+                                               {"check", "--require-subset", "--forbid-subset", "a.pdf"},
                                                {"list", "-j", "x", "a.pdf"},
                                                {"info", "--format", "table", "a.pdf"}}) {
         const auto r = Cli(args);

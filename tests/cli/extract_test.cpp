@@ -78,15 +78,19 @@ TEST_F(CliExtract, CMapTextIsSavedAsTheRecordHoldsIt) {
     EXPECT_EQ(ReadFile(FDir / (kMsName + ".txt")), std::string("\n\n") + ToUnicodeText());
 }
 
-TEST(CliExtractNames, TheExtensionFollowsTheFirstTwoBytes) {
+// The kind by the first bytes; bytes of no known kind keep the old
+// two-byte judgement (TrueType, Windows font, none).
+TEST(CliExtractNames, TheExtensionFollowsTheProgramsKind) {
     struct Case {
         std::string data, file;
     };
     const std::vector<Case> cases = {
         {std::string("\x00\x01\x00\x00", 4), "Font.ttf"},
         {"MZ\x90", "Font.fon"},
-        {"OTTO", "Font"},
-        {"%!PS-AdobeFont-1.0", "Font"},
+        {"OTTO", "Font.otf"},
+        {"%!PS-AdobeFont-1.0", "Font.pfa"},
+        {"\x80\x01\x10\x00\x00\x00%!PS-AdobeFont-1.0", "Font.pfb"},
+        {std::string("\x01\x00\x04\x02", 4), "Font.cff"},
         {std::string("\x00\x02", 2), "Font"},
         {"M", "Font"},
     };
@@ -242,4 +246,62 @@ TEST_F(CliExtract, AllCMapsOfAFile) {
     const auto r = Cli({"extract-cmap", "--all", out.Path().string(), FFile});
     EXPECT_EQ(r.status, pqcli::kExitOk) << r.err;
     EXPECT_EQ(out.Entries(), std::set<std::string>{kMsName + ".txt"});
+}
+
+// Data that did not decode whole is refused with the reason and nothing
+// written; --keep-partial saves what did decode.
+TEST(CliExtractFailures, DataThatDidNotDecodeWholeIsSavedOnlyWhenAskedFor) {
+    // Bytes that do not compress, so that half the stream inflates to some.
+    std::string plain(20000, '\0');
+    uint32_t seed = 1;
+    for (char& c : plain) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    const std::string program = Deflate(plain);
+    std::string badChecksum = program;
+    badChecksum.back() = static_cast<char>(badChecksum.back() ^ 1);
+    const std::string cmap = Deflate(ToUnicodeText());
+    TempDir dir;
+    std::vector<std::pair<int, std::string>> objects = EmbeddedFont(100, "Cut");
+    objects.emplace_back(102, StreamObject(102, "/Filter /FlateDecode", program.substr(0, program.size() / 2)));
+    for (auto& o : EmbeddedFont(110, "Sum")) objects.push_back(o);
+    objects.emplace_back(112, StreamObject(112, "/Filter /FlateDecode", badChecksum));
+    objects.emplace_back(120, "<< /Type /Font /Subtype /Type1 /BaseFont /Text /ToUnicode 121 0 R >>");
+    objects.emplace_back(121, StreamObject(121, "/Filter /FlateDecode", cmap.substr(0, cmap.size() - 8)));
+    const std::string file = dir.Write("doc.pdf", Pages({FontsOnPage("/F1 100 0 R /F2 110 0 R /F3 120 0 R")}, objects));
+    WorkingDir cwd(dir.Path());
+    struct Case {
+        std::string command, object, name, reason;
+    };
+    const std::vector<Case> cases = {
+        {"extract-font", "100", "Cut", ": font object 100 (Cut): its font program, object 102, did not decode whole"},
+        {"extract-cmap", "120", "Text.txt", ": font object 120 (Text): a piece of its CMap text did not decode whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        auto r = Cli({c.command, file, c.object});
+        EXPECT_EQ(r.status, pqcli::kExitFailed);
+        EXPECT_EQ(r.err.rfind(file + c.reason, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("--keep-partial"), std::string::npos);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(dir.Entries(), std::set<std::string>{"doc.pdf"});
+
+        r = Cli({c.command, "--keep-partial", file, c.object});
+        EXPECT_EQ(r.status, pqcli::kExitOk) << r.err;
+        EXPECT_EQ(r.out, c.name + "\n");
+        EXPECT_TRUE(fs::exists(dir / c.name));
+        fs::remove(dir / c.name);
+    }
+    // A bad checksum fails the one inflate call that made the bytes: there
+    // is nothing to keep.
+    for (const char* keep : {"--force", "--keep-partial"}) {
+        const auto r = Cli({"extract-font", keep, file, "110"});
+        EXPECT_EQ(r.status, pqcli::kExitFailed);
+        EXPECT_NE(r.err.find("object 112, gives no data"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.Entries(), std::set<std::string>{"doc.pdf"});
+    }
+    // The cut program saves what inflated before the cut, no more.
+    Cli({"extract-font", "--keep-partial", "-o", "cut.bin", file, "100"});
+    const std::string saved = ReadFile(dir / "cut.bin");
+    EXPECT_GT(saved.size(), 0u);
+    EXPECT_LT(saved.size(), plain.size());
+    EXPECT_EQ(saved, plain.substr(0, saved.size()));
 }

@@ -326,3 +326,67 @@ TEST(CliUsage, HelpForTheToolAndEachCommand) {
     }
     EXPECT_NE(Cli({"list", "--help"}).out.find("-f <int>"), std::string::npos);
 }
+
+// --details: five more columns, and JSON keys that are there for every row.
+TEST(CliListDetails, TheProgramsFactsFollowEachRow) {
+    TempDir dir;
+    const std::string& program = RealTrueTypeProgram();
+    const std::string deflated = Deflate(program);
+    auto trueType = [](int font, const std::string& name) {
+        return std::pair{font, "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FontDescriptor " +
+                                   std::to_string(font + 1) + " 0 R >>"};
+    };
+    auto descriptor = [](int font, const std::string& name) {
+        return std::pair{font + 1, "<< /Type /FontDescriptor /FontName /" + name + " /FontFile2 " +
+                                       std::to_string(font + 2) + " 0 R >>"};
+    };
+    // 100 Helvetica; 110 a whole subset; 120 the same program cut short; the
+    // broken font 101 on page 2 beside 110 again.
+    const std::string file =
+        dir.Write("details.pdf",
+                  Pages({FontsOnPage("/F1 100 0 R /F2 110 0 R /F3 120 0 R"), FontsOnPage("/F2 110 0 R /F4 101 0 R")},
+                        {{100, kHelvetica},
+                         {101, kBroken},
+                         {102, kNoDictionary},
+                         trueType(110, "ABCDEF+Gothic"),
+                         descriptor(110, "ABCDEF+Gothic"),
+                         {112, StreamBody("/Filter /FlateDecode", deflated)},
+                         trueType(120, "Mincho"),
+                         descriptor(120, "Mincho"),
+                         {122, StreamBody("/Filter /FlateDecode", deflated.substr(0, deflated.size() / 2))}}));
+
+    auto r = Cli({"list", "--details", "--format", "tsv", file});
+    EXPECT_EQ(r.status, pqcli::kExitOk) << r.err;
+    EXPECT_EQ(r.out,
+              "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\tｘ\t\t\t\t\n"
+              "   1\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\n"
+              "   1\tMincho\tTrueType\tビルドイン\t○\tｘ\t120 x R\t/F3\tｘ\tTrueType\tｘ\t\tnot-whole\n"
+              "   2\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\n"
+              "   2\t???\t/TrueType\t???\tｘ\tｘ\t101 x R\t/F4\t\t\t\t\t\n"
+              "定義済みフォント数 : 5\n実際のフォント数 : 4\n");
+
+    r = Cli({"list", "--details", "--unique", "--format", "json", file});
+    for (const char* row :
+         {"\"resource\": \"/F1\", \"error\": false, \"subset\": false, \"program\": null, \"program_mismatch\": null, "
+          "\"glyphs\": null, \"program_error\": null}",
+          "{\"pages\": \"1-2\", \"font\": \"Gothic\"",
+          "\"resource\": \"/F2\", \"error\": false, \"subset\": true, \"program\": \"TrueType\", "
+          "\"program_mismatch\": false, \"glyphs\": 20, \"program_error\": null}",
+          "\"resource\": \"/F3\", \"error\": false, \"subset\": false, \"program\": \"TrueType\", "
+          "\"program_mismatch\": false, \"glyphs\": null, \"program_error\": \"not-whole\"}",
+          "\"resource\": \"/F4\", \"error\": true, \"subset\": null, \"program\": null, \"program_mismatch\": null, "
+          "\"glyphs\": null, \"program_error\": null}"})
+        EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+
+    // The titles of the table and the CSV header; without the option the
+    // columns and keys are not there at all.
+    r = Cli({"list", "--details", "--format", "csv", file});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "ページ,オリジナルフォント,種類,エンコーディング,埋めこみ,CMap,オブジェクト番号,オブジェクト名,"
+              "サブセット,プログラム,不一致,グリフ数,プログラムエラー");
+    r = Cli({"list", "--details", "--annotations", file});
+    EXPECT_NE(r.out.find("オブジェクト名  注釈  サブセット  プログラム  不一致  グリフ数  プログラムエラー\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Cli({"list", "--format", "json", file}).out.find("glyphs"), std::string::npos);
+}

@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "FontListing.h"
+#include "FontProgram.h"
 #include "PDFAnalyst.h"
 #include "PDFQuarrier.h"
 #include "PDFStreamDecoder.h"
@@ -18,6 +19,9 @@ namespace {
 // Enough for every object of a small input; keeps one run short when the
 // table claims millions of entries.
 constexpr int32_t kMaxObjects = 2000;
+// The glyphs drawn per program: the first screen of the pane, no more, so
+// that a run stays short.
+constexpr int32_t kPreviewGlyphs = 16;
 
 // Only the reader's own errors are expected; anything else (a standard
 // library exception, an allocation failure) is a fault and must escape.
@@ -94,6 +98,16 @@ void FuzzDocument(const uint8_t* data, size_t size) {
         if (record.FFontFileID != -1) {
             pq::TMemoryStream program;
             Try([&] { saver->ExtractFontFile(program, record.FFontFileID); });
+        }
+        // The program check of list --details and check, and the pane's
+        // first glyphs, on whatever the program holds.
+        if (record.FEmbedded) {
+            pq::TFontProgram program;
+            Try([&] { pq::InspectFontProgram(*saver, record, &program); });
+            pq::TGlyphRenderer renderer(std::move(program.Data));
+            pq::TGlyphRenderer::TBitmap bitmap;
+            for (int32_t g = 0; g < std::min(renderer.GlyphCount(), kPreviewGlyphs); ++g)
+                renderer.Render(g, 32, bitmap);
         }
         if (record.HasCMap()) {
             pq::TMemoryStream text;

@@ -66,6 +66,24 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
                                                "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
                                                "/Encoding /WinAnsiEncoding >>"}));
 
+    // One font per kind of embedded program, uncompressed, so that the
+    // program check (FreeType) meets each kind's first bytes; the real
+    // programs of the producers' seeds do the rest.
+    seeds.emplace_back(
+        "programs.pdf",
+        pqtest::SimpleDocument(
+            1, "/Font << /F1 100 0 R /F2 103 0 R /F3 106 0 R >>",
+            {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+One /FontDescriptor 101 0 R >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+One /FontFile 102 0 R >>",
+             "<< /Length 60 >>\nstream\n%!PS-AdobeFont-1.0: One\n/FontName /One def\ncurrentfile eexec\n   "
+             "\nendstream",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Two /FontDescriptor 104 0 R >>",
+             "<< /Type /FontDescriptor /FontName /Two /FontFile3 105 0 R >>",
+             "<< /Subtype /Type1C /Length 12 >>\nstream\n\x01\x00\x04\x01\x00\x01\x01\x01\x03Two\nendstream",
+             "<< /Type /Font /Subtype /TrueType /BaseFont /Three /FontDescriptor 107 0 R >>",
+             "<< /Type /FontDescriptor /FontName /Three /FontFile2 108 0 R >>",
+             "<< /Length 306 >>\nstream\n" + kFontProgram + "\nendstream"}));
+
     seeds.emplace_back(
         "truetype.pdf",
         pqtest::SimpleDocument(

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #include "FontListing.h"
+#include "FontProgram.h"
 #include "Texts.h"
 #include "ToolKit.h"
 
@@ -143,6 +145,73 @@ std::string EncodingOf(const PdffontsRow& row) {
     return row.encoding;  // Identity-H and other CMap names
 }
 
+// Glyph counts by fontTools, a reader apart from the FreeType the program
+// uses: every glyph of a TrueType or OpenType program, every charstring of
+// a Type 1 or CFF one (a CID-keyed program's too).
+const char kCountGlyphs[] = R"(import io, sys
+d = open(sys.argv[1], 'rb').read()
+if d[:4] in (b'\0\1\0\0', b'true', b'OTTO'):
+    from fontTools.ttLib import TTFont
+    print(len(TTFont(sys.argv[1]).getGlyphOrder()))
+elif d[:2] in (b'%!', b'\x80\x01'):
+    # A PDF may leave out the zeros and cleartomark that end a Type 1 font.
+    if b'cleartomark' not in d:
+        open(sys.argv[1], 'ab').write(b'\n' + (b'0' * 64 + b'\n') * 8 + b'cleartomark\n')
+    from fontTools.t1Lib import T1Font
+    f = T1Font(sys.argv[1]); f.parse(); print(len(f.font['CharStrings']))
+else:
+    from fontTools.cffLib import CFFFontSet
+    c = CFFFontSet(); c.decompile(io.BytesIO(d), None); print(len(c[c.fontNames[0]].CharStrings))
+)";
+
+const char kSystemPython[] = "/usr/bin/python3";
+
+bool HaveFontTools() {
+    static const bool have = RunQuietly(std::string(kSystemPython) + " -c 'import fontTools'");
+    return have;
+}
+
+// The descriptor key that names the program object, and for FontFile3 the
+// stream's subtype, as qpdf shows the file: the kind the program declares.
+std::string KindByQpdf(const std::string& path, int32_t program) {
+    const std::string json = Capture("qpdf --json=1 --json-key=objects " + Quote(path) + " 2>/dev/null");
+    std::smatch m;
+    const std::regex key("\"/(FontFile[23]?)\": \"" + std::to_string(program) + " 0 R\"");
+    if (!std::regex_search(json, m, key)) return "?";
+    if (m[1] == "FontFile") return "Type1";
+    if (m[1] == "FontFile2") return "TrueType";
+    const std::string dict =
+        Capture("qpdf --show-object=" + std::to_string(program) + " " + Quote(path) + " 2>/dev/null");
+    std::smatch subtype;
+    return std::regex_search(dict, subtype, std::regex("/Subtype /(\\w+)")) ? subtype[1].str() : "?";
+}
+
+// The program facts of a producer's font against the peers: the kind qpdf
+// shows, the glyph count fontTools finds, a whole and undamaged program;
+// a compact one with its header's offset spoilt is reported.
+void CheckProgramFacts(const fs::path& dir, const std::string& path, TPDFQuarrier& quarrier,
+                       const TPDFFontResource& record) {
+    TFontProgram program;
+    const TFontProgramFacts facts = InspectFontProgram(quarrier, record, &program);
+    EXPECT_EQ(facts.Error, TProgramError::None) << ProgramErrorName(facts.Error);
+    EXPECT_FALSE(facts.Mismatch);
+    EXPECT_EQ(ProgramKindName(facts.Declared), KindByQpdf(path, record.FFontFileID));
+    if (HaveFontTools()) {
+        const fs::path file = dir / ("program-" + std::to_string(record.FFontFileID));
+        std::ofstream(file, std::ios::binary) << program.Data;
+        std::ofstream(dir / "count.py") << kCountGlyphs;
+        const std::string count =
+            Capture(std::string(kSystemPython) + " " + Quote(dir / "count.py") + " " + Quote(file) + " 2>&1");
+        EXPECT_EQ(std::to_string(facts.Glyphs) + "\n", count) << ProgramKindName(facts.Found);
+    }
+    if (facts.Found == TProgramKind::Type1C || facts.Found == TProgramKind::CIDFontType0C) {
+        // The header's third byte is the offset of what follows it.
+        std::string damaged = program.Data;
+        damaged[2] = '\xF0';
+        EXPECT_TRUE(InspectProgramData(damaged, facts.Declared, true).Bad());
+    }
+}
+
 struct Producer {
     const char* name;
     std::vector<std::string> tools;
@@ -235,10 +304,13 @@ TEST_P(Producers, FontsAgreeWithPdffonts) {
         if (record->FFontType != "Type0") {
             EXPECT_EQ(record->HasCMap(), row.uni);
         }
+        // The subset flag is pdffonts' "sub" column, whatever the kind.
+        EXPECT_EQ(record->FSubset, row.sub);
         if (record->FFontFileID != -1) {
             TMemoryStream program;
             quarrier.ExtractFontFile(program, record->FFontFileID);
             EXPECT_GT(program.Size(), 0);
+            CheckProgramFacts(FDir, FPath, quarrier, *record);
         }
     }
 }

@@ -1,0 +1,213 @@
+#include "FontPane.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "AppTexts.h"
+#include "PDFAnalyst.h"
+#include "PDFQuarrier.h"
+#include "Texts.h"
+
+namespace pq {
+
+namespace {
+
+// A cell: the glyph over its index.
+constexpr int kCellWidth = 48;
+constexpr int kCellHeight = 60;
+constexpr int kIndexHeight = 14;
+// The floating pane's first size: ten cells wide, a few rows of them.
+constexpr int kPaneWidth = 10 * kCellWidth + 40;
+constexpr int kPaneHeight = 4 * kCellHeight + 80;
+// Glyph images kept: a few screens of cells.
+constexpr int kCachedImages = 2000;
+
+QString ErrorText(const TFontProgramFacts& facts) {
+    switch (facts.Error) {
+        case TProgramError::None:
+            break;
+        case TProgramError::NoReference:
+            return QStringLiteral("フォントプログラムの参照が不正です。");
+        case TProgramError::NoData:
+            return QStringLiteral("フォントプログラムのデータがありません。");
+        case TProgramError::NotWhole:
+            return QStringLiteral("フォントプログラムのデータが途中で切れているか、壊れています。");
+        case TProgramError::Unreadable:
+            return QStringLiteral("フォントプログラムを読み込めません。");
+        case TProgramError::DamagedGlyph:
+            return QStringLiteral("グリフ %1 を読み込めません。").arg(facts.BadGlyph);
+        case TProgramError::TooManyGlyphs:
+            return QStringLiteral("グリフが多すぎるため検査していません。");
+    }
+    return QString();
+}
+
+QString FactsText(const TPDFFontResource& record, const TFontProgramFacts& facts) {
+    const QString yes = FromCp932(kMarkYes), no = FromCp932(kMarkNo);
+    QString text = QStringLiteral("プログラム : %1　サブセット : %2　グリフ数 : %3")
+                       .arg(QString::fromLatin1(ProgramKindName(facts.Shown())), record.FSubset ? yes : no,
+                            facts.Glyphs >= 0 ? QString::number(facts.Glyphs) : QStringLiteral("-"));
+    QStringList problems;
+    if (facts.Mismatch)
+        problems << QStringLiteral("フォントファイルの種類 (%1) と中身 (%2) が一致しません。")
+                        .arg(QString::fromLatin1(ProgramKindName(facts.Declared)),
+                             QString::fromLatin1(ProgramKindName(facts.Found)));
+    const QString error = ErrorText(facts);
+    if (!error.isEmpty()) problems << error;
+    text += QLatin1Char('\n');
+    text += problems.isEmpty() ? QStringLiteral("状態 : 正常") : QStringLiteral("状態 : ") + problems.join(QChar(' '));
+    return text;
+}
+
+}  // namespace
+
+// --- TGlyphModel -----------------------------------------------------------------
+
+TGlyphModel::TGlyphModel(QObject* parent) : QAbstractListModel(parent), FImages(kCachedImages) {}
+
+TGlyphModel::~TGlyphModel() = default;
+
+void TGlyphModel::SetRenderer(std::unique_ptr<TGlyphRenderer> renderer) {
+    beginResetModel();
+    FImages.clear();
+    FRenderer = std::move(renderer);
+    endResetModel();
+}
+
+int TGlyphModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !FRenderer) return 0;
+    return FRenderer->GlyphCount();
+}
+
+QVariant TGlyphModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return QVariant();
+    if (role == Qt::DisplayRole) return QString::number(index.row());
+    if (role == Qt::DecorationRole) return GlyphImage(index.row());
+    return QVariant();
+}
+
+QImage TGlyphModel::GlyphImage(int glyph) const {
+    if (!FRenderer) return QImage();
+    if (const QImage* cached = FImages.object(glyph)) return *cached;
+    QImage image;
+    TGlyphRenderer::TBitmap bitmap;
+    if (FRenderer->Render(glyph, kPixelSize, bitmap) && bitmap.Width > 0 && bitmap.Height > 0) {
+        // Ink as alpha over black: premultiplied, so the colour stays 0.
+        image = QImage(bitmap.Width, bitmap.Height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < bitmap.Height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const uint8_t* gray = bitmap.Gray.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.Width);
+            for (int x = 0; x < bitmap.Width; ++x) line[x] = qRgba(0, 0, 0, gray[x]);
+        }
+    }
+    FImages.insert(glyph, new QImage(image));
+    return image;
+}
+
+// --- TGlyphDelegate ----------------------------------------------------------------
+
+void TGlyphDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    const QRect cell = option.rect.adjusted(1, 1, -1, -1);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->fillRect(cell, selected ? option.palette.highlight() : option.palette.base());
+    painter->setPen(option.palette.mid().color());
+    painter->drawRect(cell.adjusted(0, 0, -1, -1));
+    const QRect glyphArea(cell.left(), cell.top(), cell.width(), cell.height() - kIndexHeight);
+    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    if (!image.isNull()) {
+        // A damaged program can draw past its cell; the image is scaled in.
+        const QSize size = image.size().boundedTo(glyphArea.size() - QSize(4, 4));
+        const QImage shown = size == image.size() ? image : image.scaled(size, Qt::KeepAspectRatio);
+        painter->drawImage(glyphArea.center() - QPoint(shown.width() / 2, shown.height() / 2), shown);
+    }
+    QFont small = option.font;
+    small.setPixelSize(10);
+    painter->setFont(small);
+    painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
+    painter->drawText(QRect(cell.left(), cell.bottom() - kIndexHeight, cell.width(), kIndexHeight), Qt::AlignCenter,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+}
+
+QSize TGlyphDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return QSize(kCellWidth, kCellHeight);
+}
+
+// --- TFontPane -----------------------------------------------------------------------
+
+TFontPane::TFontPane(QWidget* parent) : QDockWidget(QStringLiteral("フォントプログラム"), parent) {
+    setObjectName(QStringLiteral("FontPane"));
+    // It stays with the window; closing it is the only thing not offered.
+    setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 4, 4, 4);
+    Facts = new QLabel(body);
+    Facts->setObjectName(QStringLiteral("FontPaneFacts"));
+    Facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(Facts);
+    Model = new TGlyphModel(this);
+    Glyphs = new QListView(body);
+    Glyphs->setObjectName(QStringLiteral("FontPaneGlyphs"));
+    // One size for every cell: the view lays out the grid without asking
+    // for any glyph and draws only the cells it shows.
+    Glyphs->setViewMode(QListView::ListMode);
+    Glyphs->setFlow(QListView::LeftToRight);
+    Glyphs->setWrapping(true);
+    Glyphs->setResizeMode(QListView::Adjust);
+    Glyphs->setUniformItemSizes(true);
+    Glyphs->setGridSize(QSize(kCellWidth, kCellHeight));
+    Glyphs->setSelectionMode(QAbstractItemView::SingleSelection);
+    Glyphs->setItemDelegate(new TGlyphDelegate(Glyphs));
+    Glyphs->setModel(Model);
+    Glyphs->setMinimumHeight(kCellHeight + 8);
+    layout->addWidget(Glyphs, 1);
+    setWidget(body);
+    setFloating(true);
+    resize(kPaneWidth, kPaneHeight);
+    ShowFont(nullptr, nullptr);
+}
+
+void TFontPane::showEvent(QShowEvent* event) {
+    QDockWidget::showEvent(event);
+    // Once, beside the window it belongs to; afterwards where the user put it.
+    if (FPlaced || !isFloating() || !parentWidget()) return;
+    FPlaced = true;
+    const QRect owner = parentWidget()->window()->frameGeometry();
+    move(owner.topRight() + QPoint(8, 0));
+}
+
+void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
+    Model->SetRenderer(nullptr);
+    if (!analyst || !record) {
+        Facts->setText(QStringLiteral("フォントを選ぶと、埋めこまれたフォントプログラムとそのグリフを表示します。"));
+        return;
+    }
+    if (record->FError) {
+        Facts->setText(QStringLiteral("このフォントは解析できませんでした。"));
+        return;
+    }
+    if (!record->FEmbedded) {
+        Facts->setText(QStringLiteral("このフォントは埋めこまれていません。"));
+        return;
+    }
+    try {
+        TPDFQuarrier quarrier(analyst);
+        TFontProgram program;
+        const TFontProgramFacts facts = InspectFontProgram(quarrier, *record, &program);
+        Facts->setText(FactsText(*record, facts));
+        // A cut program is not drawn: what it shows would be a guess.
+        if (facts.Error == TProgramError::None || facts.Error == TProgramError::DamagedGlyph) {
+            auto renderer = std::make_unique<TGlyphRenderer>(std::move(program.Data));
+            if (renderer->Ok()) Model->SetRenderer(std::move(renderer));
+        }
+    } catch (...) {
+        Facts->setText(FromCp932(kMsgWorkError));
+    }
+}
+
+}  // namespace pq

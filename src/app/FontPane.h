@@ -1,0 +1,80 @@
+#pragma once
+// The pane under the font list: what the selected font's embedded program
+// is (kind, subset, glyph count, damage) and its glyphs, drawn by FreeType
+// in a grid. Only the cells in view are drawn, each once until it scrolls
+// far away, so a CJK program of 20,000 glyphs scrolls like a small one.
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QDockWidget>
+#include <QImage>
+#include <QStyledItemDelegate>
+#include <memory>
+
+#include "FontProgram.h"
+
+class QLabel;
+class QListView;
+
+namespace pq {
+
+class TPDFAnalyst;
+
+class TGlyphModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TGlyphModel(QObject* parent = nullptr);
+    ~TGlyphModel() override;
+
+    // The glyphs of a program; null empties the grid.
+    void SetRenderer(std::unique_ptr<TGlyphRenderer> renderer);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // DisplayRole: the glyph index; DecorationRole: its image.
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The glyph drawn at the grid's size, ink as alpha; a null image when
+    // the glyph is empty or does not draw.
+    QImage GlyphImage(int glyph) const;
+
+    static constexpr int kPixelSize = 32;
+
+private:
+    std::unique_ptr<TGlyphRenderer> FRenderer;
+    // Images of the cells seen lately: scrolling back draws nothing again,
+    // and the memory stays bounded whatever the glyph count.
+    mutable QCache<int, QImage> FImages;
+};
+
+class TGlyphDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// Floating beside the main window at first, so that the window and its
+// list keep their size; it docks at the window's bottom or sides when the
+// user drags it there.
+class TFontPane : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit TFontPane(QWidget* parent = nullptr);
+
+    // Reads the record's program from the analyst's document and shows it;
+    // null for either clears the pane.
+    void ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record);
+
+    QLabel* Facts;
+    QListView* Glyphs;
+    TGlyphModel* Model;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool FPlaced = false;
+};
+
+}  // namespace pq

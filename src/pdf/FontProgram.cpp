@@ -1,0 +1,358 @@
+#include "FontProgram.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CID_H
+#include FT_FONT_FORMATS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <cstring>
+
+#include "Exceptions.h"
+
+namespace pq {
+
+namespace {
+
+// Glyph indexes of TrueType, OpenType and CFF programs are 16-bit, so no
+// embedded program holds more; a count beyond it is a hostile or broken
+// header, and loading that many glyphs would only cost time.
+constexpr int64_t kMaxGlyphs = 65536;
+
+// The largest glyph image the preview asks for, in pixels: a bound on the
+// bitmap a damaged program could make FreeType draw.
+constexpr int32_t kMaxPixelSize = 512;
+
+bool StartsWith(std::string_view data, std::string_view prefix) {
+    return data.size() >= prefix.size() && data.compare(0, prefix.size(), prefix) == 0;
+}
+
+class TLibrary {
+public:
+    TLibrary() {
+        if (FT_Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
+    }
+    ~TLibrary() {
+        if (FLibrary) FT_Done_FreeType(FLibrary);
+    }
+    TLibrary(const TLibrary&) = delete;
+    TLibrary& operator=(const TLibrary&) = delete;
+    FT_Library Get() const { return FLibrary; }
+
+private:
+    FT_Library FLibrary = nullptr;
+};
+
+class TFace {
+public:
+    // data must outlive the face: FreeType reads it in place.
+    TFace(const TLibrary& library, const std::string& data) {
+        if (!library.Get() || data.empty()) return;
+        if (FT_New_Memory_Face(library.Get(), reinterpret_cast<const FT_Byte*>(data.data()),
+                               static_cast<FT_Long>(data.size()), 0, &FFace) != 0)
+            FFace = nullptr;
+    }
+    ~TFace() {
+        if (FFace) FT_Done_Face(FFace);
+    }
+    TFace(const TFace&) = delete;
+    TFace& operator=(const TFace&) = delete;
+    FT_Face Get() const { return FFace; }
+
+private:
+    FT_Face FFace = nullptr;
+};
+
+bool IsCidKeyed(FT_Face face) {
+    FT_Bool cid = 0;
+    return FT_Get_CID_Is_Internally_CID_Keyed(face, &cid) == 0 && cid;
+}
+
+// The kind FreeType sees, for bytes whose start told nothing.
+TProgramKind KindByFormat(FT_Face face) {
+    const char* format = FT_Get_Font_Format(face);
+    if (format == nullptr) return TProgramKind::Unknown;
+    if (std::strcmp(format, "Type 1") == 0) return TProgramKind::Type1;
+    if (std::strcmp(format, "TrueType") == 0) return TProgramKind::TrueType;
+    if (std::strcmp(format, "CFF") == 0) return IsCidKeyed(face) ? TProgramKind::CIDFontType0C : TProgramKind::Type1C;
+    return TProgramKind::Unknown;
+}
+
+// FreeType forgives a TrueType program whose glyph data is cut: a glyph
+// that the location table puts past the end of the glyph table loads as an
+// empty one, and a glyph table that runs past the end of the program is
+// dropped as if there were none. Both are damage to a print run, so the
+// location table FreeType hands out is held against the glyph table's
+// length. Returns the first glyph whose data is not all there, or -1.
+int64_t FirstCutGlyph(FT_Face face) {
+    FT_ULong locaLength = 0;
+    if (!FT_IS_SFNT(face) || FT_Load_Sfnt_Table(face, TTAG_loca, 0, nullptr, &locaLength) != 0) return -1;
+    const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+    if (head == nullptr) return -1;
+    FT_ULong glyfLength = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyfLength) != 0) glyfLength = 0;
+    // The table is no larger than the program, which is in memory already.
+    std::vector<FT_Byte> loca(locaLength);
+    if (locaLength == 0 || FT_Load_Sfnt_Table(face, TTAG_loca, 0, loca.data(), &locaLength) != 0) return -1;
+    const bool longOffsets = head->Index_To_Loc_Format != 0;
+    const size_t entrySize = longOffsets ? 4 : 2;
+    const size_t entries = loca.size() / entrySize;
+    auto offsetAt = [&](size_t i) -> uint64_t {
+        const FT_Byte* p = loca.data() + i * entrySize;
+        if (longOffsets) return uint64_t{p[0]} << 24 | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 8 | p[3];
+        return (uint64_t{p[0]} << 8 | p[1]) * 2;
+    };
+    const auto glyphs = static_cast<size_t>(face->num_glyphs);
+    for (size_t g = 0; g < glyphs && g + 1 < entries; ++g) {
+        const uint64_t start = offsetAt(g), end = offsetAt(g + 1);
+        if (end > start && end > glyfLength) return static_cast<int64_t>(g);
+    }
+    return -1;
+}
+
+// Loads every glyph once, unscaled and unhinted, which is all the work a
+// glyph costs and does not grow with any size asked for. A CID-keyed CFF
+// program is indexed by CID, and a CID without a glyph is a gap, not damage.
+void CheckGlyphs(FT_Face face, bool cidKeyed, TFontProgramFacts& facts) {
+    const int64_t count = face->num_glyphs;
+    if (count > kMaxGlyphs) {
+        facts.Glyphs = count;
+        facts.Error = TProgramError::TooManyGlyphs;
+        return;
+    }
+    int64_t loaded = 0;
+    for (int64_t g = 0; g < count; ++g) {
+        const FT_Error error = FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE);
+        if (error == 0) {
+            ++loaded;
+        } else if (!(cidKeyed && error == FT_Err_Invalid_Argument)) {
+            if (facts.Error == TProgramError::None) {
+                facts.Error = TProgramError::DamagedGlyph;
+                facts.BadGlyph = static_cast<int32_t>(g);
+            }
+        }
+    }
+    facts.Glyphs = cidKeyed ? loaded : count;
+    if (facts.Error == TProgramError::None) {
+        const int64_t cut = FirstCutGlyph(face);
+        if (cut >= 0) {
+            facts.Error = TProgramError::DamagedGlyph;
+            facts.BadGlyph = static_cast<int32_t>(cut);
+        }
+    }
+}
+
+}  // namespace
+
+const char* ProgramKindName(TProgramKind kind) {
+    switch (kind) {
+        case TProgramKind::None:
+            return "";
+        case TProgramKind::Type1:
+            return "Type1";
+        case TProgramKind::TrueType:
+            return "TrueType";
+        case TProgramKind::Type1C:
+            return "Type1C";
+        case TProgramKind::CIDFontType0C:
+            return "CIDFontType0C";
+        case TProgramKind::OpenType:
+            return "OpenType";
+        case TProgramKind::Unknown:
+            return "unknown";
+    }
+    return "";
+}
+
+const char* ProgramErrorName(TProgramError error) {
+    switch (error) {
+        case TProgramError::None:
+            return "";
+        case TProgramError::NoReference:
+            return "no-reference";
+        case TProgramError::NoData:
+            return "no-data";
+        case TProgramError::NotWhole:
+            return "not-whole";
+        case TProgramError::Unreadable:
+            return "unreadable";
+        case TProgramError::DamagedGlyph:
+            return "damaged-glyph";
+        case TProgramError::TooManyGlyphs:
+            return "too-many-glyphs";
+    }
+    return "";
+}
+
+TProgramKind DeclaredKind(const std::string& key, const std::string& subtype) {
+    if (key == "FontFile") return TProgramKind::Type1;
+    if (key == "FontFile2") return TProgramKind::TrueType;
+    if (key != "FontFile3") return TProgramKind::None;
+    if (subtype == "/Type1C") return TProgramKind::Type1C;
+    if (subtype == "/CIDFontType0C") return TProgramKind::CIDFontType0C;
+    if (subtype == "/OpenType") return TProgramKind::OpenType;
+    return TProgramKind::Unknown;
+}
+
+TProgramKind KindByFirstBytes(std::string_view data) {
+    using namespace std::string_view_literals;
+    if (StartsWith(data, "%!"sv) || StartsWith(data, "\x80\x01"sv)) return TProgramKind::Type1;
+    if (StartsWith(data, "\x00\x01\x00\x00"sv) || StartsWith(data, "true"sv)) return TProgramKind::TrueType;
+    if (StartsWith(data, "OTTO"sv)) return TProgramKind::OpenType;
+    // A CFF header: major version 1, any minor, a header size of at least
+    // the four bytes it has, then the offset size 1 to 4.
+    if (data.size() >= 4 && data[0] == 1 && static_cast<uint8_t>(data[2]) >= 4 && data[3] >= 1 && data[3] <= 4)
+        return TProgramKind::Type1C;
+    return TProgramKind::Unknown;
+}
+
+bool KindsAgree(TProgramKind declared, TProgramKind found) {
+    if (declared == TProgramKind::None || declared == TProgramKind::Unknown || found == TProgramKind::Unknown)
+        return true;
+    // An OpenType program may hold TrueType outlines.
+    if (declared == TProgramKind::OpenType) return found == TProgramKind::OpenType || found == TProgramKind::TrueType;
+    return declared == found;
+}
+
+TFontProgram ExtractFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record) {
+    TFontProgram program;
+    if (!record.FEmbedded || record.FFontFileID < 0) return program;
+    TMemoryStream data;
+    quarrier.ExtractFontFile(data, record.FFontFileID, &program.Info);
+    program.Data = data.TakeData();
+    program.Declared = DeclaredKind(record.FFontFileKey, program.Info.Subtype);
+    return program;
+}
+
+TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind declared, bool whole) {
+    TFontProgramFacts facts;
+    facts.Declared = declared;
+    // A stream that does not decode (cut, a bad checksum, a filter not
+    // read) often gives nothing at all; it is damage all the same.
+    if (data.empty()) {
+        facts.Error = whole ? TProgramError::NoData : TProgramError::NotWhole;
+        return facts;
+    }
+    facts.Found = KindByFirstBytes(data);
+    if (!whole) {
+        // What FreeType would make of a cut program says nothing more.
+        facts.Error = TProgramError::NotWhole;
+        facts.Mismatch = !KindsAgree(declared, facts.Found);
+        return facts;
+    }
+    const TLibrary library;
+    const TFace face(library, data);
+    if (!face.Get()) {
+        facts.Error = TProgramError::Unreadable;
+        facts.Mismatch = !KindsAgree(declared, facts.Found);
+        return facts;
+    }
+    const bool cidKeyed = IsCidKeyed(face.Get());
+    if (facts.Found == TProgramKind::Unknown)
+        facts.Found = KindByFormat(face.Get());
+    else if (facts.Found == TProgramKind::Type1C && cidKeyed)
+        facts.Found = TProgramKind::CIDFontType0C;
+    facts.Mismatch = !KindsAgree(declared, facts.Found);
+    CheckGlyphs(face.Get(), cidKeyed, facts);
+    return facts;
+}
+
+TFontProgramFacts InspectFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record, TFontProgram* keep) {
+    TFontProgramFacts facts;
+    if (!record.FEmbedded) return facts;
+    if (record.FFontFileID < 0) {
+        facts.Declared = DeclaredKind(record.FFontFileKey, "");
+        if (facts.Declared == TProgramKind::None) facts.Declared = TProgramKind::Unknown;
+        facts.Error = TProgramError::NoReference;
+        return facts;
+    }
+    TFontProgram program;
+    try {
+        program = ExtractFontProgram(quarrier, record);
+    } catch (const Exception&) {
+        // The stream object itself is cut off or unreadable.
+        facts.Declared = DeclaredKind(record.FFontFileKey, "");
+        facts.Error = TProgramError::NotWhole;
+        return facts;
+    }
+    TProgramKind declared = program.Declared;
+    // A descriptor that carries the program as its own data names no key.
+    if (declared == TProgramKind::None) declared = TProgramKind::Unknown;
+    facts = InspectProgramData(program.Data, declared, program.Info.Whole);
+    if (keep) *keep = std::move(program);
+    return facts;
+}
+
+std::string ProgramExtension(TProgramKind found, std::string_view data) {
+    switch (found) {
+        case TProgramKind::Type1:
+            return StartsWith(data, std::string_view("\x80\x01", 2)) ? ".pfb" : ".pfa";
+        case TProgramKind::TrueType:
+            return ".ttf";
+        case TProgramKind::Type1C:
+        case TProgramKind::CIDFontType0C:
+            return ".cff";
+        case TProgramKind::OpenType:
+            return ".otf";
+        case TProgramKind::None:
+        case TProgramKind::Unknown:
+            break;
+    }
+    return "";
+}
+
+// --- TGlyphRenderer ------------------------------------------------------------
+
+struct TGlyphRenderer::TImpl {
+    explicit TImpl(std::string data) : Data(std::move(data)), Face(Library, Data) {}
+    const std::string Data;
+    const TLibrary Library;
+    const TFace Face;
+    int32_t PixelSize = 0;
+};
+
+TGlyphRenderer::TGlyphRenderer(std::string data) : F(std::make_unique<TImpl>(std::move(data))) {}
+
+TGlyphRenderer::~TGlyphRenderer() = default;
+
+bool TGlyphRenderer::Ok() const { return F->Face.Get() != nullptr; }
+
+int32_t TGlyphRenderer::GlyphCount() const {
+    if (!Ok()) return 0;
+    return static_cast<int32_t>(std::min<int64_t>(F->Face.Get()->num_glyphs, kMaxGlyphs));
+}
+
+bool TGlyphRenderer::Render(int32_t glyph, int32_t pixelSize, TBitmap& bitmap) {
+    bitmap = {};
+    if (!Ok() || glyph < 0 || glyph >= GlyphCount() || pixelSize <= 0 || pixelSize > kMaxPixelSize) return false;
+    FT_Face face = F->Face.Get();
+    if (F->PixelSize != pixelSize) {
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return false;
+        F->PixelSize = pixelSize;
+    }
+    // Unhinted: the preview shows the outlines as drawn, and the hinting
+    // programs of a damaged font are not run.
+    if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return false;
+    const FT_Bitmap& source = face->glyph->bitmap;
+    if (source.pixel_mode != FT_PIXEL_MODE_GRAY && source.rows > 0) return false;
+    // A damaged outline can claim any extent; no image beyond the size
+    // asked for is kept.
+    if (source.width > static_cast<unsigned>(4 * kMaxPixelSize) ||
+        source.rows > static_cast<unsigned>(4 * kMaxPixelSize))
+        return false;
+    bitmap.Width = static_cast<int32_t>(source.width);
+    bitmap.Height = static_cast<int32_t>(source.rows);
+    bitmap.Left = face->glyph->bitmap_left;
+    bitmap.Top = face->glyph->bitmap_top;
+    bitmap.Gray.resize(static_cast<size_t>(bitmap.Width) * static_cast<size_t>(bitmap.Height));
+    for (int32_t y = 0; y < bitmap.Height; ++y) {
+        const unsigned char* row = source.buffer + static_cast<ptrdiff_t>(y) * source.pitch;
+        std::memcpy(bitmap.Gray.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.Width), row,
+                    static_cast<size_t>(bitmap.Width));
+    }
+    return true;
+}
+
+}  // namespace pq
