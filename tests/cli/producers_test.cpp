@@ -65,7 +65,7 @@ TEST_P(ExtractFromProducers, SavedProgramsEqualMutoolsFontFiles) {
     dir.Write("cidfmap", std::string("/IPAGothic << /FileType /TrueType /Path (") + kIpaGothic +
                              ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
     const std::string cd = "cd " + Quote(dir.Path()) + " && ";
-    ASSERT_EQ(std::system((cd + "(" + p.command + ") >/dev/null 2>&1").c_str()), 0) << p.command;
+    ASSERT_TRUE(RunProducer(dir.Path(), p.command)) << p.command;
     // qpdf exits with 3 when it only warned; the file is written then.
     std::system((cd + "qpdf --object-streams=disable --force-version=1.4 raw.pdf out.pdf >/dev/null 2>&1").c_str());
     ASSERT_TRUE(fs::exists(dir.Path() / "out.pdf"));

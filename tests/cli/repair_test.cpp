@@ -137,7 +137,7 @@ TEST_P(RepairedTwins, ListLikeTheSoundFileAndAgreeWithPdffonts) {
     dir.Write("doc.tex", kLatex);
     dir.Write("doc.ps", kPostScript);
     const std::string cd = "cd " + Quote(dir.Path()) + " && ";
-    ASSERT_EQ(std::system((cd + "(" + producer.command + ") >/dev/null 2>&1").c_str()), 0);
+    ASSERT_TRUE(RunProducer(dir.Path(), producer.command));
     std::system((cd + "qpdf " + producer.qpdfArgs + " raw.pdf sound.pdf >/dev/null 2>&1").c_str());
     const std::string sound = dir / "sound.pdf";
     ASSERT_TRUE(fs::exists(sound));
