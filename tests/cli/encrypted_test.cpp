@@ -130,7 +130,7 @@ TEST_P(EncryptedTwins, ListAndSaveAsThePlainFile) {
     dir.Write("cidfmap", std::string("/IPAGothic << /FileType /TrueType /Path (") + kIpaGothic +
                              ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
     const std::string cd = "cd " + Quote(dir.Path()) + " && ";
-    ASSERT_EQ(std::system((cd + "(" + p.command + ") >/dev/null 2>&1").c_str()), 0) << p.command;
+    ASSERT_TRUE(RunProducer(dir.Path(), p.command)) << p.command;
     // qpdf exits with 3 when it only warned; the file is written then.
     std::system((cd + "qpdf --object-streams=disable --force-version=1.4 raw.pdf plain.pdf >/dev/null 2>&1").c_str());
     const std::string plain = dir / "plain.pdf";

@@ -3,9 +3,10 @@
 // descriptors.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
-#include <regex>
+#include <sstream>
 
 #include "CliTestKit.h"
 #include "FontListing.h"
@@ -48,6 +49,22 @@ void PrintTo(const Producer& p, std::ostream* os) { *os << p.name; }
 
 class ExtractFromProducers : public ::testing::TestWithParam<Producer> {};
 
+// The object of the font program a descriptor's text names (/FontFile,
+// /FontFile2 or /FontFile3 N 0 R), or -1.
+int32_t FontFileOf(const std::string& text) {
+    for (size_t at = text.find("/FontFile"); at != std::string::npos; at = text.find("/FontFile", at + 1)) {
+        size_t after = at + 9;
+        if (after < text.size() && (text[after] == '2' || text[after] == '3')) ++after;
+        if (after >= text.size() || !std::isspace(static_cast<unsigned char>(text[after]))) continue;
+        std::istringstream reference(text.substr(after));
+        int32_t object = -1, generation = -1;
+        std::string keyword;
+        if (reference >> object >> generation >> keyword && generation == 0 && keyword.rfind('R', 0) == 0)
+            return object;
+    }
+    return -1;
+}
+
 }  // namespace
 
 TEST_P(ExtractFromProducers, SavedProgramsEqualMutoolsFontFiles) {
@@ -65,7 +82,7 @@ TEST_P(ExtractFromProducers, SavedProgramsEqualMutoolsFontFiles) {
     dir.Write("cidfmap", std::string("/IPAGothic << /FileType /TrueType /Path (") + kIpaGothic +
                              ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
     const std::string cd = "cd " + Quote(dir.Path()) + " && ";
-    ASSERT_EQ(std::system((cd + "(" + p.command + ") >/dev/null 2>&1").c_str()), 0) << p.command;
+    ASSERT_TRUE(RunProducer(dir.Path(), p.command)) << p.command;
     // qpdf exits with 3 when it only warned; the file is written then.
     std::system((cd + "qpdf --object-streams=disable --force-version=1.4 raw.pdf out.pdf >/dev/null 2>&1").c_str());
     ASSERT_TRUE(fs::exists(dir.Path() / "out.pdf"));
@@ -77,15 +94,13 @@ TEST_P(ExtractFromProducers, SavedProgramsEqualMutoolsFontFiles) {
     pq::TPDFAnalyst analyst;
     analyst.LoadFromFile(file);
     std::map<int32_t, std::string> mutoolByProgram;  // font-file object -> bytes
-    const std::regex fontFile(R"(/FontFile[23]?\s+(\d+)\s+0\s+R)");
     for (const auto& entry : fs::directory_iterator(dir.Path() / "mutool")) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("font-", 0) != 0) continue;
         const int32_t descriptor = std::atoi(name.c_str() + 5);
-        const std::string text = analyst.GetObjectStream(descriptor)->Data();
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(text, m, fontFile)) << name;
-        mutoolByProgram[std::stoi(m[1])] = ReadFile(entry.path().string());
+        const int32_t program = FontFileOf(analyst.GetObjectStream(descriptor)->Data());
+        ASSERT_NE(program, -1) << name;
+        mutoolByProgram[program] = ReadFile(entry.path().string());
     }
     ASSERT_FALSE(mutoolByProgram.empty()) << "mutool extracted no font";
 

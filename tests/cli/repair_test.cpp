@@ -4,9 +4,9 @@
 // standard error, and pdffonts names the same font objects.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 
 #include "CliTestKit.h"
 #include "ToolKit.h"
@@ -17,12 +17,14 @@ using namespace pqtest;
 
 namespace {
 
-// The object numbers of our list ("7 x R" in the CSV).
+// The object numbers of our list (",7 x R," in the CSV).
 std::set<int> ListedObjects(const std::string& csv) {
     std::set<int> objects;
-    const std::regex cell(R"(,(\d+) x R,)");
-    for (auto it = std::sregex_iterator(csv.begin(), csv.end(), cell); it != std::sregex_iterator(); ++it)
-        objects.insert(std::stoi((*it)[1]));
+    for (size_t at = csv.find(" x R,"); at != std::string::npos; at = csv.find(" x R,", at + 1)) {
+        size_t start = at;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(csv[start - 1]))) --start;
+        if (start < at && start > 0 && csv[start - 1] == ',') objects.insert(std::stoi(csv.substr(start, at - start)));
+    }
     return objects;
 }
 
@@ -81,11 +83,9 @@ const std::vector<Damage>& Damages() {
         {"one_entry_points_elsewhere",
          [](const std::string& pdf) {
              // The catalog's entry gets the offset of the entry after it.
-             std::smatch m;
-             std::regex_search(pdf.begin() + static_cast<long>(pdf.rfind("trailer")), pdf.end(), m,
-                               std::regex(R"(/Root (\d+) 0 R)"));
+             const size_t root = pdf.find("/Root ", pdf.rfind("trailer")) + 6;
              const size_t first = pdf.find('\n', pdf.find('\n', LastTable(pdf)) + 1) + 1;
-             const size_t entry = first + std::stoul(m[1]) * 20;
+             const size_t entry = first + std::stoul(pdf.substr(root)) * 20;
              std::string out = pdf;
              out.replace(entry, 10, pdf.substr(entry + 20, 10));
              return out;
@@ -137,7 +137,7 @@ TEST_P(RepairedTwins, ListLikeTheSoundFileAndAgreeWithPdffonts) {
     dir.Write("doc.tex", kLatex);
     dir.Write("doc.ps", kPostScript);
     const std::string cd = "cd " + Quote(dir.Path()) + " && ";
-    ASSERT_EQ(std::system((cd + "(" + producer.command + ") >/dev/null 2>&1").c_str()), 0);
+    ASSERT_TRUE(RunProducer(dir.Path(), producer.command));
     std::system((cd + "qpdf " + producer.qpdfArgs + " raw.pdf sound.pdf >/dev/null 2>&1").c_str());
     const std::string sound = dir / "sound.pdf";
     ASSERT_TRUE(fs::exists(sound));

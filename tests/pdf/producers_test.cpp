@@ -242,7 +242,7 @@ protected:
         std::ofstream(FDir / "japanese.ps") << kJapaneseText;
         std::ofstream(FDir / "cidfmap") << "/IPAGothic << /FileType /TrueType /Path (" << kIpaGothic
                                         << ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n";
-        ASSERT_TRUE(RunQuietly("cd " + Quote(FDir) + " && " + p.command)) << p.command;
+        ASSERT_TRUE(RunProducer(FDir, p.command)) << p.command;
         // qpdf exits with 3 when it only warned; the file is written then.
         const int status = std::system(("qpdf --object-streams=disable --force-version=1.4 " + Quote(FDir / "raw.pdf") +
                                         " " + Quote(FDir / "out.pdf") + " >/dev/null 2>&1")
