@@ -37,6 +37,11 @@ constexpr int64_t kMaxPageTreeWork = int64_t{1} << 22;
 // "%%EOF" is never a number worth keeping in memory.
 constexpr size_t kMaxOffsetText = 4096;
 
+// The blanks around "startxref"'s offset and after "%%EOF": only LF, CR and
+// space, as the classic reader always had them. A file ending in a TAB or
+// NUL after the marker stays refused, as it was.
+bool IsEndBlank(uint8_t c) { return c == 0x0A || c == 0x0D || c == 0x20; }
+
 std::string FormatInt(const char* format, int32_t value) {
     char text[256];
     std::snprintf(text, sizeof text, format, value);
@@ -44,150 +49,6 @@ std::string FormatInt(const char* format, int32_t value) {
 }
 
 }  // namespace
-
-int32_t StrToIntDef(const std::string& text, int32_t def) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    if (p == end) return def;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == end) return def;
-    int64_t value = 0;
-    for (; p != end; ++p) {
-        if (*p < '0' || *p > '9') return def;
-        value = value * 10 + (*p - '0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return def;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) return def;
-    return static_cast<int32_t>(value);
-}
-
-std::string IntToStr(int64_t value) { return std::to_string(value); }
-
-// --- Token routines ------------------------------------------------------
-//
-// Each routine runs over the bytes already in the stream's window and only
-// falls back to a read of its own where the window ends, so a token costs a
-// table lookup per byte and one append. The bytes taken, the position left
-// behind and the read error at the end of the data are those of reading
-// one byte at a time.
-
-void SkipWhiteSpace(TStream& stream) {
-    for (;;) {
-        const uint8_t* p = stream.WindowCursor();
-        const uint8_t* const end = stream.WindowEnd();
-        while (p < end && IsWhite(*p)) ++p;
-        stream.Advance(p);
-        if (p < end) return;
-        if (!IsWhite(stream.ReadByte())) {
-            stream.Seek(-1);
-            return;
-        }
-    }
-}
-
-void SkipToLineEnd(TStream& stream) {
-    for (;;) {
-        const uint8_t* p = stream.WindowCursor();
-        const uint8_t* const end = stream.WindowEnd();
-        while (p < end && *p != 0x0A && *p != 0x0D) ++p;
-        if (p < end) {
-            stream.Advance(p + 1);
-            return;
-        }
-        stream.Advance(p);
-        const uint8_t c = stream.ReadByte();
-        if (c == 0x0A || c == 0x0D) return;
-    }
-}
-
-void ReadToken(TStream& stream, std::string& token) {
-    token.clear();
-    const uint8_t* p = stream.WindowCursor();
-    const uint8_t* end = stream.WindowEnd();
-    while (p < end && IsWhite(*p)) ++p;
-    if (p == end) {
-        stream.Advance(p);
-        SkipWhiteSpace(stream);
-        p = stream.WindowCursor();
-        end = stream.WindowEnd();
-    }
-    // p stands on the token's first byte, inside the window. A delimiter
-    // other than "/" is a token of its own; a name runs on like a word, so
-    // that a second "/" ends it. White space or a delimiter after the
-    // token stays unread.
-    const uint8_t* const start = p++;
-    const bool single = IsDelimiter(*start) && *start != '/';
-    if (!single)
-        while (p < end && IsRegular(*p)) ++p;
-    token.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-    stream.Advance(p);
-    if (p < end || single) return;
-    // The token runs up to the window's end and on into the next one.
-    for (;;) {
-        const uint8_t c = stream.ReadByte();
-        if (!IsRegular(c)) {
-            stream.Seek(-1);
-            return;
-        }
-        token.push_back(static_cast<char>(c));
-        const uint8_t* const more = stream.WindowCursor();
-        const uint8_t* const moreEnd = stream.WindowEnd();
-        p = more;
-        while (p < moreEnd && IsRegular(*p)) ++p;
-        token.append(reinterpret_cast<const char*>(more), static_cast<size_t>(p - more));
-        stream.Advance(p);
-        if (p < moreEnd) return;
-    }
-}
-
-void SkipLiteralString(TStream& stream) {
-    for (;;) {
-        const uint8_t* p = stream.WindowCursor();
-        const uint8_t* const end = stream.WindowEnd();
-        while (p < end && *p != ')' && *p != '\\') ++p;
-        stream.Advance(p);
-        int b = stream.ReadByteOrEnd();
-        if (b < 0 || b == ')') return;
-        if (b != '\\') continue;
-        const int e = stream.ReadByteOrEnd();
-        if (e < 0) return;
-        if (e == 0x0D) {
-            const int n = stream.ReadByteOrEnd();
-            if (n >= 0 && n != 0x0A) stream.Seek(-1);
-        } else if (e >= '0' && e <= '9') {
-            const int x = stream.ReadByteOrEnd();
-            if (x < 0 || x == ')') return;
-            if (x >= '0' && x <= '9') {
-                const int y = stream.ReadByteOrEnd();
-                if (y < 0 || y == ')') return;
-            }
-        }
-    }
-}
-
-void SkipObjectHeader(TStream& stream) {
-    std::string token;
-    for (int i = 0; i < 4; ++i) ReadToken(stream, token);
-    if (token == "%"sv)
-        SkipToLineEnd(stream);
-    else
-        stream.Seek(-static_cast<int64_t>(token.size()));
-}
-
-int32_t PeekGeneration(TStream& stream) {
-    TPositionKeeper keep(stream);
-    std::string number, generation;
-    ReadToken(stream, number);
-    ReadToken(stream, generation);
-    keep.Restore();
-    const int32_t g = StrToIntDef(generation, 0);
-    return g >= 0 && g <= 65535 ? g : 0;
-}
 
 // --- TPDFAnalyst: lifecycle -------------------------------------------------
 
@@ -319,6 +180,17 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     FStream->ReadBuffer(data.data(), size);
     keep.Restore();
     return std::make_unique<TMemoryStream>(std::move(data));
+}
+
+TIndirectObject TPDFAnalyst::ReadObject(int32_t n) {
+    if (!HasOffset(n)) throw Exception(kMsgObjectRead, n);
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    TObjectKey key;
+    if (FSecurity && !FromObjectStream(n)) key.Security = FSecurity.get();
+    TIndirectObject object = TPDFParser(*FStream, key).ReadIndirect();
+    keep.Restore();
+    return object;
 }
 
 // --- Value readers ---------------------------------------------------------
@@ -532,7 +404,7 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
         stream.SetPosition(at);
         return stream.ReadByte();
     };
-    while (p >= 0 && IsWhite(byteAt(p))) --p;
+    while (p >= 0 && IsEndBlank(byteAt(p))) --p;
     if (p < 4) Fail(kMsgNoEof);
     char tail[5];
     stream.SetPosition(p - 4);
@@ -541,12 +413,12 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
 
     // The newest section's offset: the last word before the marker.
     p -= 5;
-    while (p >= 0 && IsWhite(byteAt(p))) --p;
+    while (p >= 0 && IsEndBlank(byteAt(p))) --p;
     std::string word;
     bool tooLong = false;
     while (p >= 0) {
         const uint8_t c = byteAt(p);
-        if (IsWhite(c)) break;
+        if (IsEndBlank(c)) break;
         if (word.size() < kMaxOffsetText)
             word.insert(word.begin(), static_cast<char>(c));
         else

@@ -1,6 +1,6 @@
 #pragma once
-// The document reader: the token routines and TPDFAnalyst, which opens a
-// file, keeps its object table and answers questions about single objects
+// The document reader: TPDFAnalyst, which opens a file, keeps its object
+// table and answers questions about single objects
 // by seeking to them and scanning tokens. There is no object model.
 
 #include <array>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "PDFLexer.h"
+#include "PDFParser.h"
 #include "PDFSecurity.h"
 #include "Stream.h"
 
@@ -25,50 +27,6 @@ using TStringList = std::vector<std::string>;
 // the object table (sections, cross-reference streams, the rebuilt table)
 // holds to it, so that no number taken from the file sizes the table past it.
 inline constexpr int64_t kMaxObjects = 8388607;
-
-// The token as a signed 32-bit decimal integer, or def when it is not one.
-int32_t StrToIntDef(const std::string& text, int32_t def);
-std::string IntToStr(int64_t value);
-
-// A token that can open a reference "n g R": it starts with "1" to "9" (a
-// token beginning with "0" never counts as one).
-inline bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
-
-// Restores a stream's position when a reader returns normally. On an
-// exception the position is left where the scan stopped, as callers expect.
-class TPositionKeeper {
-public:
-    explicit TPositionKeeper(TStream& stream) : FStream(stream), FPosition(stream.Position()) {}
-    void Restore() { FStream.SetPosition(FPosition); }
-
-private:
-    TStream& FStream;
-    int64_t FPosition;
-};
-
-// --- Token routines -------------------------------------------------------
-
-// Character classes of the reader: only LF, CR and space are white space.
-enum class TCharClass : uint8_t { Regular, White, Delimiter };
-constexpr std::array<TCharClass, 256> MakeCharClassTable() {
-    std::array<TCharClass, 256> table{};
-    for (uint8_t c : {0x0A, 0x0D, 0x20}) table[c] = TCharClass::White;
-    for (uint8_t c : {'%', '(', ')', '/', '<', '>', '[', ']'}) table[c] = TCharClass::Delimiter;
-    return table;
-}
-inline constexpr std::array<TCharClass, 256> kCharClass = MakeCharClassTable();
-inline bool IsWhite(uint8_t c) { return kCharClass[c] == TCharClass::White; }
-inline bool IsDelimiter(uint8_t c) { return kCharClass[c] == TCharClass::Delimiter; }
-inline bool IsRegular(uint8_t c) { return kCharClass[c] == TCharClass::Regular; }
-
-void SkipWhiteSpace(TStream& stream);
-void SkipToLineEnd(TStream& stream);
-void ReadToken(TStream& stream, std::string& token);
-void SkipLiteralString(TStream& stream);
-void SkipObjectHeader(TStream& stream);
-// The generation of the object whose "n g obj" header starts at the
-// stream's position (0 when it is not a number); the position is kept.
-int32_t PeekGeneration(TStream& stream);
 
 // --- The document --------------------------------------------------------
 
@@ -150,6 +108,15 @@ public:
         FStream->SetPosition(FOffsets[static_cast<size_t>(n)]);
         if (FWideReading) CheckEntry(n);
     }
+
+    // Object n was laid out from an object stream, which was decrypted
+    // whole: its strings are plain.
+    bool FromObjectStream(int32_t n) const {
+        return IsValidObjectNumber(n) && FOffsets[static_cast<size_t>(n)] >= FScanEnd;
+    }
+    // Object n parsed from where the table puts it; its strings decrypted
+    // when the file is. Throws when no object parses there.
+    TIndirectObject ReadObject(int32_t n);
 
     // Whole objects.
     std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int32_t size);

@@ -161,9 +161,7 @@ void TPDFAnalyst::ReadScannedTrailer(int64_t position) {
     for (int i = 0; i < kMaxTrailerTokens; ++i) {
         ReadToken(s, token);
         if (token == "startxref"sv || token == "xref"sv || token == "obj"sv || token == "trailer"sv) break;
-        if (token == "%"sv) {
-            SkipToLineEnd(s);
-        } else if (token == "("sv) {
+        if (token == "("sv) {
             SkipLiteralString(s);
         } else if (token == "/Root"sv || token == "/Info"sv) {
             const bool root = token == "/Root"sv;

@@ -51,10 +51,6 @@ bool ParseInt64(const std::string& text, int64_t& value) {
 void ReadDictionaryToken(TStream& s, std::string& token) {
     for (;;) {
         ReadToken(s, token);
-        if (token == "%"sv) {
-            SkipToLineEnd(s);
-            continue;
-        }
         if (token == "("sv) {
             SkipLiteralString(s);
             token = "()";

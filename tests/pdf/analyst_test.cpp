@@ -208,6 +208,26 @@ TEST(PageTree, WalksKidsDepthFirstAndCountsByReference) {
     EXPECT_EQ(pages, (TStringList{"keep", "5", "4", "7", "10"}));
 }
 
+// Comments and all six blank bytes separate tokens wherever they stand:
+// some producers end every line with "%", and a comment inside /Kids once
+// cost the pages after it.
+TEST(PageTree, CommentsAndEveryBlankSeparateTokens) {
+    PdfBuilder b;
+    b.Header(std::string("%PDF-1.2\0\n", 10))
+        .Obj(1, "<< /Type /Catalog %\n/Pages 2 0 R %\n>>")
+        .Obj(2, "<<\t/Type\f/Pages /Kids [3 0 R %note\n 6 0 R 7 0 R] %\n/Count 3 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+        .Obj(6, "<< /Type /Page /Parent 2 0 R >>")
+        .Obj(7, "<< /Type /Page /Parent 2 0 R >>");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
+    EXPECT_EQ(a.FVersion, "1.2");
+    EXPECT_EQ(a.FPageCount, 3);
+    TStringList pages;
+    a.GetPageList(&pages);
+    EXPECT_EQ(pages, (TStringList{"3", "6", "7"}));
+}
+
 TEST(PageTree, LoopsAndHostileDepthEndWithAnError) {
     PdfBuilder loop;
     loop.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
