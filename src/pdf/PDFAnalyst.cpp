@@ -113,7 +113,7 @@ bool TPDFAnalyst::HasOffset(int32_t n) const {
     // A free entry holds the next free number, not a position: reading there
     // would take some other object's bytes for this one.
     if (FFreeObjects[static_cast<size_t>(n)]) return false;
-    const int32_t offset = FOffsets[static_cast<size_t>(n)];
+    const int64_t offset = FOffsets[static_cast<size_t>(n)];
     return offset >= 0 && offset < FStream->Size();
 }
 
@@ -199,7 +199,7 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     // Thousands of "/Length 4 0 R" keys may name one object; read in full
     // each time, it made opening quadratic. The value depends on the bytes
     // at the object's offset alone, so it is kept while that offset holds.
-    const int32_t offset = FOffsets[static_cast<size_t>(n)];
+    const int64_t offset = FOffsets[static_cast<size_t>(n)];
     const auto known = FIntegerObjects.find(n);
     if (known != FIntegerObjects.end() && known->second.Offset == offset) {
         if (known->second.Failed) throw EReadError(kMsgReadError);
@@ -425,7 +425,7 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
             tooLong = true;
         --p;
     }
-    const int32_t offset = tooLong ? -1 : StrToIntDef(word, -1);
+    const int64_t offset = tooLong ? -1 : StrToInt64Def(word, -1);
     if (offset == -1) Fail(kMsgXrefOffset);
 
     FFreeObjects = {};
@@ -433,13 +433,13 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
     if (FRootID == -1) Fail(kMsgNoRoot);
 }
 
-void TPDFAnalyst::ReadXrefSection(int32_t offset) {
+void TPDFAnalyst::ReadXrefSection(int64_t offset) {
     // The "/Prev" chain is followed in a loop rather than by recursion, so a
     // file of many small updates cannot exhaust the stack; a section met a
     // second time would otherwise send the reader round for ever.
     while (offset != -1) {
         if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop, -1, offset);
-        int32_t prev = -1;
+        int64_t prev = -1;
         ReadOneXrefSection(offset, prev);
         offset = prev;
     }
@@ -459,7 +459,7 @@ void TPDFAnalyst::GrowTable(int64_t end) {
     }
 }
 
-void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
+void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     TStream& s = *FStream;
     FXrefOffsets.push_back(IntToStr(offset));
     FXrefOffsetSet.insert(offset);
@@ -497,7 +497,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
             }
             const auto index = static_cast<size_t>(first) + static_cast<size_t>(i);
             if (FOffsets[index] != -1) continue;
-            const int32_t value = StrToIntDef(std::string(entry, 10), -1);
+            const int64_t value = StrToInt64Def(std::string(entry, 10), -1);
             if (value == -1) Fail(kMsgXrefEntryCount);
             FOffsets[index] = value;
             if (entry[17] == 'f') FFreeObjects[index] = true;
@@ -515,7 +515,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     if (open[0] != '<' || open[1] != '<') Fail(kMsgTrailer);
 
     prev = -1;
-    int32_t xrefStm = -1;
+    int64_t xrefStm = -1;
     for (;;) {
         ReadToken(s, token);
         if (token == "startxref"sv) break;
@@ -527,7 +527,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
             }
         } else if (token == "/Prev"sv) {
             ReadToken(s, token);
-            prev = StrToIntDef(token, -1);
+            prev = StrToInt64Def(token, -1);
             if (prev == -1) Fail(kMsgPrevId);
         } else if (token == "/Info"sv) {
             ReadToken(s, token);
@@ -542,7 +542,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
             ReadTrailerCrypt(token);
         } else if (token == "/XRefStm"sv && FWideReading) {
             ReadToken(s, token);
-            xrefStm = StrToIntDef(token, -1);
+            xrefStm = StrToInt64Def(token, -1);
             if (xrefStm < 0) Fail(kMsgXrefStream);
         }
     }
@@ -550,7 +550,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     // come before the older sections, which hold free entries for the
     // objects a classic reader is not meant to see.
     if (xrefStm != -1) {
-        int32_t ignored = -1;
+        int64_t ignored = -1;
         if (!ReadXrefStream(xrefStm, ignored, true)) Fail(kMsgXrefStream);
     }
 }
@@ -586,7 +586,7 @@ void TPDFAnalyst::ReadTrailerCrypt(const std::string& key) {
     s.SetPosition(mark);
 }
 
-void TPDFAnalyst::ReadStreamTrailerCrypt(int32_t offset) {
+void TPDFAnalyst::ReadStreamTrailerCrypt(int64_t offset) {
     TStream& s = *FStream;
     TPositionKeeper keep(s);
     s.SetPosition(offset);

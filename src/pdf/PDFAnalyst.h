@@ -44,7 +44,9 @@ public:
     TPDFAnalyst& operator=(const TPDFAnalyst&) = delete;
 
     std::unique_ptr<TStream> FStream;
-    std::vector<int32_t> FOffsets;
+    // Where each object stands: offsets in the file are 64-bit, so that
+    // files past 2 GiB are read like any other.
+    std::vector<int64_t> FOffsets;
     std::vector<bool> FFreeObjects;
     std::string FVersion;
     std::string FFileName;
@@ -94,7 +96,7 @@ public:
 
     bool IsValidObjectNumber(int32_t n) const { return n >= 0 && n < FObjectCount; }
     bool IsValidObjectText(const std::string& s) const { return IsValidObjectNumber(StrToIntDef(s, -1)); }
-    const std::vector<int32_t>& Offsets() const { return FOffsets; }
+    const std::vector<int64_t>& Offsets() const { return FOffsets; }
     void CheckObjectNumber(int32_t n) const;
     // An object whose table entry is in use and points into the file.
     bool HasOffset(int32_t n) const;
@@ -136,7 +138,7 @@ public:
     // The same on bytes already in memory (the analyst owns the stream).
     void LoadFromStream(std::unique_ptr<TStream> stream);
     void Analyze(TStream& stream);
-    void ReadXrefSection(int32_t offset);
+    void ReadXrefSection(int64_t offset);
     void ReadCatalog();
     void ReadPageCount();
     void ReadFirstPageMediaBox();
@@ -172,7 +174,7 @@ private:
     void ReadTrailerCrypt(const std::string& key);
     // The same for a cross-reference stream, whose dictionary is its
     // trailer: the object at offset is scanned up to "stream".
-    void ReadStreamTrailerCrypt(int32_t offset);
+    void ReadStreamTrailerCrypt(int64_t offset);
     void OpenSecurity();
     [[noreturn]] void FailPassword(const char* message);
 
@@ -191,16 +193,16 @@ private:
     // none), where trailers and cross-reference streams stand.
     bool FScanned = false;
     int64_t FScanEnd = 0;
-    std::vector<int32_t> FScanOffsets;
+    std::vector<int64_t> FScanOffsets;
     std::vector<int64_t> FScanTrailers;
     std::vector<int64_t> FScanXrefStreams;
     std::vector<bool> FEntryChecked;
 
-    void ReadOneXrefSection(int32_t offset, int32_t& prev);
+    void ReadOneXrefSection(int64_t offset, int64_t& prev);
     // Reads the cross-reference stream at offset; false when none stands
     // there. With entriesOnly (a table's /XRefStm) the trailer keys are
     // left to the table's own trailer.
-    bool ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly);
+    bool ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly);
     void GrowTable(int64_t end);
     // Decodes every object stream that holds an object of the table and
     // makes its objects readable at offsets past the end of the file.
@@ -213,11 +215,11 @@ private:
     int32_t ScanIntegerObject(int32_t n);
 
     // The offsets of FXrefOffsets again, for the "/Prev" loop check.
-    std::unordered_set<int32_t> FXrefOffsetSet;
+    std::unordered_set<int64_t> FXrefOffsetSet;
     // Each integer object read so far: the offset it was read at and its
     // value, or no value when the read failed.
     struct TIntegerObject {
-        int32_t Offset;
+        int64_t Offset;
         bool Failed;
         int32_t Value;
     };
