@@ -65,6 +65,9 @@ TPDFObject TPDFObject::Array() {
 TPDFObject TPDFObject::Dictionary() {
     TPDFObject o;
     o.FKind = TPDFKind::Dictionary;
+    // Pages, fonts and resource dictionaries hold a handful of keys: room
+    // for them at once spares the moves of growing one entry at a time.
+    o.FEntries.reserve(8);
     return o;
 }
 
@@ -101,6 +104,11 @@ namespace {
 
 [[noreturn]] void NoValue() { throw Exception(kMsgObjectRead); }
 
+bool IsStructuralKeyword(const std::string& token) {
+    return token == "endobj"sv || token == "stream"sv || token == "endstream"sv || token == "obj"sv ||
+           token == "xref"sv || token == "trailer"sv || token == "startxref"sv;
+}
+
 bool IsIntegerText(const std::string& token) {
     size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
     if (i == token.size()) return false;
@@ -134,6 +142,7 @@ TPDFObject TPDFParser::ReadValue() {
         bool HasKey = false;
     };
     std::vector<TFrame> open;
+    open.reserve(4);
     int64_t values = 0;
     std::string token;
     for (;;) {
@@ -190,10 +199,14 @@ TPDFObject TPDFParser::ReadValue() {
             }
         } else if (IsRealText(token)) {
             value = TPDFObject::Real(token);
-        } else {
-            // A keyword ("endobj", "stream", "R"...) or a stray delimiter:
-            // no value, and no container may run across it.
+        } else if (IsDelimiter(static_cast<uint8_t>(token[0])) || IsStructuralKeyword(token)) {
+            // A stray delimiter, or a keyword that ends or starts objects:
+            // no container may run across it.
             NoValue();
+        } else {
+            // Any other word ("1.2.3", "R" alone, a misspelt keyword) is
+            // read as null, as careless producers write such and the rest
+            // of the object still counts.
         }
         if (value.IsString() && FKey.Security) FKey.Security->DecryptString(FKey.Number, FKey.Generation, value.FText);
         if (!closed && ++values > kMaxParseValues) throw Exception(kMsgTooMuchData);

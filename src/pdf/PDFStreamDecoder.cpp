@@ -153,9 +153,9 @@ void TPDFStreamDecoder::ReadResourceDict(const TPDFObject& dict, TPageResource& 
     // In the order of the file, a category written twice read twice, as
     // the lists always had them.
     for (const auto& [key, value] : dict.Entries()) {
-        const std::string name = DecodeName(key);
+        const bool escaped = key.find('#') != std::string::npos;
         for (const auto& [category, list] : kCategories)
-            if (name == category) ReadResourceCategory(value, res.*list);
+            if (escaped ? DecodeName(key) == category : key == category) ReadResourceCategory(value, res.*list);
     }
 }
 
@@ -191,7 +191,7 @@ std::string TPDFStreamDecoder::ReadXObjectSubtype(int32_t n) {
     const std::optional<TPDFObject> dict = ReadDictionaryObject(n);
     if (!dict) return {};
     for (const auto& [written, value] : dict->Entries()) {
-        const std::string key = DecodeName(written);
+        const std::string& key = written.find('#') == std::string::npos ? written : DecodeName(written);
         if (key == "/Subtype") return value.IsName() ? value.Text() : std::string();
         if (key == "/Width" || key == "/Height" || key == "/BitsPerComponent") return "/Image";
         if (key == "/BBox" || key == "/FormType" || key == "/Matrix" || key == "/Resources") return "/Form";
