@@ -42,10 +42,7 @@ int64_t ScanTokens(pq::TStream& s) {
         pq::ReadToken(s, token);
         ++count;
         if (token == "endobj"sv) return count;
-        if (token == "%"sv)
-            pq::SkipToLineEnd(s);
-        else if (token == "("sv)
-            pq::SkipLiteralString(s);
+        if (token == "("sv) pq::SkipLiteralString(s);
     }
 }
 

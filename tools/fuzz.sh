@@ -6,10 +6,13 @@
 # oom-*, slow-unit-*), where the tests replay them: minimise one with
 # -minimize_crash=1 -runs=10000 and commit it with a name that says what it
 # broke.
+# PQ_FUZZ_TARGET=lexer or parser fuzzes that part alone (default: document,
+# the whole reader).
 # Without clang or its fuzzer runtime it says so and does nothing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=${1:-60}
+target=${PQ_FUZZ_TARGET:-document}
 shift || true
 
 if ! command -v clang++ >/dev/null 2>&1 ||
@@ -21,13 +24,13 @@ fi
 BUILD=${PQ_FUZZ_BUILD_DIR:-$here/build-fuzz}
 CXX=clang++ cmake -S "$here" -B "$BUILD" -G Ninja -DPQ_FUZZ=ON -DPQ_BUILD_APP=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target fuzz_document fuzz_seeds >/dev/null
+cmake --build "$BUILD" --target "fuzz_$target" fuzz_seeds >/dev/null
 
 # Seeds: the fixtures, the written documents and the
 # output of real producers (compressed as they come, and uncompressed so
 # that the fuzzer sees the structure inside the streams).
 seeds="$BUILD/seeds"
-corpus="$BUILD/corpus"
+corpus="$BUILD/corpus${PQ_FUZZ_TARGET:+-$target}"
 mkdir -p "$seeds" "$corpus"
 cp "$here"/tests/fixtures/*.pdf "$seeds"/
 "$BUILD/tests/fuzz/fuzz_seeds" "$seeds"
@@ -65,5 +68,5 @@ fi
 
 cd "$BUILD"
 mkdir -p "$here/tests/fixtures/fuzz"
-exec "$BUILD/tests/fuzz/fuzz_document" -artifact_prefix="$here/tests/fixtures/fuzz/" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+exec "$BUILD/tests/fuzz/fuzz_$target" -artifact_prefix="$here/tests/fixtures/fuzz/" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -dict="$here/tests/fuzz/pdf.dict" "$@" "$corpus" "$seeds"

@@ -18,8 +18,6 @@ struct TScanRules {
     // "(": the literal string is passed over, so that nothing in it is
     // taken for a key or for the end.
     bool SkipStrings = true;
-    // "%": the rest of the line is passed over.
-    bool SkipComments = true;
     // "stream" ends the scan (the dictionary is all that is wanted).
     bool StopAtStream = false;
     // "stream": the data is jumped over by the last "/Length" read, so its
@@ -62,8 +60,6 @@ bool ScanObject(TPDFAnalyst& analyst, TStream& stream, const TScanRules& rules, 
         if (onToken(static_cast<const std::string&>(token))) return true;
         if (token == "("sv) {
             if (rules.SkipStrings) SkipLiteralString(stream);
-        } else if (token == "%"sv) {
-            if (rules.SkipComments) SkipToLineEnd(stream);
         } else if (token == "/Length"sv) {
             if (rules.SkipStreamData) length = analyst.ReadIntegerValue(stream);
         } else if (token == "stream"sv) {

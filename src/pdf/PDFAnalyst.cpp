@@ -37,6 +37,11 @@ constexpr int64_t kMaxPageTreeWork = int64_t{1} << 22;
 // "%%EOF" is never a number worth keeping in memory.
 constexpr size_t kMaxOffsetText = 4096;
 
+// The blanks around "startxref"'s offset and after "%%EOF": only LF, CR and
+// space, as the classic reader always had them. A file ending in a TAB or
+// NUL after the marker stays refused, as it was.
+bool IsEndBlank(uint8_t c) { return c == 0x0A || c == 0x0D || c == 0x20; }
+
 std::string FormatInt(const char* format, int32_t value) {
     char text[256];
     std::snprintf(text, sizeof text, format, value);
@@ -44,150 +49,6 @@ std::string FormatInt(const char* format, int32_t value) {
 }
 
 }  // namespace
-
-int32_t StrToIntDef(const std::string& text, int32_t def) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    if (p == end) return def;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == end) return def;
-    int64_t value = 0;
-    for (; p != end; ++p) {
-        if (*p < '0' || *p > '9') return def;
-        value = value * 10 + (*p - '0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return def;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) return def;
-    return static_cast<int32_t>(value);
-}
-
-std::string IntToStr(int64_t value) { return std::to_string(value); }
-
-// --- Token routines ------------------------------------------------------
-//
-// Each routine runs over the bytes already in the stream's window and only
-// falls back to a read of its own where the window ends, so a token costs a
-// table lookup per byte and one append. The bytes taken, the position left
-// behind and the read error at the end of the data are those of reading
-// one byte at a time.
-
-void SkipWhiteSpace(TStream& stream) {
-    for (;;) {
-        const uint8_t* p = stream.WindowCursor();
-        const uint8_t* const end = stream.WindowEnd();
-        while (p < end && IsWhite(*p)) ++p;
-        stream.Advance(p);
-        if (p < end) return;
-        if (!IsWhite(stream.ReadByte())) {
-            stream.Seek(-1);
-            return;
-        }
-    }
-}
-
-void SkipToLineEnd(TStream& stream) {
-    for (;;) {
-        const uint8_t* p = stream.WindowCursor();
-        const uint8_t* const end = stream.WindowEnd();
-        while (p < end && *p != 0x0A && *p != 0x0D) ++p;
-        if (p < end) {
-            stream.Advance(p + 1);
-            return;
-        }
-        stream.Advance(p);
-        const uint8_t c = stream.ReadByte();
-        if (c == 0x0A || c == 0x0D) return;
-    }
-}
-
-void ReadToken(TStream& stream, std::string& token) {
-    token.clear();
-    const uint8_t* p = stream.WindowCursor();
-    const uint8_t* end = stream.WindowEnd();
-    while (p < end && IsWhite(*p)) ++p;
-    if (p == end) {
-        stream.Advance(p);
-        SkipWhiteSpace(stream);
-        p = stream.WindowCursor();
-        end = stream.WindowEnd();
-    }
-    // p stands on the token's first byte, inside the window. A delimiter
-    // other than "/" is a token of its own; a name runs on like a word, so
-    // that a second "/" ends it. White space or a delimiter after the
-    // token stays unread.
-    const uint8_t* const start = p++;
-    const bool single = IsDelimiter(*start) && *start != '/';
-    if (!single)
-        while (p < end && IsRegular(*p)) ++p;
-    token.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-    stream.Advance(p);
-    if (p < end || single) return;
-    // The token runs up to the window's end and on into the next one.
-    for (;;) {
-        const uint8_t c = stream.ReadByte();
-        if (!IsRegular(c)) {
-            stream.Seek(-1);
-            return;
-        }
-        token.push_back(static_cast<char>(c));
-        const uint8_t* const more = stream.WindowCursor();
-        const uint8_t* const moreEnd = stream.WindowEnd();
-        p = more;
-        while (p < moreEnd && IsRegular(*p)) ++p;
-        token.append(reinterpret_cast<const char*>(more), static_cast<size_t>(p - more));
-        stream.Advance(p);
-        if (p < moreEnd) return;
-    }
-}
-
-void SkipLiteralString(TStream& stream) {
-    for (;;) {
-        const uint8_t* p = stream.WindowCursor();
-        const uint8_t* const end = stream.WindowEnd();
-        while (p < end && *p != ')' && *p != '\\') ++p;
-        stream.Advance(p);
-        int b = stream.ReadByteOrEnd();
-        if (b < 0 || b == ')') return;
-        if (b != '\\') continue;
-        const int e = stream.ReadByteOrEnd();
-        if (e < 0) return;
-        if (e == 0x0D) {
-            const int n = stream.ReadByteOrEnd();
-            if (n >= 0 && n != 0x0A) stream.Seek(-1);
-        } else if (e >= '0' && e <= '9') {
-            const int x = stream.ReadByteOrEnd();
-            if (x < 0 || x == ')') return;
-            if (x >= '0' && x <= '9') {
-                const int y = stream.ReadByteOrEnd();
-                if (y < 0 || y == ')') return;
-            }
-        }
-    }
-}
-
-void SkipObjectHeader(TStream& stream) {
-    std::string token;
-    for (int i = 0; i < 4; ++i) ReadToken(stream, token);
-    if (token == "%"sv)
-        SkipToLineEnd(stream);
-    else
-        stream.Seek(-static_cast<int64_t>(token.size()));
-}
-
-int32_t PeekGeneration(TStream& stream) {
-    TPositionKeeper keep(stream);
-    std::string number, generation;
-    ReadToken(stream, number);
-    ReadToken(stream, generation);
-    keep.Restore();
-    const int32_t g = StrToIntDef(generation, 0);
-    return g >= 0 && g <= 65535 ? g : 0;
-}
 
 // --- TPDFAnalyst: lifecycle -------------------------------------------------
 
@@ -252,7 +113,7 @@ bool TPDFAnalyst::HasOffset(int32_t n) const {
     // A free entry holds the next free number, not a position: reading there
     // would take some other object's bytes for this one.
     if (FFreeObjects[static_cast<size_t>(n)]) return false;
-    const int32_t offset = FOffsets[static_cast<size_t>(n)];
+    const int64_t offset = FOffsets[static_cast<size_t>(n)];
     return offset >= 0 && offset < FStream->Size();
 }
 
@@ -321,13 +182,24 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     return std::make_unique<TMemoryStream>(std::move(data));
 }
 
+TIndirectObject TPDFAnalyst::ReadObject(int32_t n) {
+    if (!HasOffset(n)) throw Exception(kMsgObjectRead, n);
+    TPositionKeeper keep(*FStream);
+    SeekObject(n);
+    TObjectKey key;
+    if (FSecurity && !FromObjectStream(n)) key.Security = FSecurity.get();
+    TIndirectObject object = TPDFParser(*FStream, key).ReadIndirect();
+    keep.Restore();
+    return object;
+}
+
 // --- Value readers ---------------------------------------------------------
 
 int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     // Thousands of "/Length 4 0 R" keys may name one object; read in full
     // each time, it made opening quadratic. The value depends on the bytes
     // at the object's offset alone, so it is kept while that offset holds.
-    const int32_t offset = FOffsets[static_cast<size_t>(n)];
+    const int64_t offset = FOffsets[static_cast<size_t>(n)];
     const auto known = FIntegerObjects.find(n);
     if (known != FIntegerObjects.end() && known->second.Offset == offset) {
         if (known->second.Failed) throw EReadError(kMsgReadError);
@@ -532,7 +404,7 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
         stream.SetPosition(at);
         return stream.ReadByte();
     };
-    while (p >= 0 && IsWhite(byteAt(p))) --p;
+    while (p >= 0 && IsEndBlank(byteAt(p))) --p;
     if (p < 4) Fail(kMsgNoEof);
     char tail[5];
     stream.SetPosition(p - 4);
@@ -541,19 +413,19 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
 
     // The newest section's offset: the last word before the marker.
     p -= 5;
-    while (p >= 0 && IsWhite(byteAt(p))) --p;
+    while (p >= 0 && IsEndBlank(byteAt(p))) --p;
     std::string word;
     bool tooLong = false;
     while (p >= 0) {
         const uint8_t c = byteAt(p);
-        if (IsWhite(c)) break;
+        if (IsEndBlank(c)) break;
         if (word.size() < kMaxOffsetText)
             word.insert(word.begin(), static_cast<char>(c));
         else
             tooLong = true;
         --p;
     }
-    const int32_t offset = tooLong ? -1 : StrToIntDef(word, -1);
+    const int64_t offset = tooLong ? -1 : StrToInt64Def(word, -1);
     if (offset == -1) Fail(kMsgXrefOffset);
 
     FFreeObjects = {};
@@ -561,13 +433,13 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
     if (FRootID == -1) Fail(kMsgNoRoot);
 }
 
-void TPDFAnalyst::ReadXrefSection(int32_t offset) {
+void TPDFAnalyst::ReadXrefSection(int64_t offset) {
     // The "/Prev" chain is followed in a loop rather than by recursion, so a
     // file of many small updates cannot exhaust the stack; a section met a
     // second time would otherwise send the reader round for ever.
     while (offset != -1) {
         if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop, -1, offset);
-        int32_t prev = -1;
+        int64_t prev = -1;
         ReadOneXrefSection(offset, prev);
         offset = prev;
     }
@@ -587,7 +459,7 @@ void TPDFAnalyst::GrowTable(int64_t end) {
     }
 }
 
-void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
+void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     TStream& s = *FStream;
     FXrefOffsets.push_back(IntToStr(offset));
     FXrefOffsetSet.insert(offset);
@@ -625,7 +497,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
             }
             const auto index = static_cast<size_t>(first) + static_cast<size_t>(i);
             if (FOffsets[index] != -1) continue;
-            const int32_t value = StrToIntDef(std::string(entry, 10), -1);
+            const int64_t value = StrToInt64Def(std::string(entry, 10), -1);
             if (value == -1) Fail(kMsgXrefEntryCount);
             FOffsets[index] = value;
             if (entry[17] == 'f') FFreeObjects[index] = true;
@@ -643,7 +515,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     if (open[0] != '<' || open[1] != '<') Fail(kMsgTrailer);
 
     prev = -1;
-    int32_t xrefStm = -1;
+    int64_t xrefStm = -1;
     for (;;) {
         ReadToken(s, token);
         if (token == "startxref"sv) break;
@@ -655,7 +527,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
             }
         } else if (token == "/Prev"sv) {
             ReadToken(s, token);
-            prev = StrToIntDef(token, -1);
+            prev = StrToInt64Def(token, -1);
             if (prev == -1) Fail(kMsgPrevId);
         } else if (token == "/Info"sv) {
             ReadToken(s, token);
@@ -670,7 +542,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
             ReadTrailerCrypt(token);
         } else if (token == "/XRefStm"sv && FWideReading) {
             ReadToken(s, token);
-            xrefStm = StrToIntDef(token, -1);
+            xrefStm = StrToInt64Def(token, -1);
             if (xrefStm < 0) Fail(kMsgXrefStream);
         }
     }
@@ -678,7 +550,7 @@ void TPDFAnalyst::ReadOneXrefSection(int32_t offset, int32_t& prev) {
     // come before the older sections, which hold free entries for the
     // objects a classic reader is not meant to see.
     if (xrefStm != -1) {
-        int32_t ignored = -1;
+        int64_t ignored = -1;
         if (!ReadXrefStream(xrefStm, ignored, true)) Fail(kMsgXrefStream);
     }
 }
@@ -714,7 +586,7 @@ void TPDFAnalyst::ReadTrailerCrypt(const std::string& key) {
     s.SetPosition(mark);
 }
 
-void TPDFAnalyst::ReadStreamTrailerCrypt(int32_t offset) {
+void TPDFAnalyst::ReadStreamTrailerCrypt(int64_t offset) {
     TStream& s = *FStream;
     TPositionKeeper keep(s);
     s.SetPosition(offset);

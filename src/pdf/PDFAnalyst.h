@@ -1,6 +1,6 @@
 #pragma once
-// The document reader: the token routines and TPDFAnalyst, which opens a
-// file, keeps its object table and answers questions about single objects
+// The document reader: TPDFAnalyst, which opens a file, keeps its object
+// table and answers questions about single objects
 // by seeking to them and scanning tokens. There is no object model.
 
 #include <array>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "PDFLexer.h"
+#include "PDFParser.h"
 #include "PDFSecurity.h"
 #include "Stream.h"
 
@@ -25,50 +27,6 @@ using TStringList = std::vector<std::string>;
 // the object table (sections, cross-reference streams, the rebuilt table)
 // holds to it, so that no number taken from the file sizes the table past it.
 inline constexpr int64_t kMaxObjects = 8388607;
-
-// The token as a signed 32-bit decimal integer, or def when it is not one.
-int32_t StrToIntDef(const std::string& text, int32_t def);
-std::string IntToStr(int64_t value);
-
-// A token that can open a reference "n g R": it starts with "1" to "9" (a
-// token beginning with "0" never counts as one).
-inline bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
-
-// Restores a stream's position when a reader returns normally. On an
-// exception the position is left where the scan stopped, as callers expect.
-class TPositionKeeper {
-public:
-    explicit TPositionKeeper(TStream& stream) : FStream(stream), FPosition(stream.Position()) {}
-    void Restore() { FStream.SetPosition(FPosition); }
-
-private:
-    TStream& FStream;
-    int64_t FPosition;
-};
-
-// --- Token routines -------------------------------------------------------
-
-// Character classes of the reader: only LF, CR and space are white space.
-enum class TCharClass : uint8_t { Regular, White, Delimiter };
-constexpr std::array<TCharClass, 256> MakeCharClassTable() {
-    std::array<TCharClass, 256> table{};
-    for (uint8_t c : {0x0A, 0x0D, 0x20}) table[c] = TCharClass::White;
-    for (uint8_t c : {'%', '(', ')', '/', '<', '>', '[', ']'}) table[c] = TCharClass::Delimiter;
-    return table;
-}
-inline constexpr std::array<TCharClass, 256> kCharClass = MakeCharClassTable();
-inline bool IsWhite(uint8_t c) { return kCharClass[c] == TCharClass::White; }
-inline bool IsDelimiter(uint8_t c) { return kCharClass[c] == TCharClass::Delimiter; }
-inline bool IsRegular(uint8_t c) { return kCharClass[c] == TCharClass::Regular; }
-
-void SkipWhiteSpace(TStream& stream);
-void SkipToLineEnd(TStream& stream);
-void ReadToken(TStream& stream, std::string& token);
-void SkipLiteralString(TStream& stream);
-void SkipObjectHeader(TStream& stream);
-// The generation of the object whose "n g obj" header starts at the
-// stream's position (0 when it is not a number); the position is kept.
-int32_t PeekGeneration(TStream& stream);
 
 // --- The document --------------------------------------------------------
 
@@ -86,7 +44,9 @@ public:
     TPDFAnalyst& operator=(const TPDFAnalyst&) = delete;
 
     std::unique_ptr<TStream> FStream;
-    std::vector<int32_t> FOffsets;
+    // Where each object stands: offsets in the file are 64-bit, so that
+    // files past 2 GiB are read like any other.
+    std::vector<int64_t> FOffsets;
     std::vector<bool> FFreeObjects;
     std::string FVersion;
     std::string FFileName;
@@ -136,7 +96,7 @@ public:
 
     bool IsValidObjectNumber(int32_t n) const { return n >= 0 && n < FObjectCount; }
     bool IsValidObjectText(const std::string& s) const { return IsValidObjectNumber(StrToIntDef(s, -1)); }
-    const std::vector<int32_t>& Offsets() const { return FOffsets; }
+    const std::vector<int64_t>& Offsets() const { return FOffsets; }
     void CheckObjectNumber(int32_t n) const;
     // An object whose table entry is in use and points into the file.
     bool HasOffset(int32_t n) const;
@@ -150,6 +110,15 @@ public:
         FStream->SetPosition(FOffsets[static_cast<size_t>(n)]);
         if (FWideReading) CheckEntry(n);
     }
+
+    // Object n was laid out from an object stream, which was decrypted
+    // whole: its strings are plain.
+    bool FromObjectStream(int32_t n) const {
+        return IsValidObjectNumber(n) && FOffsets[static_cast<size_t>(n)] >= FScanEnd;
+    }
+    // Object n parsed from where the table puts it; its strings decrypted
+    // when the file is. Throws when no object parses there.
+    TIndirectObject ReadObject(int32_t n);
 
     // Whole objects.
     std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int32_t size);
@@ -169,7 +138,7 @@ public:
     // The same on bytes already in memory (the analyst owns the stream).
     void LoadFromStream(std::unique_ptr<TStream> stream);
     void Analyze(TStream& stream);
-    void ReadXrefSection(int32_t offset);
+    void ReadXrefSection(int64_t offset);
     void ReadCatalog();
     void ReadPageCount();
     void ReadFirstPageMediaBox();
@@ -205,7 +174,7 @@ private:
     void ReadTrailerCrypt(const std::string& key);
     // The same for a cross-reference stream, whose dictionary is its
     // trailer: the object at offset is scanned up to "stream".
-    void ReadStreamTrailerCrypt(int32_t offset);
+    void ReadStreamTrailerCrypt(int64_t offset);
     void OpenSecurity();
     [[noreturn]] void FailPassword(const char* message);
 
@@ -224,16 +193,16 @@ private:
     // none), where trailers and cross-reference streams stand.
     bool FScanned = false;
     int64_t FScanEnd = 0;
-    std::vector<int32_t> FScanOffsets;
+    std::vector<int64_t> FScanOffsets;
     std::vector<int64_t> FScanTrailers;
     std::vector<int64_t> FScanXrefStreams;
     std::vector<bool> FEntryChecked;
 
-    void ReadOneXrefSection(int32_t offset, int32_t& prev);
+    void ReadOneXrefSection(int64_t offset, int64_t& prev);
     // Reads the cross-reference stream at offset; false when none stands
     // there. With entriesOnly (a table's /XRefStm) the trailer keys are
     // left to the table's own trailer.
-    bool ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly);
+    bool ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly);
     void GrowTable(int64_t end);
     // Decodes every object stream that holds an object of the table and
     // makes its objects readable at offsets past the end of the file.
@@ -246,11 +215,11 @@ private:
     int32_t ScanIntegerObject(int32_t n);
 
     // The offsets of FXrefOffsets again, for the "/Prev" loop check.
-    std::unordered_set<int32_t> FXrefOffsetSet;
+    std::unordered_set<int64_t> FXrefOffsetSet;
     // Each integer object read so far: the offset it was read at and its
     // value, or no value when the read failed.
     struct TIntegerObject {
-        int32_t Offset;
+        int64_t Offset;
         bool Failed;
         int32_t Value;
     };

@@ -180,9 +180,8 @@ void TPDFAnalyst::LoadObjectStreams() {
             const auto next = std::upper_bound(starts.begin(), starts.end(), start);
             const int64_t stop = next == starts.end() ? static_cast<int64_t>(data.size()) : *next;
             const int64_t at = fileSize + static_cast<int64_t>(region.size());
-            if (at > std::numeric_limits<int32_t>::max()) Fail(kMsgObjectStream);
             if (static_cast<int64_t>(region.size()) + (stop - start) > kMaxRegionBytes) Fail(kMsgTooMuchData);
-            FOffsets[static_cast<size_t>(object)] = static_cast<int32_t>(at);
+            FOffsets[static_cast<size_t>(object)] = at;
             region += IntToStr(object);
             region += " 0 obj\n";
             region.append(data, static_cast<size_t>(start), static_cast<size_t>(stop - start));

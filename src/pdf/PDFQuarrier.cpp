@@ -229,7 +229,7 @@ void TPDFQuarrier::ScanToUnicode(TStream& stream, TPDFFontResource& record) {
     // strings nor comments are passed over and ">>" does not end it, as it
     // never did. A ToUnicode stream's dictionary holds no strings, and the
     // CMap text is read from the stream data, not scanned.
-    constexpr TScanRules kToUnicodeKeys{.SkipStrings = false, .SkipComments = false, .HandBackEndObj = true};
+    constexpr TScanRules kToUnicodeKeys{.SkipStrings = false, .HandBackEndObj = true};
     ScanObject(*FAnalyst, stream, kToUnicodeKeys, [&](const std::string& token) {
         if (token == "/Length") {
             length = FAnalyst->ReadIntegerValue(stream);
@@ -268,7 +268,7 @@ void TPDFQuarrier::ScanFontDescriptor(TStream& stream, TPDFFontResource& record,
     std::string value;
     ScanObject(*FAnalyst, stream, kInlineDictionary, [&](const std::string& token) {
         if (token == "/FontName") {
-            ReadToken(stream, record.FBaseFont);
+            ReadFontName(stream, record);
         } else if (token == "/FontFile" || token == "/FontFile2" || token == "/FontFile3") {
             record.FEmbedded = true;
             ReadToken(stream, value);
@@ -294,6 +294,28 @@ void TPDFQuarrier::ScanFontDescriptor(TStream& stream, TPDFFontResource& record,
         }
         return false;
     });
+}
+
+void TPDFQuarrier::ReadFontName(TStream& stream, TPDFFontResource& record) {
+    ReadToken(stream, record.FBaseFont);
+    // Some producers give the name as a string: its text is the name, and
+    // in an encrypted file it is decrypted like any string of the object.
+    bool string = false;
+    if (record.FBaseFont == "(") {
+        record.FBaseFont = ReadLiteralStringBytes(stream);
+        string = true;
+    } else if (record.FBaseFont == "<") {
+        if (stream.ReadByte() == '<') {
+            stream.Seek(-1);
+            return;
+        }
+        stream.Seek(-1);
+        record.FBaseFont = ReadHexStringBytes(stream);
+        string = true;
+    }
+    const TObjectKey* key = CurrentKey();
+    if (string && key && !FAnalyst->FromObjectStream(key->Number))
+        key->Security->DecryptString(key->Number, key->Generation, record.FBaseFont);
 }
 
 // --- Descendant font -----------------------------------------------------------

@@ -135,6 +135,8 @@ private:
     // decrypts it; a scope sets it for a nested object and restores it.
     TObjectKey FKey;
     class TKeyScope;
+    // A descriptor's "/FontName": a name, or a string.
+    void ReadFontName(TStream& stream, TPDFFontResource& record);
     const TObjectKey* CurrentKey() const { return FKey.Security ? &FKey : nullptr; }
     int32_t GenerationAt(TStream& stream) const { return FKey.Security ? PeekGeneration(stream) : 0; }
 };

@@ -65,6 +65,61 @@ void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
     Fail(message);
 }
 
+namespace {
+
+constexpr std::string_view kEndStream = "endstream";
+
+// Passes over the bytes up to and including the next "endstream"; false,
+// with the position left where it was, when none follows.
+bool SkipPastEndStream(TStream& s) {
+    const int64_t start = s.Position();
+    size_t matched = 0;
+    for (;;) {
+        const int b = s.ReadByteOrEnd();
+        if (b < 0) {
+            s.SetPosition(start);
+            return false;
+        }
+        if (b == kEndStream[matched]) {
+            if (++matched == kEndStream.size()) return true;
+        } else {
+            // "endstre" then "n" may begin the word again at its second "e".
+            matched = matched == 7 && b == 'n' ? 2 : (b == 'e' ? 1 : 0);
+        }
+    }
+}
+
+// The data of a stream whose keyword was just read (c the byte after it):
+// jumped over by its /Length when "endstream" stands right there, else up
+// to the next "endstream". Either way no header inside the data (an
+// embedded file, a font program, an image that happens to hold "1 0 obj")
+// is taken for an object of the file.
+void SkipScannedStreamData(TStream& s, uint8_t c, int64_t length, int64_t fileEnd) {
+    if (c == 0x0D) {
+        if (s.ReadByteOrEnd() != 0x0A) s.Seek(-1);
+    } else if (c != 0x0A) {
+        s.Seek(-1);
+    }
+    const int64_t dataStart = s.Position();
+    if (length >= 0 && length <= fileEnd - dataStart) {
+        s.SetPosition(dataStart + length);
+        int b = s.ReadByteOrEnd();
+        while (b >= 0 && IsWhite(static_cast<uint8_t>(b))) b = s.ReadByteOrEnd();
+        char word[kEndStream.size()];
+        if (b == 'e') {
+            word[0] = 'e';
+            if (s.Read(word + 1, static_cast<int32_t>(kEndStream.size() - 1)) ==
+                    static_cast<int32_t>(kEndStream.size() - 1) &&
+                std::string_view(word, kEndStream.size()) == kEndStream)
+                return;
+        }
+        s.SetPosition(dataStart);
+    }
+    SkipPastEndStream(s);
+}
+
+}  // namespace
+
 void TPDFAnalyst::ScanObjects() {
     if (FScanned) return;
     FScanned = true;
@@ -78,6 +133,11 @@ void TPDFAnalyst::ScanObjects() {
     // began; "obj" after two numbers is a header.
     int64_t number1 = -1, number2 = -1, start1 = 0, start2 = 0;
     int64_t currentObject = -1;
+    // The last direct "/Length" value of the object being scanned (-1:
+    // none yet), and whether the word before was "/Length".
+    int64_t length = -1;
+    bool afterLength = false;
+    bool atStream = false;
     std::string word;
     bool longWord = false;
     int64_t wordStart = 0;
@@ -86,6 +146,8 @@ void TPDFAnalyst::ScanObjects() {
         bool numeric = !longWord && !word.empty() && word.size() <= 10;
         for (const char c : word)
             if (c < '0' || c > '9') numeric = false;
+        if (numeric && afterLength) length = std::stoll(word);
+        afterLength = !longWord && word == "/Length"sv;
         if (numeric) {
             number2 = number1;
             start2 = start1;
@@ -93,11 +155,14 @@ void TPDFAnalyst::ScanObjects() {
             start1 = wordStart;
         } else {
             if (!longWord && word == "obj"sv && number2 >= 0 && number1 >= 0 && number1 <= 65535 &&
-                number2 < maxObjects && start2 <= std::numeric_limits<int32_t>::max()) {
+                number2 < maxObjects) {
                 if (static_cast<size_t>(number2) >= FScanOffsets.size())
                     FScanOffsets.resize(static_cast<size_t>(number2) + 1, -1);
-                FScanOffsets[static_cast<size_t>(number2)] = static_cast<int32_t>(start2);
+                FScanOffsets[static_cast<size_t>(number2)] = start2;
                 currentObject = start2;
+                length = -1;
+            } else if (!longWord && word == "stream"sv && currentObject >= 0) {
+                atStream = true;
             } else if (!longWord && word == "trailer"sv) {
                 KeepNewest(FScanTrailers, s.Position());
             } else if (!longWord && word == "/XRef"sv && currentObject >= 0) {
@@ -124,12 +189,30 @@ void TPDFAnalyst::ScanObjects() {
         if (c == '/') {
             // A name ends the word before it and starts one of its own.
             endWord();
+            if (atStream) {
+                atStream = false;
+                SkipScannedStreamData(s, c, length, FScanEnd);
+                number1 = number2 = -1;
+                continue;
+            }
             number1 = number2 = -1;
             wordStart = s.Position() - 1;
             word.push_back('/');
             continue;
         }
         endWord();
+        if (atStream) {
+            atStream = false;
+            SkipScannedStreamData(s, c, length, FScanEnd);
+            number1 = number2 = -1;
+            continue;
+        }
+        if (c == '(') {
+            // A string's bytes are text, whatever they spell.
+            SkipLiteralString(s);
+            number1 = number2 = -1;
+            continue;
+        }
         if (c == '%') {
             // A comment runs to the line end, but "%%EOF" ends where it
             // stands: a careless concatenation writes the next object
@@ -161,9 +244,7 @@ void TPDFAnalyst::ReadScannedTrailer(int64_t position) {
     for (int i = 0; i < kMaxTrailerTokens; ++i) {
         ReadToken(s, token);
         if (token == "startxref"sv || token == "xref"sv || token == "obj"sv || token == "trailer"sv) break;
-        if (token == "%"sv) {
-            SkipToLineEnd(s);
-        } else if (token == "("sv) {
+        if (token == "("sv) {
             SkipLiteralString(s);
         } else if (token == "/Root"sv || token == "/Info"sv) {
             const bool root = token == "/Root"sv;
@@ -210,8 +291,8 @@ bool TPDFAnalyst::RebuildTable() {
     for (const TSection& section : sections) {
         try {
             if (section.Stream) {
-                int32_t ignored = -1;
-                ReadXrefStream(static_cast<int32_t>(section.Position), ignored, false);
+                int64_t ignored = -1;
+                ReadXrefStream(section.Position, ignored, false);
             } else {
                 ReadScannedTrailer(section.Position);
             }

@@ -153,15 +153,6 @@ int ReadOrFail(TStream& stream) {
     return b;
 }
 
-int HexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool IsPdfWhite(int c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
 struct TValue {
     enum class TKind { None, Name, Number, String, Bool, Dict, Other } Kind = TKind::None;
     std::string Text;
@@ -218,9 +209,6 @@ TValue ReadValue(TStream& stream, int depth) {
     } else if (token == "true" || token == "false") {
         value.Kind = TValue::TKind::Bool;
         value.Text = token;
-    } else if (token == "%") {
-        SkipToLineEnd(stream);
-        return ReadValue(stream, depth + 1);
     } else {
         // A number, or the first of "n g R": a reference is not followed,
         // and a value that needed it is then missing.
@@ -264,82 +252,6 @@ void WipeString(std::string& secret) {
     for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
     secret.clear();
     secret.shrink_to_fit();
-}
-
-std::string ReadLiteralStringBytes(TStream& stream) {
-    std::string out;
-    int depth = 1;
-    for (;;) {
-        int c = ReadOrFail(stream);
-        if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0) return out;
-        } else if (c == '\r') {
-            // An unescaped line end of any kind stands for one LF.
-            c = '\n';
-            if (ReadOrFail(stream) != '\n') stream.Seek(-1);
-        } else if (c == '\\') {
-            c = ReadOrFail(stream);
-            switch (c) {
-                case 'n':
-                    c = '\n';
-                    break;
-                case 'r':
-                    c = '\r';
-                    break;
-                case 't':
-                    c = '\t';
-                    break;
-                case 'b':
-                    c = '\b';
-                    break;
-                case 'f':
-                    c = '\f';
-                    break;
-                case '\r':
-                    if (ReadOrFail(stream) != '\n') stream.Seek(-1);
-                    continue;
-                case '\n':
-                    continue;
-                default:
-                    if (c >= '0' && c <= '7') {
-                        int v = c - '0';
-                        for (int k = 0; k < 2; ++k) {
-                            const int d = ReadOrFail(stream);
-                            if (d < '0' || d > '7') {
-                                stream.Seek(-1);
-                                break;
-                            }
-                            v = v * 8 + (d - '0');
-                        }
-                        c = v & 0xFF;
-                    }
-            }
-        }
-        out.push_back(static_cast<char>(c));
-    }
-}
-
-std::string ReadHexStringBytes(TStream& stream) {
-    std::string out;
-    int high = -1;
-    for (;;) {
-        const int c = ReadOrFail(stream);
-        if (c == '>') break;
-        if (IsPdfWhite(c)) continue;
-        const int v = HexValue(c);
-        if (v < 0) BadDict();
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<char>(high * 16 + v));
-            high = -1;
-        }
-    }
-    // An odd last digit stands for its high half.
-    if (high >= 0) out.push_back(static_cast<char>(high * 16));
-    return out;
 }
 
 TEncryptDict ReadEncryptDict(TStream& stream) {

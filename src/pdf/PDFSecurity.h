@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "PDFLexer.h"
 #include "Stream.h"
 
 namespace pq {
@@ -42,12 +43,6 @@ struct TEncryptDict {
 // first is allowed). Raises an Exception with kMsgEncryptDict when it is
 // not one; indirect values are not followed.
 TEncryptDict ReadEncryptDict(TStream& stream);
-// The string value after its opening token: the stream stands after "("
-// or after a "<" that opens a hexadecimal string. Raises kMsgEncryptDict
-// when the string does not end.
-std::string ReadLiteralStringBytes(TStream& stream);
-std::string ReadHexStringBytes(TStream& stream);
-
 // The key derivations of the handler, open for known-answer tests.
 // Revisions 2 to 4: the document key from a user password.
 std::string ComputeKeyR2to4(const std::string& password, const std::string& o, int64_t p, const std::string& id0,

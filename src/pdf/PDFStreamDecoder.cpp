@@ -1,10 +1,12 @@
 #include "PDFStreamDecoder.h"
 
+#include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "Exceptions.h"
-#include "ObjectScan.h"
+#include "PDFParser.h"
 #include "Texts.h"
 
 namespace pq {
@@ -46,8 +48,6 @@ void CopyResourceLists(const TPageResource& from, TPageResource& to) {
     }
 }
 
-void SkipInlineValue(TStream& s);
-
 }  // namespace
 
 TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FAnalyst(analyst) {
@@ -61,10 +61,8 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     if (FAnalyst->HasOffset(pageObjectNumber)) {
-        FAnalyst->SeekObject(pageObjectNumber);
-        SkipObjectHeader(s);
         int32_t parent = -1;
-        if (!ScanResourcesKey(res, parent) && parent != -1) InheritResources(parent, res);
+        if (!ReadNodeResources(pageObjectNumber, res, parent) && parent != -1) InheritResources(parent, res);
         CountEntries(res);
 
         FFormPath.clear();
@@ -81,45 +79,49 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
 
 void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
 
-bool TPDFStreamDecoder::ScanResourcesKey(TPageResource& res, int32_t& parent) {
-    TStream& s = *FAnalyst->FStream;
-    // A page or a node of the tree: no stream, so up to "endobj" with
-    // strings and comments passed over.
-    constexpr TScanRules kNodeKeys{};
-    std::string value;
-    return ScanObject(*FAnalyst, s, kNodeKeys, [&](const std::string& token) {
-        if (token == "/Resources"sv) {
-            ReadResourcesValue(res);
-            return true;
-        }
-        if (token == "/Parent"sv) {
-            ReadToken(s, value);
-            if (FAnalyst->IsValidObjectText(value)) parent = StrToIntDef(value, -1);
-        }
-        return false;
-    });
+std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n) {
+    if (!FAnalyst->HasOffset(n)) return std::nullopt;
+    // An object that does not parse is read as one without the keys asked
+    // for: the page or form lists what the rest of the file gives.
+    try {
+        TIndirectObject object = FAnalyst->ReadObject(n);
+        if (object.Value.IsDictionary()) return std::move(object.Value);
+    } catch (const Exception&) {
+    }
+    return std::nullopt;
 }
 
-void TPDFStreamDecoder::ReadResourcesValue(TPageResource& res) {
-    TStream& s = *FAnalyst->FStream;
-    std::string value;
-    ReadToken(s, value);
-    if (value == "<"sv) {
-        s.Seek(1);
-        ReadResourceDict(res);
-    } else if (IsReferenceText(value)) {
-        const int32_t n = StrToIntDef(value, -1);
-        if (FAnalyst->IsValidObjectNumber(n)) ReadResourceObject(n, res);
+bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent) {
+    parent = -1;
+    const std::optional<TPDFObject> node = ReadDictionaryObject(n);
+    if (!node) return false;
+    // Keys of the node's own dictionary only: a "/Resources" kept in a
+    // nested one (an application's private data) belongs to no page.
+    if (node->Has("/Resources")) {
+        ReadResourcesValue(node->Get("/Resources"), res);
+        return true;
+    }
+    const TPDFObject& up = node->Get("/Parent");
+    if (up.IsReference() && FAnalyst->IsValidObjectNumber(up.ObjectNumber())) parent = up.ObjectNumber();
+    return false;
+}
+
+void TPDFStreamDecoder::ReadResourcesValue(const TPDFObject& value, TPageResource& res) {
+    if (value.IsDictionary()) {
+        ReadResourceDict(value, res);
+    } else if (value.IsReference() && FAnalyst->IsValidObjectNumber(value.ObjectNumber())) {
+        if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber()))
+            ReadResourceDict(*dict, res);
     }
 }
 
 void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
     // Every page under a node without resources of its own walks up from
     // it to the same ancestor, and that ancestor is often the node whose
-    // "/Kids" lists every page: scanned again for each page, it made the
-    // run grow with the square of the page count. What a walk from n adds
+    // "/Kids" lists every page: read again for each page, it made the run
+    // grow with the square of the page count. What a walk from n adds
     // depends on n alone, so it is kept after the first walk. res is empty
-    // here: the page's own scan found no "/Resources".
+    // here: the page itself has no "/Resources".
     const auto known = FInherited.find(n);
     if (known != FInherited.end()) {
         CopyResourceLists(*known->second, res);
@@ -128,159 +130,48 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
     const int32_t start = n;
     // The walk up "/Parent" as a loop: a node met twice means the chain
     // comes back on itself without "/Resources", so nothing is inherited.
-    TStream& s = *FAnalyst->FStream;
-    TPositionKeeper keep(s);
     std::unordered_set<int32_t> seen;
     while (n != -1 && FAnalyst->HasOffset(n) && seen.insert(n).second) {
-        FAnalyst->SeekObject(n);
-        SkipObjectHeader(s);
         int32_t parent = -1;
-        if (ScanResourcesKey(res, parent)) break;
+        if (ReadNodeResources(n, res, parent)) break;
         n = parent;
     }
-    keep.Restore();
     auto kept = std::make_unique<TPageResource>();
     CopyResourceLists(res, *kept);
     FInherited.emplace(start, std::move(kept));
 }
 
-void TPDFStreamDecoder::ReadResourceObject(int32_t n, TPageResource& res) {
-    if (!FAnalyst->HasOffset(n)) return;
-    TStream& s = *FAnalyst->FStream;
-    TPositionKeeper keep(s);
-    FAnalyst->SeekObject(n);
-    SkipObjectHeader(s);
-    std::string token;
-    do {
-        ReadToken(s, token);
-    } while (token != "<"sv);
-    s.Seek(1);
-    ReadResourceDict(res);
-    keep.Restore();
-}
-
-void TPDFStreamDecoder::ReadResourceDict(TPageResource& res) {
-    TStream& s = *FAnalyst->FStream;
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "/Font"sv) {
-            ReadResourceCategory(res.FFonts);
-        } else if (token == "/XObject"sv) {
-            ReadResourceCategory(res.FXObjects);
-        } else if (token == "/ColorSpace"sv) {
-            ReadResourceCategory(res.FColorSpaces);
-        } else if (token == "/ExtGState"sv) {
-            ReadResourceCategory(res.FExtGStates);
-        } else if (token == "/Pattern"sv) {
-            ReadResourceCategory(res.FPatterns);
-        } else if (token == "/Properties"sv) {
-            ReadResourceCategory(res.FProperties);
-        } else if (token == "/Shading"sv) {
-            ReadResourceCategory(res.FShadings);
-        } else if (token == "<"sv) {
-            SkipInlineValue(s);
-        } else if (token == ">"sv) {
-            return;
-        }
+void TPDFStreamDecoder::ReadResourceDict(const TPDFObject& dict, TPageResource& res) {
+    static const std::pair<const char*, TPDFResourceList TPageResource::*> kCategories[] = {
+        {"/Font", &TPageResource::FFonts},
+        {"/XObject", &TPageResource::FXObjects},
+        {"/ColorSpace", &TPageResource::FColorSpaces},
+        {"/ExtGState", &TPageResource::FExtGStates},
+        {"/Pattern", &TPageResource::FPatterns},
+        {"/Properties", &TPageResource::FProperties},
+        {"/Shading", &TPageResource::FShadings}};
+    // In the order of the file, a category written twice read twice, as
+    // the lists always had them.
+    for (const auto& [key, value] : dict.Entries()) {
+        const bool escaped = key.find('#') != std::string::npos;
+        for (const auto& [category, list] : kCategories)
+            if (escaped ? DecodeName(key) == category : key == category) ReadResourceCategory(value, res.*list);
     }
 }
 
-namespace {
-// Passes over the rest of a hexadecimal string whose "<" and first digit
-// have been read.
-void SkipHexString(TStream& s) {
-    std::string token;
-    do {
-        ReadToken(s, token);
-    } while (token != ">"sv);
-}
-
-// Passes over an inline category value already read by its category step;
-// the stream stands after its first "<". Dictionaries nested in it are
-// passed over whole: cairo, for one, writes every page's resources as
-// "/ExtGState << /a0 << /CA 1 /ca 1 >> >> /Font << ... >>", and stopping at
-// the first ">" took the category's own closing for the end of the
-// resources, so such a page listed no fonts at all.
-void SkipInlineValue(TStream& s) {
-    std::string token;
-    const uint8_t second = s.ReadByte();
-    if (second != '<') {
-        // A hexadecimal string, not a dictionary; "<>" has ended already.
-        if (second != '>') SkipHexString(s);
+void TPDFStreamDecoder::ReadResourceCategory(const TPDFObject& value, TPDFResourceList& list) {
+    if (value.IsReference()) {
+        if (!FAnalyst->IsValidObjectNumber(value.ObjectNumber())) return;
+        if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber()))
+            ReadResourceCategory(*dict, list);
         return;
     }
-    for (int depth = 1; depth > 0;) {
-        ReadToken(s, token);
-        if (token == "("sv) {
-            SkipLiteralString(s);
-        } else if (token == "%"sv) {
-            SkipToLineEnd(s);
-        } else if (token == "<"sv) {
-            const uint8_t second = s.ReadByte();
-            if (second == '<')
-                ++depth;
-            else if (second != '>')
-                SkipHexString(s);
-        } else if (token == ">"sv) {
-            if (s.ReadByte() == '>')
-                --depth;
-            else
-                s.Seek(-1);
-        }
-    }
-}
-
-// One entry "/Name n g R" of a category, the name just read. The value is
-// added only when it is a number in the table; the two tokens after it go
-// whatever they are, so a value that is no reference takes the next entry's
-// name and value with it.
-void ReadCategoryEntry(TPDFAnalyst& analyst, TStream& s, TPDFResourceList& list, const std::string& name) {
-    std::string value, dropped;
-    ReadToken(s, value);
-    if (analyst.IsValidObjectText(value)) list.AddText(name, value);
-    ReadToken(s, dropped);
-    ReadToken(s, dropped);
-}
-}  // namespace
-
-void TPDFStreamDecoder::ReadResourceCategory(TPDFResourceList& list) {
-    TStream& s = *FAnalyst->FStream;
-    TPositionKeeper keep(s);
-    std::string token;
-    ReadToken(s, token);
-    if (token == "<"sv) {
-        s.Seek(1);
-        for (;;) {
-            ReadToken(s, token);
-            if (token[0] == '/') {
-                ReadCategoryEntry(*FAnalyst, s, list, token);
-            } else if (token == ">"sv) {
-                s.Seek(1);
-                break;
-            }
-        }
-    } else if (IsReferenceText(token)) {
-        const int32_t n = StrToIntDef(token, -1);
-        if (FAnalyst->IsValidObjectNumber(n)) ReadResourceCategoryObject(list, n);
-    }
-    keep.Restore();
-}
-
-void TPDFStreamDecoder::ReadResourceCategoryObject(TPDFResourceList& list, int32_t n) {
-    if (!FAnalyst->HasOffset(n)) return;
-    TStream& s = *FAnalyst->FStream;
-    TPositionKeeper keep(s);
-    FAnalyst->SeekObject(n);
-    // Every name is an entry; neither strings nor comments are passed over,
-    // as they never were here: a category dictionary holds names and
-    // references, and what a string would hide is read as entries.
-    constexpr TScanRules kCategoryEntries{.SkipStrings = false, .SkipComments = false};
-    ScanObject(*FAnalyst, s, kCategoryEntries, [&](const std::string& token) {
-        if (token[0] == '/') ReadCategoryEntry(*FAnalyst, s, list, token);
-        return false;
-    });
-    keep.Restore();
+    if (!value.IsDictionary()) return;
+    // An entry names its resource by reference; any other value is no
+    // object of the file and is left out.
+    for (const auto& [name, entry] : value.Entries())
+        if (entry.IsReference() && FAnalyst->IsValidObjectNumber(entry.ObjectNumber()))
+            list.Add(name, entry.ObjectNumber());
 }
 
 std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
@@ -288,37 +179,24 @@ std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
     // again and again; the answer depends on the object alone.
     const auto known = FSubtypes.find(n);
     if (known != FSubtypes.end()) return known->second;
-    std::string result = ScanXObjectSubtype(n);
+    std::string result = ReadXObjectSubtype(n);
     FSubtypes.emplace(n, result);
     return result;
 }
 
-std::string TPDFStreamDecoder::ScanXObjectSubtype(int32_t n) {
-    std::string result;
-    if (!FAnalyst->HasOffset(n)) return result;
-    TStream& s = *FAnalyst->FStream;
-    TPositionKeeper keep(s);
-    FAnalyst->SeekObject(n);
+std::string TPDFStreamDecoder::ReadXObjectSubtype(int32_t n) {
     // The dictionary alone: the data after "stream" (an image's samples, a
-    // form's content) says nothing of the kind.
-    constexpr TScanRules kStreamDictionary{.StopAtStream = true};
-    ScanObject(*FAnalyst, s, kStreamDictionary, [&](const std::string& token) {
-        if (token == "/Subtype"sv) {
-            ReadToken(s, result);
-            return true;
-        }
-        if (token == "/Width"sv || token == "/Height"sv || token == "/BitsPerComponent"sv) {
-            result = "/Image";
-            return true;
-        }
-        if (token == "/BBox"sv || token == "/FormType"sv || token == "/Matrix"sv || token == "/Resources"sv) {
-            result = "/Form";
-            return true;
-        }
-        return false;
-    });
-    keep.Restore();
-    return result;
+    // form's content) says nothing of the kind. Without "/Subtype" the
+    // first key only a form or only an image has tells.
+    const std::optional<TPDFObject> dict = ReadDictionaryObject(n);
+    if (!dict) return {};
+    for (const auto& [written, value] : dict->Entries()) {
+        const std::string& key = written.find('#') == std::string::npos ? written : DecodeName(written);
+        if (key == "/Subtype") return value.IsName() ? value.Text() : std::string();
+        if (key == "/Width" || key == "/Height" || key == "/BitsPerComponent") return "/Image";
+        if (key == "/BBox" || key == "/FormType" || key == "/Matrix" || key == "/Resources") return "/Form";
+    }
+    return {};
 }
 
 void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
@@ -338,21 +216,10 @@ void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
 }
 
 void TPDFStreamDecoder::ScanFormResources(int32_t n, TPageResource& res) {
-    if (!FAnalyst->HasOffset(n)) return;
-    TStream& s = *FAnalyst->FStream;
-    TPositionKeeper keep(s);
-    FAnalyst->SeekObject(n);
-    SkipObjectHeader(s);
-    // Up to "endobj", strings and comments passed over. "stream" does not
-    // end it: a form without "/Resources" has its content read on as
-    // tokens, and a "/Resources" there is taken, as it always was.
-    constexpr TScanRules kFormKeys{};
-    ScanObject(*FAnalyst, s, kFormKeys, [&](const std::string& token) {
-        if (token != "/Resources"sv) return false;
-        ReadResourcesValue(res);
-        return true;
-    });
-    keep.Restore();
+    // The form's own "/Resources"; a form without one lists nothing (its
+    // content is never read for keys).
+    if (const std::optional<TPDFObject> form = ReadDictionaryObject(n))
+        ReadResourcesValue(form->Get("/Resources"), res);
 }
 
 void TPDFStreamDecoder::CountEntries(const TPageResource& res) {

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "PDFAnalyst.h"
+#include "PDFObject.h"
 #include "Stream.h"
 
 namespace pq {
@@ -121,20 +123,20 @@ private:
     TPageResourceList FPages;
 
     // The steps of DecodePage; each leaves FStream where it found it.
-    void ReadResourceDict(TPageResource& res);
-    void ReadResourceObject(int32_t n, TPageResource& res);
-    void ReadResourceCategory(TPDFResourceList& list);
-    void ReadResourceCategoryObject(TPDFResourceList& list, int32_t n);
+    // Object n when it is a dictionary (a stream's dictionary included).
+    std::optional<TPDFObject> ReadDictionaryObject(int32_t n);
+    void ReadResourceDict(const TPDFObject& dict, TPageResource& res);
+    void ReadResourceCategory(const TPDFObject& value, TPDFResourceList& list);
     void InheritResources(int32_t n, TPageResource& res);
     std::string GetXObjectSubtype(int32_t n);
     void ReadFormResources(int32_t n, TPageResource& res);
     void AddFormResources(TPageResource& page, const std::string& name, int32_t n);
 
-    // The scan shared by a page and the nodes it inherits from. Returns true
-    // when the object had "/Resources"; parent is the last valid "/Parent".
-    bool ScanResourcesKey(TPageResource& res, int32_t& parent);
-    // Reads a "/Resources" value at the position into res.
-    void ReadResourcesValue(TPageResource& res);
+    // What a page and the nodes it inherits from share. Returns true when
+    // node n has "/Resources"; parent is its valid "/Parent", else -1.
+    bool ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent);
+    // Reads a "/Resources" value (a dictionary or a reference) into res.
+    void ReadResourcesValue(const TPDFObject& value, TPageResource& res);
 
     // The form expansion of the page being decoded: the forms on the
     // current path (a form met again there is a cycle) and the number of
@@ -155,10 +157,11 @@ private:
     std::unordered_map<int32_t, std::unique_ptr<TPageResource>> FInherited;
     std::unordered_map<int32_t, std::unique_ptr<TPageResource>> FFormResources;
     std::unordered_map<int32_t, std::string> FSubtypes;
-    std::string ScanXObjectSubtype(int32_t n);
-    // Reads the appearance value at the stream's position: a form, or a
-    // dictionary of them (possibly by reference), down to depth levels.
-    void CollectAppearances(int32_t depth, std::vector<int32_t>& forms, std::unordered_set<int32_t>& seen);
+    std::string ReadXObjectSubtype(int32_t n);
+    // An appearance value: a form, or a dictionary of them (possibly by
+    // reference), down to depth levels.
+    void CollectAppearances(const TPDFObject& value, int32_t depth, std::vector<int32_t>& forms,
+                            std::unordered_set<int32_t>& seen);
     void ScanFormResources(int32_t n, TPageResource& res);
 };
 

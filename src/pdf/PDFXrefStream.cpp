@@ -51,10 +51,6 @@ bool ParseInt64(const std::string& text, int64_t& value) {
 void ReadDictionaryToken(TStream& s, std::string& token) {
     for (;;) {
         ReadToken(s, token);
-        if (token == "%"sv) {
-            SkipToLineEnd(s);
-            continue;
-        }
         if (token == "("sv) {
             SkipLiteralString(s);
             token = "()";
@@ -216,7 +212,7 @@ int64_t ResolveInteger(TPDFAnalyst& analyst, const TStreamDictionary& dictionary
     if (direct != std::numeric_limits<int64_t>::min()) return direct;
     const int32_t n = dictionary.Reference(key);
     if (!analyst.IsValidObjectNumber(n) || analyst.FFreeObjects[static_cast<size_t>(n)]) return -1;
-    const int32_t offset = analyst.FOffsets[static_cast<size_t>(n)];
+    const int64_t offset = analyst.FOffsets[static_cast<size_t>(n)];
     if (offset < 0 || offset >= analyst.FStream->Size()) return -1;
     return analyst.ReadIntegerObject(n);
 }
@@ -348,7 +344,7 @@ void TPDFAnalyst::ReadCatalogVersion() {
     if (version > current && version <= 20) FVersion = token.substr(1);
 }
 
-bool TPDFAnalyst::ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly) {
+bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly) {
     TStream& s = *FStream;
     if (offset < 0 || offset >= s.Size()) return false;
     s.SetPosition(offset);
@@ -405,8 +401,8 @@ bool TPDFAnalyst::ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly
             if (FOffsets[n] != -1) continue;
             constexpr auto kMaxInt = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
             if (type == 1) {
-                if (second > kMaxInt) Fail(kMsgXrefStream);
-                FOffsets[n] = static_cast<int32_t>(second);
+                if (second > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) Fail(kMsgXrefStream);
+                FOffsets[n] = static_cast<int64_t>(second);
             } else if (type == 2) {
                 if (second > kMaxInt || third > kMaxInt) Fail(kMsgCompressedEntry);
                 // Marks the entry as taken until its object stream is laid out.
@@ -436,8 +432,8 @@ bool TPDFAnalyst::ReadXrefStream(int32_t offset, int32_t& prev, bool entriesOnly
     prev = -1;
     if (d.Has("/Prev")) {
         const int64_t older = d.Integer("/Prev", -1);
-        if (older < 0 || older > std::numeric_limits<int32_t>::max()) Fail(kMsgPrevId);
-        prev = static_cast<int32_t>(older);
+        if (older < 0) Fail(kMsgPrevId);
+        prev = older;
     }
     return true;
 }

@@ -92,7 +92,10 @@ inline std::string TwoPages() {
         .Obj(102, "<< /Type /FontDescriptor /FontName /ABCDEF+#82l#82r#83S#83V#83b#83N /Flags 4 /FontFile2 104 0 R >>")
         .StreamObj(103, "", ToUnicodeText())
         .StreamObj(104, "/Filter /FlateDecode", Deflate(TrueTypeProgram()))
-        .Obj(105, "<< /Type /Font /Subtype /Type1 /BaseFont /Q\"uo,te\tX >>")
+        // A tab is white space in a name, so a name with one comes as a
+        // descriptor's string.
+        .Obj(105, "<< /Type /Font /Subtype /Type1 /BaseFont /Other /FontDescriptor 106 0 R >>")
+        .Obj(106, "<< /Type /FontDescriptor /FontName (Q\"uo,te\tX) /Flags 4 >>")
         .Xref("/Root 1 0 R");
     return b.Build();
 }

@@ -29,7 +29,8 @@ std::string TwoPagesModern() {
                    {102,
                     "<< /Type /FontDescriptor /FontName /ABCDEF+#82l#82r#83S#83V#83b#83N /Flags 4 /FontFile2 "
                     "104 0 R >>"},
-                   {105, "<< /Type /Font /Subtype /Type1 /BaseFont /Q\"uo,te\tX >>"}});
+                   {105, "<< /Type /Font /Subtype /Type1 /BaseFont /Other /FontDescriptor 106 0 R >>"},
+                   {106, "<< /Type /FontDescriptor /FontName (Q\"uo,te\tX) /Flags 4 >>"}});
     b.StreamObj(103, "", ToUnicodeText())
         .StreamObj(104, "/Filter /FlateDecode", Deflate(TrueTypeProgram()))
         .XrefStream(202, "/Root 1 0 R");

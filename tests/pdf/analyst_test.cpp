@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 
 #include "Exceptions.h"
@@ -206,6 +210,26 @@ TEST(PageTree, WalksKidsDepthFirstAndCountsByReference) {
     TStringList pages{"keep"};
     a.GetPageList(&pages);
     EXPECT_EQ(pages, (TStringList{"keep", "5", "4", "7", "10"}));
+}
+
+// Comments and all six blank bytes separate tokens wherever they stand:
+// some producers end every line with "%", and a comment inside /Kids once
+// cost the pages after it.
+TEST(PageTree, CommentsAndEveryBlankSeparateTokens) {
+    PdfBuilder b;
+    b.Header(std::string("%PDF-1.2\0\n", 10))
+        .Obj(1, "<< /Type /Catalog %\n/Pages 2 0 R %\n>>")
+        .Obj(2, "<<\t/Type\f/Pages /Kids [3 0 R %note\n 6 0 R 7 0 R] %\n/Count 3 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+        .Obj(6, "<< /Type /Page /Parent 2 0 R >>")
+        .Obj(7, "<< /Type /Page /Parent 2 0 R >>");
+    TPDFAnalyst a;
+    ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
+    EXPECT_EQ(a.FVersion, "1.2");
+    EXPECT_EQ(a.FPageCount, 3);
+    TStringList pages;
+    a.GetPageList(&pages);
+    EXPECT_EQ(pages, (TStringList{"3", "6", "7"}));
 }
 
 TEST(PageTree, LoopsAndHostileDepthEndWithAnError) {
@@ -514,4 +538,47 @@ TEST(StrToRect, NumbersBeyondADoubleAreUnreadable) {
         TPDFAnalyst::StrToRect(c.text, v);
         EXPECT_EQ(std::vector<int32_t>(v, v + 4), c.values) << c.text.substr(0, 20);
     }
+}
+
+// Objects past 2 GiB: a stream of that size stands before the document's
+// objects, as a print file's large image does. The stream is a hole in a
+// sparse file, so the test writes a few hundred bytes.
+TEST(LoadFromFile, ObjectsPast2GiBAreRead) {
+    const int64_t hole = (int64_t{1} << 31) + 4096;
+    const std::string path = WriteTemp("large.pdf", "");
+    std::map<int, int64_t> at;
+    int64_t xref = 0;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        at[4] = 9;
+        out << "%PDF-1.4\n4 0 obj\n<< /Length " << hole << " >>\nstream\n";
+        out.seekp(hole, std::ios::cur);
+        out << "\nendstream\nendobj\n";
+        auto obj = [&](int n, const std::string& body) {
+            at[n] = out.tellp();
+            out << n << " 0 obj\n" << body << "\nendobj\n";
+        };
+        obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+        xref = out.tellp();
+        out << "xref\n0 5\n0000000000 65535 f \n";
+        for (int n = 1; n <= 4; ++n) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(at[n]));
+            out << entry;
+        }
+        out << "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" << xref << "\n%%EOF\n";
+    }
+    for (const bool wide : {false, true}) {
+        TPDFAnalyst a;
+        a.FWideReading = wide;
+        ASSERT_NO_THROW(a.LoadFromFile(path)) << wide;
+        EXPECT_FALSE(a.FRebuilt);
+        EXPECT_EQ(a.Offsets()[3], at[3]);
+        EXPECT_EQ(a.FPageCount, 1);
+        EXPECT_EQ(a.FMediaBox[2], 612);
+        EXPECT_EQ(a.FXrefOffsets, TStringList{std::to_string(xref)});
+    }
+    std::filesystem::remove(path);
 }

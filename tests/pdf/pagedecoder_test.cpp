@@ -132,15 +132,19 @@ TEST(PageDecoder, FillsEachCategoryFromItsKey) {
     EXPECT_EQ(d.page->ChildCount(), 0);  // an image is no form
 }
 
-TEST(PageDecoder, EntryValuesThatAreNoReferencesSwallowTheNextEntry) {
+TEST(PageDecoder, EntryValuesThatAreNoReferencesAreLeftOut) {
     struct Case {
         const char* name;
         std::string resources;
         Entries fonts;
         Entries colorSpaces;
     } cases[] = {
-        // The two tokens after /DeviceRGB are /CS1 and 7: both entries go.
-        {"name value", "/ColorSpace << /CS0 /DeviceRGB /CS1 7 0 R >> /Font << /F1 5 0 R >>", {{"/F1", 5}}, {}},
+        // A name is no object of the file; the entry after it still counts.
+        {"name value",
+         "/ColorSpace << /CS0 /DeviceRGB /CS1 7 0 R >> /Font << /F1 5 0 R >>",
+         {{"/F1", 5}},
+         {{"/CS1", 7}}},
+        {"tab and comments between tokens", "/Font <<\t/F1\t5 0 R %x\n/F2%y\n6 0 R>>", {{"/F1", 5}, {"/F2", 6}}, {}},
         {"number outside the table", "/Font << /F1 5 0 R /F2 999 0 R /F3 6 0 R >>", {{"/F1", 5}, {"/F3", 6}}, {}},
         // A dictionary nested in an inline category is passed over whole,
         // so the fonts written after it are still read (cairo's layout).
@@ -415,5 +419,44 @@ TEST(PageDecoder, EmptyHexStringsBeforeTheFontsAreSkipped) {
     for (const char* page : cases) {
         Decoded d = Decode(OnePage(page, {{5, kFont}}));
         EXPECT_EQ(EntriesOf(d.page->FFonts), (Entries{{"/F1", 5}})) << page;
+    }
+}
+
+// Application data nested in a dictionary may hold keys of the same names
+// (Acrobat's fill-and-sign data, Preview's annotation extras, PieceInfo):
+// they belong to that dictionary, never to the object around it.
+TEST(PageDecoder, KeysOfNestedDictionariesBelongToThem) {
+    const std::vector<std::pair<int, std::string>> objects = {
+        {5, kFont}, {6, kFont}, {12, "<< /Font << /F1 5 0 R >> >>"}, {13, "<< /Font << /F9 6 0 R >> >>"}};
+    {
+        SCOPED_TRACE("page");
+        auto d = Decode(OnePage("/PieceInfo << /Private << /Resources 13 0 R >> >> /Resources 12 0 R", objects));
+        EXPECT_EQ(EntriesOf(d.page->FFonts), (Entries{{"/F1", 5}}));
+    }
+    {
+        SCOPED_TRACE("form");
+        auto withForm = objects;
+        withForm.emplace_back(20,
+                              "<< /ADBE_FillSign << /Subtype /page >> /Type /XObject /Subtype /Form /BBox [0 0 1 "
+                              "1] /Resources 13 0 R /Length 0 >>\nstream\n\nendstream");
+        auto d = Decode(OnePage("/Resources << /XObject << /Fm1 20 0 R >> >>", withForm));
+        ASSERT_EQ(d.page->ChildCount(), 1);
+        EXPECT_EQ(EntriesOf(d.page->GetChild(0).FResource->FFonts), (Entries{{"/F9", 6}}));
+    }
+    {
+        SCOPED_TRACE("annotation");
+        auto withAnnotation = objects;
+        withAnnotation.emplace_back(
+            20,
+            "<< /Type /Annot /Subtype /FreeText /AAPL:AKExtras << /AAPL:AKPDFAnnotationDictionary << /AP << "
+            "/N 11 0 R >> >> >> /AP << /N 10 0 R >> >>");
+        withAnnotation.emplace_back(10, Form("/Resources 12 0 R"));
+        withAnnotation.emplace_back(11, Form("/Resources 13 0 R"));
+        auto analyst = Open(OnePage("/Annots [20 0 R]", withAnnotation));
+        TPDFStreamDecoder decoder(analyst.get());
+        TPageResource& shown = decoder.DecodeAnnotations(3);
+        ASSERT_EQ(shown.ChildCount(), 1);
+        EXPECT_EQ(shown.GetChild(0).FObjectNumber, 10);
+        EXPECT_EQ(EntriesOf(shown.GetChild(0).FResource->FFonts), (Entries{{"/F1", 5}}));
     }
 }

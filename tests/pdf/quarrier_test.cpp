@@ -323,6 +323,12 @@ TEST(DecodeFont, NameTexts) {
         auto record = DecodeFontIn({{10, "<< /Subtype /Type1 /BaseFont " + c.baseFont + " >>"}});
         EXPECT_EQ(record->FBaseFont, c.expected) << c.name;
     }
+    // A descriptor's name given as a string is its text.
+    for (const std::string fontName : {"(Mincho)", "<4D696E63686F>", "(ABCDEF+Mincho)"}) {
+        auto record = DecodeFontIn({{10, "<< /Subtype /TrueType /BaseFont /Other /FontDescriptor 11 0 R >>"},
+                                    {11, "<< /Type /FontDescriptor /FontName " + fontName + " /Flags 4 >>"}});
+        EXPECT_EQ(record->FBaseFont, "Mincho") << fontName;
+    }
     EXPECT_EQ(RemoveSlashes(std::string("/a/b\0/c", 7)), "ab");
     EXPECT_EQ(DecodeNameEscapes(std::string("#41B\0#7F", 8)), "AB");
 }

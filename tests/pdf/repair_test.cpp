@@ -64,3 +64,25 @@ TEST(RebuiltTable, HostileNumbersSizeNothingAndNoCatalogKeepsTheMessage) {
     EXPECT_EQ(OpenError(noCatalog), kMsgXrefPosition);
     EXPECT_EQ(OpenError("%PDF-1.4\nstartxref\n9\n%%EOF\n"), kMsgXrefPosition);
 }
+
+// Strings and stream data may spell an object header (an embedded file, a
+// font program, a comment of the author): the scan takes none of them for
+// an object of the file, whether the stream's /Length can be trusted or
+// the data must be passed over up to "endstream".
+TEST(RebuiltTable, HeadersInsideStringsAndStreamDataAreNoObjects) {
+    const std::string fake = "9 0 obj << /Type /Font /Subtype /Type1 /BaseFont /FAKE-IN-DATA >> endobj";
+    pqtest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>")
+        .Obj(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Real >>")
+        .Obj(10, "<< /Title (" + fake + " (nested) \\) " + fake + ") >>")
+        .StreamObj(11, "", fake)
+        .StreamObj(12, "/Length 99 0 R", "\n" + fake + "\n")
+        .StreamObj(13, "/Length 3", "\n" + fake + "\n");
+    const std::string broken = BreakStartxref(b.Xref("/Root 1 0 R").Build());
+    const auto analyst = Open(broken);
+    ASSERT_TRUE(analyst->FRebuilt);
+    EXPECT_EQ(analyst->Offsets()[9], b.Offset(9));
+    EXPECT_EQ(analyst->Offsets()[13], b.Offset(13));
+}

@@ -23,7 +23,6 @@ TEST(ScanObject, EachRulePassesOverOrStopsWhereItSays) {
         {"strings skipped", {}, "/A (/B) /C endobj", "/A/C", 17},
         {"strings read", {.SkipStrings = false}, "/A (/B) /C endobj", "/A/B/C", 17},
         {"comments skipped", {}, "/A % /B\n/C endobj", "/A/C", 17},
-        {"comments read", {.SkipComments = false}, "/A % /B\n/C endobj", "/A/B/C", 17},
         {"stream data jumped over", {.SkipStreamData = true}, streamObject, "/Length/A/C", 54},
         {"stream data read as tokens", {}, streamObject, "/Length/A/B/C", 54},
         {"stop at stream", {.StopAtStream = true}, streamObject, "/Length/A", 27},

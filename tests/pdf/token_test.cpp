@@ -31,10 +31,15 @@ TEST(ReadToken, CutsBytesIntoTheThreeForms) {
         {"dictionary", "<< /Kids [1 0 R] >>\n", {"<", "<", "/Kids", "[", "1", "0", "R", "]", ">", ">"}},
         {"names back to back", "/Kids/Page\n", {"/Kids", "/Page"}},
         {"slash before blank", "/ x\n", {"/", "x"}},
-        {"version then comment", "1.4%comment\n", {"1.4", "%", "comment"}},
-        {"tab is regular", "obj\tfoo \n", {"obj\tfoo"}},
+        {"version then comment", "1.4%comment\n", {"1.4"}},
+        {"comment between values", "[3 0 R %note\n 6 0 R]%\n", {"[", "3", "0", "R", "6", "0", "R", "]"}},
+        {"comment ends at cr", "/A%x\r/B\n", {"/A", "/B"}},
+        {"each of the six blanks separates",
+         std::string("a\0b\tc\fd\re\nf g ", 14),
+         {"a", "b", "c", "d", "e", "f", "g"}},
+        {"tab before a reference", "/F1\t5 0 R\n", {"/F1", "5", "0", "R"}},
         {"delimiter ends word", "abc(d\n", {"abc", "(", "d"}},
-        {"nul and braces regular", std::string("a\0{}b ", 6), {std::string("a\0{}b", 5)}},
+        {"braces are delimiters", "a{b}c ", {"a", "{", "b", "}", "c"}},
         {"high bytes regular", "\x82\xA0/\x83\x41 ", {"\x82\xA0", "/\x83\x41"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.name;
@@ -65,14 +70,15 @@ TEST(SkipToLineEnd, StopsBetweenCrAndLf) {
     EXPECT_EQ(s.Position(), 4);
 }
 
-TEST(SkipLiteralString, EndsAtTheFirstUnescapedParenthesis) {
+TEST(SkipLiteralString, EndsAtItsOwnClosingParenthesis) {
     struct Case {
         const char* name;
         std::string text;
         int64_t end;
     } cases[] = {
         {"escaped paren", "a\\)b)X", 5},
-        {"balanced inner pair ends early", "a(b)c)X", 4},
+        {"balanced inner pair is part of the string", "a(b)c)X", 6},
+        {"escaped open paren is not a pair", "a\\(b)X", 5},
         {"backslash digit paren", "\\1)X", 3},
         {"octal three digits", "\\123)X", 5},
         {"octal digit then paren as second", "\\12)X", 4},
@@ -87,13 +93,13 @@ TEST(SkipLiteralString, EndsAtTheFirstUnescapedParenthesis) {
     }
 }
 
-TEST(SkipObjectHeader, StandsOnTheValueOrAfterTheComment) {
+TEST(SkipObjectHeader, StandsOnTheValuePastAnyComment) {
     TMemoryStream dict(std::string("12 0 obj\n<< /A 1 >>\nendobj\n"));
     SkipObjectHeader(dict);
     EXPECT_EQ(dict.Position(), 9);
     TMemoryStream comment(std::string("12 0 obj %c\r\n[1]\nendobj\n"));
     SkipObjectHeader(comment);
-    EXPECT_EQ(comment.Position(), 12);
+    EXPECT_EQ(comment.Position(), 13);
 }
 
 namespace {

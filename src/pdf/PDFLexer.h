@@ -1,0 +1,83 @@
+#pragma once
+// The one place that knows how PDF bytes fall into tokens: white space,
+// delimiters, comments, literal and hexadecimal strings, names, numbers and
+// keywords. Every reader that needs a token takes it from here.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "Stream.h"
+
+namespace pq {
+
+// The token as a signed 32-bit decimal integer, or def when it is not one.
+int32_t StrToIntDef(const std::string& text, int32_t def);
+// The same, 64-bit: offsets and lengths read from a file may pass 2 GiB.
+int64_t StrToInt64Def(const std::string& text, int64_t def);
+std::string IntToStr(int64_t value);
+
+// A token that can open a reference "n g R": it starts with "1" to "9" (a
+// token beginning with "0" never counts as one).
+inline bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
+
+// Restores a stream's position when a reader returns normally. On an
+// exception the position is left where the scan stopped, as callers expect.
+class TPositionKeeper {
+public:
+    explicit TPositionKeeper(TStream& stream) : FStream(stream), FPosition(stream.Position()) {}
+    void Restore() { FStream.SetPosition(FPosition); }
+
+private:
+    TStream& FStream;
+    int64_t FPosition;
+};
+
+// Character classes: the six white-space bytes NUL, TAB, LF, FF, CR and
+// space, the ten delimiters, and everything else.
+enum class TCharClass : uint8_t { Regular, White, Delimiter };
+constexpr std::array<TCharClass, 256> MakeCharClassTable() {
+    std::array<TCharClass, 256> table{};
+    for (uint8_t c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) table[c] = TCharClass::White;
+    for (uint8_t c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) table[c] = TCharClass::Delimiter;
+    return table;
+}
+inline constexpr std::array<TCharClass, 256> kCharClass = MakeCharClassTable();
+inline bool IsWhite(uint8_t c) { return kCharClass[c] == TCharClass::White; }
+inline bool IsDelimiter(uint8_t c) { return kCharClass[c] == TCharClass::Delimiter; }
+inline bool IsRegular(uint8_t c) { return kCharClass[c] == TCharClass::Regular; }
+
+// White space alone; a comment is left where it starts.
+void SkipWhiteSpace(TStream& stream);
+// White space and comments, up to the next token's first byte.
+void SkipBlanks(TStream& stream);
+// Past the next LF or CR (CR LF: the LF is left).
+void SkipToLineEnd(TStream& stream);
+
+// The next token, white space and comments before it passed over. A
+// delimiter other than "/" is a token of its own ("<<" is two tokens "<");
+// a name or a word runs up to white space or a delimiter, which stays
+// unread. Throws EReadError when the data ends before a token does.
+void ReadToken(TStream& stream, std::string& token);
+
+// After "(": passes over the rest of a literal string, nested pairs of
+// parentheses and escapes included. Stops at the end of the data.
+void SkipLiteralString(TStream& stream);
+// After "(": the string's bytes, escapes undone and each unescaped line end
+// made one LF. After "<" (not "<<"): a hexadecimal string's bytes. Both
+// throw EReadError when the data ends first; the hexadecimal one throws
+// Exception(kMsgObjectRead) on a byte that is no digit.
+std::string ReadLiteralStringBytes(TStream& stream);
+std::string ReadHexStringBytes(TStream& stream);
+
+// A name's text with each "#xx" made the byte it stands for; the slash, if
+// any, is kept. An escape that is not two hexadecimal digits stays as it is.
+std::string DecodeName(const std::string& token);
+
+// Passes over "n g obj", and a comment right after it.
+void SkipObjectHeader(TStream& stream);
+// The generation of the object whose "n g obj" header starts at the
+// stream's position (0 when it is not a number); the position is kept.
+int32_t PeekGeneration(TStream& stream);
+
+}  // namespace pq

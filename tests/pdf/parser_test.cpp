@@ -1,0 +1,148 @@
+// The object parser: what each kind of value becomes, which keys a
+// dictionary owns, and how bad bytes end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Exceptions.h"
+#include "PDFParser.h"
+#include "Stream.h"
+#include "Texts.h"
+
+using namespace pq;
+
+namespace {
+
+// A value written back in one line, so that a case reads as its answer.
+std::string Show(const TPDFObject& o) {
+    switch (o.Kind()) {
+        case TPDFKind::Null:
+            return "null";
+        case TPDFKind::Boolean:
+            return o.BooleanValue() ? "true" : "false";
+        case TPDFKind::Integer:
+            return std::to_string(o.IntegerValue());
+        case TPDFKind::Real:
+            return "real:" + o.Text();
+        case TPDFKind::String:
+            return "(" + o.Text() + ")";
+        case TPDFKind::Name:
+            return o.Text();
+        case TPDFKind::Reference:
+            return std::to_string(o.ObjectNumber()) + "R" + std::to_string(o.Generation());
+        case TPDFKind::Array: {
+            std::string out = "[";
+            for (const auto& item : o.Items()) out += (out.size() > 1 ? " " : "") + Show(item);
+            return out + "]";
+        }
+        case TPDFKind::Dictionary: {
+            std::string out = "{";
+            for (const auto& [key, value] : o.Entries()) out += (out.size() > 1 ? " " : "") + key + "=" + Show(value);
+            return out + "}";
+        }
+    }
+    return "?";
+}
+
+std::string Parse(const std::string& text) {
+    TMemoryStream s(text + "\n");
+    return Show(TPDFParser(s).ReadValue());
+}
+
+}  // namespace
+
+TEST(Parser, ReadsEveryKindOfValue) {
+    struct Case {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"null", "null"},
+        {"true", "true"},
+        {"-17", "-17"},
+        {"+4", "4"},
+        {"3000000000", "3000000000"},
+        {"-.5", "real:-.5"},
+        {"(a (b) \\) \\101)", "(a (b) ) A)"},
+        {"<41 42 4>", "(AB@)"},
+        {"<>", "()"},
+        {"/F#31", "/F#31"},
+        {"12 0 R", "12R0"},
+        {"[1 2 R 3 0 R]", "[1R2 3R0]"},
+        {"[1 2 3 0 R]", "[1 2 3R0]"},
+        {"[0 0 R 5 -1]", "[0R0 5 -1]"},
+        {"[1 R 1.2.3 nul -0-]", "[1 null null null null]"},
+        {"[3 0 R %note\n 6 0 R 7 0 R]", "[3R0 6R0 7R0]"},
+        {"<</A<</B 1>>/C[/D<</E(x)>>]>>", "{/A={/B=1} /C=[/D {/E=(x)}]}"},
+        {std::string("<< /A\t1\0/B\f 2 >>", 16), "{/A=1 /B=2}"},
+        {"<< /A 1 /Dangling >>", "{/A=1}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Parse(c.text), c.shown) << c.text;
+}
+
+TEST(Parser, KeysCountOnlyAtTheirOwnDictionarysTopLevel) {
+    TMemoryStream s(
+        std::string("<< /PieceInfo << /Private << /Resources 13 0 R >> >> /Resources 12 0 R "
+                    "/F#6fo 1 /Foo 2 >>\n"));
+    const TPDFObject page = TPDFParser(s).ReadValue();
+    EXPECT_EQ(Show(page.Get("/Resources")), "12R0");
+    EXPECT_TRUE(page.Get("/Private").IsNull());
+    // Escapes are undone for the lookup; a key written twice gives its last
+    // value, while the entries keep both as written.
+    EXPECT_EQ(Show(page.Get("/Foo")), "2");
+    EXPECT_EQ(page.Entries().size(), 4u);
+}
+
+TEST(Parser, BadBytesEndWithTheirError) {
+    struct Case {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"[1 2", kMsgReadError},
+        {"<< /A 1 ]", kMsgObjectRead},
+        {"<< 1 2 >>", kMsgObjectRead},
+        {"[5 -1 ) 1]", kMsgObjectRead},
+        {"<< /A 1 /B stream", kMsgObjectRead},
+        {"[1 endobj", kMsgObjectRead},
+        {"> ", kMsgObjectRead},
+        {"<4G>", kMsgObjectRead},
+        {std::string(kMaxParseDepth + 1, '[') + std::string(kMaxParseDepth + 1, ']'), kMsgNestingDepth},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream s(c.text + "\n");
+        try {
+            TPDFParser(s).ReadValue();
+            ADD_FAILURE() << c.text << ": no error";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.text.substr(0, 20);
+        }
+    }
+    std::string deepest = std::string(kMaxParseDepth, '[') + std::string(kMaxParseDepth, ']');
+    TMemoryStream s(deepest + "\n");
+    EXPECT_TRUE(TPDFParser(s).ReadValue().IsArray());
+}
+
+TEST(Parser, IndirectObjectsAndWhereTheirStreamDataStarts) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* shown;
+        int64_t dataStart;
+    } cases[] = {
+        {"plain value", "4 0 obj [1 2] endobj", "[1 2]", -1},
+        {"dictionary, no stream", "4 0 obj << /A 1 >> endobj", "{/A=1}", -1},
+        {"stream after LF", "4 0 obj << /Length 3 >> stream\nabc endstream", "{/Length=3}", 31},
+        {"stream after CR LF", "4 0 obj<</Length 3>>stream\r\nabc", "{/Length=3}", 28},
+        {"comment after obj", "4 0 obj %c\n<< /A (x) >>\nendobj", "{/A=(x)}", -1},
+        {"dictionary at the end", "4 0 obj << >>", "{}", -1},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream s(c.text);
+        const TIndirectObject o = TPDFParser(s).ReadIndirect();
+        EXPECT_EQ(o.Number, 4) << c.name;
+        EXPECT_EQ(Show(o.Value), c.shown) << c.name;
+        EXPECT_EQ(o.DataStart, c.dataStart) << c.name;
+    }
+    TMemoryStream notAnObject(std::string("4 0 R\n"));
+    EXPECT_THROW(TPDFParser(notAnObject).ReadIndirect(), Exception);
+}
