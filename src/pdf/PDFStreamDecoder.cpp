@@ -81,13 +81,11 @@ void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
 
 std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n) {
     if (!FAnalyst->HasOffset(n)) return std::nullopt;
-    // An object that does not parse is read as one without the keys asked
-    // for: the page or form lists what the rest of the file gives.
-    try {
-        TIndirectObject object = FAnalyst->ReadObject(n);
-        if (object.Value.IsDictionary()) return std::move(object.Value);
-    } catch (const Exception&) {
-    }
+    // An object that does not parse fails the page: what its keys would
+    // have given cannot be told, and a page listed without them would pass
+    // for a complete answer.
+    TIndirectObject object = FAnalyst->ReadObject(n);
+    if (object.Value.IsDictionary()) return std::move(object.Value);
     return std::nullopt;
 }
 
