@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -609,14 +610,16 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
 }
 
 pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst,
-                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, int32_t firstPage,
-                              int32_t lastPage, bool annotations, const std::function<bool()>& stop) {
+                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, pq::TListingScope scope,
+                              const std::function<bool()>& stop) {
+    scope.KeepRows = false;
+    scope.MaxRows = std::numeric_limits<int32_t>::max();
     context.Progress.Start(file);
     callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
         context.Progress.Page(pageIndex, pageCount);
         return stop && stop();
     };
-    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, firstPage, lastPage, annotations);
+    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, scope);
     context.Progress.Erase();
     return result;
 }

@@ -80,10 +80,12 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
                          TFileError& error);
 
 // The listing run of an opened file under the progress line; stop, asked
-// after each page, ends it early (an extraction that has its font).
+// after each page, ends it early (an extraction that has its font). The
+// commands hand each row on as it comes, so fonts keeps the records of the
+// font objects only and the run has no bound on rows but their count's.
 pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst,
-                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, int32_t firstPage = 1,
-                              int32_t lastPage = 0, bool annotations = false, const std::function<bool()>& stop = {});
+                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks,
+                              pq::TListingScope scope = {}, const std::function<bool()>& stop = {});
 
 // A failed run or extraction: the reader's message after the fixed text.
 TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity& identity);
