@@ -75,7 +75,9 @@ void WriteFileError(TJsonWriter& w, const TFileError& error);
 // Loads file into analyst. A file that cannot be opened is reported with
 // the damaged-file message and the reader's own; an encrypted one, when
 // refuseEncrypted, with the encrypted-file message. error receives what was
-// reported.
+// reported. Failed: nothing of the file is known, its version and pages
+// included; that is also an encrypted file that only the wider reading
+// opens, with a password it was not given (reported as refused, status 3).
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
                          TFileError& error);
 
