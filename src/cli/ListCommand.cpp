@@ -210,7 +210,7 @@ public:
     }
     const std::vector<const pq::TPDFFontResource*>& Records() const { return FRecords; }
 
-    // Every row in the order added, in blocks.
+    // Every row in the order added, as page and index into Records().
     template <typename F>
     void Replay(F&& each) {
         if (FFile && FSpilled > 0) {
@@ -222,11 +222,11 @@ public:
                 // document's.
                 if (std::fread(block.data(), sizeof(TEntry), n, FFile) != n)
                     throw std::runtime_error("cannot read back the temporary file of the table");
-                for (size_t i = 0; i < n; ++i) each(block[i].Page, FRecords[block[i].Record]);
+                for (size_t i = 0; i < n; ++i) each(block[i].Page, block[i].Record);
                 left -= n;
             }
         }
-        for (const TEntry& e : FBlock) each(e.Page, FRecords[e.Record]);
+        for (const TEntry& e : FBlock) each(e.Page, e.Record);
     }
 
 private:
@@ -306,13 +306,32 @@ public:
             buffer.append(static_cast<size_t>(widths[c]), '-');
         }
         buffer += '\n';
-        auto print = [&](const TRow& row) {
+        // A record's row is the same but for its page, so everything after
+        // the page column is made once per record and copied for each row.
+        std::vector<std::string> tails;
+        tails.reserve(FSpool.Records().size());
+        for (const pq::TPDFFontResource* record : FSpool.Records()) {
+            std::string& tail = tails.emplace_back();
+            const auto& cell = FCells.Make({record, 1, 0});
+            for (size_t c = 1; c < columns; ++c) {
+                tail += "  ";
+                AppendPrintable(tail, cell[c].Text);
+                if (c + 1 != columns) AppendSpaces(tail, widths[c] - cell[c].Width);
+            }
+            tail += '\n';
+        }
+        FSpool.Replay([&](int32_t page, uint32_t record) {
+            const TCell cell = FCells.PageCell(page);
+            AppendSpaces(buffer, widths[0] - cell.Width);
+            buffer += cell.Text;
+            buffer += tails[record];
+            FOut.MaybeFlush();
+        });
+        for (const TRow& row : FGroupRows) {
             const auto& cell = FCells.Make(row);
             line([&](size_t c) { return cell[c]; });
             FOut.MaybeFlush();
-        };
-        FSpool.Replay([&](int32_t page, const pq::TPDFFontResource* record) { print({record, page, 0}); });
-        for (const TRow& row : FGroupRows) print(row);
+        }
     }
 
 private:
@@ -338,22 +357,37 @@ public:
 
     void Row(const TRow& row) override {
         std::string& buffer = FOut.Buffer;
-        const auto& cell = FCells.Make(row);
-        for (size_t c = 0; c < FListing.Columns; ++c) {
-            if (FCsv) {
-                if (c) buffer += ',';
-                AppendCsvField(buffer, cell[c].Text);
-            } else {
-                if (c) buffer += '\t';
-                AppendPrintable(buffer, cell[c].Text);
-            }
+        if (!FListing.Groups.empty()) {
+            Fields(buffer, FCells.Make(row), 0);
+        } else {
+            // Everything after the page is the record's, made once.
+            const auto [tail, added] = FTails.try_emplace(row.Record);
+            if (added) Fields(tail->second, FCells.Make(row), 1);
+            Fields(buffer, {FCells.PageCell(row.Page)}, 0, 1);
+            buffer += tail->second;
         }
-        buffer += '\n';
         FOut.MaybeFlush();
     }
 
 private:
+    // Columns from .. to of a row, each with the separator before it but
+    // the first column's; the line ends after the last column.
+    void Fields(std::string& out, const std::array<TCell, 9>& cell, size_t from, size_t to = 9) {
+        const size_t columns = std::min(to, FListing.Columns);
+        for (size_t c = from; c < columns; ++c) {
+            if (FCsv) {
+                if (c) out += ',';
+                AppendCsvField(out, cell[c].Text);
+            } else {
+                if (c) out += '\t';
+                AppendPrintable(out, cell[c].Text);
+            }
+        }
+        if (columns == FListing.Columns) out += '\n';
+    }
+
     bool FCsv;
+    std::unordered_map<const pq::TPDFFontResource*, std::string> FTails;
 };
 
 class TJsonRowWriter : public TRowWriter {

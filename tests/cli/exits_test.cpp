@@ -36,9 +36,9 @@ TEST(CliExits, OutputThatCannotBeWrittenFailsEveryCommand) {
     const std::string file = dir.Write("two-pages.pdf", TwoPages());
     // Each command with the status it gives when its output is written.
     const std::pair<std::string, int> commands[] = {
-        {"list", pqcli::kExitOk},           {"list --format jsonl", pqcli::kExitOk},
-        {"info", pqcli::kExitOk},           {"list --unique --format csv", pqcli::kExitOk},
-        {"--help", pqcli::kExitOk},         {"check --format json", pqcli::kExitRuleBroken},
+        {"list", pqcli::kExitOk},   {"list --format jsonl", pqcli::kExitOk},
+        {"info", pqcli::kExitOk},   {"list --unique --format csv", pqcli::kExitOk},
+        {"--help", pqcli::kExitOk}, {"check --format json", pqcli::kExitRuleBroken},
     };
     for (const auto& [command, status] : commands) {
         for (const std::string redirection : {">/dev/full", ">&-"}) {
@@ -72,7 +72,7 @@ TEST(CliExits, APasswordFileThatCannotBeReadIsNeverTheEmptyPassword) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.passwordFile + " " + c.redirection);
         const Process p = RunProgram(dir, "list --password-file '" + c.passwordFile + "' '" + file + "'",
-                              c.redirection + " >/dev/null");
+                                     c.redirection + " >/dev/null");
         EXPECT_EQ(p.status, c.status) << p.err;
         if (!c.reason.empty()) {
             EXPECT_NE(p.err.find("cannot read the password file '" + c.passwordFile + "': " + c.reason),
