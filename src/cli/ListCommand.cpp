@@ -554,7 +554,13 @@ void ListFiles(TContext& context, const std::vector<std::string>& files, const T
             out.Flush();
             if (jsonLines) out.Buffer += '\n';
         } else if (listing.Listed) {
-            writer->End();
+            try {
+                writer->End();
+            } catch (const std::exception& e) {
+                // The table's rows could not be read back: the file's
+                // listing is lost, the others go on.
+                fileContext.Fail(listing.File, e.what());
+            }
             out.Buffer += CountLine(pq::kFmtDefinedFonts, listing.Defined);
             out.Buffer += CountLine(pq::kFmtActualFonts, listing.Actual);
         }
