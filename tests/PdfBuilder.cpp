@@ -85,7 +85,7 @@ PdfBuilder& PdfBuilder::Xref(const std::string& trailer) {
 }
 
 PdfBuilder& PdfBuilder::ObjStm(int num, const std::vector<std::pair<int, std::string>>& objects,
-                               const std::string& dict) {
+                               const std::string& dict, bool deflate) {
     std::string header, body;
     for (size_t i = 0; i < objects.size(); ++i) {
         header += std::to_string(objects[i].first) + " " + std::to_string(body.size()) + " ";
@@ -95,6 +95,7 @@ PdfBuilder& PdfBuilder::ObjStm(int num, const std::vector<std::pair<int, std::st
     header += "\n";
     std::string d = "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " + std::to_string(header.size());
     if (dict.find("/N ") != std::string::npos) d = "/Type /ObjStm /First " + std::to_string(header.size());
+    if (deflate) return StreamObj(num, d + " /Filter /FlateDecode " + dict, Deflate(header + body));
     return StreamObj(num, d + " " + dict, header + body);
 }
 

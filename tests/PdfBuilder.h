@@ -62,8 +62,10 @@ public:
     };
     // An object stream num holding the objects (number, body); they get
     // compressed entries in the next XrefStream or HybridXref section.
-    // dict is added to the stream's dictionary (/Extends, or a wrong /N).
-    PdfBuilder& ObjStm(int num, const std::vector<std::pair<int, std::string>>& objects, const std::string& dict = "");
+    // dict is added to the stream's dictionary (/Extends, or a wrong /N);
+    // deflate compresses the stream with /FlateDecode, as producers write it.
+    PdfBuilder& ObjStm(int num, const std::vector<std::pair<int, std::string>>& objects, const std::string& dict = "",
+                       bool deflate = false);
     // Writes the pending entries as cross-reference stream object num;
     // trailer holds the trailer keys (/Root, /Info...); /Size, /Prev added.
     PdfBuilder& XrefStream(int num, const std::string& trailer);

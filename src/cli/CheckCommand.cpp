@@ -84,7 +84,8 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
         if (added) uses.push_back({&record, objectNumber, {}});
         uses[it->second].Pages.Add(page);
     };
-    const pq::TListingResult result = RunListing(context, file, analyst, fonts, callbacks, 1, 0, annotations);
+    const pq::TListingResult result =
+        RunListing(context, file, analyst, fonts, callbacks, {.Annotations = annotations});
     TProgramFactsMemo programs;
     for (auto& use : uses) {
         const pq::TFontProgramFacts* facts = rules.NeedProgramFacts() ? programs.Get(analyst, *use.Record) : nullptr;

@@ -1,15 +1,17 @@
 #include "Cli.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <fstream>
-#include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -104,13 +106,16 @@ std::string FullUsage() {
 
 // The options every command that opens documents takes (a macro, so that
 // the usage texts stay single literals).
-#define PQ_READING_OPTIONS                                                         \
-    "  --strict                 read as the window does by default: refuse\n"      \
-    "                           PDF 1.5 and later, cross-reference streams and\n"  \
-    "                           encrypted files (these with exit status 3)\n"      \
-    "  --password-file <file>   the password of encrypted files, the first line\n" \
-    "                           of FILE ('-': standard input); tried after the\n"  \
-    "                           empty user password, as user then owner password\n"
+#define PQ_READING_OPTIONS                                                           \
+    "  --strict                 read as the window does by default: refuse\n"        \
+    "                           PDF 1.5 and later, cross-reference streams and\n"    \
+    "                           encrypted files (these with exit status 3)\n"        \
+    "  --password-file <file>   the password of encrypted files, the first line\n"   \
+    "                           of FILE ('-': standard input); tried after the\n"    \
+    "                           empty user password, as user then owner password;\n" \
+    "                           a line of more than 4096 bytes is refused, and\n"    \
+    "                           bytes past the 127th do not count (AES-256 cuts\n"   \
+    "                           them there, older encryptions after 32)\n"
 
 const char kInfoUsage[] =
     "Usage: pdfquarrier-cli info [OPTIONS] FILE|FOLDER...\n"
@@ -230,7 +235,8 @@ const char kExtractFontUsage[] =
     "compact font, .otf for OpenType, .ttf for TrueType, none otherwise;\n"
     "its path is printed. A save that fails leaves nothing behind; an\n"
     "existing file is replaced only with --force, and never when it is\n"
-    "read-only. A program that did not decode whole (cut, a bad checksum,\n"
+    "read-only; a device or a pipe given as -o is written into, never\n"
+    "replaced. A program that did not decode whole (cut, a bad checksum,\n"
     "beyond the size limit) is not saved: exit status 1.\n"
     "\n"
     "Options:\n"
@@ -342,24 +348,67 @@ void AddBatchOptions(TCommandLine& line, TBatchArgs& args) {
 // bound by the processors and the disk long before.
 constexpr int32_t kMaxJobs = 256;
 
+// The password file is read up to the end of its first line, and no
+// further than this: a password is at most 127 bytes (longer ones are cut
+// there, as AES-256 encryption cuts them) and older encryptions use 32, so
+// a line this long is no password, and a file without line ends (a device
+// that never ends) is not read to its end.
+constexpr size_t kMaxPasswordLine = 4096;
+
+// The first line of the file behind handle, without its line end; false
+// when it cannot be read or is longer than the bound.
+bool ReadPasswordLine(int handle, std::string& line, std::string& reason) {
+    line.clear();
+    char block[512];
+    for (;;) {
+        const ssize_t n = ::read(handle, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            pq::WipeString(line);
+            return false;
+        }
+        const auto got = static_cast<size_t>(n);
+        const char* end = static_cast<const char*>(std::memchr(block, '\n', got));
+        line.append(block, end ? static_cast<size_t>(end - block) : got);
+        std::fill(block, block + sizeof block, '\0');
+        // One byte more may be the carriage return of a line end.
+        if (line.size() > kMaxPasswordLine + 1) break;
+        if (end || n == 0) break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxPasswordLine) {
+        reason = "its first line is longer than " + std::to_string(kMaxPasswordLine) + " bytes";
+        pq::WipeString(line);
+        return false;
+    }
+    return true;
+}
+
 // The password file's first line, without the line end, is the password.
 // It never stands on the command line, where other users of the machine
-// could read it.
+// could read it. A file that cannot be read is an error like a missing one,
+// never the empty password.
 bool ReadDocumentOptions(const TDocumentArgs& args, TDocumentOptions& options, std::string& error) {
     options.Strict = args.Strict;
     if (args.PasswordGiven->count() == 0) return true;
-    std::string text;
+    std::string text, reason;
+    bool read = false;
     if (args.PasswordFile == "-") {
-        std::getline(std::cin, text);
+        read = ReadPasswordLine(STDIN_FILENO, text, reason);
     } else {
-        std::ifstream in(args.PasswordFile, std::ios::binary);
-        if (!in) {
-            error = "cannot read the password file '" + args.PasswordFile + "'";
-            return false;
+        const int handle = ::open(args.PasswordFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0) {
+            reason = std::strerror(errno);
+        } else {
+            read = ReadPasswordLine(handle, text, reason);
+            ::close(handle);
         }
-        std::getline(in, text);
     }
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (!read) {
+        error = "cannot read the password file '" + args.PasswordFile + "': " + reason;
+        return false;
+    }
     pq::WipeString(options.Password);
     options.Password = text;
     pq::WipeString(text);
@@ -626,10 +675,11 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
             analyst.LoadFromFile(file);
         } catch (const std::exception&) {
             // Only the wider reading opens this file (PDF 1.5 and later):
-            // its facts stay unknown, and the encryption is the reason.
+            // its facts stay unknown, as those of a file that failed, and
+            // the encryption is the reason.
             error = refusal;
             context.RefuseEncrypted(file, error.Message);
-            return TOpenResult::Encrypted;
+            return TOpenResult::Failed;
         }
     }
     if (needsPassword) {
@@ -646,14 +696,18 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
 }
 
 pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst,
-                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, int32_t firstPage,
-                              int32_t lastPage, bool annotations, const std::function<bool()>& stop) {
+                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, pq::TListingScope scope,
+                              const std::function<bool()>& stop) {
+    scope.KeepRows = false;
+    scope.MaxRows = std::numeric_limits<int32_t>::max();
     context.Progress.Start(file);
     callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
         context.Progress.Page(pageIndex, pageCount);
-        return stop && stop();
+        // Output that can no longer be written makes the rest of the run
+        // pointless; the failure is reported when the command ends.
+        return (stop && stop()) || !context.Out;
     };
-    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, firstPage, lastPage, annotations);
+    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, scope);
     context.Progress.Erase();
     return result;
 }
@@ -668,7 +722,10 @@ bool ParseNumber(const std::string& text, int32_t& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliSettings& settings) {
+namespace {
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const TCliSettings& settings) {
     if (args.empty()) {
         err << kUsage;
         return kExitUsage;
@@ -693,7 +750,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             out << FullUsage();
             return kExitOk;
         }
-        if (rest.size() == 1 && rest[0] != "help") return RunCli({rest[0], "--help"}, out, err, settings);
+        if (rest.size() == 1 && rest[0] != "help") return RunCommand({rest[0], "--help"}, out, err, settings);
         return UsageError(err, "", "help takes one command name");
     }
     if (command == "info") return InfoCommand(context, rest);
@@ -702,6 +759,23 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "extract-font") return ExtractCommand(context, command, rest, TExtractKind::FontProgram);
     if (command == "extract-cmap") return ExtractCommand(context, command, rest, TExtractKind::CMapText);
     return UsageError(err, "", "unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliSettings& settings) {
+    const int status = RunCommand(args, out, err, settings);
+    errno = 0;
+    out.flush();
+    // Output that did not reach its reader (a full disk, a closed standard
+    // output) is a failure, whatever the files gave.
+    if (!out) {
+        const int error = errno;
+        err << kProgram << ": cannot write the output" << (error ? std::string(": ") + std::strerror(error) : "")
+            << '\n';
+        return kExitFailed;
+    }
+    return status;
 }
 
 }  // namespace pqcli

@@ -78,15 +78,19 @@ void WriteFileError(TJsonWriter& w, const TFileError& error);
 // Loads file into analyst. A file that cannot be opened is reported with
 // the damaged-file message and the reader's own; an encrypted one, when
 // refuseEncrypted, with the encrypted-file message. error receives what was
-// reported.
+// reported. Failed: nothing of the file is known, its version and pages
+// included; that is also an encrypted file that only the wider reading
+// opens, with a password it was not given (reported as refused, status 3).
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
                          TFileError& error);
 
 // The listing run of an opened file under the progress line; stop, asked
-// after each page, ends it early (an extraction that has its font).
+// after each page, ends it early (an extraction that has its font). The
+// commands hand each row on as it comes, so fonts keeps the records of the
+// font objects only and the run has no bound on rows but their count's.
 pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst,
-                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, int32_t firstPage = 1,
-                              int32_t lastPage = 0, bool annotations = false, const std::function<bool()>& stop = {});
+                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks,
+                              pq::TListingScope scope = {}, const std::function<bool()>& stop = {});
 
 // The facts of the embedded programs of one opened document, each program
 // read once however many fonts share it. Null for a font that has none to

@@ -70,7 +70,7 @@ public:
             if ((objectNumber < 0 || number == objectNumber) && seen.insert(number).second)
                 found.push_back({number, &record});
         };
-        const pq::TListingResult result = RunListing(FContext, file, analyst, fonts, callbacks, 1, 0, false,
+        const pq::TListingResult result = RunListing(FContext, file, analyst, fonts, callbacks, {},
                                                      [&] { return objectNumber >= 0 && !found.empty(); });
         // A run that fails after the font asked for was found has done its
         // part; with --all, the fonts of the pages before the error are saved.

@@ -1,16 +1,22 @@
-// The list command: the rows of the listing run in four formats.
+// The list command: the rows of the listing run in five formats.
 //
-// The rows of a file are formatted after its run, from the records the run
-// keeps anyway, so the aligned table can measure its columns first. Per row
-// the work is a few appends: texts that are ASCII (most font names) pass
-// unconverted, the others are converted once per distinct text, and the
-// output goes out in large blocks.
+// Rows are handed on page by page as the run makes them, so memory follows
+// the fonts of a file, not its rows. The aligned table alone needs every
+// row before its first line: it keeps them as page and record, eight bytes
+// a row, in a temporary file, and formats them once the widths are known.
+// Per row the work is a few appends: texts that are ASCII (most font names)
+// pass unconverted, the others are converted once per distinct text, and
+// the output goes out in large blocks.
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Batch.h"
 #include "Commands.h"
@@ -65,8 +71,8 @@ struct TFileListing {
     int32_t Pages = 0;
     TFileError Error;
     pq::TPDFFontResourceList Fonts;
-    std::vector<TRow> Rows;
     std::vector<pq::TPageRanges> Groups;
+    std::vector<TRow> GroupRows;  // --unique: one row per group, in order
     int32_t Defined = 0;
     int32_t Actual = 0;
     // The cells shown, in order: the eight of every listing, then the
@@ -92,13 +98,7 @@ public:
         const pq::TPDFFontResource& r = *row.Record;
         // Page 0: the form's default resources, which belong to no page.
         if (row.Page > 0 || FListing.Groups.empty()) {
-            // "%4d", as the page column of the list shows it.
-            char digits[12];
-            const auto n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, row.Page).ptr - digits);
-            const size_t pad = n < 4 ? 4 - n : 0;
-            std::fill(FPage, FPage + pad, ' ');
-            std::copy(digits, digits + n, FPage + pad);
-            FCells[0] = {std::string_view(FPage, pad + n), static_cast<int32_t>(pad + n)};
+            FCells[0] = PageCell(row.Page);
         } else {
             const std::string& pages = FListing.Groups[row.Group].Text();
             FCells[0] = {pages, static_cast<int32_t>(pages.size())};
@@ -116,6 +116,16 @@ public:
         FCells[kAnnotationCell] = r.FAnnotation ? FYes : TCell{};
         if (FListing.Details) MakeDetails(row);
         return FCells;
+    }
+
+    // "%4d", as the page column of the list shows it.
+    TCell PageCell(int32_t page) {
+        char digits[12];
+        const auto n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, page).ptr - digits);
+        const size_t pad = n < 4 ? 4 - n : 0;
+        std::fill(FPage, FPage + pad, ' ');
+        std::copy(digits, digits + n, FPage + pad);
+        return {std::string_view(FPage, pad + n), static_cast<int32_t>(pad + n)};
     }
 
 private:
@@ -158,69 +168,264 @@ void AppendSpaces(std::string& out, int32_t count) {
     if (count > 0) out.append(static_cast<size_t>(count), ' ');
 }
 
-void WriteTable(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer) {
-    TRowCells cells(memo, listing);
-    const std::vector<size_t>& shown = listing.Shown;
-    const size_t columns = shown.size();
-    std::array<int32_t, kCellCount> widths;
-    for (size_t c = 0; c < columns; ++c) widths[c] = DisplayWidth(kTitles[shown[c]]);
-    for (const TRow& row : listing.Rows) {
-        const auto& cell = cells.Make(row);
-        for (size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], cell[shown[c]].Width);
-    }
-    auto line = [&](auto&& cellAt) {
-        for (size_t c = 0; c < columns; ++c) {
-            const TCell cell = cellAt(shown[c]);
-            if (c) buffer += "  ";
-            const int32_t pad = widths[c] - cell.Width;
-            // Page numbers are right-aligned (page ranges are not); the last
-            // column gets no trailing blanks.
-            const bool right = c == 0 && listing.Groups.empty();
-            if (right) AppendSpaces(buffer, pad);
-            AppendPrintable(buffer, cell.Text);
-            if (!right && c + 1 != columns) AppendSpaces(buffer, pad);
-        }
-        buffer += '\n';
-    };
-    line([&](size_t c) { return TCell{kTitles[c], DisplayWidth(kTitles[c])}; });
-    for (size_t c = 0; c < columns; ++c) {
-        if (c) buffer += "  ";
-        buffer.append(static_cast<size_t>(widths[c]), '-');
-    }
-    buffer += '\n';
-    for (const TRow& row : listing.Rows) {
-        const auto& cell = cells.Make(row);
-        line([&](size_t c) { return cell[c]; });
-        if (buffer.size() >= kBlock) context.Write(buffer);
-    }
-}
+// Where a file's output collects on its way to the context, in blocks.
+// JSON Lines is the JSON of the other format made into one line as it goes.
+class TOutput {
+public:
+    TOutput(TContext& context, bool oneLine) : FContext(context), FOneLine(oneLine) {}
+    TOutput(const TOutput&) = delete;
 
-void WriteSeparated(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer, bool csv) {
-    TRowCells cells(memo, listing);
-    const std::vector<size_t>& shown = listing.Shown;
-    const size_t columns = shown.size();
-    if (csv) {
-        for (size_t c = 0; c < columns; ++c) {
-            if (c) buffer += ',';
-            AppendCsvField(buffer, kTitles[shown[c]]);
-        }
-        buffer += '\n';
+    std::string Buffer;
+
+    void MaybeFlush() {
+        if (Buffer.size() >= kBlock) Flush();
     }
-    for (const TRow& row : listing.Rows) {
-        const auto& cell = cells.Make(row);
-        for (size_t c = 0; c < columns; ++c) {
-            if (csv) {
-                if (c) buffer += ',';
-                AppendCsvField(buffer, cell[shown[c]].Text);
-            } else {
-                if (c) buffer += '\t';
-                AppendPrintable(buffer, cell[shown[c]].Text);
+    void Flush() {
+        if (!FOneLine) {
+            FContext.Write(Buffer);
+            return;
+        }
+        // As OneLineJson does, across the blocks: the blanks that start the
+        // text or follow a line break are layout, and so is the break.
+        std::string line;
+        line.reserve(Buffer.size());
+        for (const char c : Buffer) {
+            if (FSkipping && c == ' ') continue;
+            FSkipping = c == '\n';
+            if (!FSkipping) line += c;
+        }
+        Buffer.clear();
+        FContext.Write(line);
+    }
+
+private:
+    TContext& FContext;
+    bool FOneLine;
+    bool FSkipping = true;
+};
+
+// What a format does with a file's rows: the part before them once the file
+// is open, each row as the run lists it, the part after the run.
+class TRowWriter {
+public:
+    TRowWriter(TOutput& out, TFileListing& listing) : FOut(out), FListing(listing), FCells(FMemo, listing) {}
+    virtual ~TRowWriter() = default;
+    virtual void Begin() {}
+    virtual void Row(const TRow& row) = 0;
+    virtual void End() {}
+
+protected:
+    TOutput& FOut;
+    TFileListing& FListing;
+    TUtf8Memo FMemo;
+    TRowCells FCells;
+};
+
+// The rows of the table kept until its widths are known: page and record
+// index, in blocks written to a temporary file, or held in memory when no
+// temporary file can be made.
+class TRowSpool {
+public:
+    TRowSpool() = default;
+    TRowSpool(const TRowSpool&) = delete;
+    ~TRowSpool() {
+        if (FFile) std::fclose(FFile);
+    }
+
+    // Each record once: the run hands on the same few records again and
+    // again.
+    void Add(int32_t page, const pq::TPDFFontResource* record) {
+        const auto [it, added] = FIndex.try_emplace(record, static_cast<uint32_t>(FRecords.size()));
+        if (added) FRecords.push_back(record);
+        FBlock.push_back({page, it->second});
+        if (FBlock.size() >= kSpoolBlock) Spill();
+    }
+    const std::vector<const pq::TPDFFontResource*>& Records() const { return FRecords; }
+
+    // Every row in the order added, as page and index into Records().
+    template <typename F>
+    void Replay(F&& each) {
+        if (FFile && FSpilled > 0) {
+            std::rewind(FFile);
+            std::vector<TEntry> block(kSpoolBlock);
+            for (size_t left = FSpilled; left > 0;) {
+                const size_t n = std::min(left, kSpoolBlock);
+                // A short read is the temporary file's fault, not the
+                // document's.
+                if (std::fread(block.data(), sizeof(TEntry), n, FFile) != n)
+                    throw std::runtime_error("cannot read back the temporary file of the table");
+                for (size_t i = 0; i < n; ++i) each(block[i].Page, block[i].Record);
+                left -= n;
             }
         }
-        buffer += '\n';
-        if (buffer.size() >= kBlock) context.Write(buffer);
+        for (const TEntry& e : FBlock) each(e.Page, e.Record);
     }
-}
+
+private:
+    struct TEntry {
+        int32_t Page;
+        uint32_t Record;
+    };
+    // Rows held before a block goes to the file: half a megabyte.
+    static constexpr size_t kSpoolBlock = size_t{1} << 16;
+
+    void Spill() {
+        if (!FFile && !FTried) {
+            FTried = true;
+            FFile = std::tmpfile();
+        }
+        if (!FFile) return;  // no temporary file: the rows stay in memory
+        if (std::fwrite(FBlock.data(), sizeof(TEntry), FBlock.size(), FFile) != FBlock.size())
+            throw std::runtime_error("cannot write the temporary file of the table");
+        FSpilled += FBlock.size();
+        FBlock.clear();
+    }
+
+    std::unordered_map<const pq::TPDFFontResource*, uint32_t> FIndex;
+    std::vector<const pq::TPDFFontResource*> FRecords;
+    std::vector<TEntry> FBlock;
+    std::FILE* FFile = nullptr;
+    bool FTried = false;
+    size_t FSpilled = 0;
+};
+
+class TTableWriter : public TRowWriter {
+public:
+    using TRowWriter::TRowWriter;
+
+    void Row(const TRow& row) override {
+        if (FListing.Groups.empty()) {
+            FSpool.Add(row.Page, row.Record);
+            FFacts.try_emplace(row.Record, row.Facts);
+            FMaxPage = std::max(FMaxPage, row.Page);
+            FAnyRow = true;
+        } else {
+            FGroupRows.push_back(row);
+        }
+    }
+
+    void End() override {
+        const std::vector<size_t>& shown = FListing.Shown;
+        const size_t columns = shown.size();
+        std::array<int32_t, kCellCount> widths;
+        for (size_t c = 0; c < columns; ++c) widths[c] = DisplayWidth(kTitles[shown[c]]);
+        // The page column holds the widest page number; the other cells
+        // follow from the record alone.
+        if (FAnyRow) widths[0] = std::max(widths[0], FCells.PageCell(FMaxPage).Width);
+        auto measure = [&](const TRow& row) {
+            const auto& cell = FCells.Make(row);
+            for (size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], cell[shown[c]].Width);
+        };
+        for (const pq::TPDFFontResource* record : FSpool.Records()) measure({record, FMaxPage, 0, FFacts[record]});
+        for (const TRow& row : FGroupRows) measure(row);
+
+        std::string& buffer = FOut.Buffer;
+        auto line = [&](auto&& cellAt) {
+            for (size_t c = 0; c < columns; ++c) {
+                const TCell cell = cellAt(shown[c]);
+                if (c) buffer += "  ";
+                const int32_t pad = widths[c] - cell.Width;
+                // Page numbers are right-aligned (page ranges are not); the
+                // last column gets no trailing blanks.
+                const bool right = c == 0 && FListing.Groups.empty();
+                if (right) AppendSpaces(buffer, pad);
+                AppendPrintable(buffer, cell.Text);
+                if (!right && c + 1 != columns) AppendSpaces(buffer, pad);
+            }
+            buffer += '\n';
+        };
+        line([&](size_t c) { return TCell{kTitles[c], DisplayWidth(kTitles[c])}; });
+        for (size_t c = 0; c < columns; ++c) {
+            if (c) buffer += "  ";
+            buffer.append(static_cast<size_t>(widths[c]), '-');
+        }
+        buffer += '\n';
+        // A record's row is the same but for its page, so everything after
+        // the page column is made once per record and copied for each row.
+        std::vector<std::string> tails;
+        tails.reserve(FSpool.Records().size());
+        for (const pq::TPDFFontResource* record : FSpool.Records()) {
+            std::string& tail = tails.emplace_back();
+            const auto& cell = FCells.Make({record, 1, 0, FFacts[record]});
+            for (size_t c = 1; c < columns; ++c) {
+                tail += "  ";
+                AppendPrintable(tail, cell[shown[c]].Text);
+                if (c + 1 != columns) AppendSpaces(tail, widths[c] - cell[shown[c]].Width);
+            }
+            tail += '\n';
+        }
+        FSpool.Replay([&](int32_t page, uint32_t record) {
+            const TCell cell = FCells.PageCell(page);
+            AppendSpaces(buffer, widths[0] - cell.Width);
+            buffer += cell.Text;
+            buffer += tails[record];
+            FOut.MaybeFlush();
+        });
+        for (const TRow& row : FGroupRows) {
+            const auto& cell = FCells.Make(row);
+            line([&](size_t c) { return cell[c]; });
+            FOut.MaybeFlush();
+        }
+    }
+
+private:
+    TRowSpool FSpool;
+    // With --details, each spooled record's program facts.
+    std::unordered_map<const pq::TPDFFontResource*, const pq::TFontProgramFacts*> FFacts;
+    std::vector<TRow> FGroupRows;
+    int32_t FMaxPage = 0;
+    bool FAnyRow = false;
+};
+
+class TSeparatedWriter : public TRowWriter {
+public:
+    TSeparatedWriter(TOutput& out, TFileListing& listing, bool csv) : TRowWriter(out, listing), FCsv(csv) {}
+
+    void Begin() override {
+        if (!FCsv) return;
+        std::string& buffer = FOut.Buffer;
+        for (size_t c = 0; c < FListing.Shown.size(); ++c) {
+            if (c) buffer += ',';
+            AppendCsvField(buffer, kTitles[FListing.Shown[c]]);
+        }
+        buffer += '\n';
+    }
+
+    void Row(const TRow& row) override {
+        std::string& buffer = FOut.Buffer;
+        if (!FListing.Groups.empty()) {
+            Fields(buffer, FCells.Make(row), 0);
+        } else {
+            // Everything after the page is the record's, made once.
+            const auto [tail, added] = FTails.try_emplace(row.Record);
+            if (added) Fields(tail->second, FCells.Make(row), 1);
+            Fields(buffer, {FCells.PageCell(row.Page)}, 0, 1);
+            buffer += tail->second;
+        }
+        FOut.MaybeFlush();
+    }
+
+private:
+    // Columns from .. to of a row, each with the separator before it but
+    // the first column's; the line ends after the last column.
+    void Fields(std::string& out, const std::array<TCell, kCellCount>& cell, size_t from, size_t to = kCellCount) {
+        const std::vector<size_t>& shown = FListing.Shown;
+        const size_t columns = std::min(to, shown.size());
+        for (size_t c = from; c < columns; ++c) {
+            if (FCsv) {
+                if (c) out += ',';
+                AppendCsvField(out, cell[shown[c]].Text);
+            } else {
+                if (c) out += '\t';
+                AppendPrintable(out, cell[shown[c]].Text);
+            }
+        }
+        if (columns == shown.size()) out += '\n';
+    }
+
+    bool FCsv;
+    std::unordered_map<const pq::TPDFFontResource*, std::string> FTails;
+};
 
 // The program's facts as keys that are always there under --details: null
 // where a font has no program to read, or could not be analysed.
@@ -249,28 +454,32 @@ void WriteDetails(TJsonWriter& w, const TRow& row) {
         w.Null();
 }
 
-// stream: hand on full blocks as they fill; off when the whole text is
-// needed, to be made into one line.
-void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::string& buffer, bool stream) {
-    using TLayout = TJsonWriter::TLayout;
-    buffer += "  ";
-    TJsonWriter w(buffer, 1);
-    w.BeginObject(TLayout::Block);
-    w.Key("file").String(ValidUtf8(listing.File));
-    w.Key("version");
-    if (listing.Opened)
-        w.String(ToUtf8(listing.Version));
-    else
-        w.Null();
-    w.Key("pages").NumberOrNull(listing.Opened, listing.Pages);
-    w.Key("rows").BeginArray(TLayout::Block);
-    TRowCells cells(memo, listing);
-    const bool unique = !listing.Groups.empty();
-    for (const TRow& row : listing.Rows) {
+class TJsonRowWriter : public TRowWriter {
+public:
+    TJsonRowWriter(TOutput& out, TFileListing& listing) : TRowWriter(out, listing), FWriter(out.Buffer, 1) {}
+
+    // Also for a file that did not open: the object has no rows then.
+    void Begin() override {
+        using TLayout = TJsonWriter::TLayout;
+        FOut.Buffer += "  ";
+        TJsonWriter& w = FWriter;
+        w.BeginObject(TLayout::Block);
+        w.Key("file").String(ValidUtf8(FListing.File));
+        w.Key("version");
+        if (FListing.Opened)
+            w.String(ToUtf8(FListing.Version));
+        else
+            w.Null();
+        w.Key("pages").NumberOrNull(FListing.Opened, FListing.Pages);
+        w.Key("rows").BeginArray(TLayout::Block);
+    }
+
+    void Row(const TRow& row) override {
+        TJsonWriter& w = FWriter;
         const pq::TPDFFontResource& r = *row.Record;
-        const auto& cell = cells.Make(row);
-        w.BeginObject(TLayout::Inline);
-        if (unique)
+        const auto& cell = FCells.Make(row);
+        w.BeginObject(TJsonWriter::TLayout::Inline);
+        if (!FListing.Groups.empty())
             w.Key("pages").String(cell[0].Text);
         else
             w.Key("page").Number(row.Page);
@@ -281,35 +490,49 @@ void WriteJson(TContext& context, TFileListing& listing, TUtf8Memo& memo, std::s
         w.Key("cmap").Bool(r.HasCMap());
         w.Key("object").Number(r.FObjectNumber);
         w.Key("resource").String(cell[7].Text);
-        if (listing.Annotations) w.Key("annotation").Bool(r.FAnnotation);
+        if (FListing.Annotations) w.Key("annotation").Bool(r.FAnnotation);
         w.Key("error").Bool(r.FError);
-        if (listing.Details) WriteDetails(w, row);
+        if (FListing.Details) WriteDetails(w, row);
         w.EndObject();
-        if (stream && buffer.size() >= kBlock) context.Write(buffer);
+        FOut.MaybeFlush();
     }
-    w.EndArray();
-    w.Key("defined").Number(listing.Defined);
-    w.Key("actual").Number(listing.Actual);
-    w.Key("error");
-    WriteFileError(w, listing.Error);
-    w.EndObject();
-}
 
-// Opens and lists one file; failures are reported on the way.
-void RunOne(TContext& context, TFileListing& listing, const TListOptions& options) {
+    void End() override {
+        TJsonWriter& w = FWriter;
+        w.EndArray();
+        w.Key("defined").Number(FListing.Defined);
+        w.Key("actual").Number(FListing.Actual);
+        w.Key("error");
+        WriteFileError(w, FListing.Error);
+        w.EndObject();
+    }
+
+private:
+    TJsonWriter FWriter;
+};
+
+// Opens and lists one file, its rows handed to the writer as they come;
+// failures are reported on the way. Begin runs for every file in JSON, for
+// the text formats only for a file that is listed.
+void ListOne(TContext& context, TFileListing& listing, const TListOptions& options, TRowWriter& writer, bool json) {
     pq::TPDFAnalyst analyst;
     const TOpenResult open = OpenDocument(context, listing.File, analyst, true, listing.Error);
-    if (open == TOpenResult::Failed) return;
-    listing.Opened = true;
+    if (open != TOpenResult::Failed) {
+        listing.Opened = true;
+        listing.Version = analyst.FVersion;
+        listing.Pages = analyst.FPageCount;
+    }
+    if (open != TOpenResult::Opened) {
+        if (json) writer.Begin();
+        return;
+    }
     // A repaired file lists like a sound one; the note keeps anyone from
     // taking it for one.
     if (analyst.FRebuilt) {
         context.Progress.Erase();
         context.Err << listing.File << ": rebuilt cross-reference\n";
     }
-    listing.Version = analyst.FVersion;
-    listing.Pages = analyst.FPageCount;
-    if (open == TOpenResult::Encrypted) return;
+    writer.Begin();
 
     // --unique: one group per object number the pages name, in the order
     // first met. The number comes from the page, not from the record: the
@@ -317,28 +540,30 @@ void RunOne(TContext& context, TFileListing& listing, const TListOptions& option
     std::unordered_map<int32_t, size_t> groupOf;
     pq::TListingCallbacks callbacks;
     callbacks.OnReference = [&](int32_t page, int32_t objectNumber, const pq::TPDFFontResource& record) {
+        // With --details a program is read when its font is first met, once
+        // for all its rows; a plain listing never reads one.
+        auto facts = [&] { return options.Details ? listing.Programs.Get(analyst, record) : nullptr; };
         if (!options.Unique) {
-            listing.Rows.push_back({&record, page, 0});
+            writer.Row({&record, page, 0, facts()});
             return;
         }
         const auto [it, added] = groupOf.try_emplace(objectNumber, listing.Groups.size());
         if (added) {
             listing.Groups.emplace_back();
-            listing.Rows.push_back({&record, 0, it->second});
+            listing.GroupRows.push_back({&record, 0, it->second, facts()});
         }
         listing.Groups[it->second].Add(page);
     };
-    const pq::TListingResult result = RunListing(context, listing.File, analyst, listing.Fonts, callbacks,
-                                                 options.FirstPage, options.LastPage, options.Annotations);
+    pq::TListingScope scope;
+    scope.FirstPage = options.FirstPage;
+    scope.LastPage = options.LastPage;
+    scope.Annotations = options.Annotations;
+    const pq::TListingResult result = RunListing(context, listing.File, analyst, listing.Fonts, callbacks, scope);
     listing.Listed = true;
-    if (options.Details) {
-        // After the run, so that a plain listing never reads a program and
-        // each program is read once for all the rows of its font.
-        for (TRow& row : listing.Rows) row.Facts = listing.Programs.Get(analyst, *row.Record);
-        listing.Programs.Release();
-    }
+    listing.Programs.Release();
     listing.Defined = result.Rows;
     listing.Actual = result.Fonts;
+    for (const TRow& row : listing.GroupRows) writer.Row(row);
     if (result.Failed) {
         // The rows listed before the error stay, and the counts describe them.
         listing.Error = WorkError(result.Error, result.ErrorIdentity);
@@ -364,10 +589,10 @@ std::string OneLineJson(const std::string& json) {
 
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options) {
     const bool json = options.Format == TListFormat::Json;
+    const bool jsonLines = options.Format == TListFormat::JsonLines;
     if (json) context.Out << "[\n";
     RunBatch(context, files.size(), options.Jobs, [&](TContext& fileContext, size_t i) {
-        std::string buffer;
-        TUtf8Memo memo;
+        TOutput out(fileContext, jsonLines);
         TFileListing listing;
         listing.File = files[i];
         if (options.Annotations) {
@@ -378,30 +603,44 @@ void ListFiles(TContext& context, const std::vector<std::string>& files, const T
             listing.Details = true;
             for (size_t c = kFirstDetailCell; c < kCellCount; ++c) listing.Shown.push_back(c);
         }
-        RunOne(fileContext, listing, options);
-        if (json) {
-            if (i) buffer += ",\n";
-            WriteJson(fileContext, listing, memo, buffer, true);
-        } else if (options.Format == TListFormat::JsonLines) {
-            WriteJson(fileContext, listing, memo, buffer, false);
-            buffer = OneLineJson(buffer) + '\n';
-        } else {
-            if (files.size() > 1) {
-                if (i) buffer += '\n';
-                buffer += "file: ";
-                AppendPrintable(buffer, listing.File);
-                buffer += '\n';
-            }
-            if (listing.Listed) {
-                if (options.Format == TListFormat::Table)
-                    WriteTable(fileContext, listing, memo, buffer);
-                else
-                    WriteSeparated(fileContext, listing, memo, buffer, options.Format == TListFormat::Csv);
-                buffer += CountLine(pq::kFmtDefinedFonts, listing.Defined);
-                buffer += CountLine(pq::kFmtActualFonts, listing.Actual);
-            }
+        std::unique_ptr<TRowWriter> writer;
+        switch (options.Format) {
+            case TListFormat::Table:
+                writer = std::make_unique<TTableWriter>(out, listing);
+                break;
+            case TListFormat::Tsv:
+            case TListFormat::Csv:
+                writer = std::make_unique<TSeparatedWriter>(out, listing, options.Format == TListFormat::Csv);
+                break;
+            case TListFormat::Json:
+            case TListFormat::JsonLines:
+                writer = std::make_unique<TJsonRowWriter>(out, listing);
+                break;
         }
-        fileContext.Write(buffer);
+        if (json && i) out.Buffer += ",\n";
+        if (!json && !jsonLines && files.size() > 1) {
+            if (i) out.Buffer += '\n';
+            out.Buffer += "file: ";
+            AppendPrintable(out.Buffer, listing.File);
+            out.Buffer += '\n';
+        }
+        ListOne(fileContext, listing, options, *writer, json || jsonLines);
+        if (json || jsonLines) {
+            writer->End();
+            out.Flush();
+            if (jsonLines) out.Buffer += '\n';
+        } else if (listing.Listed) {
+            try {
+                writer->End();
+            } catch (const std::exception& e) {
+                // The table's rows could not be read back: the file's
+                // listing is lost, the others go on.
+                fileContext.Fail(listing.File, e.what());
+            }
+            out.Buffer += CountLine(pq::kFmtDefinedFonts, listing.Defined);
+            out.Buffer += CountLine(pq::kFmtActualFonts, listing.Actual);
+        }
+        fileContext.Write(out.Buffer);
         fileContext.EndOfFile();
     });
     if (json) {

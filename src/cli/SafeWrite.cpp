@@ -77,9 +77,43 @@ private:
     std::string FPath;
 };
 
+bool IsStreamNode(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
+
+// A character device or a pipe takes the data as it comes, like any
+// program's output; it is never replaced by a file.
+void WriteInto(const std::string& path, const std::string& data) {
+    const int handle = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (handle < 0) Refuse(path, std::strerror(errno));
+    struct stat st {};
+    // Swapped for something else since it was looked at: nothing written.
+    if (::fstat(handle, &st) != 0 || !IsStreamNode(st.st_mode)) {
+        ::close(handle);
+        Refuse(path, "not a regular file, a character device or a pipe");
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(handle, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(handle);
+            Refuse(path, std::strerror(error));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(handle) != 0) Refuse(path, std::strerror(errno));
+}
+
 }  // namespace
 
 void WriteFileSafely(const std::string& path, const std::string& data, bool force) {
+    // Only a regular file is ever replaced: the temporary file renamed over
+    // a device would put a plain file where the device was.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        if (IsStreamNode(target.st_mode)) return WriteInto(path, data);
+        Refuse(path, "not a regular file, a character device or a pipe");
+    }
     if (Exists(path)) {
         if (!force) Refuse(path, "the file exists; --force replaces it");
         try {

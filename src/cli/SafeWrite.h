@@ -16,7 +16,9 @@ public:
 // same folder that is renamed into place once complete: a failure at any
 // step leaves neither a partial target nor the temporary file. An existing
 // file is replaced only when force is set, and never when it is read-only
-// or locked (the check a save makes before replacing a file). Raises
+// or locked (the check a save makes before replacing a file). A character
+// device or a pipe is written into as it stands, without --force since
+// nothing is replaced; any other special file is refused. Raises
 // EWriteRefused.
 void WriteFileSafely(const std::string& path, const std::string& data, bool force);
 

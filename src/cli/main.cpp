@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -9,7 +11,28 @@
 #include "Cli.h"
 #include "MemCheck.h"
 
+namespace {
+
+// A standard stream the caller closed keeps its number taken, by a handle
+// that refuses what the stream is used for: otherwise the first file opened
+// would get the number, and the output meant for the stream would go into a
+// temporary file or a saved font. Writing to a closed standard output then
+// fails as it should, and reading a closed standard input too.
+void HoldClosedStandardStreams() {
+    for (const int handle : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", handle == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != handle) {
+            ::dup2(held, handle);
+            ::close(held);
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     // The counter reports by itself once every static object is gone.
     pq::SetLeakReporter(&pqcli::ReportLeakToStderr);
     std::ios::sync_with_stdio(false);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <unordered_map>
 
+#include "Exceptions.h"
 #include "PDFStreamDecoder.h"
 #include "Texts.h"
 
@@ -37,6 +39,15 @@ int32_t ProgressPosition(int32_t index, int32_t pageCount) {
 
 TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
                               int32_t firstPage, int32_t lastPage, bool annotations) {
+    TListingScope scope;
+    scope.FirstPage = firstPage;
+    scope.LastPage = lastPage;
+    scope.Annotations = annotations;
+    return RunFontListing(analyst, fonts, callbacks, scope);
+}
+
+TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
+                              const TListingScope& scope) {
     TListingResult result;
     try {
         TStringList pages;
@@ -45,26 +56,55 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
         analyst.GetPageList(&pages);
         result.Pages = static_cast<int32_t>(pages.size());
 
+        // Without the rows kept: the copy each later reference of an object
+        // number would add, by whether it is an annotation's. FindCopy's
+        // answer for a number no longer changes once it has one, and the
+        // first record of every number stays in fonts, so the records handed
+        // on are those a full list would hold.
+        std::unordered_map<int32_t, std::array<const TPDFFontResource*, 2>> copies;
+
         auto handleFont = [&](int32_t pageNumber, const TPDFResourceList& list, int32_t index,
                               bool annotation = false) {
-            std::unique_ptr<TPDFFontResource> record = fonts.FindCopy(list.GetObjectNumber(index));
-            if (!record) {
-                record = fontDecoder.DecodeFont(list.GetName(index), list.GetObjectNumber(index));
-                ++result.Fonts;
+            const int32_t objectNumber = list.GetObjectNumber(index);
+            const TPDFFontResource* listed = nullptr;
+            std::array<const TPDFFontResource*, 2>* known = nullptr;
+            if (!scope.KeepRows) {
+                known = &copies.try_emplace(objectNumber).first->second;
+                listed = (*known)[annotation];
             }
-            record->FAnnotation = annotation;
-            const TPDFFontResource& listed = *record;
-            fonts.Add(std::move(record));
+            if (listed == nullptr) {
+                std::unique_ptr<TPDFFontResource> record = fonts.FindCopy(objectNumber);
+                const bool copy = record != nullptr;
+                if (!copy) {
+                    record = fontDecoder.DecodeFont(list.GetName(index), objectNumber);
+                    ++result.Fonts;
+                }
+                record->FAnnotation = annotation;
+                listed = record.get();
+                fonts.Add(std::move(record));
+                if (known && copy) (*known)[annotation] = listed;
+            }
             ++result.Rows;
-            if (callbacks.OnRow) callbacks.OnRow(pageNumber, listed);
-            if (callbacks.OnReference) callbacks.OnReference(pageNumber, list.GetObjectNumber(index), listed);
+            if (callbacks.OnRow) callbacks.OnRow(pageNumber, *listed);
+            if (callbacks.OnReference) callbacks.OnReference(pageNumber, objectNumber, *listed);
+        };
+        // Checked before a page's rows are listed, so a run that stops lists
+        // whole pages only.
+        auto checkRows = [&](int64_t more) {
+            if (result.Rows + more > scope.MaxRows) throw Exception(kMsgTooManyRows);
+        };
+        auto formFontCount = [](const TPageResource& page) {
+            int64_t count = 0;
+            for (int32_t c = 0; c < page.ChildCount(); ++c) count += page.GetChild(c).FResource->FFonts.Count();
+            return count;
         };
 
-        const int32_t first = std::max(firstPage, 1) - 1;
-        const int32_t last = lastPage <= 0 ? result.Pages : std::min(lastPage, result.Pages);
+        const int32_t first = std::max(scope.FirstPage, 1) - 1;
+        const int32_t last = scope.LastPage <= 0 ? result.Pages : std::min(scope.LastPage, result.Pages);
         for (int32_t i = first; i < last; ++i) {
             const int32_t pageNumber = i + 1;
             TPageResource& page = pageDecoder.DecodePage(StrToIntDef(pages[static_cast<size_t>(i)], -1));
+            checkRows(page.FFonts.Count() + formFontCount(page));
             for (int32_t f = 0; f < page.FFonts.Count(); ++f) handleFont(pageNumber, page.FFonts, f);
             // Forms used by forms are attached to the page itself, so one
             // level of children covers every form the page draws.
@@ -72,9 +112,10 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
                 const TPDFResourceList& formFonts = page.GetChild(c).FResource->FFonts;
                 for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);
             }
-            if (annotations) {
+            if (scope.Annotations) {
                 const TPageResource& shown =
                     pageDecoder.DecodeAnnotations(StrToIntDef(pages[static_cast<size_t>(i)], -1));
+                checkRows(formFontCount(shown));
                 for (int32_t c = 0; c < shown.ChildCount(); ++c) {
                     const TPDFResourceList& formFonts = shown.GetChild(c).FResource->FFonts;
                     for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f, true);
@@ -87,8 +128,9 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
                 break;
             }
         }
-        if (annotations && !result.Cancelled && last == result.Pages) {
+        if (scope.Annotations && !result.Cancelled && last == result.Pages) {
             const TPageResource& defaults = pageDecoder.DecodeFormDefaults();
+            checkRows(defaults.FFonts.Count());
             for (int32_t f = 0; f < defaults.FFonts.Count(); ++f) handleFont(0, defaults.FFonts, f, true);
             pageDecoder.ReleasePages();
         }

@@ -38,6 +38,26 @@ struct TListingCallbacks {
     std::function<void(const std::string& message)> OnError;
 };
 
+// Rows a run lists before it stops with the too-many-rows error, when the
+// caller keeps every row's record: a few hundred bytes each, and a catalogue
+// of twenty thousand pages with a hundred fonts on every page stays below.
+inline constexpr int32_t kMaxKeptRows = int32_t{1} << 21;
+
+// What a run lists and how it keeps the records.
+struct TListingScope {
+    int32_t FirstPage = 1;
+    int32_t LastPage = 0;  // 0: to the end
+    bool Annotations = false;
+    // On, fonts receives one record per row (the window's list). Off, it
+    // keeps the analysed records and one copy per font object for each kind
+    // of later reference (page or annotation), so memory follows the fonts,
+    // not the rows: a caller that hands each row on as it comes.
+    bool KeepRows = true;
+    // The bound on rows, as above; a run that keeps no rows still counts
+    // them in 32 bits.
+    int32_t MaxRows = kMaxKeptRows;
+};
+
 struct TListingResult {
     int32_t Rows = 0;   // every reference listed: "defined" fonts
     int32_t Fonts = 0;  // distinct font objects analysed: "actual" fonts
@@ -48,7 +68,8 @@ struct TListingResult {
     TErrorIdentity ErrorIdentity;
 };
 
-// Fills fonts (which it does not clear) with one record per row. Pages
+// Fills fonts (which it does not clear) with one record per row (see
+// TListingScope::KeepRows for the other way). Pages
 // outside firstPage..lastPage (1-based; lastPage 0 = to the end) are not
 // decoded. The caller empties the rows and records after a cancelled run.
 // With annotations, each page's rows are followed by those of its
@@ -57,5 +78,7 @@ struct TListingResult {
 // FAnnotation.
 TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
                               int32_t firstPage = 1, int32_t lastPage = 0, bool annotations = false);
+TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
+                              const TListingScope& scope);
 
 }  // namespace pq

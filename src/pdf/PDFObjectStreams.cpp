@@ -1,15 +1,18 @@
 // Object streams (PDF 1.5 on). Each object stream that holds an object of
 // the table is decoded once, while the file is opened, and its objects are
-// written out as "n 0 obj ... endobj" into a region that the analyst's
-// stream shows after the last byte of the file. The table then gives every
-// compressed object an offset in that region, so every reader above the
-// table seeks and scans it like any object of the file.
+// shown as "n 0 obj ... endobj" in a region that the analyst's stream shows
+// after the last byte of the file. The table then gives every compressed
+// object an offset in that region, so every reader above the table seeks
+// and scans it like any object of the file. The region is pieces: the
+// object headers and ends, and the objects themselves where they lie in the
+// decoded data, which is held once, in blocks, and never copied.
 
 #include <algorithm>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
 
+#include "DecompressionStream.h"
 #include "Exceptions.h"
 #include "PDFStreamObject.h"
 #include "Texts.h"
@@ -20,30 +23,64 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The objects of all object streams together. Object streams hold
+// The decoded data of all object streams together. Object streams hold
 // dictionaries only, a few megabytes in the largest documents; the bound
-// stops a file whose streams inflate to the Flate limit one after another.
+// stops a file whose streams inflate to the Flate limit one after another,
+// and keeps what a hostile file can make the reader hold well below what a
+// font program may take.
 constexpr int64_t kMaxRegionBytes = int64_t{256} << 20;
+// Decoded data is held in blocks of this size: a block is filled once and
+// never moved, where one growing buffer would be copied at each doubling.
+constexpr int64_t kBlockBytes = int64_t{1} << 20;
+
+// One stretch of the region: bytes of a block or of the header texts.
+struct TPiece {
+    int64_t Start;  // position in the region
+    int32_t Block;  // index into the blocks, or -1: the header texts
+    int64_t Offset;
+    int64_t Size;
+};
+
+// The decoded data of one object stream, in blocks of kBlockBytes (the last
+// one shorter), or in a single block when a filter chain other than plain
+// Flate decoded it whole.
+struct TDecodedStream {
+    size_t FirstBlock;  // index of its first block in the region's blocks
+    int64_t BlockSize;
+    int64_t Size;
+};
 
 // The file followed by the objects of its object streams. Only reads: the
 // region is complete before the stream is made.
 class TObjectRegionStream : public TStream {
 public:
-    TObjectRegionStream(std::unique_ptr<TStream> file, std::string region)
-        : FFile(std::move(file)), FFileSize(FFile->Size()), FRegion(std::move(region)) {
+    TObjectRegionStream(std::unique_ptr<TStream> file, std::vector<std::string> blocks, std::string texts,
+                        const std::vector<TPiece>& pieces)
+        : FFile(std::move(file)), FFileSize(FFile->Size()), FBlocks(std::move(blocks)), FTexts(std::move(texts)) {
+        FPieces.reserve(pieces.size());
+        for (const TPiece& piece : pieces) {
+            const std::string& from = piece.Block < 0 ? FTexts : FBlocks[static_cast<size_t>(piece.Block)];
+            FPieces.push_back(
+                {FFileSize + piece.Start, reinterpret_cast<const uint8_t*>(from.data()) + piece.Offset, piece.Size});
+            FRegionSize = piece.Start + piece.Size;
+        }
         MoveTo(0);
     }
-    int64_t Size() const override { return FFileSize + static_cast<int64_t>(FRegion.size()); }
+    int64_t Size() const override { return FFileSize + FRegionSize; }
 
 protected:
     bool Fill() override {
         const int64_t position = Position();
         if (position < 0 || position >= Size()) return false;
         if (position >= FFileSize) {
-            FBegin = reinterpret_cast<const uint8_t*>(FRegion.data());
-            FEnd = FBegin + FRegion.size();
-            FWindowStart = FFileSize;
-            FCur = FBegin + (position - FFileSize);
+            // The last piece that starts at or before the position.
+            const auto after = std::upper_bound(FPieces.begin(), FPieces.end(), position,
+                                                [](int64_t at, const TView& piece) { return at < piece.Start; });
+            const TView& piece = *(after - 1);
+            FBegin = piece.Data;
+            FEnd = FBegin + piece.Size;
+            FWindowStart = piece.Start;
+            FCur = FBegin + (position - piece.Start);
             return true;
         }
         // The file stream's own window becomes this one's; it stays valid
@@ -62,9 +99,17 @@ protected:
     }
 
 private:
+    struct TView {
+        int64_t Start;  // position in the whole stream
+        const uint8_t* Data;
+        int64_t Size;
+    };
     std::unique_ptr<TStream> FFile;
     int64_t FFileSize;
-    std::string FRegion;
+    std::vector<std::string> FBlocks;
+    std::string FTexts;
+    std::vector<TView> FPieces;
+    int64_t FRegionSize = 0;
     const uint8_t FEmpty[1] = {0};
 };
 
@@ -72,17 +117,17 @@ bool IsPdfWhite(uint8_t c) { return c == 0x20 || c == 0x0A || c == 0x0D || c == 
 
 // The header of an object stream: n pairs "number offset" in its first
 // bytes. False when they are not all there.
-bool ReadHeaderPairs(const std::string& data, int64_t first, int64_t n,
-                     std::vector<std::pair<int64_t, int64_t>>& pairs) {
-    size_t at = 0;
-    const auto end = static_cast<size_t>(first);
+template <typename TByteAt>
+bool ReadHeaderPairs(const TByteAt& byteAt, int64_t first, int64_t n, std::vector<std::pair<int64_t, int64_t>>& pairs) {
+    int64_t at = 0;
+    const int64_t end = first;
+    auto isDigit = [&](int64_t i) { return byteAt(i) >= '0' && byteAt(i) <= '9'; };
     auto number = [&](int64_t& value) {
-        while (at < end && IsPdfWhite(static_cast<uint8_t>(data[at]))) ++at;
-        const size_t start = at;
+        while (at < end && IsPdfWhite(static_cast<uint8_t>(byteAt(at)))) ++at;
+        const int64_t start = at;
         value = 0;
-        while (at < end && data[at] >= '0' && data[at] <= '9' && at - start < 10)
-            value = value * 10 + (data[at++] - '0');
-        return at > start && (at == end || !(data[at] >= '0' && data[at] <= '9'));
+        while (at < end && isDigit(at) && at - start < 10) value = value * 10 + (byteAt(at++) - '0');
+        return at > start && (at == end || !isDigit(at));
     };
     for (int64_t i = 0; i < n; ++i) {
         int64_t number1, offset;
@@ -90,6 +135,28 @@ bool ReadHeaderPairs(const std::string& data, int64_t first, int64_t n,
         pairs.emplace_back(number1, offset);
     }
     return true;
+}
+
+// Inflates raw into blocks appended to blocks, at most limit bytes in all.
+// False when the data is not valid zlib data; throws kMsgTooMuchData past
+// the limit. Data that ends early gives what it holds, as the stream reader
+// takes it.
+bool InflateToBlocks(std::string raw, int64_t limit, std::vector<std::string>& blocks, int64_t& size) {
+    TMemoryStream source(std::move(raw));
+    TDecompressionStream inflater(source);
+    size = 0;
+    for (;;) {
+        std::string block(static_cast<size_t>(kBlockBytes), '\0');
+        const int32_t got = inflater.Read(block.data(), static_cast<int32_t>(kBlockBytes));
+        if (got < 0) return false;
+        if (got == 0) return true;
+        size += got;
+        if (size > limit) throw Exception(kMsgTooMuchData);
+        block.resize(static_cast<size_t>(got));
+        if (got < kBlockBytes) block.shrink_to_fit();
+        blocks.push_back(std::move(block));
+        if (got < kBlockBytes) return true;
+    }
 }
 
 }  // namespace
@@ -122,7 +189,19 @@ void TPDFAnalyst::LoadObjectStreams() {
             Fail(kMsgObjectStream, n);
     };
 
-    std::string region;
+    std::vector<std::string> blocks;
+    std::string texts;  // the "n 0 obj" and "endobj" lines between the objects
+    std::vector<TPiece> pieces;
+    int64_t regionSize = 0, held = 0;
+    auto addPiece = [&](int32_t block, int64_t offset, int64_t size) {
+        if (size <= 0) return;
+        pieces.push_back({regionSize, block, offset, size});
+        regionSize += size;
+    };
+    auto addText = [&](const std::string& text) {
+        addPiece(-1, static_cast<int64_t>(texts.size()), static_cast<int64_t>(text.size()));
+        texts += text;
+    };
     std::unordered_set<int32_t> extendsChecked;
     for (const int32_t number : streams) {
         TStreamObjectHead head;
@@ -146,7 +225,30 @@ void TPDFAnalyst::LoadObjectStreams() {
             s.SetPosition(FOffsets[static_cast<size_t>(number)]);
             if (!FSecurity->DecryptStream(number, PeekGeneration(s), raw)) Fail(kMsgObjectStream, number);
         }
-        const std::string data = DecodeStreamBody(*this, raw, d, kMsgObjectStream, kMsgObjectStream);
+        // Plain Flate, what producers write, is inflated into blocks; any
+        // other chain is decoded whole by the stream reader's filters.
+        const std::vector<std::string>* filter = d.Find("/Filter");
+        const bool plainFlate = filter && !d.Has("/DecodeParms") &&
+                                ((filter->size() == 1 && (*filter)[0] == "/FlateDecode"sv) ||
+                                 (filter->size() == 3 && (*filter)[0] == "["sv && (*filter)[1] == "/FlateDecode"sv &&
+                                  (*filter)[2] == "]"sv));
+        const size_t firstBlock = blocks.size();
+        TDecodedStream decoded{firstBlock, kBlockBytes, 0};
+        if (plainFlate) {
+            if (!InflateToBlocks(std::move(raw), kMaxRegionBytes - held, blocks, decoded.Size))
+                Fail(kMsgObjectStream, number);
+        } else {
+            std::string whole = DecodeStreamBody(*this, raw, d, kMsgObjectStream, kMsgObjectStream);
+            decoded.Size = static_cast<int64_t>(whole.size());
+            decoded.BlockSize = std::max<int64_t>(decoded.Size, 1);
+            if (held + decoded.Size > kMaxRegionBytes) Fail(kMsgTooMuchData);
+            blocks.push_back(std::move(whole));
+        }
+        held += decoded.Size;
+        auto byteAt = [&](int64_t i) {
+            return blocks[firstBlock + static_cast<size_t>(i / decoded.BlockSize)]
+                         [static_cast<size_t>(i % decoded.BlockSize)];
+        };
 
         // /Extends only groups streams; the chain must still end. Streams
         // whose chain was walked once are not walked again.
@@ -159,15 +261,16 @@ void TPDFAnalyst::LoadObjectStreams() {
         }
         extendsChecked.insert(chain.begin(), chain.end());
 
-        if (first > static_cast<int64_t>(data.size()) || n > first) Fail(kMsgObjectStream, number);
+        if (first > decoded.Size || n > first) Fail(kMsgObjectStream, number);
         std::vector<std::pair<int64_t, int64_t>> pairs;
-        if (!ReadHeaderPairs(data, first, n, pairs)) Fail(kMsgObjectStream, number);
+        if (!ReadHeaderPairs(byteAt, first, n, pairs)) Fail(kMsgObjectStream, number);
         std::vector<int64_t> starts;
         for (const auto& [object, offset] : pairs) {
-            if (offset > static_cast<int64_t>(data.size()) - first) Fail(kMsgObjectStream, number);
+            if (offset > decoded.Size - first) Fail(kMsgObjectStream, number);
             starts.push_back(first + offset);
         }
         std::sort(starts.begin(), starts.end());
+        bool used = false;
         for (size_t i = 0; i < pairs.size(); ++i) {
             const int64_t object = pairs[i].first;
             // Only the objects the table places here: a newer section may
@@ -178,14 +281,24 @@ void TPDFAnalyst::LoadObjectStreams() {
                 continue;
             const int64_t start = first + pairs[i].second;
             const auto next = std::upper_bound(starts.begin(), starts.end(), start);
-            const int64_t stop = next == starts.end() ? static_cast<int64_t>(data.size()) : *next;
-            const int64_t at = fileSize + static_cast<int64_t>(region.size());
-            if (static_cast<int64_t>(region.size()) + (stop - start) > kMaxRegionBytes) Fail(kMsgTooMuchData);
+            const int64_t stop = next == starts.end() ? decoded.Size : *next;
+            const int64_t at = fileSize + regionSize;
             FOffsets[static_cast<size_t>(object)] = at;
-            region += IntToStr(object);
-            region += " 0 obj\n";
-            region.append(data, static_cast<size_t>(start), static_cast<size_t>(stop - start));
-            region += "\nendobj\n";
+            addText(IntToStr(object) + " 0 obj\n");
+            // The object where it lies, a piece for each block it touches.
+            for (int64_t from = start; from < stop;) {
+                const int64_t block = from / decoded.BlockSize, offset = from % decoded.BlockSize;
+                const int64_t take = std::min(stop - from, decoded.BlockSize - offset);
+                addPiece(static_cast<int32_t>(firstBlock + static_cast<size_t>(block)), offset, take);
+                from += take;
+            }
+            addText("\nendobj\n");
+            used = true;
+        }
+        // A stream none of whose objects the table still names is not kept.
+        if (!used) {
+            blocks.resize(firstBlock);
+            held -= decoded.Size;
         }
     }
     // Compressed entries no object stream delivered name no object.
@@ -197,7 +310,7 @@ void TPDFAnalyst::LoadObjectStreams() {
         if (FOffsets[n] >= fileSize && !FFreeObjects[n] && !IsCompressed(static_cast<int32_t>(n))) FOffsets[n] = -1;
     FObjectStreamCount = static_cast<int32_t>(streams.size());
     FCompressed = {};
-    FStream = std::make_unique<TObjectRegionStream>(std::move(FStream), std::move(region));
+    FStream = std::make_unique<TObjectRegionStream>(std::move(FStream), std::move(blocks), std::move(texts), pieces);
 }
 
 }  // namespace pq

@@ -29,11 +29,6 @@ constexpr size_t kMaxFormDepth = 256;
 // thousands of times would fill the memory with a single page. Real pages
 // hold a few dozen.
 constexpr int64_t kMaxEntriesPerPage = int64_t{1} << 20;
-// Every font entry becomes a list row that the run keeps, a few hundred
-// bytes each. Pages listed again and again, each within the bounds above,
-// could still ask for more rows than memory holds; a catalogue of twenty
-// thousand pages with a hundred fonts on every page stays below this.
-constexpr int64_t kMaxFontRowsPerRun = int64_t{1} << 21;
 
 // Appends the seven category lists of from to those of to.
 void CopyResourceLists(const TPageResource& from, TPageResource& to) {
@@ -225,8 +220,6 @@ void TPDFStreamDecoder::CountEntries(const TPageResource& res) {
                                          &res.FPatterns, &res.FProperties, &res.FShadings})
         FPageEntryCount += list->Count();
     if (FPageEntryCount > kMaxEntriesPerPage) throw Exception(kMsgTooManyResources);
-    FRunFontRows += res.FFonts.Count();
-    if (FRunFontRows > kMaxFontRowsPerRun) throw Exception(kMsgTooManyRows);
 }
 
 void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string& name, int32_t n) {

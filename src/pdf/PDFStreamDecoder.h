@@ -143,10 +143,8 @@ private:
     // children attached so far.
     std::vector<int32_t> FFormPath;
     int32_t FFormCount = 0;
-    // Entries held by the page being decoded, and font entries (list rows)
-    // over the whole run.
+    // Entries held by the page being decoded.
     int64_t FPageEntryCount = 0;
-    int64_t FRunFontRows = 0;
     // Adds the entries of a filled record to the counts; raises when a page
     // holds, or the run lists, more than any real document.
     void CountEntries(const TPageResource& res);

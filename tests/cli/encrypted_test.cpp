@@ -191,10 +191,16 @@ TEST_P(EncryptedTwins, ListAndSaveAsThePlainFile) {
                 EXPECT_EQ(facts.status, pqcli::kExitEncrypted);
                 // Without the key the objects inside object streams stay
                 // unread, the catalog among them.
-                if (objectStreams)
+                if (objectStreams) {
                     EXPECT_NE(facts.err.find("このファイルを開くにはパスワードが必要です。"), std::string::npos)
                         << facts.err;
-                else
+                    // Facts not known are null in every command's JSON.
+                    for (const char* command : {"list", "check", "info"}) {
+                        const auto unknown = Cli({command, "--format", "json", file});
+                        EXPECT_NE(unknown.out.find("\"version\": null,\n    \"pages\": null,"), std::string::npos)
+                            << command << unknown.out;
+                    }
+                } else
                     EXPECT_NE(facts.out.find("encrypted: yes\nmediabox:"), std::string::npos) << facts.out;
             }
             auto with = [&](std::vector<std::string> args) {

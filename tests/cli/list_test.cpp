@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "CliTestKit.h"
+#include "Commands.h"
 #include "Texts.h"
 
 using namespace clitest;
@@ -389,4 +390,68 @@ TEST(CliListDetails, TheProgramsFactsFollowEachRow) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(Cli({"list", "--format", "json", file}).out.find("glyphs"), std::string::npos);
+}
+
+namespace {
+
+// 700 pages naming Helvetica a hundred times each, and on the last page a
+// font with a long name: more rows than the table holds in memory at once,
+// and its widest cell the last one met.
+std::string ManyRowsWidestLast(size_t& rows) {
+    std::string names;
+    for (int i = 0; i < 100; ++i) names += "/F" + std::to_string(i) + " 1000 0 R ";
+    std::vector<std::string> pages(700, FontsOnPage(names));
+    pages.back() = FontsOnPage(names + "/Long 1001 0 R");
+    rows = 700 * 100 + 1;
+    return Pages(pages, {{1000, kHelvetica},
+                         {1001, "<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(60, 'W') + " >>"}});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+TEST(CliListStreamed, TableOfManyRowsIsAlignedByItsLastRow) {
+    TempDir dir;
+    size_t rows;
+    const std::string file = dir.Write("many.pdf", ManyRowsWidestLast(rows));
+    const auto r = Cli({"list", file});
+    ASSERT_EQ(r.status, pqcli::kExitOk) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), rows + 4);
+    const size_t object = lines[2].find(" x R");
+    ASSERT_NE(object, std::string::npos);
+    for (size_t i = 2; i < rows + 2; ++i) {
+        ASSERT_EQ(lines[i].find(" x R"), object) << "line " << i << ": " << lines[i];
+        const int page = std::stoi(lines[i].substr(0, 6));
+        ASSERT_EQ(page, std::min(static_cast<int>(i - 2) / 100 + 1, 700)) << "line " << i;
+    }
+    EXPECT_NE(lines[rows + 1].find(std::string(60, 'W') + "  Type1"), std::string::npos) << lines[rows + 1];
+    EXPECT_EQ(lines[rows + 2], "定義済みフォント数 : " + std::to_string(rows));
+}
+
+TEST(CliListStreamed, JsonLinesIsTheJsonObjectOnOneLine) {
+    TempDir dir;
+    size_t rows;
+    const std::string file = dir.Write("many.pdf", ManyRowsWidestLast(rows));
+    for (const bool unique : {false, true}) {
+        SCOPED_TRACE(unique);
+        std::vector<std::string> args{"list", file};
+        if (unique) args.push_back("--unique");
+        args.push_back("--format");
+        args.push_back("json");
+        const auto json = Cli(args);
+        args.back() = "jsonl";
+        const auto jsonl = Cli(args);
+        ASSERT_EQ(json.status, pqcli::kExitOk);
+        ASSERT_EQ(jsonl.status, pqcli::kExitOk);
+        // The array's brackets off, the object made one line.
+        ASSERT_GT(json.out.size(), 8u);
+        EXPECT_EQ(jsonl.out, pqcli::OneLineJson(json.out.substr(2, json.out.size() - 5)) + '\n');
+    }
 }

@@ -1,8 +1,10 @@
 #include "FuzzDocument.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Exceptions.h"
 #include "FontListing.h"
@@ -22,6 +24,9 @@ constexpr int32_t kMaxObjects = 2000;
 // The glyphs drawn per program: the first screen of the pane, no more, so
 // that a run stays short.
 constexpr int32_t kPreviewGlyphs = 16;
+// Rows of one streamed run: a small input naming a page over and over
+// still ends its run quickly.
+constexpr int32_t kMaxStreamedRows = 100000;
 
 // Only the reader's own errors are expected; anything else (a standard
 // library exception, an allocation failure) is a fault and must escape.
@@ -87,6 +92,30 @@ void FuzzDocument(const uint8_t* data, size_t size) {
 
     pq::TPDFFontResourceList fonts;
     Try([&] { ListFonts(analyst, fonts); });
+
+    // The run as the command line makes it, each row handed on as it comes
+    // and only the font objects' records kept, must give the rows of the
+    // run that keeps every record; a difference is a fault.
+    for (const bool annotations : {false, true}) {
+        std::vector<pq::TFontRowTexts> rows[2];
+        pq::TListingResult results[2];
+        for (const bool keepRows : {true, false}) {
+            pq::TListingScope scope;
+            scope.Annotations = annotations;
+            scope.KeepRows = keepRows;
+            scope.MaxRows = kMaxStreamedRows;
+            pq::TListingCallbacks callbacks;
+            callbacks.OnReference = [&](int32_t page, int32_t, const pq::TPDFFontResource& record) {
+                rows[keepRows].push_back(pq::FontRowTexts(page, record));
+                rows[keepRows].back()[7] += record.FAnnotation ? "*" : "";
+            };
+            pq::TPDFFontResourceList kept;
+            results[keepRows] = pq::RunFontListing(analyst, kept, callbacks, scope);
+        }
+        if (rows[0] != rows[1] || results[0].Rows != results[1].Rows || results[0].Fonts != results[1].Fonts ||
+            results[0].Error != results[1].Error)
+            std::abort();
+    }
 
     // The two save commands on every listed font: the font program through
     // a fresh decoder, and the CMap text the record holds.

@@ -255,3 +255,105 @@ TEST(FontListing, FontsSharingOneCMapStreamAreAllRight) {
     EXPECT_EQ(run->rows.back()[2], "Type0");
     EXPECT_EQ(run->rows.back()[5], kMarkYes);
 }
+
+namespace {
+
+// Each row as the callbacks see it: its texts, the annotation mark and the
+// object number the page named.
+struct SeenRow {
+    TFontRowTexts texts;
+    bool annotation;
+    int32_t object;
+    bool operator==(const SeenRow&) const = default;
+};
+
+std::vector<SeenRow> ListWith(const std::string& pdf, const TListingScope& scope, TListingResult& result,
+                              TPDFFontResourceList& fonts) {
+    std::vector<SeenRow> rows;
+    auto analyst = Open(pdf);
+    TListingCallbacks callbacks;
+    callbacks.OnReference = [&](int32_t page, int32_t object, const TPDFFontResource& record) {
+        rows.push_back({FontRowTexts(page, record), record.FAnnotation, object});
+    };
+    result = RunFontListing(*analyst, fonts, callbacks, scope);
+    return rows;
+}
+
+// Page 10 names font 100 on the page, in a form and in an annotation's
+// appearance; page 11 names 100 again and font 101, whose descriptor
+// cannot be read, twice; the form's default resources name 100 too.
+std::string SharedFontsEverywhere() {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [20 0 R] /DR << /Font << /Helv 100 0 R >> >> >> >>")
+        .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>")
+        .Obj(10,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] /Resources << /Font << /F1 100 0 R >> "
+             "/XObject << /Fm 30 0 R >> >> /Annots [20 0 R] >>")
+        .Obj(11,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] /Resources << /Font << /F1 100 0 R /Bad 101 0 R "
+             "/Bad2 101 0 R >> >> >>")
+        .Obj(20, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (t) /AP << /N 31 0 R >> >>")
+        .StreamObj(30, "/Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /G1 100 0 R >> >>", "")
+        .StreamObj(31, "/BBox [0 0 1 1] /Resources << /Font << /A1 100 0 R >> >>", "")
+        .Obj(100, kHelvetica)
+        .Obj(101, "<< /Subtype /TrueType /FontDescriptor 102 0 R >>")
+        .Obj(102, "[/NoDictionary]")
+        .Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+}  // namespace
+
+TEST(FontListing, WithoutKeptRowsTheSameRowsComeFromFewRecords) {
+    for (const bool annotations : {false, true}) {
+        SCOPED_TRACE(annotations);
+        TListingScope kept, streamed;
+        kept.Annotations = streamed.Annotations = annotations;
+        streamed.KeepRows = false;
+        TListingResult keptResult, streamedResult;
+        TPDFFontResourceList keptFonts, streamedFonts;
+        const auto keptRows = ListWith(SharedFontsEverywhere(), kept, keptResult, keptFonts);
+        const auto streamedRows = ListWith(SharedFontsEverywhere(), streamed, streamedResult, streamedFonts);
+        EXPECT_EQ(streamedRows, keptRows);
+        EXPECT_EQ(keptRows.size(), annotations ? 7u : 5u);
+        EXPECT_EQ(streamedResult.Rows, keptResult.Rows);
+        EXPECT_EQ(streamedResult.Fonts, 2);
+        EXPECT_EQ(keptFonts.Count(), keptResult.Rows);
+        // Two analysed records, a page copy of each, and with annotations
+        // an annotation copy of 100.
+        EXPECT_EQ(streamedFonts.Count(), annotations ? 5 : 4);
+    }
+}
+
+TEST(FontListing, RowBoundStopsBeforeThePageThatGoesPastIt) {
+    // Two rows a page; the form's row counts with its page.
+    const std::string page = "/Resources << /Font << /F1 100 0 R >> /XObject << /Fm 101 0 R >> >>";
+    const std::string pdf =
+        Pages({page, page, page},
+              {{100, kHelvetica},
+               {101,
+                "<< /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /G1 100 0 R >> >> /Length 0 >>\n"
+                "stream\n\nendstream"}});
+    const struct {
+        int32_t bound;
+        int32_t rows;
+        bool failed;
+    } cases[] = {{6, 6, false}, {5, 4, true}, {1, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        for (const bool keepRows : {true, false}) {
+            TListingScope scope;
+            scope.KeepRows = keepRows;
+            scope.MaxRows = c.bound;
+            TListingResult result;
+            TPDFFontResourceList fonts;
+            const auto rows = ListWith(pdf, scope, result, fonts);
+            EXPECT_EQ(static_cast<int32_t>(rows.size()), c.rows);
+            EXPECT_EQ(result.Rows, c.rows);
+            EXPECT_EQ(result.Failed, c.failed);
+            if (c.failed) {
+                EXPECT_EQ(result.ErrorIdentity.Code, TErrorCode::TooManyRows);
+            }
+        }
+    }
+}

@@ -305,3 +305,31 @@ TEST(WideReading, DamagedSectionChainsAreRebuilt) {
     EXPECT_EQ(OpenError(loop.Build(), false), kMsgUnsupportedVersion);
     EXPECT_EQ(OpenError(hybrid, false), kMsgUnsupportedVersion);
 }
+
+TEST(WideReading, ObjectsAcrossTheBlocksOfAnInflatedObjectStreamReadWhole) {
+    // A string object of the given size before the font, so that the font
+    // starts before, on or after a boundary of the decoded blocks (1 MiB).
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    for (const size_t padding : {size_t{10}, (size_t{1} << 20) - 40, (size_t{1} << 20) - 12, (size_t{2} << 20) + 3}) {
+        SCOPED_TRACE(padding);
+        for (const bool deflate : {true, false}) {
+            PdfBuilder b("1.5");
+            b.ObjStm(10,
+                     {{1, kCatalog},
+                      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                      {5, "(" + std::string(padding, 'x') + ")"},
+                      {20, font},
+                      {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> >>"}},
+                     "", deflate)
+                .XrefStream(30, "/Root 1 0 R");
+            const std::string pdf = b.Build();
+            auto a = Open(pdf);
+            EXPECT_EQ(a->GetObjectStream(20)->Data(), "20 0 obj\n" + font + "\n\nendobj\n");
+            EXPECT_EQ(a->GetObjectStream(3)->Data().substr(0, 22), "3 0 obj\n<< /Type /Page");
+            const auto rows = Rows(pdf);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0][1], "Helvetica");
+            EXPECT_EQ(rows[0][3], "WinAnsiEncoding");
+        }
+    }
+}
