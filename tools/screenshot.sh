@@ -5,13 +5,19 @@
 # shows the document's page count, which it does when the listing starts.
 #   tools/screenshot.sh [FILE.pdf [OUT.png]]
 # Defaults: tests/fixtures/sample.pdf and docs/screenshot.png.
+# With PQ_SHOT_PANE=1 the first row is clicked (xdotool) and the whole
+# screen taken, so that the font program pane beside the window shows its
+# glyphs; the default OUT is then docs/screenshot-pane.png.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/tools/deps.sh"
-pq_ensure_packages $PQ_BUILD_PACKAGES xvfb xauth x11-utils imagemagick openbox
+pq_ensure_packages $PQ_BUILD_PACKAGES xvfb xauth x11-utils imagemagick openbox xdotool
 
 file=$(realpath "${1:-$here/tests/fixtures/sample.pdf}")
-out=$(realpath -m "${2:-$here/docs/screenshot.png}")
+pane=${PQ_SHOT_PANE:-0}
+default=$here/docs/screenshot.png
+[ "$pane" = 1 ] && default=$here/docs/screenshot-pane.png
+out=$(realpath -m "${2:-$default}")
 BUILD=${PQ_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$BUILD" -G Ninja >/dev/null
 cmake --build "$BUILD" --target pdfquarrier >/dev/null
@@ -22,7 +28,7 @@ mkdir -p "$(dirname "$out")"
 # default position), then the capture, frame included, once the caption
 # shows the listed document.
 inner='
-program=$1 file=$2 out=$3 id=""
+program=$1 file=$2 out=$3 pane=$4 id=""
 work=$(mktemp -d)
 trap "kill \$pid \$wm 2>/dev/null; rm -rf $work" EXIT
 openbox >/dev/null 2>&1 &
@@ -38,7 +44,15 @@ for _ in $(seq 100); do
 done
 [ -n "$id" ] || { echo "screenshot: the window did not list $file" >&2; exit 1; }
 sleep 1  # the rows are painted after the caption is set
-import -frame -window "$id" "$out"
+if [ "$pane" = 1 ]; then
+    # The first row, just below the header: the pane follows the selection.
+    xdotool mousemove --window "$((id))" 100 66 click 1
+    sleep 1
+    import -window root "$out"
+    convert "$out" -trim +repage "$out"
+else
+    import -frame -window "$id" "$out"
+fi
 '
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$inner" inner "$BUILD/src/app/pdfquarrier" "$file" "$out"
+xvfb-run -a -s "-screen 0 1280x768x24" bash -c "$inner" inner "$BUILD/src/app/pdfquarrier" "$file" "$out" "$pane"
 echo "$out"

@@ -4,6 +4,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "AppTexts.h"
@@ -177,8 +178,13 @@ void TFontPane::showEvent(QShowEvent* event) {
     // Once, beside the window it belongs to; afterwards where the user put it.
     if (FPlaced || !isFloating() || !parentWidget()) return;
     FPlaced = true;
-    const QRect owner = parentWidget()->window()->frameGeometry();
-    move(owner.topRight() + QPoint(8, 0));
+    // After the events of the show: the owner is then where its settings
+    // put it, and its frame is known.
+    QTimer::singleShot(0, this, [this] {
+        if (!isFloating() || !parentWidget()) return;
+        const QRect owner = parentWidget()->window()->frameGeometry();
+        move(owner.topRight() + QPoint(8, 0));
+    });
 }
 
 void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
