@@ -3,8 +3,8 @@
 // it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <regex>
 
 #include "CliTestKit.h"
 #include "ToolKit.h"
@@ -51,11 +51,31 @@ std::string FormFields() {
 
 // "page:object:annotation" of each JSON row.
 std::vector<std::string> JsonRows(const std::string& json) {
+    // Each row is one line: "page", later "object", then "resource" and,
+    // with the flag, "annotation" right after it.
     std::vector<std::string> rows;
-    const std::regex row(
-        R"re("page": (\d+),.*?"object": (\d+), "resource": "[^"]*"(?:, "annotation": (true|false))?)re");
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), row); it != std::sregex_iterator(); ++it)
-        rows.push_back((*it)[1].str() + ":" + (*it)[2].str() + ((*it)[3].matched ? ":" + (*it)[3].str() : ""));
+    auto digitsAfter = [&](size_t at) {
+        size_t end = at;
+        while (end < json.size() && json[end] >= '0' && json[end] <= '9') ++end;
+        return json.substr(at, end - at);
+    };
+    const std::string page = "\"page\": ", object = "\"object\": ", resource = ", \"resource\": \"";
+    const std::string annotation = ", \"annotation\": ";
+    for (size_t at = json.find(page); at != std::string::npos; at = json.find(page, at + 1)) {
+        const size_t lineEnd = std::min(json.find('\n', at), json.size());
+        const size_t o = json.find(object, at);
+        if (o == std::string::npos || o > lineEnd) continue;
+        std::string row = digitsAfter(at + page.size()) + ":" + digitsAfter(o + object.size());
+        const size_t r = json.find(resource, o);
+        if (r != std::string::npos && r < lineEnd) {
+            const size_t close = json.find('"', r + resource.size());
+            if (close != std::string::npos && json.compare(close + 1, annotation.size(), annotation) == 0) {
+                const size_t value = close + 1 + annotation.size();
+                row += json.compare(value, 4, "true") == 0 ? ":true" : ":false";
+            }
+        }
+        rows.push_back(row);
+    }
     return rows;
 }
 

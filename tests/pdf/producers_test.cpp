@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -175,15 +175,21 @@ bool HaveFontTools() {
 // stream's subtype, as qpdf shows the file: the kind the program declares.
 std::string KindByQpdf(const std::string& path, int32_t program) {
     const std::string json = Capture("qpdf --json=1 --json-key=objects " + Quote(path) + " 2>/dev/null");
-    std::smatch m;
-    const std::regex key("\"/(FontFile[23]?)\": \"" + std::to_string(program) + " 0 R\"");
-    if (!std::regex_search(json, m, key)) return "?";
-    if (m[1] == "FontFile") return "Type1";
-    if (m[1] == "FontFile2") return "TrueType";
-    const std::string dict =
-        Capture("qpdf --show-object=" + std::to_string(program) + " " + Quote(path) + " 2>/dev/null");
-    std::smatch subtype;
-    return std::regex_search(dict, subtype, std::regex("/Subtype /(\\w+)")) ? subtype[1].str() : "?";
+    const std::string target = "\": \"" + std::to_string(program) + " 0 R\"";
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+        if (json.find("\"/" + std::string(key) + target) == std::string::npos) continue;
+        if (key == std::string("FontFile")) return "Type1";
+        if (key == std::string("FontFile2")) return "TrueType";
+        const std::string dict =
+            Capture("qpdf --show-object=" + std::to_string(program) + " " + Quote(path) + " 2>/dev/null");
+        const size_t at = dict.find("/Subtype /");
+        if (at == std::string::npos) return "?";
+        const size_t from = at + 10;
+        size_t to = from;
+        while (to < dict.size() && (std::isalnum(static_cast<unsigned char>(dict[to])) || dict[to] == '_')) ++to;
+        return to > from ? dict.substr(from, to - from) : "?";
+    }
+    return "?";
 }
 
 // The program facts of a producer's font against the peers: the kind qpdf
