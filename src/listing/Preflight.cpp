@@ -8,11 +8,9 @@ namespace pq {
 
 namespace {
 
-// A subset tag is six capital letters and a plus sign.
+// A name that is a tag alone keeps it: there is no base name behind it.
 std::string_view WithoutSubsetTag(std::string_view name) {
-    if (name.size() > 7 && name[6] == '+' &&
-        std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
-        name.remove_prefix(7);
+    if (name.size() > 7 && pq::HasSubsetTag(name)) name.remove_prefix(7);
     return name;
 }
 

@@ -473,7 +473,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileIn
     s.SetPosition(position);
 }
 
-bool HasSubsetTag(const std::string& name) {
+bool HasSubsetTag(std::string_view name) {
     if (name.size() < 7 || name[6] != '+') return false;
     for (size_t i = 0; i < 6; ++i)
         if (name[i] < 'A' || name[i] > 'Z') return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,7 +47,7 @@ public:
 };
 
 // Six capital letters and "+" at the start of a font name.
-bool HasSubsetTag(const std::string& name);
+bool HasSubsetTag(std::string_view name);
 
 // What extracting a font program found besides the bytes.
 struct TFontFileInfo {
