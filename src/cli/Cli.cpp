@@ -629,20 +629,6 @@ void TContext::EndOfFile() {
     if (FlushPerFile) Out.flush();
 }
 
-void WriteFileError(TJsonWriter& w, const TFileError& error) {
-    if (error.Empty()) {
-        w.Null();
-        return;
-    }
-    const pq::TErrorIdentity& identity = error.Identity;
-    w.BeginObject(TJsonWriter::TLayout::Inline);
-    w.Key("code").String(identity.Code == pq::TErrorCode::None ? "other" : pq::ErrorCodeName(identity.Code));
-    w.Key("message").String(error.Message);
-    w.Key("object").NumberOrNull(identity.Object >= 0, identity.Object);
-    w.Key("offset").NumberOrNull(identity.Offset >= 0, identity.Offset);
-    w.EndObject();
-}
-
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
                          TFileError& error) {
     const TDocumentOptions& options = context.Options;
@@ -710,10 +696,6 @@ pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TP
     const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, scope);
     context.Progress.Erase();
     return result;
-}
-
-TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity& identity) {
-    return {ToUtf8(pq::kMsgWorkError) + ' ' + ToUtf8(readerMessage), identity};
 }
 
 bool ParseNumber(const std::string& text, int32_t& value) {

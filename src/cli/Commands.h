@@ -11,15 +11,35 @@
 #include <vector>
 
 #include "Cli.h"
+#include "Encoding.h"
 #include "FontListing.h"
 #include "FontProgram.h"
+#include "JsonWriter.h"
 #include "PDFAnalyst.h"
 #include "Preflight.h"
 #include "Progress.h"
+#include "RowWriters.h"
+#include "TextCells.h"
 
 namespace pqcli {
 
-class TJsonWriter;
+// The texts and writers the window shares with the commands, under the
+// names the commands have always used.
+using pq::AppendCsvField;
+using pq::AppendJsonString;
+using pq::AppendPrintable;
+using pq::CodePointWidth;
+using pq::DisplayWidth;
+using pq::FromUtf8;
+using pq::IsAscii;
+using pq::TFileError;
+using pq::TJsonWriter;
+using pq::TListFormat;
+using pq::ToUtf8;
+using pq::TUtf8Memo;
+using pq::ValidUtf8;
+using pq::WorkError;
+using pq::WriteFileError;
 
 // How documents are opened, the same for every command that opens them.
 struct TDocumentOptions {
@@ -62,19 +82,6 @@ public:
 
 enum class TOpenResult { Opened, Failed, Encrypted };
 
-// Why a file could not be opened or listed: the UTF-8 text reported on
-// standard error, and for the JSON output the reader's error code with the
-// object number and file offset where the reader knew them.
-struct TFileError {
-    std::string Message;  // empty: no error
-    pq::TErrorIdentity Identity;
-    bool Empty() const { return Message.empty(); }
-};
-// The JSON value of an "error" key: null, or an object with the code's
-// stable name ("other" for an error without one), the message, the object
-// number and the offset (each null when not known).
-void WriteFileError(TJsonWriter& w, const TFileError& error);
-
 // Loads file into analyst. A file that cannot be opened is reported with
 // the damaged-file message and the reader's own; an encrypted one, when
 // refuseEncrypted, with the encrypted-file message. error receives what was
@@ -107,14 +114,10 @@ private:
     std::map<std::pair<int32_t, std::string>, pq::TFontProgramFacts> FKnown;
 };
 
-// A failed run or extraction: the reader's message after the fixed text.
-TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity& identity);
-
 // Strict decimal number in 0 .. INT32_MAX.
 bool ParseNumber(const std::string& text, int32_t& value);
 
 // The listing command.
-enum class TListFormat { Table, Tsv, Csv, Json, JsonLines };
 struct TListOptions {
     TListFormat Format = TListFormat::Table;
     int32_t Jobs = 1;

@@ -14,7 +14,7 @@ void TProgress::Start(const std::string& file) {
     if (!FEnabled) return;
     Erase();
     FFile.clear();
-    AppendPrintable(FFile, file);
+    pq::AppendPrintable(FFile, file);
     FStart = std::chrono::steady_clock::now();
     FNext = FStart + FDelay;
 }

@@ -122,7 +122,7 @@ void WriteFileSafely(const std::string& path, const std::string& data, bool forc
             // The message is the path, a line feed and the reason.
             std::string reason = e.what();
             if (reason.compare(0, path.size() + 1, path + "\n") == 0) reason.erase(0, path.size() + 1);
-            Refuse(path, ToUtf8(reason));
+            Refuse(path, pq::ToUtf8(reason));
         }
     }
 

@@ -54,7 +54,7 @@ TEST(SafeFileName, LongNamesAreCutAtACharacterLeavingRoomForSuffixAndExtension) 
     for (int i = 0; i < 150; ++i) kanji += "\x8A\xBF";  // 漢, three bytes in UTF-8
     const std::string name = SafeFileName(kanji, 1);
     EXPECT_EQ(name.size(), 198u);
-    EXPECT_EQ(pqcli::ValidUtf8(name), name);
+    EXPECT_EQ(pq::ValidUtf8(name), name);
 }
 
 TEST(SafeFileName, EveryResultLandsInTheFolderAskedFor) {
@@ -72,7 +72,7 @@ TEST(SafeFileName, EveryResultLandsInTheFolderAskedFor) {
         ASSERT_FALSE(name.empty());
         EXPECT_EQ(name.find('/'), std::string::npos) << font;
         EXPECT_NE(name[0], '.') << font;
-        EXPECT_EQ(pqcli::ValidUtf8(name), name) << font;
+        EXPECT_EQ(pq::ValidUtf8(name), name) << font;
         for (const char c : name) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << font;
         EXPECT_EQ((folder / (name + ".ttf")).lexically_normal().parent_path(), folder) << font;
     }

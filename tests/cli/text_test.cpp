@@ -5,7 +5,7 @@
 #include "TextCells.h"
 #include "Texts.h"
 
-using namespace pqcli;
+using namespace pq;
 
 TEST(DisplayWidth, CountsEastAsianWideCharactersAsTwoCells) {
     struct Case {

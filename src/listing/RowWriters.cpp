@@ -1,4 +1,4 @@
-// The list command: the rows of the listing run in five formats.
+// The rows of the listing run in the list command's five formats.
 //
 // Rows are handed on page by page as the run makes them, so memory follows
 // the fonts of a file, not its rows. The aligned table alone needs every
@@ -7,6 +7,8 @@
 // Per row the work is a few appends: texts that are ASCII (most font names)
 // pass unconverted, the others are converted once per distinct text, and
 // the output goes out in large blocks.
+
+#include "RowWriters.h"
 
 #include <array>
 #include <charconv>
@@ -18,16 +20,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Batch.h"
-#include "Commands.h"
 #include "Encoding.h"
-#include "FontListing.h"
 #include "JsonWriter.h"
-#include "PageRanges.h"
 #include "TextCells.h"
-#include "Texts.h"
 
-namespace pqcli {
+namespace pq {
 
 namespace {
 
@@ -53,35 +50,6 @@ struct TCell {
 };
 
 TCell MeasuredText(const std::string& utf8) { return {utf8, DisplayWidth(utf8)}; }
-
-// One output row: a record and either a page or the pages of a group.
-struct TRow {
-    const pq::TPDFFontResource* Record;
-    int32_t Page;  // 0 for a --unique row
-    size_t Group;  // index into the groups of a --unique listing
-    // With --details: the program's facts (null: no program to read).
-    const pq::TFontProgramFacts* Facts = nullptr;
-};
-
-struct TFileListing {
-    std::string File;
-    bool Opened = false;
-    bool Listed = false;  // the run took place (it may have failed)
-    std::string Version;  // code page 932
-    int32_t Pages = 0;
-    TFileError Error;
-    pq::TPDFFontResourceList Fonts;
-    std::vector<pq::TPageRanges> Groups;
-    std::vector<TRow> GroupRows;  // --unique: one row per group, in order
-    int32_t Defined = 0;
-    int32_t Actual = 0;
-    // The cells shown, in order: the eight of every listing, then the
-    // annotation mark and the program's facts where asked for.
-    std::vector<size_t> Shown = {0, 1, 2, 3, 4, 5, 6, 7};
-    bool Annotations = false;
-    bool Details = false;
-    TProgramFactsMemo Programs;
-};
 
 // Makes the eight cells of a row. The cells point into the record, the memo
 // and this object's own buffers, so it is filled in place and not copied.
@@ -168,51 +136,10 @@ void AppendSpaces(std::string& out, int32_t count) {
     if (count > 0) out.append(static_cast<size_t>(count), ' ');
 }
 
-// Where a file's output collects on its way to the context, in blocks.
-// JSON Lines is the JSON of the other format made into one line as it goes.
-class TOutput {
-public:
-    TOutput(TContext& context, bool oneLine) : FContext(context), FOneLine(oneLine) {}
-    TOutput(const TOutput&) = delete;
-
-    std::string Buffer;
-
-    void MaybeFlush() {
-        if (Buffer.size() >= kBlock) Flush();
-    }
-    void Flush() {
-        if (!FOneLine) {
-            FContext.Write(Buffer);
-            return;
-        }
-        // As OneLineJson does, across the blocks: the blanks that start the
-        // text or follow a line break are layout, and so is the break.
-        std::string line;
-        line.reserve(Buffer.size());
-        for (const char c : Buffer) {
-            if (FSkipping && c == ' ') continue;
-            FSkipping = c == '\n';
-            if (!FSkipping) line += c;
-        }
-        Buffer.clear();
-        FContext.Write(line);
-    }
-
-private:
-    TContext& FContext;
-    bool FOneLine;
-    bool FSkipping = true;
-};
-
-// What a format does with a file's rows: the part before them once the file
-// is open, each row as the run lists it, the part after the run.
-class TRowWriter {
+// What every format keeps: the output, the file's listing and its cells.
+class TRowWriter : public TListingWriter {
 public:
     TRowWriter(TOutput& out, TFileListing& listing) : FOut(out), FListing(listing), FCells(FMemo, listing) {}
-    virtual ~TRowWriter() = default;
-    virtual void Begin() {}
-    virtual void Row(const TRow& row) = 0;
-    virtual void End() {}
 
 protected:
     TOutput& FOut;
@@ -511,142 +438,97 @@ private:
     TJsonWriter FWriter;
 };
 
-// Opens and lists one file, its rows handed to the writer as they come;
-// failures are reported on the way. Begin runs for every file in JSON, for
-// the text formats only for a file that is listed.
-void ListOne(TContext& context, TFileListing& listing, const TListOptions& options, TRowWriter& writer, bool json) {
-    pq::TPDFAnalyst analyst;
-    const TOpenResult open = OpenDocument(context, listing.File, analyst, true, listing.Error);
-    if (open != TOpenResult::Failed) {
-        listing.Opened = true;
-        listing.Version = analyst.FVersion;
-        listing.Pages = analyst.FPageCount;
-    }
-    if (open != TOpenResult::Opened) {
-        if (json) writer.Begin();
-        return;
-    }
-    // A repaired file lists like a sound one; the note keeps anyone from
-    // taking it for one.
-    if (analyst.FRebuilt) {
-        context.Progress.Erase();
-        context.Err << listing.File << ": rebuilt cross-reference\n";
-    }
-    writer.Begin();
-
-    // --unique: one group per object number the pages name, in the order
-    // first met. The number comes from the page, not from the record: the
-    // copy of a font that could not be analysed carries -1.
-    std::unordered_map<int32_t, size_t> groupOf;
-    pq::TListingCallbacks callbacks;
-    callbacks.OnReference = [&](int32_t page, int32_t objectNumber, const pq::TPDFFontResource& record) {
-        // With --details a program is read when its font is first met, once
-        // for all its rows; a plain listing never reads one.
-        auto facts = [&] { return options.Details ? listing.Programs.Get(analyst, record) : nullptr; };
-        if (!options.Unique) {
-            writer.Row({&record, page, 0, facts()});
-            return;
-        }
-        const auto [it, added] = groupOf.try_emplace(objectNumber, listing.Groups.size());
-        if (added) {
-            listing.Groups.emplace_back();
-            listing.GroupRows.push_back({&record, 0, it->second, facts()});
-        }
-        listing.Groups[it->second].Add(page);
-    };
-    pq::TListingScope scope;
-    scope.FirstPage = options.FirstPage;
-    scope.LastPage = options.LastPage;
-    scope.Annotations = options.Annotations;
-    const pq::TListingResult result = RunListing(context, listing.File, analyst, listing.Fonts, callbacks, scope);
-    listing.Listed = true;
-    listing.Programs.Release();
-    listing.Defined = result.Rows;
-    listing.Actual = result.Fonts;
-    for (const TRow& row : listing.GroupRows) writer.Row(row);
-    if (result.Failed) {
-        // The rows listed before the error stay, and the counts describe them.
-        listing.Error = WorkError(result.Error, result.ErrorIdentity);
-        context.Fail(listing.File, listing.Error.Message);
-    }
-}
-
 }  // namespace
 
-std::string OneLineJson(const std::string& json) {
+void TOutput::MaybeFlush() {
+    if (Buffer.size() >= kBlock) Flush();
+}
+
+void TOutput::Flush() {
+    if (!FOneLine) {
+        FSink(Buffer);
+        return;
+    }
+    // As OneLineJson does, across the blocks: the blanks that start the
+    // text or follow a line break are layout, and so is the break.
     std::string line;
-    line.reserve(json.size());
-    size_t i = json.find_first_not_of(' ');
-    for (; i < json.size(); ++i) {
-        if (json[i] != '\n') {
-            line += json[i];
-            continue;
-        }
-        while (i + 1 < json.size() && json[i + 1] == ' ') ++i;
+    line.reserve(Buffer.size());
+    for (const char c : Buffer) {
+        if (FSkipping && c == ' ') continue;
+        FSkipping = c == '\n';
+        if (!FSkipping) line += c;
     }
-    return line;
+    Buffer.clear();
+    FSink(line);
 }
 
-void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options) {
-    const bool json = options.Format == TListFormat::Json;
-    const bool jsonLines = options.Format == TListFormat::JsonLines;
-    if (json) context.Out << "[\n";
-    RunBatch(context, files.size(), options.Jobs, [&](TContext& fileContext, size_t i) {
-        TOutput out(fileContext, jsonLines);
-        TFileListing listing;
-        listing.File = files[i];
-        if (options.Annotations) {
-            listing.Annotations = true;
-            listing.Shown.push_back(kAnnotationCell);
-        }
-        if (options.Details) {
-            listing.Details = true;
-            for (size_t c = kFirstDetailCell; c < kCellCount; ++c) listing.Shown.push_back(c);
-        }
-        std::unique_ptr<TRowWriter> writer;
-        switch (options.Format) {
-            case TListFormat::Table:
-                writer = std::make_unique<TTableWriter>(out, listing);
-                break;
-            case TListFormat::Tsv:
-            case TListFormat::Csv:
-                writer = std::make_unique<TSeparatedWriter>(out, listing, options.Format == TListFormat::Csv);
-                break;
-            case TListFormat::Json:
-            case TListFormat::JsonLines:
-                writer = std::make_unique<TJsonRowWriter>(out, listing);
-                break;
-        }
-        if (json && i) out.Buffer += ",\n";
-        if (!json && !jsonLines && files.size() > 1) {
-            if (i) out.Buffer += '\n';
-            out.Buffer += "file: ";
-            AppendPrintable(out.Buffer, listing.File);
-            out.Buffer += '\n';
-        }
-        ListOne(fileContext, listing, options, *writer, json || jsonLines);
-        if (json || jsonLines) {
-            writer->End();
-            out.Flush();
-            if (jsonLines) out.Buffer += '\n';
-        } else if (listing.Listed) {
-            try {
-                writer->End();
-            } catch (const std::exception& e) {
-                // The table's rows could not be read back: the file's
-                // listing is lost, the others go on.
-                fileContext.Fail(listing.File, e.what());
-            }
-            out.Buffer += CountLine(pq::kFmtDefinedFonts, listing.Defined);
-            out.Buffer += CountLine(pq::kFmtActualFonts, listing.Actual);
-        }
-        fileContext.Write(out.Buffer);
-        fileContext.EndOfFile();
-    });
-    if (json) {
-        // An empty batch (a folder without PDF files) is an empty array.
-        context.Out << (files.empty() ? "]\n" : "\n]\n");
+void WriteFileError(TJsonWriter& w, const TFileError& error) {
+    if (error.Empty()) {
+        w.Null();
+        return;
+    }
+    const pq::TErrorIdentity& identity = error.Identity;
+    w.BeginObject(TJsonWriter::TLayout::Inline);
+    w.Key("code").String(identity.Code == pq::TErrorCode::None ? "other" : pq::ErrorCodeName(identity.Code));
+    w.Key("message").String(error.Message);
+    w.Key("object").NumberOrNull(identity.Object >= 0, identity.Object);
+    w.Key("offset").NumberOrNull(identity.Offset >= 0, identity.Offset);
+    w.EndObject();
+}
+
+TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity& identity) {
+    return {ToUtf8(pq::kMsgWorkError) + ' ' + ToUtf8(readerMessage), identity};
+}
+
+void ShowExtraCells(TFileListing& listing, bool annotations, bool details) {
+    if (annotations) {
+        listing.Annotations = true;
+        listing.Shown.push_back(kAnnotationCell);
+    }
+    if (details) {
+        listing.Details = true;
+        for (size_t c = kFirstDetailCell; c < kCellCount; ++c) listing.Shown.push_back(c);
     }
 }
 
-}  // namespace pqcli
+std::string CountLines(const TFileListing& listing) {
+    return CountLine(pq::kFmtDefinedFonts, listing.Defined) + CountLine(pq::kFmtActualFonts, listing.Actual);
+}
+
+std::unique_ptr<TListingWriter> MakeListingWriter(TListFormat format, TOutput& out, TFileListing& listing) {
+    switch (format) {
+        case TListFormat::Table:
+            return std::make_unique<TTableWriter>(out, listing);
+        case TListFormat::Tsv:
+        case TListFormat::Csv:
+            return std::make_unique<TSeparatedWriter>(out, listing, format == TListFormat::Csv);
+        case TListFormat::Json:
+        case TListFormat::JsonLines:
+            break;
+    }
+    return std::make_unique<TJsonRowWriter>(out, listing);
+}
+
+std::string ListingDocument(TFileListing& listing, TListFormat format, const std::vector<TRow>& rows) {
+    const bool json = format == TListFormat::Json;
+    const bool jsonLines = format == TListFormat::JsonLines;
+    std::string document;
+    TOutput out(
+        [&document](std::string& buffer) {
+            document += buffer;
+            buffer.clear();
+        },
+        jsonLines);
+    const std::unique_ptr<TListingWriter> writer = MakeListingWriter(format, out, listing);
+    if (json) document += "[\n";
+    writer->Begin();
+    for (const TRow& row : rows) writer->Row(row);
+    writer->End();
+    out.Flush();
+    if (json) document += "\n]\n";
+    if (jsonLines) document += '\n';
+    if (!json && !jsonLines) document += CountLines(listing);
+    return document;
+}
+
+}  // namespace pq

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pqcli {
+namespace pq {
 
 // Terminal cells of one character, from libunistring's Unicode tables: 2
 // for East Asian wide and fullwidth characters (CJK, kana, Hangul,
@@ -32,4 +32,4 @@ void AppendJsonString(std::string& out, std::string_view utf8);
 // line break; blanks are data there and stay unquoted.
 void AppendCsvField(std::string& out, std::string_view text);
 
-}  // namespace pqcli
+}  // namespace pq

@@ -6,7 +6,7 @@
 
 #include "TextCells.h"
 
-namespace pqcli {
+namespace pq {
 
 namespace {
 std::string Convert(const char* to, const char* from, const std::string& text, const std::string& replacement) {
@@ -64,4 +64,4 @@ TUtf8Memo::TEntry TUtf8Memo::Get(const std::string& cp932) {
     return {&it->second.first, it->second.second};
 }
 
-}  // namespace pqcli
+}  // namespace pq

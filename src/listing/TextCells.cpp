@@ -3,7 +3,7 @@
 #include <unistr.h>
 #include <uniwidth.h>
 
-namespace pqcli {
+namespace pq {
 
 namespace {
 
@@ -132,4 +132,4 @@ void AppendCsvField(std::string& out, std::string_view text) {
     out += '"';
 }
 
-}  // namespace pqcli
+}  // namespace pq

@@ -2,7 +2,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace pqcli {
+namespace pq {
 // Code page 932 bytes (everything the core hands out) to UTF-8; bytes that
 // do not convert come out as U+FFFD so that a damaged name still prints.
 std::string ToUtf8(const std::string& cp932);
@@ -28,4 +28,4 @@ private:
     std::unordered_map<std::string, std::pair<std::string, int32_t>> FMemo;
 };
 
-}  // namespace pqcli
+}  // namespace pq

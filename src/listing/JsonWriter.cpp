@@ -2,7 +2,7 @@
 
 #include "TextCells.h"
 
-namespace pqcli {
+namespace pq {
 
 void TJsonWriter::Separate() {
     TLevel& level = FLevels.back();
@@ -90,4 +90,4 @@ TJsonWriter& TJsonWriter::Null() {
     return *this;
 }
 
-}  // namespace pqcli
+}  // namespace pq

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pqcli {
+namespace pq {
 
 class TJsonWriter {
 public:
@@ -55,4 +55,4 @@ private:
     bool FAfterKey = false;
 };
 
-}  // namespace pqcli
+}  // namespace pq

@@ -1,0 +1,148 @@
+// The list command: each file opened and listed, its rows handed to the
+// writers of src/listing as the run makes them, one file after another or
+// several at once.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Batch.h"
+#include "Commands.h"
+#include "FontListing.h"
+#include "RowWriters.h"
+#include "TextCells.h"
+
+namespace pqcli {
+
+using pq::CountLines;
+using pq::MakeListingWriter;
+using pq::ShowExtraCells;
+using pq::TFileListing;
+using pq::TListingWriter;
+using pq::TOutput;
+using pq::TRow;
+
+namespace {
+
+// Opens and lists one file, its rows handed to the writer as they come;
+// failures are reported on the way. Begin runs for every file in JSON, for
+// the text formats only for a file that is listed.
+void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& programs, const TListOptions& options,
+             TListingWriter& writer, bool json) {
+    pq::TPDFAnalyst analyst;
+    const TOpenResult open = OpenDocument(context, listing.File, analyst, true, listing.Error);
+    if (open != TOpenResult::Failed) {
+        listing.Opened = true;
+        listing.Version = analyst.FVersion;
+        listing.Pages = analyst.FPageCount;
+    }
+    if (open != TOpenResult::Opened) {
+        if (json) writer.Begin();
+        return;
+    }
+    // A repaired file lists like a sound one; the note keeps anyone from
+    // taking it for one.
+    if (analyst.FRebuilt) {
+        context.Progress.Erase();
+        context.Err << listing.File << ": rebuilt cross-reference\n";
+    }
+    writer.Begin();
+
+    // --unique: one group per object number the pages name, in the order
+    // first met. The number comes from the page, not from the record: the
+    // copy of a font that could not be analysed carries -1.
+    std::unordered_map<int32_t, size_t> groupOf;
+    pq::TListingCallbacks callbacks;
+    callbacks.OnReference = [&](int32_t page, int32_t objectNumber, const pq::TPDFFontResource& record) {
+        // With --details a program is read when its font is first met, once
+        // for all its rows; a plain listing never reads one.
+        auto facts = [&] { return options.Details ? programs.Get(analyst, record) : nullptr; };
+        if (!options.Unique) {
+            writer.Row({&record, page, 0, facts()});
+            return;
+        }
+        const auto [it, added] = groupOf.try_emplace(objectNumber, listing.Groups.size());
+        if (added) {
+            listing.Groups.emplace_back();
+            listing.GroupRows.push_back({&record, 0, it->second, facts()});
+        }
+        listing.Groups[it->second].Add(page);
+    };
+    pq::TListingScope scope;
+    scope.FirstPage = options.FirstPage;
+    scope.LastPage = options.LastPage;
+    scope.Annotations = options.Annotations;
+    const pq::TListingResult result = RunListing(context, listing.File, analyst, listing.Fonts, callbacks, scope);
+    listing.Listed = true;
+    programs.Release();
+    listing.Defined = result.Rows;
+    listing.Actual = result.Fonts;
+    for (const TRow& row : listing.GroupRows) writer.Row(row);
+    if (result.Failed) {
+        // The rows listed before the error stay, and the counts describe them.
+        listing.Error = WorkError(result.Error, result.ErrorIdentity);
+        context.Fail(listing.File, listing.Error.Message);
+    }
+}
+
+}  // namespace
+
+std::string OneLineJson(const std::string& json) {
+    std::string line;
+    line.reserve(json.size());
+    size_t i = json.find_first_not_of(' ');
+    for (; i < json.size(); ++i) {
+        if (json[i] != '\n') {
+            line += json[i];
+            continue;
+        }
+        while (i + 1 < json.size() && json[i + 1] == ' ') ++i;
+    }
+    return line;
+}
+
+void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options) {
+    const bool json = options.Format == TListFormat::Json;
+    const bool jsonLines = options.Format == TListFormat::JsonLines;
+    if (json) context.Out << "[\n";
+    RunBatch(context, files.size(), options.Jobs, [&](TContext& fileContext, size_t i) {
+        TOutput out([&fileContext](std::string& buffer) { fileContext.Write(buffer); }, jsonLines);
+        TFileListing listing;
+        listing.File = files[i];
+        ShowExtraCells(listing, options.Annotations, options.Details);
+        // The facts the rows point at stay until the file's output is done.
+        TProgramFactsMemo programs;
+        const std::unique_ptr<TListingWriter> writer = MakeListingWriter(options.Format, out, listing);
+        if (json && i) out.Buffer += ",\n";
+        if (!json && !jsonLines && files.size() > 1) {
+            if (i) out.Buffer += '\n';
+            out.Buffer += "file: ";
+            AppendPrintable(out.Buffer, listing.File);
+            out.Buffer += '\n';
+        }
+        ListOne(fileContext, listing, programs, options, *writer, json || jsonLines);
+        if (json || jsonLines) {
+            writer->End();
+            out.Flush();
+            if (jsonLines) out.Buffer += '\n';
+        } else if (listing.Listed) {
+            try {
+                writer->End();
+            } catch (const std::exception& e) {
+                // The table's rows could not be read back: the file's
+                // listing is lost, the others go on.
+                fileContext.Fail(listing.File, e.what());
+            }
+            out.Buffer += CountLines(listing);
+        }
+        fileContext.Write(out.Buffer);
+        fileContext.EndOfFile();
+    });
+    if (json) {
+        // An empty batch (a folder without PDF files) is an empty array.
+        context.Out << (files.empty() ? "]\n" : "\n]\n");
+    }
+}
+
+}  // namespace pqcli
