@@ -56,7 +56,7 @@ std::unique_ptr<TPDFAnalyst> LoadDocumentWithPassword(const std::string& path, b
             return analyst;
         } catch (const EPasswordError& e) {
             // A wrong answer is said so before the question comes again.
-            if (std::string(e.what()) == kMsgPasswordWrong) prompts.ErrorBox(owner, FromCp932(kMsgPasswordWrong));
+            if (e.Code() == TErrorCode::PasswordWrong) prompts.ErrorBox(owner, FromCp932(kMsgPasswordWrong));
         }
         std::string password;
         if (!prompts.AskPassword(owner, fileName, password)) return nullptr;
