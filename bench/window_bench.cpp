@@ -1,6 +1,6 @@
 // The window on a long document, offscreen: the time from the open command
 // to the full list, the peak memory of the process, and the time of a
-// column sort. Run by bench/window_long.sh.
+// column sort and of the export. Run by bench/window_long.sh.
 //
 //   pq_window_bench FILE.pdf
 
@@ -63,6 +63,14 @@ int main(int argc, char* argv[]) {
         QApplication::processEvents();
         std::printf("sort by column %d: %.2f s (processor %.2f s)\n", column, timer.elapsed() / 1000.0,
                     CpuSeconds() - cpu);
+    }
+    for (const auto& [format, name] :
+         {std::pair{pq::TListFormat::Csv, "CSV"}, std::pair{pq::TListFormat::Json, "JSON"}}) {
+        timer.restart();
+        cpu = CpuSeconds();
+        const size_t bytes = main.ExportedList(format).size();
+        std::printf("export as %s: %.2f s (processor %.2f s), %zu bytes\n", name, timer.elapsed() / 1000.0,
+                    CpuSeconds() - cpu, bytes);
     }
     std::printf("peak %ld MB\n", PeakMegabytes());
     QFile::remove(ini);

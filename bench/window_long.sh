@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window on a long document: from the open command to the full list,
-# the peak memory, and four column sorts (pq_window_bench, offscreen), next
-# to `pdfquarrier-cli list` on the same file under GNU time.
+# the peak memory, four column sorts and the export (pq_window_bench,
+# offscreen), next to `pdfquarrier-cli list` on the same file under GNU time.
 #
 #   bench/window_long.sh [PAGES]    # default 100000 (400,000 rows)
 set -euo pipefail

@@ -170,6 +170,17 @@ void TfrmMain::BuildMenu() {
         QStringLiteral("PDF 1.5～2.0 (相互参照ストリーム、オブジェクトストリーム) と暗号化されたファイルも開く"));
     actWideReading->setCheckable(true);
     mnuRecent = File1->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    File1->addSeparator();
+    actExportCsv = File1->addAction(QStringLiteral("CSVで書き出す(&C)..."));
+    actExportCsv->setStatusTip(
+        QStringLiteral("一覧をCSVファイルに書き出す (コマンドラインの list --format csv と同じ内容)"));
+    connect(actExportCsv, &QAction::triggered, this, [this] { ExportList(TListFormat::Csv); });
+    actExportJson = File1->addAction(QStringLiteral("JSONで書き出す(&J)..."));
+    actExportJson->setStatusTip(
+        QStringLiteral("一覧をJSONファイルに書き出す (コマンドラインの list --format json と同じ内容)"));
+    connect(actExportJson, &QAction::triggered, this, [this] { ExportList(TListFormat::Json); });
+    actExportCsv->setEnabled(false);
+    actExportJson->setEnabled(false);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("アプリケーションの終了(&E)"));
     Exit1->setStatusTip(QStringLiteral("アプリケーションの終了"));
@@ -655,7 +666,10 @@ void TfrmMain::ListFonts() {
     }
     ShowRows();
 
+    FListed = result;
     if (!result.Cancelled) {
+        actExportCsv->setEnabled(true);
+        actExportJson->setEnabled(true);
         lblVerdict->setText(PreflightVerdict(*ListModel));
         lblVerdict->show();
         SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows.size())));
@@ -717,6 +731,9 @@ void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position
 // --- The list -----------------------------------------------------------------
 
 void TfrmMain::ClearRows() {
+    actExportCsv->setEnabled(false);
+    actExportJson->setEnabled(false);
+    FListed = {};
     FontPane->ShowFont(nullptr, nullptr);
     FReferenceRows = {};
     FUniqueRows = {};
@@ -804,6 +821,46 @@ const TPDFFontResource* TfrmMain::SelectedRecord() const {
 }
 
 // --- Saving ---------------------------------------------------------------------
+
+std::string TfrmMain::ExportedList(TListFormat format) const {
+    TFileListing listing;
+    listing.File = LocalBytes(FDocumentPath);
+    listing.Opened = listing.Listed = true;
+    if (FAnalyst) {
+        listing.Version = FAnalyst->FVersion;
+        listing.Pages = FAnalyst->FPageCount;
+        ShowExtraCells(listing, FAnalyst->FWideReading, false);
+    }
+    listing.Defined = FListed.Rows;
+    listing.Actual = FListed.Fonts;
+    if (FListed.Failed) listing.Error = WorkError(FListed.Error, FListed.ErrorIdentity);
+    std::vector<TRow> rows;
+    if (actUniqueRows->isChecked()) {
+        listing.Groups = FGroups;
+        rows.reserve(FUniqueRows.size());
+        for (const TFontRow& row : FUniqueRows) rows.push_back({row.Record, 0, static_cast<size_t>(row.Group)});
+    } else {
+        rows.reserve(FReferenceRows.size());
+        for (const TFontRow& row : FReferenceRows) rows.push_back({row.Record, row.Page, 0});
+    }
+    return ListingDocument(listing, format, rows);
+}
+
+void TfrmMain::ExportList(TListFormat format) {
+    if (FRunning || !actExportCsv->isEnabled()) return;
+    const bool csv = format == TListFormat::Csv;
+    try {
+        FSaveDialog->Filter = csv ? QStringLiteral("CSV - カンマ区切り|*.csv") : QStringLiteral("JSON|*.json");
+        FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
+        FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
+        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
+
+        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
+        SaveFileContent(LocalBytes(FSaveDialog->FileName), ExportedList(format));
+    } catch (...) {
+        FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+    }
+}
 
 void TfrmMain::SpeedButton2Click() {
     const TPDFFontResource* record = SelectedRecord();

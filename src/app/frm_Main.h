@@ -17,6 +17,7 @@
 #include "PDFAnalyst.h"
 #include "PDFQuarrier.h"
 #include "PageRanges.h"
+#include "RowWriters.h"
 #include "UiPrompts.h"
 
 class QItemSelection;
@@ -53,6 +54,9 @@ public:
     QAction* actFilter;      // Ctrl+F: shows the filter box
     QAction* actFitColumns;  // columns as wide as the texts shown
     QMenu* mnuRecent;        // the files opened last, newest first, kept in the INI file
+    // The list saved as the command line's list prints it.
+    QAction* actExportCsv;
+    QAction* actExportJson;
     QAction* N1;
     QAction* Exit1;
     QMenu* Help1;
@@ -110,6 +114,11 @@ public:
     QString NoticeText() const;
     // The selected rows, a line each, their cells separated by tabs.
     QString SelectedRowsText() const;
+    // The whole list of the last complete run, in the listing's order and
+    // whatever the filter shows, as `list` prints the document in format:
+    // with the wider reading as `list --annotations`, with the classic one
+    // as `list --strict`, in the view of one row per font with `--unique`.
+    std::string ExportedList(TListFormat format) const;
     const QString& IniFileName() const { return FIniFileName; }
     // Whether documents are opened with the wider reading (the File menu's
     // checkable item, kept in the INI file).
@@ -131,6 +140,8 @@ public slots:
     void CopyRows();
     void actUniqueRowsToggled(bool checked);
     void edtFilterChanged(const QString& text);
+    // Asks for a file and saves ExportedList(format) into it.
+    void ExportList(TListFormat format);
 
 protected:
     bool event(QEvent* event) override;
@@ -167,6 +178,8 @@ private:
     std::vector<TFontRow> FUniqueRows;
     std::vector<TPageRanges> FGroups;
     std::unordered_map<int32_t, size_t> FGroupOf;
+    // The counts and the error of the last run, for the export.
+    TListingResult FListed;
     std::unique_ptr<TUiPrompts> FOwnPrompts;
     TUiPrompts* FPrompts;
     QString FIniFileName;

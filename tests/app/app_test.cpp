@@ -32,6 +32,7 @@
 #include <memory>
 
 #include "AppTexts.h"
+#include "CliTestKit.h"
 #include "DialogEx.h"
 #include "FileNames.h"
 #include "FontPane.h"
@@ -170,6 +171,39 @@ std::string EmbeddedFontDocument(const std::string& program) {
         .StreamObj(7, "", kToUnicode)
         .Xref("/Root 1 0 R");
     return b.Build();
+}
+
+// Three pages for the export: Helvetica on pages 1 and 3, a subset TrueType
+// font with a Japanese name, a name that CSV must quote on page 2, and on
+// page 1 a form field whose appearance uses Courier (a row of the wider
+// reading only).
+std::string ExportDocument() {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>")
+        .Obj(10,
+             "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R /F2 101 0 R >> >> /Annots [20 0 R] >>")
+        .Obj(11, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F3 105 0 R >> >> >>")
+        .Obj(12, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> >> >>")
+        .Obj(20, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /AP << /N 21 0 R >> >>")
+        .StreamObj(21, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /Cour 107 0 R >> >>", "")
+        .Obj(100, kHelvetica)
+        .Obj(101,
+             "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+MSGothic /FontDescriptor 102 0 R /ToUnicode 103 0 R "
+             ">>")
+        .Obj(102, "<< /Type /FontDescriptor /FontName /ABCDEF+#82l#82r#83S#83V#83b#83N /Flags 4 /FontFile2 104 0 R >>")
+        .StreamObj(103, "", clitest::ToUnicodeText())
+        .StreamObj(104, "/Filter /FlateDecode", clitest::Deflate(clitest::TrueTypeProgram()))
+        .Obj(105, "<< /Type /Font /Subtype /Type1 /BaseFont /Other /FontDescriptor 106 0 R >>")
+        .Obj(106, "<< /Type /FontDescriptor /FontName (Q\"uo,te) /Flags 4 >>")
+        .Obj(107, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
+        .Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 ino_t InodeOf(const QString& path) {
@@ -884,6 +918,60 @@ private slots:
         QVERIFY(text > 150);
         main->actFitColumns->trigger();
         QVERIFY(main->ListView1->columnWidth(1) >= text);
+    }
+
+    // The File menu's export writes what the command line's list prints
+    // for the same file and reading, byte for byte.
+    void exportMatchesTheCommandLine_data() {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("unique");
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("holds");  // shows the case is the one meant
+        QTest::newRow("CSV, classic reading")
+            << false << false << true << QStringList{"--strict", "--format", "csv"} << QByteArray("\"Q\"\"uo,te\"");
+        QTest::newRow("JSON, classic reading") << false << false << false << QStringList{"--strict", "--format", "json"}
+                                               << QByteArray("\"font\": \"ABCDEF+ＭＳゴシック\"");
+        QTest::newRow("CSV, wider reading") << true << false << true << QStringList{"--annotations", "--format", "csv"}
+                                            << QByteArray("   1,Courier,Type1,標準,ｘ,ｘ,107 x R,/Cour,○");
+        QTest::newRow("JSON, wider reading")
+            << true << false << false << QStringList{"--annotations", "--format", "json"}
+            << QByteArray("\"annotation\": true");
+        QTest::newRow("CSV, one row per font")
+            << false << true << true << QStringList{"--strict", "--unique", "--format", "csv"}
+            << QByteArray("\"1,3\",Helvetica");
+        QTest::newRow("JSON, one row per font, wider reading")
+            << true << true << false << QStringList{"--annotations", "--unique", "--format", "json"}
+            << QByteArray("\"pages\": \"1,3\"");
+    }
+
+    void exportMatchesTheCommandLine() {
+        QFETCH(bool, wide);
+        QFETCH(bool, unique);
+        QFETCH(bool, csv);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, holds);
+        QVERIFY(!main->actExportCsv->isEnabled() && !main->actExportJson->isEnabled());
+        main->actWideReading->setChecked(wide);
+        main->actUniqueRows->setChecked(unique);
+        const QString file = Write("export.pdf", ExportDocument());
+        main->OpenDocument(file);
+        QVERIFY(main->actExportCsv->isEnabled() && main->actExportJson->isEnabled());
+        const QString saved = Path(csv ? "list.csv" : "list.json");
+        prompts->SaveAnswers << saved;
+        (csv ? main->actExportCsv : main->actExportJson)->trigger();
+        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(prompts->Calls[0].FileName, QStringLiteral("export"));
+        QCOMPARE(prompts->Calls[0].DefaultExt, csv ? QStringLiteral(".csv") : QStringLiteral(".json"));
+
+        std::vector<std::string> args{"list"};
+        for (const QString& option : options) args.push_back(option.toStdString());
+        args.push_back(QFile::encodeName(file).toStdString());
+        const clitest::Result cli = clitest::Cli(args);
+        QCOMPARE(cli.status, 0);
+        const QByteArray expected = QByteArray::fromStdString(cli.out);
+        QVERIFY2(expected.contains(holds), expected.constData());
+        QCOMPARE(ReadBytes(saved), expected);
     }
 
     void copyTheSelectedRow() {
