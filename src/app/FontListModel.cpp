@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <unordered_set>
 
@@ -19,6 +20,11 @@ const char* const kColumnTitles[TFontListModel::kColumnCount + 1] = {"ページ"
                                                                      "オブジェクト番号", "オブジェクト名",     "注釈"};
 
 const std::string kNoText;
+
+// Rows in the listing's order from first on.
+void Number(std::vector<TFontRow>& rows, size_t first) {
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].Order = static_cast<int32_t>(first + i);
+}
 
 }  // namespace
 
@@ -124,6 +130,7 @@ void TFontListModel::SetFilter(const QString& text) {
 void TFontListModel::Append(std::vector<TFontRow>&& rows) {
     if (rows.empty()) return;
     if (!FFilter.isEmpty()) {
+        Number(rows, FAll.size());
         beginResetModel();
         FAll.insert(FAll.end(), rows.begin(), rows.end());
         ApplyFilter();
@@ -131,6 +138,7 @@ void TFontListModel::Append(std::vector<TFontRow>&& rows) {
         return;
     }
     const int first = Count();
+    Number(rows, FAll.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
     FAll.insert(FAll.end(), rows.begin(), rows.end());
     FRows.insert(FRows.end(), rows.begin(), rows.end());
@@ -138,6 +146,7 @@ void TFontListModel::Append(std::vector<TFontRow>&& rows) {
 }
 
 void TFontListModel::SetRows(std::vector<TFontRow> rows, std::vector<std::string> groupPages) {
+    Number(rows, 0);
     beginResetModel();
     FAll = std::move(rows);
     FGroupPages = std::move(groupPages);
@@ -156,14 +165,41 @@ void TFontListModel::Clear() {
 
 std::vector<int> TFontListModel::SortedOrder(const std::vector<TFontRow>& rows, int column, bool descending) const {
     const size_t n = rows.size();
-    // Each text made once, not once per comparison.
-    std::vector<std::string> keys(n);
-    for (size_t i = 0; i < n; ++i) keys[i] = RowText(rows[i], column);
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return SortResult(CompareRowTexts(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]), descending) < 0;
-    });
+    // Each key made once, not once per comparison; rows with equal keys
+    // keep the listing's order in either direction, whatever order the
+    // rows are in now.
+    auto sortBy = [&](const auto& keys, auto compare) {
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+            const int result = SortResult(compare(keys[i], keys[j]), descending);
+            return result != 0 ? result < 0 : rows[i].Order < rows[j].Order;
+        });
+    };
+    auto compareNumbers = [](const auto& a, const auto& b) { return a < b ? -1 : b < a ? 1 : 0; };
+    const bool groups = std::any_of(rows.begin(), rows.end(), [](const TFontRow& row) { return row.Group >= 0; });
+    if (column == 0 && groups) {
+        // "1-3,5" before "2": the pages' numbers in turn.
+        std::vector<std::vector<int64_t>> keys(n);
+        for (size_t i = 0; i < n; ++i) keys[i] = NumbersIn(RowText(rows[i], column));
+        sortBy(keys, compareNumbers);
+    } else if (column == 0 || column == 6) {
+        // Page 9 before page 10, "9 x R" before "10 x R"; a row without a
+        // record (made by hand) first.
+        std::vector<int64_t> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            const TFontRow& row = rows[i];
+            keys[i] = column == 0  ? row.Page
+                      : row.Record ? row.Record->FObjectNumber
+                                   : std::numeric_limits<int64_t>::min();
+        }
+        sortBy(keys, compareNumbers);
+    } else {
+        std::vector<std::string> keys(n);
+        for (size_t i = 0; i < n; ++i) keys[i] = RowText(rows[i], column);
+        sortBy(keys, CompareRowTexts);
+    }
     return order;
 }
 

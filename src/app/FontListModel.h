@@ -21,6 +21,9 @@ struct TFontRow {
     // In the view of one row per font: the index of the font's pages text,
     // shown in place of the page.
     int32_t Group = -1;
+    // The row's place in the listing, which rows that sort equal keep
+    // (set by the model).
+    int32_t Order = 0;
 };
 
 class TFontListModel : public QAbstractTableModel {
@@ -64,10 +67,11 @@ public:
     // groups ("1-3,5").
     void SetRows(std::vector<TFontRow> rows, std::vector<std::string> groupPages);
     void Clear();
-    // Orders the rows by the texts of column, compared as the list has
-    // always compared them (ListLogic.h), reversed when descending; rows
-    // that compare equal keep their order. The selection and the current
-    // row follow their rows.
+    // Orders the rows by column, reversed when descending: the page and the
+    // object number by their numbers (the pages of a font by their numbers
+    // in turn), the other columns by their texts as CompareRowTexts compares
+    // them; rows that compare equal keep the listing's order. The selection
+    // and the current row follow their rows.
     void SortByColumn(int column, bool descending);
 
 private:

@@ -1,5 +1,6 @@
 #include "ListLogic.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pq {
@@ -12,6 +13,23 @@ int CompareRowTexts(const std::string& a, const std::string& b) {
         ++q;
     }
     return static_cast<int>(*p) - static_cast<int>(*q);
+}
+
+std::vector<int64_t> NumbersIn(const std::string& text) {
+    std::vector<int64_t> numbers;
+    bool inNumber = false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            inNumber = false;
+            continue;
+        }
+        if (!inNumber) numbers.push_back(0);
+        inNumber = true;
+        // Page numbers are 32-bit; a longer run of digits saturates.
+        int64_t& n = numbers.back();
+        n = std::min<int64_t>(n * 10 + (c - '0'), int64_t{1} << 40);
+    }
+    return numbers;
 }
 
 int SortResult(int compare, bool descending) {

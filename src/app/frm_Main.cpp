@@ -696,6 +696,9 @@ void TfrmMain::ShowRows() {
         TfrmMain* window;
         ~CountShown() { window->ShowFilterCount(); }
     } countShown{this};
+    // New rows come in the listing's order, sorted by no column.
+    FSortColumn = -1;
+    ListView1->header()->setSortIndicatorShown(false);
     if (!actUniqueRows->isChecked()) {
         ListModel->SetRows(FReferenceRows, {});
         return;
@@ -760,20 +763,15 @@ void TfrmMain::SetPanel(int index, const QString& text) {
 QString TfrmMain::NoticeText() const { return NoticeBar->isHidden() ? QString() : NoticeBar->text(); }
 
 void TfrmMain::ListView1ColumnClick(int column) {
+    if (column < 0 || static_cast<size_t>(column) >= FSortDescending.size()) return;
+    // A column sorts in the direction it had last; a click on the column
+    // the rows are sorted by reverses it.
+    bool& descending = FSortDescending[static_cast<size_t>(column)];
+    if (column == FSortColumn) descending = !descending;
     FSortColumn = column;
-    ListModel->SortByColumn(column, FSortDescending);
-    // The arrow shows the order the rows are in; the sort itself keeps the
-    // one direction toggle for all columns.
-    ListView1->header()->setSortIndicator(column, FSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    ListModel->SortByColumn(column, descending);
+    ListView1->header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     ListView1->header()->setSortIndicatorShown(true);
-    FSortDescending = !FSortDescending;
-}
-
-int TfrmMain::ListView1Compare(int row1, int row2) const {
-    int result = 0;
-    if (FSortColumn >= 0 && FSortColumn <= 10 && FSortColumn < ListModel->columnCount())
-        result = CompareRowTexts(ListModel->Text(row1, FSortColumn), ListModel->Text(row2, FSortColumn));
-    return SortResult(result, FSortDescending);
 }
 
 void TfrmMain::ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {

@@ -89,8 +89,10 @@ public:
     TFontPane* FontPane;
 
     // Fields.
-    int32_t FSortColumn = 0;
-    bool FSortDescending = false;
+    // The column the rows are sorted by (-1: the listing's order), and each
+    // column's direction, kept while the window is open.
+    int32_t FSortColumn = -1;
+    std::array<bool, TFontListModel::kColumnCount + 1> FSortDescending{};
     std::unique_ptr<TPDFFontResourceList> FFontList;
     std::unique_ptr<TPDFAnalyst> FAnalyst;
     bool FCancel = false;
@@ -104,8 +106,6 @@ public:
     // The first dropped file; the others of a drop are ignored.
     void WMDropFiles(const QString& path);
 
-    // Two rows by the texts of the sort column, in its direction.
-    int ListView1Compare(int row1, int row2) const;
     int RowCount() const;
     QString RowText(int row, int column) const;
     const TPDFFontResource* RowRecord(int row) const;

@@ -808,6 +808,9 @@ private slots:
         if (sign != 0) QCOMPARE(SortResult(r, false), r);
     }
 
+    // Each column keeps its own direction: a click sorts by a column in the
+    // direction it had last, a second click on it reverses it. Pages and
+    // object numbers sort as numbers; equal keys keep the listing's order.
     void columnClicksToggleTheDirection() {
         auto record = [](const char* font, const char* type, int32_t object) {
             auto r = std::make_unique<TPDFFontResource>("/F", object);
@@ -816,8 +819,9 @@ private slots:
             return r;
         };
         std::unique_ptr<TPDFFontResource> records[] = {record("A", "Type1", 10), record("B", "TrueType", 9),
-                                                       record("C", "Type0", 12)};
-        main->ListModel->Append({{1, records[0].get()}, {2, records[1].get()}, {10, records[2].get()}});
+                                                       record("C", "Type0", 12), record("D", "Type1", 100)};
+        main->ListModel->Append(
+            {{1, records[0].get()}, {2, records[1].get()}, {10, records[2].get()}, {2, records[3].get()}});
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         QHeaderView* header = main->ListView1->header();
@@ -825,28 +829,68 @@ private slots:
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
         };
+        auto shows = [&](int column, Qt::SortOrder order) {
+            return header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
+                   header->sortIndicatorOrder() == order;
+        };
         Select(1);  // B
         QVERIFY(!header->isSortIndicatorShown());
         click(0);
-        QCOMPARE(Column(0), (QStringList{"   1", "   2", "  10"}));
-        QVERIFY(header->isSortIndicatorShown());
-        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(Column(1), (QStringList{"A", "B", "D", "C"}));
+        QVERIFY(shows(0, Qt::AscendingOrder));
         click(0);
-        QCOMPARE(Column(0), (QStringList{"  10", "   2", "   1"}));
-        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(Column(1), (QStringList{"C", "B", "D", "A"}));
+        QVERIFY(shows(0, Qt::DescendingOrder));
         click(2);
-        QCOMPARE(Column(2), (QStringList{"TrueType", "Type0", "Type1"}));
-        QCOMPARE(header->sortIndicatorSection(), 2);
-        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(Column(1), (QStringList{"B", "C", "A", "D"}));
+        QVERIFY(shows(2, Qt::AscendingOrder));
+        click(2);
+        QCOMPARE(Column(1), (QStringList{"A", "D", "C", "B"}));
         click(6);
-        QCOMPARE(Column(6), (QStringList{"9 x R", "12 x R", "10 x R"}));
+        QCOMPARE(Column(6), (QStringList{"9 x R", "10 x R", "12 x R", "100 x R"}));
+        QVERIFY(shows(6, Qt::AscendingOrder));
         click(6);
-        QCOMPARE(Column(6), (QStringList{"10 x R", "12 x R", "9 x R"}));
+        QCOMPARE(Column(6), (QStringList{"100 x R", "12 x R", "10 x R", "9 x R"}));
         QCOMPARE(main->FSortColumn, 6);
+        // Back to a column: the direction it had last.
+        click(0);
+        QCOMPARE(Column(0), (QStringList{"  10", "   2", "   2", "   1"}));
+        QCOMPARE(Column(1), (QStringList{"C", "B", "D", "A"}));
+        QVERIFY(shows(0, Qt::DescendingOrder));
+        click(2);
+        QVERIFY(shows(2, Qt::DescendingOrder));
         // The selection moved with its row.
         const QModelIndexList selected = main->ListView1->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(main->RowText(selected[0].row(), 1), QStringLiteral("B"));
+    }
+
+    // The pages of a font in the view of one row per font sort by their
+    // numbers in turn; a new list comes in the listing's order.
+    void pagesOfAFontSortByNumber() {
+        QCOMPARE(NumbersIn("1-3,5"), (std::vector<int64_t>{1, 3, 5}));
+        QCOMPARE(NumbersIn("   0"), (std::vector<int64_t>{0}));
+        QCOMPARE(NumbersIn(""), (std::vector<int64_t>{}));
+        // Helvetica on every page but 2 and 10, Courier on pages 1 and 2,
+        // Symbol on page 10.
+        std::vector<std::string> pages(12, clitest::FontsOnPage("/F1 100 0 R"));
+        pages[0] = clitest::FontsOnPage("/F1 100 0 R /F2 101 0 R");
+        pages[1] = clitest::FontsOnPage("/F1 101 0 R");
+        pages[9] = clitest::FontsOnPage("/F1 102 0 R");
+        const QString file =
+            Write("pages.pdf", clitest::Pages(pages, {{100, kHelvetica},
+                                                      {101, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+                                                      {102, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"}}));
+        main->actUniqueRows->setChecked(true);
+        main->OpenDocument(file);
+        QCOMPARE(Column(0), (QStringList{"1,3-9,11-12", "1-2", "10"}));
+        main->ListView1ColumnClick(0);
+        QCOMPARE(Column(0), (QStringList{"1-2", "1,3-9,11-12", "10"}));
+        main->ListView1ColumnClick(0);
+        QCOMPARE(Column(0), (QStringList{"10", "1,3-9,11-12", "1-2"}));
+        main->OpenDocument(file);
+        QCOMPARE(Column(0), (QStringList{"1,3-9,11-12", "1-2", "10"}));
+        QVERIFY(!main->ListView1->header()->isSortIndicatorShown());
     }
 
     void buttonsFollowTheSelection() {
