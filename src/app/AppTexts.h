@@ -27,6 +27,9 @@ inline constexpr char kCancelButton[] = "キャンセル";
 inline constexpr char kIniSection[] = "frmMain";
 inline constexpr char kIniLeft[] = "Left";
 inline constexpr char kIniTop[] = "Top";
+// The window's size as the user left it (the frame not included).
+inline constexpr char kIniWidth[] = "Width";
+inline constexpr char kIniHeight[] = "Height";
 // The wider reading (PDF 1.5 to 2.0) as switched in the File menu: "1" on.
 inline constexpr char kIniReadingSection[] = "Reading";
 inline constexpr char kIniWide[] = "Wide";

@@ -87,6 +87,49 @@ std::string TFontListModel::RowText(const TFontRow& r, int column) const {
     }
 }
 
+size_t TFontListModel::TextSize(const TFontRow& r, int column) const {
+    auto digits = [](int64_t n) {
+        size_t count = n < 0 ? 2 : 1;
+        for (n = n < 0 ? -n : n; n >= 10; n /= 10) ++count;
+        return count;
+    };
+    if (column == 0)
+        return r.Group >= 0 && static_cast<size_t>(r.Group) < FGroupPages.size()
+                   ? FGroupPages[static_cast<size_t>(r.Group)].size()
+                   : std::max<size_t>(4, digits(r.Page));
+    if (!r.Record) return 0;
+    switch (column) {
+        case 1:
+            return r.Record->FBaseFont.size();
+        case 2:
+            return r.Record->FFontType.size();
+        case 3:
+            return r.Record->FEncoding.size();
+        case 6:
+            return digits(r.Record->FObjectNumber) + 4;
+        case 7:
+            return r.Record->FName.size();
+        default:
+            // The marks: every row's text is as wide.
+            return 0;
+    }
+}
+
+std::vector<int> TFontListModel::LongestRows() const {
+    std::vector<int> rows(static_cast<size_t>(FColumns), FRows.empty() ? -1 : 0);
+    std::vector<size_t> sizes(rows.size(), 0);
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        for (size_t c = 0; c < rows.size(); ++c) {
+            const size_t size = TextSize(FRows[i], static_cast<int>(c));
+            if (size > sizes[c]) {
+                sizes[c] = size;
+                rows[c] = static_cast<int>(i);
+            }
+        }
+    }
+    return rows;
+}
+
 QVariant TFontListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) return QVariant();
     if (role == Qt::DisplayRole) return FromCp932(Text(index.row(), index.column()));

@@ -49,6 +49,11 @@ public:
     const TFontRow& Row(int row) const { return FRows[static_cast<size_t>(row)]; }
     int Count() const { return static_cast<int>(FRows.size()); }
 
+    // Per column, the shown row whose text is the longest in bytes (-1
+    // without rows): the bytes stand in for the width, so that a long list
+    // is measured on a few rows, not on every one.
+    std::vector<int> LongestRows() const;
+
     void SetAnnotationColumn(bool shown);
     bool AnnotationColumn() const { return FColumns > kColumnCount; }
     // A row whose font the preflight rules reject (the default rules of
@@ -76,6 +81,8 @@ public:
 
 private:
     bool Matches(const TFontRow& row) const;
+    // The bytes of RowText(row, column), found without making the text.
+    size_t TextSize(const TFontRow& row, int column) const;
     void ApplyFilter();
     std::vector<int> SortedOrder(const std::vector<TFontRow>& rows, int column, bool descending) const;
 

@@ -49,10 +49,19 @@
 namespace pq {
 namespace {
 
-constexpr int kClientWidth = 588;
+// Wide enough for the row of a typical font (a subset name, its encoding)
+// with the columns sized to their texts.
+constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 343;
 constexpr int kCoolBarHeight = 28;
 constexpr int kStatusBarHeight = 19;
+// Rows measured from the top of the list when the columns are sized to
+// their texts: a screenful and more, at a cost that does not grow with the
+// list.
+constexpr int kMeasuredRows = 200;
+// A saved window size smaller than this is not used.
+constexpr int kMinSavedWidth = 200;
+constexpr int kMinSavedHeight = 150;
 // Files offered again in the File menu: as many as a menu shows at a glance.
 constexpr int kMaxRecentFiles = 8;
 // The longest dropped path taken, in bytes, as the drop buffer allows.
@@ -193,8 +202,12 @@ void TfrmMain::BuildMenu() {
     actUniqueRows->setCheckable(true);
     actFitColumns = View1->addAction(QStringLiteral("列幅を内容に合わせる(&W)"));
     actFitColumns->setStatusTip(QStringLiteral("各列の幅を、表示している行の文字が全部見える幅にする"));
-    connect(actFitColumns, &QAction::triggered, this,
-            [this] { ListView1->header()->resizeSections(QHeaderView::ResizeToContents); });
+    // Asked for, the columns take their texts' widths again, those the
+    // user resized included.
+    connect(actFitColumns, &QAction::triggered, this, [this] {
+        FUserSizedColumns.clear();
+        FitColumnsToRows();
+    });
     actFilter = View1->addAction(QStringLiteral("絞り込み(&F)"));
     actFilter->setStatusTip(QStringLiteral("入力した文字を含む行だけを表示する"));
     actFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -287,6 +300,11 @@ void TfrmMain::BuildList() {
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     ListView1->setPalette(palette);
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, &TfrmMain::ListView1ColumnClick);
+    // A width the user gives a column with the mouse is kept from then on.
+    ListView1->header()->viewport()->installEventFilter(this);
+    connect(ListView1->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (FHeaderPressed) FUserSizedColumns.insert(column);
+    });
     // Ctrl+C and the list's context menu copy the selected row as the
     // command line's TSV has it, for a mail or a spreadsheet.
     actCopy = new QAction(QStringLiteral("コピー(&C)"), ListView1);
@@ -372,6 +390,9 @@ void TfrmMain::FormCreate() {
     const QString section = QString::fromUtf8(kIniSection);
     move(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
          ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition));
+    const int width = ini.ReadInteger(section, QString::fromUtf8(kIniWidth), 0);
+    const int height = ini.ReadInteger(section, QString::fromUtf8(kIniHeight), 0);
+    if (width >= kMinSavedWidth && height >= kMinSavedHeight) resize(width, height);
     actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
                                QStringLiteral("1"));
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
@@ -402,7 +423,9 @@ void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
 void TfrmMain::FormClose() {
     TIniFile(FIniFileName)
         .WriteStrings(QString::fromUtf8(kIniSection), {{QString::fromUtf8(kIniLeft), QString::number(x())},
-                                                       {QString::fromUtf8(kIniTop), QString::number(y())}});
+                                                       {QString::fromUtf8(kIniTop), QString::number(y())},
+                                                       {QString::fromUtf8(kIniWidth), QString::number(width())},
+                                                       {QString::fromUtf8(kIniHeight), QString::number(height())}});
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -582,6 +605,13 @@ void TfrmMain::ShowFilterCount() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView1->header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            FHeaderPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            FHeaderPressed = false;
+        return QMainWindow::eventFilter(watched, event);
+    }
     // Esc in the box belongs to the box, not to the window's Exit command.
     if (watched == edtFilter && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -668,6 +698,7 @@ void TfrmMain::ListFonts() {
 
     FListed = result;
     if (!result.Cancelled) {
+        FitColumnsToRows();
         actExportCsv->setEnabled(true);
         actExportJson->setEnabled(true);
         lblVerdict->setText(PreflightVerdict(*ListModel));
@@ -720,6 +751,23 @@ void TfrmMain::actUniqueRowsToggled(bool checked) {
     FClearing = true;
     ShowRows();
     FClearing = false;
+    FitColumnsToRows();
+}
+
+void TfrmMain::FitColumnsToRows() {
+    QHeaderView* header = ListView1->header();
+    const std::vector<int> longest = ListModel->LongestRows();
+    const int measured = std::min(ListModel->Count(), kMeasuredRows);
+    for (int column = 0; column < ListModel->columnCount(); ++column) {
+        if (FUserSizedColumns.count(column)) continue;
+        int width = header->sectionSizeHint(column);
+        auto measure = [&](int row) {
+            width = std::max(width, ListView1->sizeHintForIndex(ListModel->index(row, column)).width());
+        };
+        for (int row = 0; row < measured; ++row) measure(row);
+        if (longest[static_cast<size_t>(column)] >= measured) measure(longest[static_cast<size_t>(column)]);
+        header->resizeSection(column, width);
+    }
 }
 
 void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -169,6 +170,10 @@ private:
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
     void ShowRows();
+    // Each column as wide as its texts, measured on the header, the first
+    // rows and the row with the column's longest text; a column the user
+    // has resized keeps the width given.
+    void FitColumnsToRows();
 
     // The rows of the last run, put into the list in one go at its end (the
     // view lays out its rows again after every insertion that it sees): one
@@ -188,6 +193,10 @@ private:
     QString FDocumentPath;
     QStringList FRecentFiles;
     QPointer<TfrmProg> FProg;
+    // Columns the user has resized with the mouse, and whether the mouse
+    // is down on the header now.
+    std::set<int> FUserSizedColumns;
+    bool FHeaderPressed = false;
     bool FShown = false;
     bool FRunning = false;
     bool FClearing = false;

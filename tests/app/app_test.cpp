@@ -308,8 +308,8 @@ private slots:
         }
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        QCOMPARE(main->StatusBar1->width(), 588);
-        QCOMPARE(main->centralWidget()->width(), 588);
+        QCOMPARE(main->StatusBar1->width(), 800);
+        QCOMPARE(main->centralWidget()->width(), 800);
         QCOMPARE(main->ToolBar1->height(), 28);
         QCOMPARE(main->StatusBar1->height(), 19);
         QCOMPARE(main->height() - main->menuBar()->height(), 343);  // the client area
@@ -949,19 +949,41 @@ private slots:
         QCOMPARE(main->lblFilter->text(), QString());
     }
 
-    // On request the columns widen to their texts, the whole row in view.
-    void fitColumnsToTheirTexts() {
-        const QString name = "AVeryLongFontNameThatNoDesignedWidthHolds-BoldItalicCondensed";
-        main->OpenDocument(Write("long.pdf", pqtest::SimpleDocument(1, "/Font << /F1 100 0 R >>",
-                                                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /" +
-                                                                     name.toStdString() + " >>"})));
+    // Once a list is in, each column is as wide as its texts, a text far
+    // down the list included, and a typical row fits the window as it
+    // opens. A width the user gives a column with the mouse stays for the
+    // next document, until the View menu fits the columns again.
+    void columnsSizedToTheirTexts() {
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        const int text = main->ListView1->fontMetrics().horizontalAdvance(name);
-        QCOMPARE(main->ListView1->columnWidth(1), 150);  // as designed until asked
-        QVERIFY(text > 150);
+        QTreeView* list = main->ListView1;
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        QVERIFY(list->header()->length() <= list->viewport()->width());
+
+        const QString name = "AVeryLongFontNameThatNoDesignedWidthHolds-BoldItalicCondensed";
+        std::vector<std::string> pages(300, clitest::FontsOnPage("/F1 100 0 R"));
+        pages.back() = clitest::FontsOnPage("/F1 101 0 R");
+        const QString file = Write(
+            "long.pdf",
+            clitest::Pages(pages, {{100, kHelvetica},
+                                   {101, "<< /Type /Font /Subtype /Type1 /BaseFont /" + name.toStdString() + " >>"}}));
+        main->OpenDocument(file);
+        const int text = list->fontMetrics().horizontalAdvance(name);
+        QVERIFY(list->columnWidth(1) >= text);
+        QVERIFY(list->columnWidth(1) < text + 40);
+
+        QHeaderView* header = list->header();
+        const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge - text / 2, y));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - text / 2, y));
+        const int given = list->columnWidth(1);
+        QVERIFY(given < text);
+        main->OpenDocument(file);
+        QCOMPARE(list->columnWidth(1), given);
         main->actFitColumns->trigger();
-        QVERIFY(main->ListView1->columnWidth(1) >= text);
+        QVERIFY(list->columnWidth(1) >= text);
     }
 
     // The File menu's export writes what the command line's list prints
@@ -1312,21 +1334,28 @@ private slots:
 
     void positionRoundTrip() {
         QCOMPARE(main->pos(), QPoint(50, 50));  // no settings file yet
+        const QSize designed = main->size();
         main->move(123, 77);
+        main->resize(700, 420);
         main->close();
         QSettings ini(IniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value("frmMain/Left").toString(), QStringLiteral("123"));
         QCOMPARE(ini.value("frmMain/Top").toString(), QStringLiteral("77"));
+        QCOMPARE(ini.value("frmMain/Width").toString(), QStringLiteral("700"));
+        QCOMPARE(ini.value("frmMain/Height").toString(), QStringLiteral("420"));
 
         NewWindows();
         QCOMPARE(main->pos(), QPoint(123, 77));
+        QCOMPARE(main->size(), QSize(700, 420));
 
+        // A size too small to use is ignored.
         QFile f(IniPath());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[frmMain]\nLeft=abc\nTop=-20\n");
+        f.write("[frmMain]\nLeft=abc\nTop=-20\nWidth=10\nHeight=400\n");
         f.close();
         NewWindows();
         QCOMPARE(main->pos(), QPoint(50, -20));
+        QCOMPARE(main->size(), designed);
     }
 
     void wideReadingIsAFileMenuChoiceKeptInTheIniFile() {
@@ -1467,10 +1496,12 @@ private slots:
         QCOMPARE(InodeOf(IniPath()), inode);
         QCOMPARE(TIniFile(link).ReadString("reading", "wide"), QStringLiteral("1"));
         main->move(70, 80);
+        main->resize(640, 400);
         main->close();
         QCOMPARE(InodeOf(IniPath()), inode);
         QCOMPARE(ReadFile(link),
-                 QStringLiteral("; kept\n[frmMain]\nLeft=70\nTop=80\n\n[Other]\nKey=v\n\n[Reading]\nWide=1\n"));
+                 QStringLiteral("; kept\n[frmMain]\nLeft=70\nTop=80\nWidth=640\nHeight=400\n\n[Other]\nKey="
+                                "v\n\n[Reading]\nWide=1\n"));
         QCOMPARE(QDir(dir->path()).entryList({"*.ini*"}, QDir::Files | QDir::Hidden),
                  (QStringList{"link.ini", "pdfquarrier.ini"}));
     }
