@@ -54,5 +54,5 @@ else
     import -frame -window "$id" "$out"
 fi
 '
-xvfb-run -a -s "-screen 0 1280x768x24" bash -c "$inner" inner "$BUILD/src/app/pdfquarrier" "$file" "$out" "$pane"
+xvfb-run -a -s "-screen 0 1600x900x24" bash -c "$inner" inner "$BUILD/src/app/pdfquarrier" "$file" "$out" "$pane"
 echo "$out"
