@@ -1040,6 +1040,18 @@ private slots:
         QCOMPARE(ReadBytes(saved), expected);
     }
 
+    // An export that cannot be written says so and leaves no file; one
+    // the user cancels writes nothing.
+    void exportFailureLeavesNoFile() {
+        main->OpenDocument(Write("export.pdf", ExportDocument()));
+        prompts->SaveAnswers << Path("missing/list.csv") << QString();
+        main->actExportCsv->trigger();
+        main->actExportJson->trigger();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "message", "save"}));
+        QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
+        QCOMPARE(QDir(dir->path()).entryList({"*.csv", "*.json", "missing"}), QStringList());
+    }
+
     void copyTheSelectedRow() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
         Select(RowNamed("/F2"));
