@@ -101,7 +101,7 @@ TPageResource& TPDFStreamDecoder::DecodeFormDefaults() {
         const TPDFObject& dict = referenced ? *referenced : form;
         if (dict.IsDictionary() && dict.Has("/DR")) {
             FPageEntryCount = 0;
-            ReadResourcesValue(dict.Get("/DR"), res);
+            ReadResourcesValue(dict.Get("/DR"), res, referenced ? form.ObjectNumber() : root);
             CountEntries(res);
         }
     }
