@@ -68,7 +68,9 @@ TPDFObject TPDFObject::Dictionary() {
     o.FKind = TPDFKind::Dictionary;
     // Pages, fonts and resource dictionaries hold a handful of keys: room
     // for them at once spares the moves of growing one entry at a time.
-    o.FEntries.reserve(8);
+    // Seven entries stay below 1 KiB, which glibc's allocator serves from
+    // its per-thread cache; eight took its slower path on every object.
+    o.FEntries.reserve(7);
     return o;
 }
 
@@ -178,12 +180,12 @@ void TPDFParser::DropAhead() {
 }
 
 bool TPDFParser::Kept(const std::string& key) const {
-    const bool escaped = key.find('#') != std::string::npos;
-    const std::string decoded = escaped ? DecodeName(key) : std::string();
-    const std::string_view name = escaped ? std::string_view(decoded) : std::string_view(key);
-    for (const std::string_view wanted : *FKeep)
-        if (name == wanted) return true;
-    return false;
+    auto wanted = [this](std::string_view name) {
+        for (const std::string_view keep : *FKeep)
+            if (name == keep) return true;
+        return false;
+    };
+    return key.find('#') == std::string::npos ? wanted(key) : wanted(DecodeName(key));
 }
 
 void TPDFParser::SkipValue(std::string& token, int64_t& values, size_t depth) {
@@ -244,9 +246,11 @@ TPDFObject TPDFParser::ReadValue() {
         }
         if (token == "<"sv) {
             FStream.Seek(-1);
-            value = TPDFObject::String(ReadHexStringBytes(FStream));
+            value.FKind = TPDFKind::String;
+            value.FText = ReadHexStringBytes(FStream);
         } else if (token == "("sv) {
-            value = TPDFObject::String(ReadLiteralStringBytes(FStream));
+            value.FKind = TPDFKind::String;
+            value.FText = ReadLiteralStringBytes(FStream);
         } else if (token == "]"sv || token == ">"sv) {
             if (token == ">"sv && FStream.ReadByte() != '>') NoValue();
             const TPDFKind kind = token == "]"sv ? TPDFKind::Array : TPDFKind::Dictionary;
@@ -256,22 +260,30 @@ TPDFObject TPDFParser::ReadValue() {
             open.pop_back();
             closed = true;
         } else if (token[0] == '/') {
-            value = TPDFObject::Name(token);
+            // Set in place: a value built elsewhere and moved here cost more
+            // than the token itself, on every value of every object.
+            value.FKind = TPDFKind::Name;
+            value.FText = token;
         } else if (token == "true"sv || token == "false"sv) {
-            value = TPDFObject::Boolean(token == "true"sv);
+            value.FKind = TPDFKind::Boolean;
+            value.FInteger = token == "true"sv ? 1 : 0;
         } else if (token == "null"sv) {
             // value stays null
         } else if (IsIntegerText(token)) {
             const int64_t number = StrToInt64Def(token, 0);
-            value = TPDFObject::Integer(number);
+            value.FKind = TPDFKind::Integer;
+            value.FInteger = number;
             // "n g R": two more tokens decide; anything else is read next.
             // Object 0 is taken too: it is the free list's head, and the
             // readers find no object there.
             int32_t generation = 0;
-            if (number >= 0 && number <= INT32_MAX && ReferenceFollows(generation))
-                value = TPDFObject::Reference(static_cast<int32_t>(number), generation);
+            if (number >= 0 && number <= INT32_MAX && ReferenceFollows(generation)) {
+                value.FKind = TPDFKind::Reference;
+                value.FGeneration = generation;
+            }
         } else if (IsRealText(token)) {
-            value = TPDFObject::Real(token);
+            value.FKind = TPDFKind::Real;
+            value.FText = token;
         } else if (IsDelimiter(static_cast<uint8_t>(token[0])) || IsStructuralKeyword(token)) {
             // A stray delimiter, or a keyword that ends or starts objects:
             // no container may run across it.
@@ -303,12 +315,12 @@ TPDFObject TPDFParser::ReadValue() {
                     continue;
                 }
                 SkipValue(token, values, open.size());
-                frame.Container.Set(std::move(frame.Key), TPDFObject());
+                frame.Container.FEntries.emplace_back(std::move(frame.Key), TPDFObject());
                 frame.Key.clear();
                 frame.HasKey = false;
             }
         } else {
-            frame.Container.Set(std::move(frame.Key), std::move(value));
+            frame.Container.FEntries.emplace_back(std::move(frame.Key), std::move(value));
             frame.Key.clear();
             frame.HasKey = false;
         }

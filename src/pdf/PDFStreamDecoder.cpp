@@ -75,19 +75,20 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
 
 void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
 
-std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n) {
+std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n, const TKeySet* keys) {
     if (!FAnalyst->HasOffset(n)) return std::nullopt;
     // An object that does not parse fails the page: what its keys would
     // have given cannot be told, and a page listed without them would pass
     // for a complete answer.
-    TIndirectObject object = FAnalyst->ReadObject(n);
+    TIndirectObject object = FAnalyst->ReadObject(n, keys);
     if (object.Value.IsDictionary()) return std::move(object.Value);
     return std::nullopt;
 }
 
 bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent) {
     parent = -1;
-    const std::optional<TPDFObject> node = ReadDictionaryObject(n);
+    static const TKeySet kNodeKeys = {"/Resources", "/Parent"};
+    const std::optional<TPDFObject> node = ReadDictionaryObject(n, &kNodeKeys);
     if (!node) return false;
     // Keys of the node's own dictionary only: a "/Resources" kept in a
     // nested one (an application's private data) belongs to no page.
@@ -104,7 +105,9 @@ void TPDFStreamDecoder::ReadResourcesValue(const TPDFObject& value, TPageResourc
     if (value.IsDictionary()) {
         ReadResourceDict(value, res, holder);
     } else if (value.IsReference() && FAnalyst->IsValidObjectNumber(value.ObjectNumber())) {
-        if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber()))
+        static const TKeySet kCategoryKeys = {"/Font",    "/XObject",    "/ColorSpace", "/ExtGState",
+                                              "/Pattern", "/Properties", "/Shading"};
+        if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber(), &kCategoryKeys))
             ReadResourceDict(*dict, res, value.ObjectNumber());
     }
 }
@@ -204,7 +207,9 @@ std::string TPDFStreamDecoder::ReadXObjectSubtype(int32_t n) {
     // The dictionary alone: the data after "stream" (an image's samples, a
     // form's content) says nothing of the kind. Without "/Subtype" the
     // first key only a form or only an image has tells.
-    const std::optional<TPDFObject> dict = ReadDictionaryObject(n);
+    // The other keys' values are not wanted: only their names tell.
+    static const TKeySet kSubtypeKeys = {"/Subtype"};
+    const std::optional<TPDFObject> dict = ReadDictionaryObject(n, &kSubtypeKeys);
     if (!dict) return {};
     for (const auto& [written, value] : dict->Entries()) {
         const std::string& key = written.find('#') == std::string::npos ? written : DecodeName(written);
@@ -234,7 +239,8 @@ void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
 void TPDFStreamDecoder::ScanFormResources(int32_t n, TPageResource& res) {
     // The form's own "/Resources"; a form without one lists nothing (its
     // content is never read for keys).
-    if (const std::optional<TPDFObject> form = ReadDictionaryObject(n))
+    static const TKeySet kFormKeys = {"/Resources"};
+    if (const std::optional<TPDFObject> form = ReadDictionaryObject(n, &kFormKeys))
         ReadResourcesValue(form->Get("/Resources"), res, n);
 }
 

@@ -137,7 +137,8 @@ private:
 
     // The steps of DecodePage; each leaves FStream where it found it.
     // Object n when it is a dictionary (a stream's dictionary included).
-    std::optional<TPDFObject> ReadDictionaryObject(int32_t n);
+    // keys: those the caller takes (TKeySet); null for every value.
+    std::optional<TPDFObject> ReadDictionaryObject(int32_t n, const TKeySet* keys = nullptr);
     // holder: the object the value was read from, which with the places
     // inside it names each font written in place.
     void ReadResourceDict(const TPDFObject& dict, TPageResource& res, int32_t holder);
