@@ -197,6 +197,10 @@ TEST(DecodeFont, SimpleAndType3Fonts) {
         {"ToUnicode stream",
          {{10, "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>"}, {11, Stream("", kCMapText)}},
          {"Type1", "Helvetica", kTextStandard, false, -1, std::string("\n\n") + kCMapText}},
+        // Some producers write a font as a stream holding its CMap.
+        {"font object with data of its own",
+         {{10, Stream("/Subtype /Type0 /BaseFont /Own", kCMapText)}},
+         {"Type0", "Own", kTextStandard, false, -1, std::string("\n\n") + kCMapText}},
         {"ToUnicode with an unsupported filter still counts",
          {{10, "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>"},
           {11, Stream("/Filter /LZWDecode", "\x80\x0B\x60")}},
