@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "AppTexts.h"
+#include "FontListing.h"
 #include "ListLogic.h"
 #include "Preflight.h"
 #include "Texts.h"
@@ -77,7 +78,7 @@ std::string TFontListModel::RowText(const TFontRow& r, int column) const {
         case 5:
             return record.HasCMap() ? kMarkYes : kMarkNo;
         case 6:
-            return IntToStr(record.FObjectNumber) + " x R";
+            return ObjectText(record.FObjectNumber);
         case 7:
             return record.FName;
         case kAnnotationColumn:

@@ -107,7 +107,13 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
 const std::array<std::string_view, 6> kColumns = {"file", "pages", "font", "type", "object", "rule"};
 
 std::array<std::string, 6> Fields(const std::string& file, const TViolation& v) {
-    return {ValidUtf8(file), v.Pages, v.Font, v.Type, std::to_string(v.Object), pq::RuleName(v.Rule)};
+    // A font written in place has no object number: "-", as the list shows.
+    return {ValidUtf8(file),
+            v.Pages,
+            v.Font,
+            v.Type,
+            pq::IsDirectResource(v.Object) ? pq::kDirectObjectText : std::to_string(v.Object),
+            pq::RuleName(v.Rule)};
 }
 
 void WriteTable(const std::string& file, const TFileCheck& check, std::string& buffer) {
@@ -172,7 +178,7 @@ void WriteJson(const std::string& file, const TFileCheck& check, std::string& bu
         w.Key("pages").String(v.Pages);
         w.Key("font").String(v.Font);
         w.Key("type").String(v.Type);
-        w.Key("object").Number(v.Object);
+        w.Key("object").NumberOrNull(!pq::IsDirectResource(v.Object), v.Object);
         w.Key("rule").String(pq::RuleName(v.Rule));
         w.EndObject();
     }

@@ -39,8 +39,21 @@ std::string SavedExtension(const std::string& data) {
     return "";
 }
 
+// A font written in place has no object number; its resource name tells
+// which one it is.
+std::string FontText(const pq::TPDFFontResource& record, int32_t objectNumber) {
+    if (pq::IsDirectResource(objectNumber)) return "font " + ToUtf8(record.FName) + " written in place";
+    return "font object " + std::to_string(objectNumber);
+}
+
 std::string Describe(const pq::TPDFFontResource& record, int32_t objectNumber) {
-    return "font object " + std::to_string(objectNumber) + " (" + ToUtf8(record.FBaseFont) + ")";
+    return FontText(record, objectNumber) + " (" + ToUtf8(record.FBaseFont) + ")";
+}
+
+// What tells two saved fonts of one name apart: the object number, or for
+// fonts written in place a word that no number can be.
+std::string NumberTag(int32_t objectNumber) {
+    return pq::IsDirectResource(objectNumber) ? "direct" : std::to_string(objectNumber);
 }
 
 // The font references of a file, first record of each object number, in the
@@ -95,7 +108,7 @@ private:
     void Save(const std::string& file, pq::TPDFQuarrier& quarrier, const TFontObject& font, bool explicitly) {
         const pq::TPDFFontResource& record = *font.Record;
         if (record.FError) {
-            FContext.Fail(file, "font object " + std::to_string(font.ObjectNumber) + " could not be analysed");
+            FContext.Fail(file, FontText(record, font.ObjectNumber) + " could not be analysed");
             return;
         }
         std::string data, extension;
@@ -149,7 +162,7 @@ private:
         }
 
         const std::string path =
-            TargetPath(SafeFileName(record.FBaseFont, font.ObjectNumber), font.ObjectNumber, extension);
+            TargetPath(SafeFileName(record.FBaseFont, NumberTag(font.ObjectNumber)), font.ObjectNumber, extension);
         try {
             WriteFileSafely(path, data, FOptions.Force);
         } catch (const EWriteRefused& e) {
@@ -171,7 +184,7 @@ private:
         // their object number, and a running number if that is taken too.
         std::string candidate = name + extension;
         for (int n = 1; !FUsedNames.insert(Folded(candidate)).second; ++n)
-            candidate = name + "-" + std::to_string(objectNumber) + (n > 1 ? "-" + std::to_string(n) : "") + extension;
+            candidate = name + "-" + NumberTag(objectNumber) + (n > 1 ? "-" + std::to_string(n) : "") + extension;
         return JoinPath(FOptions.AllDir, candidate);
     }
 

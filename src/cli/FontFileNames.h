@@ -13,5 +13,7 @@ namespace pqcli {
 // cleaned as pq::SafeFileName does; an empty result gives "font-N" with the
 // object number.
 std::string SafeFileName(const std::string& fontName, int32_t objectNumber);
+// The same with "font-" and tag, for a font without an object number.
+std::string SafeFileName(const std::string& fontName, const std::string& tag);
 
 }  // namespace pqcli

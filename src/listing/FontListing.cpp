@@ -25,8 +25,12 @@ TFontRowTexts FontRowTexts(int32_t pageNumber, const TPDFFontResource& record) {
             record.FEncoding,
             record.FEmbedded ? kMarkYes : kMarkNo,
             record.HasCMap() ? kMarkYes : kMarkNo,
-            IntToStr(record.FObjectNumber) + " x R",
+            ObjectText(record.FObjectNumber),
             record.FName};
+}
+
+std::string ObjectText(int32_t objectNumber) {
+    return IsDirectResource(objectNumber) ? std::string(kDirectObjectText) : IntToStr(objectNumber) + " x R";
 }
 
 int32_t ProgressPosition(int32_t index, int32_t pageCount) {
@@ -76,7 +80,10 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
                 std::unique_ptr<TPDFFontResource> record = fonts.FindCopy(objectNumber);
                 const bool copy = record != nullptr;
                 if (!copy) {
-                    record = fontDecoder.DecodeFont(list.GetName(index), objectNumber);
+                    const TPDFResource& entry = *list.FList[static_cast<size_t>(index)];
+                    record = entry.FDictionary
+                                 ? fontDecoder.DecodeDirectFont(entry.FName, objectNumber, *entry.FDictionary)
+                                 : fontDecoder.DecodeFont(list.GetName(index), objectNumber);
                     ++result.Fonts;
                 }
                 record->FAnnotation = annotation;

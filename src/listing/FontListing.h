@@ -18,6 +18,10 @@ namespace pq {
 // type, encoding, embedded mark, CMap mark, "N x R", resource name.
 using TFontRowTexts = std::array<std::string, 8>;
 TFontRowTexts FontRowTexts(int32_t pageNumber, const TPDFFontResource& record);
+// The object column: "N x R", or "-" for a font written in place, which
+// has no object number.
+inline constexpr char kDirectObjectText[] = "-";
+std::string ObjectText(int32_t objectNumber);
 std::string PageText(int32_t pageNumber);
 
 // The progress position after page index i of n pages: i * 100 / (n - 1),
@@ -29,7 +33,9 @@ struct TListingCallbacks {
     std::function<void(int32_t pageNumber, const TPDFFontResource& record)> OnRow;
     // The same row with the object number the page named: a copy of a font
     // that could not be analysed carries -1 itself (FindCopy), so whoever
-    // groups rows by font needs the number from the page.
+    // groups rows by font needs the number from the page. A font written in
+    // place gives its key (IsDirectResource), one per dictionary, so it
+    // groups as a font of its own.
     std::function<void(int32_t pageNumber, int32_t objectNumber, const TPDFFontResource& record)> OnReference;
     // After each page; returning true cancels the run (between pages only).
     std::function<bool(int32_t pageIndex, int32_t pageCount)> OnPageDone;

@@ -76,10 +76,14 @@ public:
         Set(3, FMemo.Get(r.FEncoding));
         FCells[4] = r.FEmbedded ? FYes : FNo;
         FCells[5] = r.HasCMap() ? FYes : FNo;
-        char* end = std::to_chars(FObject, FObject + 12, r.FObjectNumber).ptr;
-        end = std::copy_n(" x R", 4, end);
-        FCells[6] = {std::string_view(FObject, static_cast<size_t>(end - FObject)),
-                     static_cast<int32_t>(end - FObject)};
+        if (pq::IsDirectResource(r.FObjectNumber)) {
+            FCells[6] = Ascii(pq::kDirectObjectText);
+        } else {
+            char* end = std::to_chars(FObject, FObject + 12, r.FObjectNumber).ptr;
+            end = std::copy_n(" x R", 4, end);
+            FCells[6] = {std::string_view(FObject, static_cast<size_t>(end - FObject)),
+                         static_cast<int32_t>(end - FObject)};
+        }
         Set(7, FMemo.Get(r.FName));
         FCells[kAnnotationCell] = r.FAnnotation ? FYes : TCell{};
         if (FListing.Details) MakeDetails(row);
@@ -415,7 +419,8 @@ public:
         w.Key("encoding").String(cell[3].Text);
         w.Key("embedded").Bool(r.FEmbedded);
         w.Key("cmap").Bool(r.HasCMap());
-        w.Key("object").Number(r.FObjectNumber);
+        // A font written in place has no object number.
+        w.Key("object").NumberOrNull(!pq::IsDirectResource(r.FObjectNumber), r.FObjectNumber);
         w.Key("resource").String(cell[7].Text);
         if (FListing.Annotations) w.Key("annotation").Bool(r.FAnnotation);
         w.Key("error").Bool(r.FError);

@@ -182,13 +182,15 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     return std::make_unique<TMemoryStream>(std::move(data));
 }
 
-TIndirectObject TPDFAnalyst::ReadObject(int32_t n) {
+TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys) {
     if (!HasOffset(n)) throw Exception(kMsgObjectRead, n);
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     TObjectKey key;
     if (FSecurity && !FromObjectStream(n)) key.Security = FSecurity.get();
-    TIndirectObject object = TPDFParser(*FStream, key).ReadIndirect();
+    TPDFParser parser(*FStream, key);
+    parser.KeepOnly(keys);
+    TIndirectObject object = parser.ReadIndirect();
     keep.Restore();
     return object;
 }

@@ -117,8 +117,9 @@ public:
         return IsValidObjectNumber(n) && FOffsets[static_cast<size_t>(n)] >= FScanEnd;
     }
     // Object n parsed from where the table puts it; its strings decrypted
-    // when the file is. Throws when no object parses there.
-    TIndirectObject ReadObject(int32_t n);
+    // when the file is. Throws when no object parses there. With keys, a
+    // dictionary keeps only their values (TPDFParser::KeepOnly).
+    TIndirectObject ReadObject(int32_t n, const TKeySet* keys = nullptr);
 
     // Whole objects.
     std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int32_t size);

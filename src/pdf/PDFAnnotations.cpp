@@ -51,7 +51,8 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
     FFormCount = 0;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
-    const std::optional<TPDFObject> page = ReadDictionaryObject(pageObjectNumber);
+    static const TKeySet kPageKeys = {"/Annots"};
+    const std::optional<TPDFObject> page = ReadDictionaryObject(pageObjectNumber, &kPageKeys);
     // "/Annots": an array of references, or one naming such an array (or,
     // written wrongly, the single annotation itself).
     std::vector<int32_t> annotations;
@@ -79,7 +80,8 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
         if (!FAnalyst->HasOffset(annotation) || !seen.insert(annotation).second) continue;
         // The annotation's own "/AP": one kept in an application's private
         // dictionary inside it draws nothing.
-        if (const std::optional<TPDFObject> dict = ReadDictionaryObject(annotation))
+        static const TKeySet kAnnotationKeys = {"/AP"};
+        if (const std::optional<TPDFObject> dict = ReadDictionaryObject(annotation, &kAnnotationKeys))
             CollectAppearances(dict->Get("/AP"), 0, forms, seen);
     }
     for (const int32_t form : forms) AddFormResources(res, "/AP", form);
@@ -93,15 +95,16 @@ TPageResource& TPDFStreamDecoder::DecodeFormDefaults() {
     if (!FAnalyst->HasOffset(root)) return res;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
-    const std::optional<TPDFObject> catalog = ReadDictionaryObject(root);
+    static const TKeySet kCatalogKeys = {"/AcroForm"}, kFormKeys = {"/DR"};
+    const std::optional<TPDFObject> catalog = ReadDictionaryObject(root, &kCatalogKeys);
     if (catalog) {
         const TPDFObject& form = catalog->Get("/AcroForm");
         std::optional<TPDFObject> referenced;
-        if (form.IsReference()) referenced = ReadDictionaryObject(form.ObjectNumber());
+        if (form.IsReference()) referenced = ReadDictionaryObject(form.ObjectNumber(), &kFormKeys);
         const TPDFObject& dict = referenced ? *referenced : form;
         if (dict.IsDictionary() && dict.Has("/DR")) {
             FPageEntryCount = 0;
-            ReadResourcesValue(dict.Get("/DR"), res);
+            ReadResourcesValue(dict.Get("/DR"), res, referenced ? form.ObjectNumber() : root);
             CountEntries(res);
         }
     }

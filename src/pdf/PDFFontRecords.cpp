@@ -72,6 +72,9 @@ std::unique_ptr<TPDFFontResource> TPDFFontResourceList::FindCopy(int32_t objectN
     if (first == nullptr) return nullptr;
     auto copy = std::make_unique<TPDFFontResource>("Error", -1);
     copy->Assign(*first);
+    // A font written in place keeps its key even when it failed: it still
+    // has no object number to show, -1 or any other.
+    if (IsDirectResource(objectNumber)) copy->FObjectNumber = objectNumber;
     return copy;
 }
 

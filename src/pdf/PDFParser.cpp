@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "Exceptions.h"
 #include "PDFLexer.h"
@@ -67,7 +68,9 @@ TPDFObject TPDFObject::Dictionary() {
     o.FKind = TPDFKind::Dictionary;
     // Pages, fonts and resource dictionaries hold a handful of keys: room
     // for them at once spares the moves of growing one entry at a time.
-    o.FEntries.reserve(8);
+    // Seven entries stay below 1 KiB, which glibc's allocator serves from
+    // its per-thread cache; eight took its slower path on every object.
+    o.FEntries.reserve(7);
     return o;
 }
 
@@ -133,6 +136,89 @@ bool IsRealText(const std::string& token) {
 
 }  // namespace
 
+void TPDFParser::NextToken(std::string& token) {
+    if (FAheadCount == 0) {
+        ReadToken(FStream, token);
+        return;
+    }
+    token.swap(FAhead[0].Text);
+    if (--FAheadCount > 0) std::swap(FAhead[0], FAhead[1]);
+}
+
+bool TPDFParser::ReadAhead(size_t count) {
+    while (FAheadCount < count) {
+        TAhead& next = FAhead[FAheadCount];
+        next.Start = FStream.Position();
+        try {
+            ReadToken(FStream, next.Text);
+        } catch (const EReadError&) {
+            // The data ends: what came before stays, read as it stands.
+            FStream.SetPosition(next.Start);
+            return false;
+        }
+        ++FAheadCount;
+    }
+    return true;
+}
+
+bool TPDFParser::ReferenceFollows(int32_t& generation) {
+    // "n g R": the two tokens after the number decide; they stay queued
+    // for the next reads when they are no generation and "R".
+    if (!ReadAhead(1)) return false;
+    const std::string& g = FAhead[0].Text;
+    if (!IsIntegerText(g) || g[0] == '-' || g[0] == '+') return false;
+    if (!ReadAhead(2) || FAhead[1].Text != "R"sv) return false;
+    generation = StrToIntDef(g, 0);
+    FAheadCount = 0;
+    return true;
+}
+
+void TPDFParser::DropAhead() {
+    if (FAheadCount == 0) return;
+    FStream.SetPosition(FAhead[0].Start);
+    FAheadCount = 0;
+}
+
+bool TPDFParser::Kept(const std::string& key) const {
+    auto wanted = [this](std::string_view name) {
+        for (const std::string_view keep : *FKeep)
+            if (name == keep) return true;
+        return false;
+    };
+    return key.find('#') == std::string::npos ? wanted(key) : wanted(DecodeName(key));
+}
+
+void TPDFParser::SkipValue(std::string& token, int64_t& values, size_t depth) {
+    // The containers being passed over, innermost last: '[' or '<'.
+    std::string open;
+    for (;;) {
+        if (++values > kMaxParseValues) throw Exception(kMsgTooMuchData);
+        if (token == "["sv || (token == "<"sv && FStream.ReadByte() == '<')) {
+            if (depth + open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
+            open.push_back(token[0]);
+        } else if (token == "<"sv) {
+            FStream.Seek(-1);
+            ReadHexStringBytes(FStream);
+        } else if (token == "("sv) {
+            ReadLiteralStringBytes(FStream);
+        } else if (token == "]"sv || token == ">"sv) {
+            if (token == ">"sv && FStream.ReadByte() != '>') NoValue();
+            if (open.empty() || open.back() != (token == "]"sv ? '[' : '<')) NoValue();
+            open.pop_back();
+        } else if (IsDelimiter(static_cast<uint8_t>(token[0])) && token[0] != '/') {
+            NoValue();
+        } else if (IsStructuralKeyword(token)) {
+            NoValue();
+        } else if (open.empty() && IsIntegerText(token)) {
+            const int64_t number = StrToInt64Def(token, 0);
+            int32_t generation = 0;
+            if (number >= 0 && number <= INT32_MAX) ReferenceFollows(generation);
+        }
+        if (open.empty()) return;
+        NextToken(token);
+    }
+}
+
 TPDFObject TPDFParser::ReadValue() {
     // The containers being read, innermost last; a dictionary's key waits
     // in Key until its value is read.
@@ -145,8 +231,12 @@ TPDFObject TPDFParser::ReadValue() {
     open.reserve(4);
     int64_t values = 0;
     std::string token;
+    // The next token is already in token (read to see whether a key that
+    // is not kept has a value at all).
+    bool haveToken = false;
     for (;;) {
-        ReadToken(FStream, token);
+        if (!haveToken) NextToken(token);
+        haveToken = false;
         TPDFObject value;
         bool closed = false;
         if (token == "["sv || (token == "<"sv && FStream.ReadByte() == '<')) {
@@ -156,9 +246,11 @@ TPDFObject TPDFParser::ReadValue() {
         }
         if (token == "<"sv) {
             FStream.Seek(-1);
-            value = TPDFObject::String(ReadHexStringBytes(FStream));
+            value.FKind = TPDFKind::String;
+            value.FText = ReadHexStringBytes(FStream);
         } else if (token == "("sv) {
-            value = TPDFObject::String(ReadLiteralStringBytes(FStream));
+            value.FKind = TPDFKind::String;
+            value.FText = ReadLiteralStringBytes(FStream);
         } else if (token == "]"sv || token == ">"sv) {
             if (token == ">"sv && FStream.ReadByte() != '>') NoValue();
             const TPDFKind kind = token == "]"sv ? TPDFKind::Array : TPDFKind::Dictionary;
@@ -168,37 +260,30 @@ TPDFObject TPDFParser::ReadValue() {
             open.pop_back();
             closed = true;
         } else if (token[0] == '/') {
-            value = TPDFObject::Name(token);
+            // Set in place: a value built elsewhere and moved here cost more
+            // than the token itself, on every value of every object.
+            value.FKind = TPDFKind::Name;
+            value.FText = token;
         } else if (token == "true"sv || token == "false"sv) {
-            value = TPDFObject::Boolean(token == "true"sv);
+            value.FKind = TPDFKind::Boolean;
+            value.FInteger = token == "true"sv ? 1 : 0;
         } else if (token == "null"sv) {
             // value stays null
         } else if (IsIntegerText(token)) {
             const int64_t number = StrToInt64Def(token, 0);
-            value = TPDFObject::Integer(number);
-            // "n g R": two more tokens decide; anything else is read again.
+            value.FKind = TPDFKind::Integer;
+            value.FInteger = number;
+            // "n g R": two more tokens decide; anything else is read next.
             // Object 0 is taken too: it is the free list's head, and the
             // readers find no object there.
-            if (number >= 0 && number <= INT32_MAX) {
-                const int64_t mark = FStream.Position();
-                std::string generation, r;
-                bool reference = false;
-                try {
-                    ReadToken(FStream, generation);
-                    if (IsIntegerText(generation) && generation[0] != '-' && generation[0] != '+') {
-                        ReadToken(FStream, r);
-                        reference = r == "R"sv;
-                    }
-                } catch (const EReadError&) {
-                    // A number at the end of the data is a number.
-                }
-                if (reference)
-                    value = TPDFObject::Reference(static_cast<int32_t>(number), StrToIntDef(generation, 0));
-                else
-                    FStream.SetPosition(mark);
+            int32_t generation = 0;
+            if (number >= 0 && number <= INT32_MAX && ReferenceFollows(generation)) {
+                value.FKind = TPDFKind::Reference;
+                value.FGeneration = generation;
             }
         } else if (IsRealText(token)) {
-            value = TPDFObject::Real(token);
+            value.FKind = TPDFKind::Real;
+            value.FText = token;
         } else if (IsDelimiter(static_cast<uint8_t>(token[0])) || IsStructuralKeyword(token)) {
             // A stray delimiter, or a keyword that ends or starts objects:
             // no container may run across it.
@@ -210,7 +295,10 @@ TPDFObject TPDFParser::ReadValue() {
         }
         if (value.IsString() && FKey.Security) FKey.Security->DecryptString(FKey.Number, FKey.Generation, value.FText);
         if (!closed && ++values > kMaxParseValues) throw Exception(kMsgTooMuchData);
-        if (open.empty()) return value;
+        if (open.empty()) {
+            DropAhead();
+            return value;
+        }
         TFrame& frame = open.back();
         if (frame.Container.IsArray()) {
             frame.Container.Items().push_back(std::move(value));
@@ -218,8 +306,21 @@ TPDFObject TPDFParser::ReadValue() {
             if (!value.IsName()) NoValue();
             frame.Key = std::move(value.FText);
             frame.HasKey = true;
+            if (FKeep != nullptr && open.size() == 1 && !Kept(frame.Key)) {
+                NextToken(token);
+                // The dictionary's end right after the key: no value to
+                // pass over, and the key is dropped as when built.
+                if (token == ">"sv || token == "]"sv) {
+                    haveToken = true;
+                    continue;
+                }
+                SkipValue(token, values, open.size());
+                frame.Container.FEntries.emplace_back(std::move(frame.Key), TPDFObject());
+                frame.Key.clear();
+                frame.HasKey = false;
+            }
         } else {
-            frame.Container.Set(std::move(frame.Key), std::move(value));
+            frame.Container.FEntries.emplace_back(std::move(frame.Key), std::move(value));
             frame.Key.clear();
             frame.HasKey = false;
         }

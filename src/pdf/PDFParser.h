@@ -4,6 +4,9 @@
 // data, if any, is left in the file and given by its position.
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "PDFObject.h"
 #include "PDFSecurity.h"
@@ -20,6 +23,15 @@ inline constexpr int32_t kMaxParseDepth = 256;
 // arrays and name trees, tens of thousands of numbers; this leaves ample
 // room while a value of some 100 bytes keeps one object below about 200 MB.
 inline constexpr int64_t kMaxParseValues = int64_t{1} << 21;
+
+// The keys a reader takes from an object's dictionary, as written in the
+// file without escapes ("/Resources"). The values of the dictionary's other
+// top-level keys are passed over, not built: their keys stay with null
+// values, so that which keys there are and their order still tell. Most
+// of the bytes of a page or font object are such values (media boxes,
+// annotation lists, widths), and building them cost more than the rest of
+// the run.
+using TKeySet = std::initializer_list<std::string_view>;
 
 struct TIndirectObject {
     int32_t Number = -1;
@@ -43,10 +55,37 @@ public:
     TPDFObject ReadValue();
     // "n g obj", its value and, after a dictionary, "stream" if it follows.
     TIndirectObject ReadIndirect();
+    // From now on a dictionary read as the whole value keeps only the
+    // values of keys (see TKeySet); null: every value. keys must outlive
+    // the reads.
+    void KeepOnly(const TKeySet* keys) { FKeep = keys; }
 
 private:
     TStream& FStream;
     TObjectKey FKey;
+    const TKeySet* FKeep = nullptr;
+    // Tokens read ahead to tell "n g R" from numbers, handed out before the
+    // stream's next ones; Ahead[0] started at AheadStart. The stream stands
+    // after the last of them, so a string or "<<" among them is always the
+    // last and its bytes are read from the stream as usual.
+    struct TAhead {
+        std::string Text;
+        int64_t Start = 0;
+    };
+    TAhead FAhead[2];
+    size_t FAheadCount = 0;
+    void NextToken(std::string& token);
+    // Queues tokens up to count of them; false when the data ends first.
+    bool ReadAhead(size_t count);
+    // Reads ahead (at most two tokens) whether number is followed by "g R";
+    // the tokens stay queued when it is not.
+    bool ReferenceFollows(int32_t& generation);
+    // Puts the stream back before the tokens still queued.
+    void DropAhead();
+    // Passes over the value whose first token is token, counting its
+    // tokens as values; the parser's bounds hold as for a built value.
+    void SkipValue(std::string& token, int64_t& values, size_t depth);
+    bool Kept(const std::string& key) const;
 };
 
 }  // namespace pq

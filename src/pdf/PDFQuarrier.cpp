@@ -1,34 +1,42 @@
 #include "PDFQuarrier.h"
 
 #include "Exceptions.h"
-#include "ObjectScan.h"
+#include "PDFParser.h"
 #include "Texts.h"
 
 namespace pq {
 
 namespace {
 
-// No token holds a space, so no scan can set this encoding text.
+// No name holds a space, so no reader can set this encoding text.
 constexpr char kEncodingUnset[] = " ";
 
-// The scans of a dictionary that may be given inline, inside the font's
-// own object (an encoding, a descriptor, a descendant): they end at the
-// dictionary's ">>" or hand "endobj" back to the scan of the font, strings
-// and comments passed over. The caller reads any stream data itself.
-constexpr TScanRules kInlineDictionary{.StopAtDictionaryEnd = true, .HandBackEndObj = true};
+// A key as the readers compare it: "#xx" escapes undone.
+std::string KeyOf(const std::string& written) {
+    return written.find('#') == std::string::npos ? written : DecodeName(written);
+}
 
-// Reads tokens up to a ">" and then one more: two ">" in a row end it. A
-// dictionary's inner hexadecimal strings and nested dictionaries pass, as
-// their single ">" is followed by something else.
-void SkipToDoubleClose(TStream& stream) {
-    std::string token;
-    for (;;) {
-        do {
-            ReadToken(stream, token);
-        } while (token != ">");
-        ReadToken(stream, token);
-        if (token == ">") return;
+// Where the keyword "stream" ends, from where its data starts: the stream
+// data readers pass over the line end themselves, and a single byte other
+// than a line end as well, as they always did.
+int64_t KeywordEnd(TStream& s, int64_t dataStart) {
+    const int64_t keep = s.Position();
+    int64_t at = dataStart;
+    auto byteAt = [&](int64_t p) {
+        s.SetPosition(p);
+        return s.ReadByte();
+    };
+    if (at > 0) {
+        const uint8_t last = byteAt(at - 1);
+        if (last == 0x0A) {
+            --at;
+            if (at > 0 && byteAt(at - 1) == 0x0D) --at;
+        } else if (last == 0x0D) {
+            --at;
+        }
     }
+    s.SetPosition(keep);
+    return at;
 }
 
 }  // namespace
@@ -53,30 +61,68 @@ private:
     TObjectKey FSaved;
 };
 
-// --- Scanning helpers --------------------------------------------------------
+// --- Objects and stream data -------------------------------------------------
 
-void TPDFQuarrier::SkipValue(TStream& stream) {
-    std::string token;
-    ReadToken(stream, token);
-    if (token == "[") {
-        do {
-            ReadToken(stream, token);
-        } while (token != "]");
-    } else if (token == "<") {
-        SkipToDoubleClose(stream);
+TIndirectObject TPDFQuarrier::LoadObject(int32_t n, const TKeySet* keys) {
+    TIndirectObject object = FAnalyst->ReadObject(n, keys);
+    // The number asked for, whatever the header says: it names the object
+    // in the records and its stream data's key, as it always did.
+    object.Number = n;
+    return object;
+}
+
+int32_t TPDFQuarrier::LengthOf(const TPDFObject& dict) {
+    const TPDFObject& length = dict.Get("/Length");
+    if (length.IsInteger()) {
+        const int64_t value = length.IntegerValue();
+        return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+    }
+    if (!length.IsReference() || !FAnalyst->IsValidObjectNumber(length.ObjectNumber())) return 0;
+    try {
+        return FAnalyst->ReadIntegerObject(length.ObjectNumber());
+    } catch (const std::exception&) {
+        // A length that cannot be read gives no data, as a missing one.
+        return 0;
     }
 }
 
-bool TPDFQuarrier::IsDictionaryEnd(TStream& stream) { return AtDictionaryEnd(stream); }
+void TPDFQuarrier::FiltersOf(const TPDFObject& dict, TStringList& filters) {
+    const TPDFObject* value = &dict.Get("/Filter");
+    TIndirectObject referenced;
+    if (value->IsReference()) {
+        const int32_t n = value->ObjectNumber();
+        if (n <= 0 || !FAnalyst->HasOffset(n)) return;
+        referenced = LoadObject(n);
+        // Only an array is taken from another object, as a filter list.
+        if (!referenced.Value.IsArray()) return;
+        value = &referenced.Value;
+    }
+    if (value->IsName()) {
+        filters.push_back(value->Text());
+    } else if (value->IsArray()) {
+        for (const TPDFObject& item : value->Items())
+            if (item.IsName()) filters.push_back(item.Text());
+    }
+}
 
-void TPDFQuarrier::AppendStreamToCMap(TStream& stream, TPDFFontResource& record, int32_t length,
-                                      const TStringList& filters) {
+void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole) {
+    TStringList filters;
+    FiltersOf(object.Value, filters);
+    const int32_t length = LengthOf(object.Value);
+    TStream& s = *FAnalyst->FStream;
+    TPositionKeeper keep(s);
+    s.SetPosition(KeywordEnd(s, object.DataStart));
+    ReadStreamData(s, target, length, filters, CurrentKey(), whole);
+    keep.Restore();
+}
+
+void TPDFQuarrier::AppendStreamToCMap(const TIndirectObject& object, TPDFFontResource& record) {
     OwnCMap(record);
     TMemoryStream& cmap = *record.FCMap;
     cmap.SetPosition(cmap.Size());
     cmap.WriteBuffer("\n\n", 2);
     bool whole = false;
-    ReadStreamData(stream, cmap, length, filters, CurrentKey(), &whole);
+    ReadObjectData(object, cmap, &whole);
     if (!whole) record.FCMapPartial = true;
 }
 
@@ -87,21 +133,20 @@ void TPDFQuarrier::OwnCMap(TPDFFontResource& record) {
         record.FCMap = std::make_shared<TMemoryStream>(record.FCMap->Data());
 }
 
-template <typename Scan>
-void TPDFQuarrier::ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>& known, int32_t n,
-                                  TPDFFontResource& record, Scan&& scan) {
+template <typename Read>
+void TPDFQuarrier::ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>& known, int32_t n, const TKeySet* keys,
+                                  TPDFFontResource& record, Read&& read) {
     auto found = known.find(n);
     if (found == known.end()) {
-        // The scan runs on a blank record; what it sets there, up to an
+        // The reader runs on a blank record; what it sets there, up to an
         // error included, is what it would have set on any record.
         TPDFFontResource blank(record.FName, record.FObjectNumber);
         blank.FEncoding = kEncodingUnset;
         TSubObjectResult result;
         try {
-            int32_t generation;
-            auto copy = LoadObject(n, generation);
-            TKeyScope scope(*this, n, generation);
-            scan(*copy, blank);
+            const TIndirectObject object = LoadObject(n, keys);
+            TKeyScope scope(*this, n, object.Generation);
+            read(object, blank);
         } catch (const std::exception&) {
             result.Failed = true;
         }
@@ -126,224 +171,141 @@ void TPDFQuarrier::ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>&
     if (result.Failed) throw Exception(kMsgObjectRead);
 }
 
-void TPDFQuarrier::SkipStreamData(TStream& stream, int32_t length) {
-    if (stream.ReadByte() == 0x0D) stream.ReadByte();
-    // A negative length would step back before "stream" and meet it again.
-    if (length > 0) stream.Seek(length);
+namespace {
+
+// The keys each reader takes; the values of the others (widths, boxes,
+// metrics) are passed over unbuilt.
+const TKeySet kFontKeys = {"/Encoding", "/FontDescriptor", "/DescendantFonts", "/Subtype",
+                           "/BaseFont", "/ToUnicode",      "/Length",          "/Filter"};
+const TKeySet kEncodingKeys = {"/Differences", "/CMapName", "/UseCMap", "/Length", "/Filter"};
+const TKeySet kStreamKeys = {"/Length", "/Filter"};
+const TKeySet kDescriptorKeys = {"/FontName", "/FontFile", "/FontFile2", "/FontFile3"};
+const TKeySet kDescendantKeys = {"/FontDescriptor"};
+const TKeySet kFontFileKeys = {"/Length", "/Filter", "/Subtype"};
+
+// A reference the font readers follow: object 0 is the free list's head
+// and never a font's part.
+bool IsPartReference(const TPDFObject& value, const TPDFAnalyst& analyst) {
+    return value.IsReference() && value.ObjectNumber() > 0 && analyst.IsValidObjectNumber(value.ObjectNumber());
 }
 
-std::unique_ptr<TMemoryStream> TPDFQuarrier::LoadObject(int32_t n, int32_t& generation) {
-    auto copy = FAnalyst->GetObjectStream(n);
-    generation = GenerationAt(*copy);
-    SkipObjectHeader(*copy);
-    std::string token;
-    do {
-        ReadToken(*copy, token);
-    } while (token != "<");
-    copy->Seek(1);
-    return copy;
-}
+}  // namespace
 
 // --- Encoding ----------------------------------------------------------------
 
-void TPDFQuarrier::ReadEncoding(TStream& stream, TPDFFontResource& record) {
-    std::string token;
-    ReadToken(stream, token);
-    if (token[0] == '/') {
-        record.FEncoding = token;
-    } else if (token == "<") {
-        stream.Seek(1);
-        ScanEncoding(stream, record);
-    } else if (IsReferenceText(token)) {
-        const int32_t n = StrToIntDef(token, -1);
-        if (FAnalyst->IsValidObjectNumber(n)) ReadEncodingObject(n, record);
+void TPDFQuarrier::ReadEncoding(const TPDFObject& value, TPDFFontResource& record) {
+    if (value.IsName()) {
+        record.FEncoding = value.Text();
+    } else if (value.IsDictionary()) {
+        ReadEncodingDict(value, nullptr, record);
+    } else if (IsPartReference(value, *FAnalyst)) {
+        ApplySubObject(FEncodingObjects, value.ObjectNumber(), &kEncodingKeys, record,
+                       [this](const TIndirectObject& object, TPDFFontResource& blank) {
+                           // A name kept in an object of its own is the name.
+                           if (object.Value.IsName())
+                               blank.FEncoding = object.Value.Text();
+                           else if (object.Value.IsDictionary())
+                               ReadEncodingDict(object.Value, &object, blank);
+                       });
     }
 }
 
-void TPDFQuarrier::ReadEncodingObject(int32_t n, TPDFFontResource& record) {
-    ApplySubObject(FEncodingObjects, n, record,
-                   [this](TStream& copy, TPDFFontResource& blank) { ScanEncoding(copy, blank); });
-}
-
-void TPDFQuarrier::ScanEncoding(TStream& stream, TPDFFontResource& record) {
-    int32_t length = 0;
-    TStringList filters;
-    std::string value;
-    // An embedded CMap's stream data is appended as the font's CMap text.
-    ScanObject(*FAnalyst, stream, kInlineDictionary, [&](const std::string& token) {
-        if (token == "/Differences") {
-            // The array is passed over up to the first ">", which need not
-            // be the dictionary's end: the scan stops there all the same.
+void TPDFQuarrier::ReadEncodingDict(const TPDFObject& dict, const TIndirectObject* object, TPDFFontResource& record) {
+    for (const auto& [written, value] : dict.Entries()) {
+        const std::string key = KeyOf(written);
+        if (key == "/Differences") {
+            // Differences make the encoding the font's own, whatever it
+            // starts from; nothing after the key was ever read, the data of
+            // an embedded CMap included.
             record.FEncoding = kTextCustom;
-            do {
-                ReadToken(stream, value);
-            } while (value != ">");
-            return true;
+            return;
         }
-        if (token == "/CMapName") {
-            ReadToken(stream, record.FEncoding);
-        } else if (token == "/Length") {
-            length = FAnalyst->ReadIntegerValue(stream);
-        } else if (token == "/Filter") {
-            FAnalyst->ReadNameList(stream, filters);
-        } else if (token == "/CIDSystemInfo") {
-            SkipValue(stream);
-        } else if (token == "/UseCMap") {
+        if (key == "/CMapName") {
+            if (value.IsName()) record.FEncoding = value.Text();
+        } else if (key == "/UseCMap") {
             // A named CMap is one of the predefined ones, which are not in
             // the file; one given by reference is appended like ToUnicode.
-            ReadToken(stream, value);
-            if (value[0] != '/') {
-                const int32_t n = StrToIntDef(value, -1);
-                if (FAnalyst->IsValidObjectNumber(n)) ReadToUnicodeObject(n, record);
-            }
-        } else if (token == "stream") {
-            AppendStreamToCMap(stream, record, length, filters);
+            if (value.IsReference() && FAnalyst->IsValidObjectNumber(value.ObjectNumber()))
+                ReadToUnicodeObject(value.ObjectNumber(), record);
         }
-        return false;
-    });
+    }
+    // An embedded CMap's stream data is appended as the font's CMap text.
+    if (object && object->DataStart >= 0) AppendStreamToCMap(*object, record);
 }
 
 // --- ToUnicode ---------------------------------------------------------------
 
-void TPDFQuarrier::ReadToUnicode(TStream& stream, TPDFFontResource& record) {
-    std::string token;
-    ReadToken(stream, token);
-    if (token == "<") {
-        stream.Seek(1);
-        ScanToUnicode(stream, record);
-    } else if (IsReferenceText(token)) {
-        const int32_t n = StrToIntDef(token, -1);
-        if (FAnalyst->IsValidObjectNumber(n)) ReadToUnicodeObject(n, record);
-    }
-}
-
 void TPDFQuarrier::ReadToUnicodeObject(int32_t n, TPDFFontResource& record) {
-    ApplySubObject(FToUnicodeObjects, n, record,
-                   [this](TStream& copy, TPDFFontResource& blank) { ScanToUnicode(copy, blank); });
-}
-
-void TPDFQuarrier::ScanToUnicode(TStream& stream, TPDFFontResource& record) {
-    int32_t length = 0;
-    TStringList filters;
-    // Up to "endobj" alone, handed back as the inline scans do: neither
-    // strings nor comments are passed over and ">>" does not end it, as it
-    // never did. A ToUnicode stream's dictionary holds no strings, and the
-    // CMap text is read from the stream data, not scanned.
-    constexpr TScanRules kToUnicodeKeys{.SkipStrings = false, .HandBackEndObj = true};
-    ScanObject(*FAnalyst, stream, kToUnicodeKeys, [&](const std::string& token) {
-        if (token == "/Length") {
-            length = FAnalyst->ReadIntegerValue(stream);
-        } else if (token == "/Filter") {
-            FAnalyst->ReadNameList(stream, filters);
-        } else if (token == "stream") {
-            AppendStreamToCMap(stream, record, length, filters);
-        }
-        return false;
-    });
+    ApplySubObject(FToUnicodeObjects, n, &kStreamKeys, record,
+                   [this](const TIndirectObject& object, TPDFFontResource& blank) {
+                       // A dictionary without data (or given in place) holds no CMap text.
+                       if (object.Value.IsDictionary() && object.DataStart >= 0) AppendStreamToCMap(object, blank);
+                   });
 }
 
 // --- Font descriptor ---------------------------------------------------------
 
-void TPDFQuarrier::ReadFontDescriptor(TStream& stream, TPDFFontResource& record) {
-    std::string token;
-    ReadToken(stream, token);
-    if (token == "<") {
-        stream.Seek(1);
-        ScanFontDescriptor(stream, record, record.FObjectNumber);
-    } else if (IsReferenceText(token)) {
-        const int32_t n = StrToIntDef(token, -1);
-        if (FAnalyst->IsValidObjectNumber(n)) ReadFontDescriptorObject(n, record);
+void TPDFQuarrier::ReadFontDescriptor(const TPDFObject& value, TPDFFontResource& record) {
+    if (value.IsDictionary()) {
+        ReadFontDescriptorDict(value, nullptr, record);
+    } else if (IsPartReference(value, *FAnalyst)) {
+        // A descriptor that cannot be read, or is no dictionary, fails the
+        // font: whether the font is embedded cannot be told.
+        const TIndirectObject object = LoadObject(value.ObjectNumber(), &kDescriptorKeys);
+        if (!object.Value.IsDictionary()) throw Exception(kMsgObjectRead, value.ObjectNumber());
+        ReadFontDescriptorDict(object.Value, &object, record);
     }
 }
 
-void TPDFQuarrier::ReadFontDescriptorObject(int32_t n, TPDFFontResource& record) {
-    int32_t generation;
-    auto copy = LoadObject(n, generation);
-    TKeyScope scope(*this, n, generation);
-    ScanFontDescriptor(*copy, record, n);
-}
-
-void TPDFQuarrier::ScanFontDescriptor(TStream& stream, TPDFFontResource& record, int32_t objectNumber) {
-    int32_t length = 0;
-    std::string value;
-    ScanObject(*FAnalyst, stream, kInlineDictionary, [&](const std::string& token) {
-        if (token == "/FontName") {
-            ReadFontName(stream, record);
-        } else if (token == "/FontFile" || token == "/FontFile2" || token == "/FontFile3") {
+void TPDFQuarrier::ReadFontDescriptorDict(const TPDFObject& dict, const TIndirectObject* object,
+                                          TPDFFontResource& record) {
+    for (const auto& [written, value] : dict.Entries()) {
+        const std::string key = KeyOf(written);
+        if (key == "/FontName") {
+            // Some producers give the name as a string: its text is the
+            // name (the parser has decrypted it in an encrypted file).
+            if (value.IsName() || value.IsString()) record.FBaseFont = value.Text();
+        } else if (key == "/FontFile" || key == "/FontFile2" || key == "/FontFile3") {
+            // The key alone marks the font embedded, as it always did; the
+            // last one with a valid reference names the program.
             record.FEmbedded = true;
-            ReadToken(stream, value);
-            if (IsReferenceText(value)) {
-                const int32_t n = StrToIntDef(value, -1);
-                if (FAnalyst->IsValidObjectNumber(n)) {
-                    record.FFontFileID = n;
-                    record.FFontFileKey = token.substr(1);
-                }
+            if (IsPartReference(value, *FAnalyst)) {
+                record.FFontFileID = value.ObjectNumber();
+                record.FFontFileKey = key.substr(1);
             }
-        } else if (token == "stream") {
-            // The descriptor carries the font program as its own data.
-            record.FEmbedded = true;
-            record.FFontFileID = objectNumber;
-            SkipStreamData(stream, length);
-        } else if (token == "/Length") {
-            length = FAnalyst->ReadIntegerValue(stream);
-        } else if (token == "/Style" || token == "/FD") {
-            // Their nested dictionaries and hexadecimal strings would show
-            // ">" tokens that end the descriptor early.
-            ReadToken(stream, value);
-            if (value == "<") SkipToDoubleClose(stream);
         }
-        return false;
-    });
-}
-
-void TPDFQuarrier::ReadFontName(TStream& stream, TPDFFontResource& record) {
-    ReadToken(stream, record.FBaseFont);
-    // Some producers give the name as a string: its text is the name, and
-    // in an encrypted file it is decrypted like any string of the object.
-    bool string = false;
-    if (record.FBaseFont == "(") {
-        record.FBaseFont = ReadLiteralStringBytes(stream);
-        string = true;
-    } else if (record.FBaseFont == "<") {
-        if (stream.ReadByte() == '<') {
-            stream.Seek(-1);
-            return;
-        }
-        stream.Seek(-1);
-        record.FBaseFont = ReadHexStringBytes(stream);
-        string = true;
     }
-    const TObjectKey* key = CurrentKey();
-    if (string && key && !FAnalyst->FromObjectStream(key->Number))
-        key->Security->DecryptString(key->Number, key->Generation, record.FBaseFont);
+    if (object && object->DataStart >= 0) {
+        // The descriptor carries the font program as its own data.
+        record.FEmbedded = true;
+        record.FFontFileID = object->Number;
+    }
 }
 
 // --- Descendant font -----------------------------------------------------------
 
-void TPDFQuarrier::ReadDescendantFonts(TStream& stream, TPDFFontResource& record) {
-    TStringList list;
-    std::string token;
-    ReadToken(stream, token);
-    if (token == "[") {
-        ReadToken(stream, token);
-        if (token == "<") {
-            stream.Seek(1);
-            ScanDescendantFont(stream, record);
-        } else if (IsReferenceText(token)) {
-            const int32_t n = StrToIntDef(token, -1);
-            if (FAnalyst->IsValidObjectNumber(n)) ReadDescendantFontObject(n, record);
-        }
-        while (token != "]") ReadToken(stream, token);
-    } else if (token == "<") {
-        stream.Seek(1);
-        ScanDescendantFont(stream, record);
-    } else if (IsReferenceText(token)) {
-        const int32_t n = StrToIntDef(token, -1);
+void TPDFQuarrier::ReadDescendantFonts(const TPDFObject& value, TPDFFontResource& record) {
+    // The first descendant alone: a composite font has exactly one.
+    if (value.IsArray()) {
+        if (value.Items().empty()) return;
+        const TPDFObject& first = value.Items().front();
+        if (first.IsDictionary())
+            ReadDescendantFont(first, record);
+        else if (IsPartReference(first, *FAnalyst))
+            ReadDescendantFontObject(first.ObjectNumber(), record);
+    } else if (value.IsDictionary()) {
+        ReadDescendantFont(value, record);
+    } else if (IsPartReference(value, *FAnalyst)) {
         // An array that is not in the file names no descendant: the font
         // is listed as one without any.
-        if (FAnalyst->IsValidObjectNumber(n) && FAnalyst->HasOffset(n)) {
-            FAnalyst->ReadReferenceArrayObject(n, list);
-            if (!list.empty()) ReadDescendantFontObject(StrToIntDef(list.front(), -1), record);
+        if (!FAnalyst->HasOffset(value.ObjectNumber())) return;
+        const TIndirectObject array = LoadObject(value.ObjectNumber());
+        if (!array.Value.IsArray()) return;
+        for (const TPDFObject& item : array.Value.Items()) {
+            if (item.IsReference() && FAnalyst->IsValidObjectNumber(item.ObjectNumber())) {
+                ReadDescendantFontObject(item.ObjectNumber(), record);
+                return;
+            }
         }
     }
 }
@@ -352,88 +314,86 @@ void TPDFQuarrier::ReadDescendantFontObject(int32_t n, TPDFFontResource& record)
     // A free or missing descendant is no descendant; reading it would fail
     // the whole font.
     if (!FAnalyst->HasOffset(n)) return;
-    int32_t generation;
-    auto copy = LoadObject(n, generation);
-    TKeyScope scope(*this, n, generation);
-    ScanDescendantFont(*copy, record);
+    const TIndirectObject object = LoadObject(n, &kDescendantKeys);
+    if (object.Value.IsDictionary()) ReadDescendantFont(object.Value, record);
 }
 
-void TPDFQuarrier::ScanDescendantFont(TStream& stream, TPDFFontResource& record) {
-    // A descendant's stream data (it has none that matters) is jumped over.
-    constexpr TScanRules kDescendantKeys{.SkipStreamData = true, .StopAtDictionaryEnd = true, .HandBackEndObj = true};
-    ScanObject(*FAnalyst, stream, kDescendantKeys, [&](const std::string& token) {
-        if (token == "/FontDescriptor") {
-            ReadFontDescriptor(stream, record);
-        } else if (token == "/CIDSystemInfo") {
-            SkipValue(stream);
-        }
-        return false;
-    });
+void TPDFQuarrier::ReadDescendantFont(const TPDFObject& dict, TPDFFontResource& record) {
+    // Its name and type are the composite font's business; the descriptor
+    // tells the name of the program and whether it is embedded.
+    for (const auto& [written, value] : dict.Entries())
+        if (KeyOf(written) == "/FontDescriptor") ReadFontDescriptor(value, record);
 }
 
 // --- Font dictionary -----------------------------------------------------------
+
+void TPDFQuarrier::ReadFont(const TPDFObject& dict, const TIndirectObject* object, TPDFFontResource& record) {
+    // In the order of the file: the record keeps what was read before an
+    // error, and an encoding's and a ToUnicode's CMap texts follow each
+    // other as their keys do.
+    for (const auto& [written, value] : dict.Entries()) {
+        const std::string key = KeyOf(written);
+        if (key == "/Encoding") {
+            ReadEncoding(value, record);
+        } else if (key == "/FontDescriptor") {
+            ReadFontDescriptor(value, record);
+        } else if (key == "/DescendantFonts") {
+            ReadDescendantFonts(value, record);
+        } else if (key == "/Subtype") {
+            if (value.IsName()) record.FFontType = value.Text();
+        } else if (key == "/BaseFont") {
+            // A descriptor's "/FontName" wins, before or after this key.
+            if (record.FBaseFont == kTextUnknown && value.IsName()) record.FBaseFont = value.Text();
+        } else if (key == "/ToUnicode") {
+            if (IsPartReference(value, *FAnalyst)) ReadToUnicodeObject(value.ObjectNumber(), record);
+        }
+    }
+    // A font object that is a stream (some producers put the CMap there):
+    // its data is taken as the font's CMap text.
+    if (object && object->DataStart >= 0) AppendStreamToCMap(*object, record);
+
+    if (record.FEncoding == kTextUnknown) record.FEncoding = record.FEmbedded ? kTextBuiltin : kTextStandard;
+    if (record.FBaseFont == kTextUnknown) record.FBaseFont = record.FName;
+    record.FFontType = RemoveSlashes(record.FFontType);
+    record.FBaseFont = RemoveSlashes(record.FBaseFont);
+    record.FEncoding = RemoveSlashes(record.FEncoding);
+    record.FSubset = HasSubsetTag(record.FBaseFont);
+    if (record.FBaseFont.find('#') != std::string::npos) {
+        record.FBaseFont = DecodeNameEscapes(record.FBaseFont);
+    } else {
+        // A subset font's name starts with its tag, six capitals and "+".
+        const size_t plus = record.FBaseFont.find('+');
+        if (plus != std::string::npos) record.FBaseFont.erase(0, plus + 1);
+    }
+}
 
 std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& name, int32_t n) {
     if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(kMsgBadObjectNumber, n);
     if (!FAnalyst->FStream) throw Exception(kMsgBadStream);
     auto record = std::make_unique<TPDFFontResource>(name, n);
-    TStringList filters;
-    int32_t length = 0;
-    TStream& s = *FAnalyst->FStream;
-    const int64_t position = s.Position();
     try {
         // A free entry or one without an offset names no dictionary; what
         // lies at its stored value belongs to some other object.
         if (!FAnalyst->HasOffset(n)) throw Exception(kMsgObjectRead, n);
-        FAnalyst->SeekObject(n);
-        TKeyScope scope(*this, n, GenerationAt(s));
-        SkipObjectHeader(s);
-        // The font's own object, up to "endobj" with strings and comments
-        // passed over. ">>" does not end it, so that keys after a nested
-        // dictionary are read; the stream data of an inline CMap is taken
-        // here as the font's CMap text.
-        constexpr TScanRules kFontKeys{};
-        ScanObject(*FAnalyst, s, kFontKeys, [&](const std::string& token) {
-            if (token == "/Encoding") {
-                ReadEncoding(s, *record);
-            } else if (token == "/FontDescriptor") {
-                ReadFontDescriptor(s, *record);
-            } else if (token == "/DescendantFonts") {
-                ReadDescendantFonts(s, *record);
-            } else if (token == "/Subtype") {
-                ReadToken(s, record->FFontType);
-            } else if (token == "/BaseFont") {
-                // A descriptor's "/FontName" wins, before or after this key.
-                if (record->FBaseFont == kTextUnknown) ReadToken(s, record->FBaseFont);
-            } else if (token == "/ToUnicode") {
-                ReadToUnicode(s, *record);
-            } else if (token == "stream") {
-                AppendStreamToCMap(s, *record, length, filters);
-            } else if (token == "/Length") {
-                length = FAnalyst->ReadIntegerValue(s);
-            } else if (token == "/Filter") {
-                FAnalyst->ReadNameList(s, filters);
-            }
-            return false;
-        });
-
-        if (record->FEncoding == kTextUnknown) record->FEncoding = record->FEmbedded ? kTextBuiltin : kTextStandard;
-        if (record->FBaseFont == kTextUnknown) record->FBaseFont = record->FName;
-        record->FFontType = RemoveSlashes(record->FFontType);
-        record->FBaseFont = RemoveSlashes(record->FBaseFont);
-        record->FEncoding = RemoveSlashes(record->FEncoding);
-        record->FSubset = HasSubsetTag(record->FBaseFont);
-        if (record->FBaseFont.find('#') != std::string::npos) {
-            record->FBaseFont = DecodeNameEscapes(record->FBaseFont);
-        } else {
-            // A subset font's name starts with its tag, six capitals and "+".
-            const size_t plus = record->FBaseFont.find('+');
-            if (plus != std::string::npos) record->FBaseFont.erase(0, plus + 1);
-        }
+        const TIndirectObject object = LoadObject(n, &kFontKeys);
+        TKeyScope scope(*this, n, object.Generation);
+        // Any other value is read as a dictionary without keys, as it was.
+        ReadFont(object.Value.IsDictionary() ? object.Value : TPDFObject::Dictionary(), &object, *record);
     } catch (const std::exception&) {
         record->FError = true;
     }
-    s.SetPosition(position);
+    return record;
+}
+
+std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeDirectFont(const std::string& name, int32_t key,
+                                                                 const TPDFObject& dict) {
+    if (!FAnalyst->FStream) throw Exception(kMsgBadStream);
+    auto record = std::make_unique<TPDFFontResource>(name, key);
+    try {
+        ReadFont(dict, nullptr, *record);
+    } catch (const std::exception&) {
+        record->FError = true;
+    }
     return record;
 }
 
@@ -447,30 +407,19 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileIn
     // Without a position of its own the object has no data to give, and the
     // bytes at its stored value would be another object's stream.
     if (!FAnalyst->HasOffset(n)) return;
-    TStringList filters;
-    TStream& s = *FAnalyst->FStream;
-    const int64_t position = s.Position();
-    FAnalyst->SeekObject(n);
-    TKeyScope scope(*this, n, GenerationAt(s));
-    int32_t length = 0;
-    SkipObjectHeader(s);
-    // Up to "endobj", strings and comments passed over; the data after
-    // "stream" is the font program, taken whole into target.
-    constexpr TScanRules kFontFileKeys{};
-    ScanObject(*FAnalyst, s, kFontFileKeys, [&](const std::string& token) {
-        if (token == "/Length") {
-            length = FAnalyst->ReadIntegerValue(s);
-        } else if (token == "/Filter") {
-            FAnalyst->ReadNameList(s, filters);
-        } else if (token == "/Subtype") {
-            // A compact font program says here what kind it is.
-            ReadToken(s, found.Subtype);
-        } else if (token == "stream") {
-            ReadStreamData(s, target, length, filters, CurrentKey(), &found.Whole);
-        }
-        return false;
-    });
-    s.SetPosition(position);
+    TIndirectObject object;
+    try {
+        object = LoadObject(n, &kFontFileKeys);
+    } catch (const std::exception&) {
+        // An object that does not parse gives no program, as one without data.
+        return;
+    }
+    // A compact font program says in "/Subtype" what kind it is.
+    const TPDFObject& subtype = object.Value.Get("/Subtype");
+    if (subtype.IsName()) found.Subtype = subtype.Text();
+    if (!object.Value.IsDictionary() || object.DataStart < 0) return;
+    TKeyScope scope(*this, n, object.Generation);
+    ReadObjectData(object, target, &found.Whole);
 }
 
 bool HasSubsetTag(std::string_view name) {

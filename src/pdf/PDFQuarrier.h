@@ -85,15 +85,9 @@ public:
     void ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileInfo* info = nullptr);
     // Raises only for an object number outside the table.
     std::unique_ptr<TPDFFontResource> DecodeFont(const std::string& name, int32_t n);
-
-    void SkipValue(TStream& stream);
-    bool IsDictionaryEnd(TStream& stream);
-    void ReadEncoding(TStream& stream, TPDFFontResource& record);
-    void ReadToUnicode(TStream& stream, TPDFFontResource& record);
-    void ReadFontDescriptor(TStream& stream, TPDFFontResource& record);
-    void AppendStreamToCMap(TStream& stream, TPDFFontResource& record, int32_t length, const TStringList& filters);
-    void SkipStreamData(TStream& stream, int32_t length);
-    void ReadDescendantFonts(TStream& stream, TPDFFontResource& record);
+    // A font dictionary written in place in a resource dictionary: the
+    // record carries key (see IsDirectResource) instead of an object number.
+    std::unique_ptr<TPDFFontResource> DecodeDirectFont(const std::string& name, int32_t key, const TPDFObject& dict);
 
 private:
     TPDFAnalyst* FAnalyst;
@@ -102,44 +96,50 @@ private:
     // cost time and memory. The result depends on the object alone, so it
     // is read once and its CMap bytes are shared.
     struct TSubObjectResult {
-        std::string Encoding;  // kEncodingUnset when the scan set none
+        std::string Encoding;  // kEncodingUnset when the reader set none
         std::shared_ptr<TMemoryStream> CMap;
         bool CMapPartial = false;
         bool Failed = false;
     };
     std::unordered_map<int32_t, TSubObjectResult> FEncodingObjects;
     std::unordered_map<int32_t, TSubObjectResult> FToUnicodeObjects;
-    template <typename Scan>
-    void ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>& known, int32_t n, TPDFFontResource& record,
-                        Scan&& scan);
+    template <typename Read>
+    void ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>& known, int32_t n, const TKeySet* keys,
+                        TPDFFontResource& record, Read&& read);
     // Makes record.FCMap a buffer of the record's own before it grows.
     static void OwnCMap(TPDFFontResource& record);
 
-    // One scan and one object loader per sub-object. A scan reads the
-    // dictionary at the stream's position; a loader copies object n out of
-    // the file and runs the scan on the copy.
-    void ScanEncoding(TStream& stream, TPDFFontResource& record);
-    void ReadEncodingObject(int32_t n, TPDFFontResource& record);
-    void ScanToUnicode(TStream& stream, TPDFFontResource& record);
+    // The readers of a font dictionary's values. Each takes the value as
+    // the dictionary holds it, in place or by reference; object is the
+    // object the dictionary belongs to (for its stream data), null for one
+    // written in place in another.
+    void ReadFont(const TPDFObject& dict, const TIndirectObject* object, TPDFFontResource& record);
+    void ReadEncoding(const TPDFObject& value, TPDFFontResource& record);
+    void ReadEncodingDict(const TPDFObject& dict, const TIndirectObject* object, TPDFFontResource& record);
     void ReadToUnicodeObject(int32_t n, TPDFFontResource& record);
-    void ScanFontDescriptor(TStream& stream, TPDFFontResource& record, int32_t objectNumber);
-    void ReadFontDescriptorObject(int32_t n, TPDFFontResource& record);
-    void ScanDescendantFont(TStream& stream, TPDFFontResource& record);
+    void ReadFontDescriptor(const TPDFObject& value, TPDFFontResource& record);
+    void ReadFontDescriptorDict(const TPDFObject& dict, const TIndirectObject* object, TPDFFontResource& record);
+    void ReadDescendantFonts(const TPDFObject& value, TPDFFontResource& record);
     void ReadDescendantFontObject(int32_t n, TPDFFontResource& record);
+    void ReadDescendantFont(const TPDFObject& dict, TPDFFontResource& record);
 
-    // The copy of object n, standing just inside its first dictionary;
-    // generation receives the header's generation when the file is
-    // encrypted.
-    std::unique_ptr<TMemoryStream> LoadObject(int32_t n, int32_t& generation);
+    // Object n's value; a sub-reader's key scope covers its stream data.
+    TIndirectObject LoadObject(int32_t n, const TKeySet* keys = nullptr);
+    // A "/Length" value, given or by reference; 0 when it is neither.
+    int32_t LengthOf(const TPDFObject& dict);
+    // A "/Filter" value: a name, an array of them, or either by reference.
+    void FiltersOf(const TPDFObject& dict, TStringList& filters);
+    // Appends the decoded stream data of object, as a piece of CMap text.
+    void AppendStreamToCMap(const TIndirectObject& object, TPDFFontResource& record);
+    // Reads object's stream data into target with the dictionary's length
+    // and filters; whole as for ReadStreamData.
+    void ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole);
 
     // The object whose stream data is being read, for the key that
     // decrypts it; a scope sets it for a nested object and restores it.
     TObjectKey FKey;
     class TKeyScope;
-    // A descriptor's "/FontName": a name, or a string.
-    void ReadFontName(TStream& stream, TPDFFontResource& record);
     const TObjectKey* CurrentKey() const { return FKey.Security ? &FKey : nullptr; }
-    int32_t GenerationAt(TStream& stream) const { return FKey.Security ? PeekGeneration(stream) : 0; }
 };
 
 std::string RemoveSlashes(const std::string& text);

@@ -39,7 +39,8 @@ void CopyResourceLists(const TPageResource& from, TPageResource& to) {
     for (const auto list : lists) {
         const TPDFResourceList& source = from.*list;
         TPDFResourceList& target = to.*list;
-        for (const auto& entry : source.FList) target.Add(entry->FName, entry->FObjectNumber);
+        for (const auto& entry : source.FList)
+            target.Add(entry->FName, entry->FObjectNumber).FDictionary = entry->FDictionary;
     }
 }
 
@@ -74,24 +75,25 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
 
 void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
 
-std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n) {
+std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n, const TKeySet* keys) {
     if (!FAnalyst->HasOffset(n)) return std::nullopt;
     // An object that does not parse fails the page: what its keys would
     // have given cannot be told, and a page listed without them would pass
     // for a complete answer.
-    TIndirectObject object = FAnalyst->ReadObject(n);
+    TIndirectObject object = FAnalyst->ReadObject(n, keys);
     if (object.Value.IsDictionary()) return std::move(object.Value);
     return std::nullopt;
 }
 
 bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent) {
     parent = -1;
-    const std::optional<TPDFObject> node = ReadDictionaryObject(n);
+    static const TKeySet kNodeKeys = {"/Resources", "/Parent"};
+    const std::optional<TPDFObject> node = ReadDictionaryObject(n, &kNodeKeys);
     if (!node) return false;
     // Keys of the node's own dictionary only: a "/Resources" kept in a
     // nested one (an application's private data) belongs to no page.
     if (node->Has("/Resources")) {
-        ReadResourcesValue(node->Get("/Resources"), res);
+        ReadResourcesValue(node->Get("/Resources"), res, n);
         return true;
     }
     const TPDFObject& up = node->Get("/Parent");
@@ -99,12 +101,14 @@ bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t
     return false;
 }
 
-void TPDFStreamDecoder::ReadResourcesValue(const TPDFObject& value, TPageResource& res) {
+void TPDFStreamDecoder::ReadResourcesValue(const TPDFObject& value, TPageResource& res, int32_t holder) {
     if (value.IsDictionary()) {
-        ReadResourceDict(value, res);
+        ReadResourceDict(value, res, holder);
     } else if (value.IsReference() && FAnalyst->IsValidObjectNumber(value.ObjectNumber())) {
-        if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber()))
-            ReadResourceDict(*dict, res);
+        static const TKeySet kCategoryKeys = {"/Font",    "/XObject",    "/ColorSpace", "/ExtGState",
+                                              "/Pattern", "/Properties", "/Shading"};
+        if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber(), &kCategoryKeys))
+            ReadResourceDict(*dict, res, value.ObjectNumber());
     }
 }
 
@@ -134,7 +138,7 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
     FInherited.emplace(start, std::move(kept));
 }
 
-void TPDFStreamDecoder::ReadResourceDict(const TPDFObject& dict, TPageResource& res) {
+void TPDFStreamDecoder::ReadResourceDict(const TPDFObject& dict, TPageResource& res, int32_t holder) {
     static const std::pair<const char*, TPDFResourceList TPageResource::*> kCategories[] = {
         {"/Font", &TPageResource::FFonts},
         {"/XObject", &TPageResource::FXObjects},
@@ -145,26 +149,48 @@ void TPDFStreamDecoder::ReadResourceDict(const TPDFObject& dict, TPageResource& 
         {"/Shading", &TPageResource::FShadings}};
     // In the order of the file, a category written twice read twice, as
     // the lists always had them.
-    for (const auto& [key, value] : dict.Entries()) {
+    const auto& entries = dict.Entries();
+    for (size_t slot = 0; slot < entries.size(); ++slot) {
+        const auto& [key, value] = entries[slot];
         const bool escaped = key.find('#') != std::string::npos;
         for (const auto& [category, list] : kCategories)
-            if (escaped ? DecodeName(key) == category : key == category) ReadResourceCategory(value, res.*list);
+            if (escaped ? DecodeName(key) == category : key == category)
+                ReadResourceCategory(value, res.*list, holder, static_cast<int32_t>(slot),
+                                     list == &TPageResource::FFonts);
     }
 }
 
-void TPDFStreamDecoder::ReadResourceCategory(const TPDFObject& value, TPDFResourceList& list) {
+void TPDFStreamDecoder::ReadResourceCategory(const TPDFObject& value, TPDFResourceList& list, int32_t holder,
+                                             int32_t slot, bool fonts) {
     if (value.IsReference()) {
         if (!FAnalyst->IsValidObjectNumber(value.ObjectNumber())) return;
         if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber()))
-            ReadResourceCategory(*dict, list);
+            ReadResourceCategory(*dict, list, value.ObjectNumber(), -1, fonts);
         return;
     }
     if (!value.IsDictionary()) return;
-    // An entry names its resource by reference; any other value is no
-    // object of the file and is left out.
-    for (const auto& [name, entry] : value.Entries())
-        if (entry.IsReference() && FAnalyst->IsValidObjectNumber(entry.ObjectNumber()))
+    // An entry names its resource by reference; a font may also be written
+    // in place, as its dictionary. Any other value is no object of the file
+    // and is left out.
+    const auto& entries = value.Entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [name, entry] = entries[i];
+        if (entry.IsReference() && FAnalyst->IsValidObjectNumber(entry.ObjectNumber())) {
             list.Add(name, entry.ObjectNumber());
+        } else if (fonts && entry.IsDictionary()) {
+            list.Add(name, DirectKey(holder, slot, static_cast<int32_t>(i))).FDictionary =
+                std::make_shared<const TPDFObject>(entry);
+        }
+    }
+}
+
+int32_t TPDFStreamDecoder::DirectKey(int32_t holder, int32_t slot, int32_t entry) {
+    const auto [it, added] =
+        FDirectKeys.try_emplace({holder, slot, entry}, kFirstDirectKey - static_cast<int32_t>(FDirectKeys.size()));
+    // Each key stands for a dictionary of the file, some bytes at least:
+    // a file of gigabytes stays far from the end of the keys.
+    if (added && FDirectKeys.size() > (size_t{1} << 30)) throw Exception(kMsgTooManyResources);
+    return it->second;
 }
 
 std::string TPDFStreamDecoder::GetXObjectSubtype(int32_t n) {
@@ -181,7 +207,9 @@ std::string TPDFStreamDecoder::ReadXObjectSubtype(int32_t n) {
     // The dictionary alone: the data after "stream" (an image's samples, a
     // form's content) says nothing of the kind. Without "/Subtype" the
     // first key only a form or only an image has tells.
-    const std::optional<TPDFObject> dict = ReadDictionaryObject(n);
+    // The other keys' values are not wanted: only their names tell.
+    static const TKeySet kSubtypeKeys = {"/Subtype"};
+    const std::optional<TPDFObject> dict = ReadDictionaryObject(n, &kSubtypeKeys);
     if (!dict) return {};
     for (const auto& [written, value] : dict->Entries()) {
         const std::string& key = written.find('#') == std::string::npos ? written : DecodeName(written);
@@ -211,8 +239,9 @@ void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
 void TPDFStreamDecoder::ScanFormResources(int32_t n, TPageResource& res) {
     // The form's own "/Resources"; a form without one lists nothing (its
     // content is never read for keys).
-    if (const std::optional<TPDFObject> form = ReadDictionaryObject(n))
-        ReadResourcesValue(form->Get("/Resources"), res);
+    static const TKeySet kFormKeys = {"/Resources"};
+    if (const std::optional<TPDFObject> form = ReadDictionaryObject(n, &kFormKeys))
+        ReadResourcesValue(form->Get("/Resources"), res, n);
 }
 
 void TPDFStreamDecoder::CountEntries(const TPageResource& res) {

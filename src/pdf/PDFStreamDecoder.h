@@ -4,9 +4,11 @@
 // page's own or inherited resources and from the forms the page draws.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +37,14 @@ int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& fil
 
 // --- Resource records -----------------------------------------------------
 
+// A font written in place, as a dictionary inside a resource dictionary,
+// has no object number. Its entry carries a key below -1 instead, one for
+// each place such a dictionary is written in, so that a run still tells
+// these fonts apart and analyses each once; -1 stays the mark of a font
+// copy that could not be analysed.
+inline constexpr int32_t kFirstDirectKey = -2;
+inline bool IsDirectResource(int32_t objectNumber) { return objectNumber <= kFirstDirectKey; }
+
 class TPDFResource {
 public:
     TPDFResource(std::string name, int32_t objectNumber) : FName(std::move(name)), FObjectNumber(objectNumber) {}
@@ -42,6 +52,9 @@ public:
 
     std::string FName;
     int32_t FObjectNumber;
+    // The dictionary of a resource written in place; null for one given by
+    // reference. Shared: the entry is copied for every page that uses it.
+    std::shared_ptr<const TPDFObject> FDictionary;
 };
 
 class TPDFResourceList {
@@ -124,9 +137,13 @@ private:
 
     // The steps of DecodePage; each leaves FStream where it found it.
     // Object n when it is a dictionary (a stream's dictionary included).
-    std::optional<TPDFObject> ReadDictionaryObject(int32_t n);
-    void ReadResourceDict(const TPDFObject& dict, TPageResource& res);
-    void ReadResourceCategory(const TPDFObject& value, TPDFResourceList& list);
+    // keys: those the caller takes (TKeySet); null for every value.
+    std::optional<TPDFObject> ReadDictionaryObject(int32_t n, const TKeySet* keys = nullptr);
+    // holder: the object the value was read from, which with the places
+    // inside it names each font written in place.
+    void ReadResourceDict(const TPDFObject& dict, TPageResource& res, int32_t holder);
+    void ReadResourceCategory(const TPDFObject& value, TPDFResourceList& list, int32_t holder, int32_t slot,
+                              bool fonts);
     void InheritResources(int32_t n, TPageResource& res);
     std::string GetXObjectSubtype(int32_t n);
     void ReadFormResources(int32_t n, TPageResource& res);
@@ -135,8 +152,14 @@ private:
     // What a page and the nodes it inherits from share. Returns true when
     // node n has "/Resources"; parent is its valid "/Parent", else -1.
     bool ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent);
-    // Reads a "/Resources" value (a dictionary or a reference) into res.
-    void ReadResourcesValue(const TPDFObject& value, TPageResource& res);
+    // Reads a "/Resources" value (a dictionary or a reference) into res;
+    // holder is the object that holds the value.
+    void ReadResourcesValue(const TPDFObject& value, TPageResource& res, int32_t holder);
+    // The key of the font dictionary written at entry of the category at
+    // slot (-1: the category is an object of its own) of object holder:
+    // the same place gives the same key however often it is read.
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> FDirectKeys;
+    int32_t DirectKey(int32_t holder, int32_t slot, int32_t entry);
 
     // The form expansion of the page being decoded: the forms on the
     // current path (a form met again there is a cycle) and the number of

@@ -663,6 +663,29 @@ private slots:
         QCOMPARE(Column(0), (QStringList{"   1", "   2", "   3", "   4", "   5"}));
     }
 
+    // A font written in place shows "-" for its object number, and each
+    // such dictionary is a font of its own in the one-row-per-font view.
+    void fontsWrittenInPlace() {
+        const std::string courier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>")
+            .Obj(4, "<< /Font << /F1 " + courier + " /F2 100 0 R >> >>")
+            .Obj(10, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>")
+            .Obj(11, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>")
+            .Obj(12, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F3 " + courier + " >> >> >>")
+            .Obj(100, kHelvetica)
+            .Xref("/Root 1 0 R");
+        main->OpenDocument(Write("direct.pdf", b.Build()));
+        QCOMPARE(Column(6), (QStringList{"-", "100 x R", "-", "100 x R", "-"}));
+        QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : 3"));
+        main->actUniqueRows->trigger();
+        QCOMPARE(Column(0), (QStringList{"1-2", "1-2", "3"}));
+        QCOMPARE(Column(1), (QStringList{"Courier", "Helvetica", "Courier"}));
+        QCOMPARE(Column(6), (QStringList{"-", "100 x R", "-"}));
+        main->actUniqueRows->trigger();
+    }
+
     void progressShownPerPage_data() {
         QTest::addColumn<int>("pages");
         QTest::addColumn<QStringList>("labels");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -354,6 +356,103 @@ TEST(FontListing, RowBoundStopsBeforeThePageThatGoesPastIt) {
             if (c.failed) {
                 EXPECT_EQ(result.ErrorIdentity.Code, TErrorCode::TooManyRows);
             }
+        }
+    }
+}
+
+// --- Fonts written in place ---------------------------------------------------
+
+namespace {
+
+// An embedded TrueType font written in place, with a ToUnicode stream.
+const char kDirectArial[] =
+    "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial /Widths 7 0 R /FontDescriptor 6 0 R "
+    "/ToUnicode 8 0 R >>";
+const std::vector<std::pair<int, std::string>> kDirectParts = {
+    {5, kHelvetica},
+    {6, "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontFile2 9 0 R >>"},
+    {7, "[278]"},
+    {8, "<< /Length 12 >>\nstream\n<01> <0041>\nendstream"},
+    {9, "<< /Length 4 >>\nstream\nABCD\nendstream"}};
+
+std::vector<std::pair<int, std::string>> WithDirectParts(std::vector<std::pair<int, std::string>> objects) {
+    objects.insert(objects.end(), kDirectParts.begin(), kDirectParts.end());
+    return objects;
+}
+
+// Pages 10 on whose page tree node 2 gives them resources (the inside of
+// its /Resources dictionary).
+std::string InheritedPages(int pages, const std::string& resources,
+                           const std::vector<std::pair<int, std::string>>& objects) {
+    PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(10 + i) + " 0 R ";
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " /Resources << " + resources +
+                    " >> >>");
+    for (int i = 0; i < pages; ++i) b.Obj(10 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>");
+    for (const auto& [num, body] : objects) b.Obj(num, body);
+    b.Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+}  // namespace
+
+TEST(FontListing, AFontWrittenInPlaceIsListedLikeAnyOther) {
+    auto run = List(
+        Pages({"/Resources << /Font << /F1 " + std::string(kDirectArial) + " /F2 5 0 R >> >>"}, WithDirectParts({})));
+    ASSERT_EQ(run->rows.size(), 2u);
+    EXPECT_EQ(run->rows[0],
+              (TFontRowTexts{"   1", "Arial", "TrueType", kTextBuiltin, kMarkYes, kMarkYes, kDirectObjectText, "/F1"}));
+    EXPECT_EQ(run->rows[1],
+              (TFontRowTexts{"   1", "Helvetica", "Type1", kTextStandard, kMarkNo, kMarkNo, "5 x R", "/F2"}));
+    EXPECT_TRUE(IsDirectResource(run->fonts.Items(0).FObjectNumber));
+    EXPECT_EQ(run->fonts.Items(0).FFontFileID, 9);
+    EXPECT_EQ(run->result.Fonts, 2);
+}
+
+TEST(FontListing, EachFontWrittenInPlaceIsAnalysedOnceAndGroupsOnItsOwn) {
+    const std::string twoDirect =
+        "/Font << /F1 " + std::string(kDirectArial) + " /F3 << /Subtype /Type1 /BaseFont /Courier >> /F2 5 0 R >>";
+    struct Case {
+        const char* name;
+        std::string pdf;
+        int32_t rows;
+        int32_t fonts;
+    } cases[] = {
+        // The page tree node's dictionary, inherited by three pages.
+        {"inherited", InheritedPages(3, twoDirect, WithDirectParts({})), 9, 3},
+        // A shared resource dictionary object, read again for each page.
+        {"shared resources", SharedPages(3, twoDirect, WithDirectParts({})), 9, 3},
+        // One form drawn on three pages, its resources in place.
+        {"form", SharedPages(3, "/XObject << /Fm 100 0 R >>", WithDirectParts({{100, Form(twoDirect)}})), 9, 3},
+        // The same text on three pages of their own: three places, three
+        // dictionaries, each a font of its own.
+        {"a page each", Pages(std::vector<std::string>(3, "/Resources << " + twoDirect + " >>"), WithDirectParts({})),
+         9, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool keepRows : {true, false}) {
+            TListingScope scope;
+            scope.KeepRows = keepRows;
+            TListingResult result;
+            TPDFFontResourceList fonts;
+            const auto rows = ListWith(c.pdf, scope, result, fonts);
+            EXPECT_FALSE(result.Failed) << result.Error;
+            EXPECT_EQ(result.Rows, c.rows);
+            EXPECT_EQ(result.Fonts, c.fonts);
+            // Rows of one dictionary share the number they are grouped by;
+            // other dictionaries, and font 5, have numbers of their own.
+            std::map<int32_t, std::string> nameOf;
+            std::set<int32_t> keys;
+            for (const auto& row : rows) {
+                EXPECT_EQ(row.texts[6], row.object == 5 ? "5 x R" : kDirectObjectText);
+                const auto [it, added] = nameOf.try_emplace(row.object, row.texts[1]);
+                EXPECT_EQ(it->second, row.texts[1]);
+                keys.insert(row.object);
+            }
+            EXPECT_EQ(static_cast<int32_t>(keys.size()), c.fonts);
         }
     }
 }

@@ -76,6 +76,9 @@ TEST(Parser, ReadsEveryKindOfValue) {
         {"<</A<</B 1>>/C[/D<</E(x)>>]>>", "{/A={/B=1} /C=[/D {/E=(x)}]}"},
         {std::string("<< /A\t1\0/B\f 2 >>", 16), "{/A=1 /B=2}"},
         {"<< /A 1 /Dangling >>", "{/A=1}"},
+        // Numbers read ahead for "n g R" are read once and in order, a
+        // string or a dictionary after them included.
+        {"[1 2 <41> 3 0 (x) 4 <</A 5>> 6 0 [7]]", "[1 2 (A) 3 0 (x) 4 {/A=5} 6 0 [7]]"},
     };
     for (const auto& c : cases) EXPECT_EQ(Parse(c.text), c.shown) << c.text;
 }
@@ -145,4 +148,57 @@ TEST(Parser, IndirectObjectsAndWhereTheirStreamDataStarts) {
     }
     TMemoryStream notAnObject(std::string("4 0 R\n"));
     EXPECT_THROW(TPDFParser(notAnObject).ReadIndirect(), Exception);
+}
+
+TEST(Parser, ValuesOneAfterAnotherAfterNumbersReadAhead) {
+    TMemoryStream s(std::string("7 8 (x) 9 0 R 10 <</A 1>> 11\n"));
+    std::string shown;
+    try {
+        for (;;) shown += Show(TPDFParser(s).ReadValue()) + " ";
+    } catch (const EReadError&) {
+    }
+    EXPECT_EQ(shown, "7 8 (x) 9R0 10 {/A=1} 11 ");
+}
+
+TEST(Parser, KeptKeysOnlyBuildTheirValues) {
+    struct Case {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"<< /MediaBox [0 0 612 792] /Resources 4 0 R /Annots [5 0 R 6 0 R] /Parent 2 0 R >>",
+         "{/MediaBox=null /Resources=4R0 /Annots=null /Parent=2R0}"},
+        // A value passed over ends where a built one would: strings holding
+        // brackets, nested dictionaries, hexadecimal strings, references.
+        {"<< /A (>> ]) /B <</C [<</D <3E3E>>>]>> /E 7 0 R /Resources << /Font 8 0 R >> >>",
+         "{/A=null /B=null /E=null /Resources={/Font=8R0}}"},
+        {"<< /R#65sources 1 /X 5 >>", "{/R#65sources=1 /X=null}"},
+        // Nested keys are not the object's: the whole of a kept value is built.
+        {"<< /Parent << /Resources 1 /Other [2] >> >>", "{/Parent={/Resources=1 /Other=[2]}}"},
+        {"<< /Dangling >>", "{}"},
+        {"[/MediaBox 1]", "[/MediaBox 1]"},
+    };
+    static const TKeySet kKeys = {"/Resources", "/Parent"};
+    for (const auto& c : cases) {
+        TMemoryStream s(c.text + " %end\n");
+        TPDFParser parser(s);
+        parser.KeepOnly(&kKeys);
+        EXPECT_EQ(Show(parser.ReadValue()), c.shown) << c.text;
+    }
+    // Bad bytes in a value passed over still end the object.
+    const char* bad[] = {"<< /A [1 ) >>", "<< /A [1 endobj", "<< /A << /B 1 ] >>", "<< /A stream"};
+    for (const char* text : bad) {
+        TMemoryStream s(std::string(text) + "\n");
+        TPDFParser parser(s);
+        parser.KeepOnly(&kKeys);
+        EXPECT_THROW(parser.ReadValue(), Exception) << text;
+    }
+    TMemoryStream deep("<< /A " + std::string(kMaxParseDepth, '[') + std::string(kMaxParseDepth, ']') + " >>\n");
+    TPDFParser parser(deep);
+    parser.KeepOnly(&kKeys);
+    try {
+        parser.ReadValue();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), kMsgNestingDepth);
+    }
 }

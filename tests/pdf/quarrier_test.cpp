@@ -59,6 +59,12 @@ std::string Stream(const std::string& dict, const std::string& data) {
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 const char kCMapText[] = "/CIDInit /ProcSet findresource begin\nbeginbfchar\n<01> <0041>\nendbfchar\nend\n";
 
 struct Expected {
@@ -191,6 +197,10 @@ TEST(DecodeFont, SimpleAndType3Fonts) {
         {"ToUnicode stream",
          {{10, "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>"}, {11, Stream("", kCMapText)}},
          {"Type1", "Helvetica", kTextStandard, false, -1, std::string("\n\n") + kCMapText}},
+        // Some producers write a font as a stream holding its CMap.
+        {"font object with data of its own",
+         {{10, Stream("/Subtype /Type0 /BaseFont /Own", kCMapText)}},
+         {"Type0", "Own", kTextStandard, false, -1, std::string("\n\n") + kCMapText}},
         {"ToUnicode with an unsupported filter still counts",
          {{10, "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>"},
           {11, Stream("/Filter /LZWDecode", "\x80\x0B\x60")}},
@@ -284,7 +294,8 @@ TEST(DecodeFont, ErrorsBecomeMarkedRecords) {
     TPDFQuarrier quarrier(analyst.get());
     auto cut = quarrier.DecodeFont("/F1", 10);
     EXPECT_TRUE(cut->FError);
-    EXPECT_EQ(cut->FFontType, "/Type1");
+    // An object that does not parse gives nothing of what it seemed to hold.
+    EXPECT_EQ(cut->FFontType, "???");
 
     // A number outside the table is the one error that is raised.
     for (const int32_t bad : {-1, analyst->FObjectCount}) {
@@ -331,66 +342,6 @@ TEST(DecodeFont, NameTexts) {
     }
     EXPECT_EQ(RemoveSlashes(std::string("/a/b\0/c", 7)), "ab");
     EXPECT_EQ(DecodeNameEscapes(std::string("#41B\0#7F", 8)), "AB");
-}
-
-TEST(QuarrierHelpers, SkipValueAndDictionaryEnd) {
-    TPDFAnalyst analyst;
-    TPDFQuarrier q(&analyst);
-    struct SkipCase {
-        std::string text;
-        std::string next;
-    } skips[] = {
-        {"/Name next ", "next"},
-        {"12 0 R next ", "0"},
-        {"[1 [2] 3] next ", "3"},  // inner arrays are not counted
-        // Two ">" in a row end it, so a nested dictionary's closing ends
-        // the skip and the outer closing is left behind.
-        {"<< /A <0A> /B << /C 1 >> >> next ", ">"},
-        {"<< /A 1 >> next ", "next"},
-    };
-    for (const auto& c : skips) {
-        TMemoryStream s(c.text);
-        q.SkipValue(s);
-        std::string token;
-        ReadToken(s, token);
-        EXPECT_EQ(token, c.next) << c.text;
-    }
-    struct EndCase {
-        std::string afterFirstClose;
-        bool end;
-        std::string next;
-    } ends[] = {
-        {"> /Next ", true, "/Next"},
-        {"> stream\n", false, "stream"},
-        {" /Key ", false, "/Key"},
-    };
-    for (const auto& c : ends) {
-        TMemoryStream s(c.afterFirstClose);
-        EXPECT_EQ(q.IsDictionaryEnd(s), c.end) << c.afterFirstClose;
-        std::string token;
-        ReadToken(s, token);
-        EXPECT_EQ(token, c.next) << c.afterFirstClose;
-    }
-}
-
-TEST(QuarrierHelpers, SkipStreamDataNeverStepsBack) {
-    TPDFAnalyst analyst;
-    TPDFQuarrier q(&analyst);
-    struct Case {
-        std::string text;
-        int32_t length;
-        int64_t end;
-    } cases[] = {
-        {"\r\nDATA rest", 4, 6},
-        {"\nDATA rest", 4, 5},
-        {"\r\nDATA rest", -50, 2},
-        {"\nDATA rest", 0, 1},
-    };
-    for (const auto& c : cases) {
-        TMemoryStream s(c.text);
-        q.SkipStreamData(s, c.length);
-        EXPECT_EQ(s.Position(), c.end) << c.length;
-    }
 }
 
 TEST(ExtractFontFile, DecodesTheProgramAndLeavesOthersEmpty) {
@@ -458,4 +409,44 @@ TEST(DecodeFont, FontsSharingCMapObjectsGetTheSameBytes) {
     // A ToUnicode object that cannot be read fails every font naming it.
     EXPECT_TRUE(records[6]->FError);
     EXPECT_TRUE(records[7]->FError);
+}
+
+TEST(DecodeFont, KeysCountOnlyAtTheirOwnDictionarysTopLevel) {
+    const std::string fontFile = Stream("", "ABCD");
+    struct Case {
+        const char* name;
+        Objects objects;
+        Expected expected;
+    } cases[] = {
+        // An application's private data inside the font names no font.
+        {"private dictionary in the font",
+         {{10,
+           "<< /Subtype /Type1 /PieceInfo << /App << /Subtype /Wrong /BaseFont /Wrong /Encoding /Wrong >> >> "
+           "/BaseFont /Right >>"}},
+         {"Type1", "Right", kTextStandard}},
+        {"program named inside a nested dictionary of the descriptor",
+         {{10, "<< /Subtype /TrueType /BaseFont /Arial /FontDescriptor 11 0 R >>"},
+          {11, "<< /FontName /Arial /Private << /FontFile2 12 0 R >> >>"},
+          {12, fontFile}},
+         {"TrueType", "Arial", kTextStandard}},
+        // A ToUnicode given in place has no data; the keys after it count.
+        {"ToUnicode in place",
+         {{10, "<< /Subtype /Type1 /ToUnicode << /Length 0 >> /BaseFont /After >>"}},
+         {"Type1", "After", kTextStandard}},
+        {"encoding name kept in an object of its own",
+         {{10, "<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding 11 0 R >>"}, {11, "/WinAnsiEncoding"}},
+         {"Type1", "Times-Roman", "WinAnsiEncoding"}},
+        {"escaped keys are the keys they spell",
+         {{10, "<< /Subtype /TrueType /Base#46ont /Arial /Font#44escriptor 11 0 R >>"},
+          {11, "<< /FontName /Arial /FontFile#32 12 0 R >>"},
+          {12, fontFile}},
+         {"TrueType", "Arial", kTextBuiltin, true, 12}},
+        // Widths and boxes are passed over, references in them included.
+        {"long widths before the keys",
+         {{10, "<< /Subtype /Type1 /Widths [" + Repeated("500 ", 1000) +
+                   "] /FontBBox [0 0 1 1] /FirstChar 1 0 R "
+                   "/BaseFont /Late >>"}},
+         {"Type1", "Late", kTextStandard}},
+    };
+    for (const auto& c : cases) ExpectRecord(*DecodeFontIn(c.objects), c.expected, c.name);
 }
