@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Encoding.h"
+#include "FontListing.h"
 #include "JsonWriter.h"
 #include "TextCells.h"
 
