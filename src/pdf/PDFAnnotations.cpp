@@ -47,8 +47,7 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
     TPageResource& res = FPages.Add();
     if (!FAnalyst->HasOffset(pageObjectNumber)) return res;
     FPageEntryCount = 0;
-    FFormPath.clear();
-    FFormCount = 0;
+    BeginChildren();
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     const std::optional<TPDFObject> page = ReadDictionaryObject(pageObjectNumber);

@@ -55,7 +55,7 @@ TEST(FuzzFindings, EveryKeptInputRunsThroughTheWholeRoad) {
         pq::TPDFAnalyst analyst;
         try {
             analyst.LoadFromFile(file.string());
-            pq::TStringList pages;
+            std::vector<int32_t> pages;
             analyst.GetPageList(&pages);
         } catch (const pq::Exception&) {
         }
