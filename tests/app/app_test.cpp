@@ -580,8 +580,9 @@ private slots:
 
         main->actWideReading->trigger();
         main->OpenDocument(file);
-        QCOMPARE(main->ListModel->columnCount(), 9);
+        QCOMPARE(main->ListModel->columnCount(), 10);
         QCOMPARE(main->ListModel->headerData(8, Qt::Horizontal).toString(), QStringLiteral("注釈"));
+        QCOMPARE(main->ListModel->headerData(9, Qt::Horizontal).toString(), QStringLiteral("経由"));
         QCOMPARE(Column(0), (QStringList{"   1", "   1", "   2", "   2", "   0"}));
         QCOMPARE(Column(6), (QStringList{"100 x R", "40 x R", "100 x R", "101 x R", "43 x R"}));
         QCOMPARE(Column(8), (QStringList{"", "○", "", "", "○"}));
