@@ -50,11 +50,16 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
     BeginChildren();
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
-    const std::optional<TPDFObject> page = ReadDictionaryObject(pageObjectNumber);
+    // The page's dictionary as DecodePage read it, when it was the last
+    // one decoded; a run lists a page's annotations right after the page.
+    std::optional<TPDFObject> page;
+    if (FAnnotsPage != pageObjectNumber) page = ReadDictionaryObject(pageObjectNumber);
     // "/Annots": an array of references, or one naming such an array (or,
     // written wrongly, the single annotation itself).
     std::vector<int32_t> annotations;
-    const TPDFObject& list = page ? page->Get("/Annots") : TPDFObject::Null();
+    const TPDFObject& list = FAnnotsPage == pageObjectNumber ? FAnnots
+                             : page                          ? page->Get("/Annots")
+                                                             : TPDFObject::Null();
     auto addAll = [&](const TPDFObject& array) {
         for (const TPDFObject& item : array.Items())
             if (item.IsReference()) annotations.push_back(item.ObjectNumber());

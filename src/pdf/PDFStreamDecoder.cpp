@@ -51,11 +51,14 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
     FAnalyst->CheckObjectNumber(pageObjectNumber);
     TPageResource& res = FPages.Add();
     FPageEntryCount = 0;
+    FAnnotsPage = -1;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     if (FAnalyst->HasOffset(pageObjectNumber)) {
         int32_t parent = -1;
-        if (!ReadNodeResources(pageObjectNumber, res, parent) && parent != -1) InheritResources(parent, res);
+        const bool own = ReadNodeResources(pageObjectNumber, res, parent, &FAnnots);
+        FAnnotsPage = pageObjectNumber;
+        if (!own && parent != -1) InheritResources(parent, res);
         CountEntries(res);
         BeginChildren();
         AddChildrenOf(res, res, TFontVia::None);
@@ -76,9 +79,10 @@ std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n) {
     return std::nullopt;
 }
 
-bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent) {
+bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent, TPDFObject* annots) {
     parent = -1;
     const std::optional<TPDFObject> node = ReadDictionaryObject(n);
+    if (annots) *annots = node ? node->Get("/Annots") : TPDFObject::Null();
     if (!node) return false;
     // Keys of the node's own dictionary only: a "/Resources" kept in a
     // nested one (an application's private data) belongs to no page.
@@ -254,7 +258,16 @@ int32_t TPDFStreamDecoder::InnerObject(TFontVia via, int32_t n) {
 }
 
 int32_t TPDFStreamDecoder::ReadInnerObject(TFontVia via, int32_t n) {
-    const std::optional<TPDFObject> dict = ReadDictionaryObject(n);
+    // Every font of the wider reading is asked about: one that does not
+    // parse is the font decoder's to report on its row, not a fault that
+    // costs the page; a pattern or graphics state that does not parse
+    // paints nothing that can be listed.
+    std::optional<TPDFObject> dict;
+    try {
+        dict = ReadDictionaryObject(n);
+    } catch (const Exception&) {
+        return -1;
+    }
     if (!dict) return -1;
     switch (via) {
         case TFontVia::Pattern: {
@@ -271,13 +284,22 @@ int32_t TPDFStreamDecoder::ReadInnerObject(TFontVia via, int32_t n) {
             // reference, whose "/G" is the group form.
             const TPDFObject& mask = dict->Get("/SMask");
             std::optional<TPDFObject> referenced;
-            if (mask.IsReference() && FAnalyst->IsValidObjectNumber(mask.ObjectNumber()))
-                referenced = ReadDictionaryObject(mask.ObjectNumber());
+            if (mask.IsReference() && FAnalyst->IsValidObjectNumber(mask.ObjectNumber())) {
+                try {
+                    referenced = ReadDictionaryObject(mask.ObjectNumber());
+                } catch (const Exception&) {
+                    return -1;
+                }
+            }
             const TPDFObject& value = referenced ? *referenced : mask;
             if (!value.IsDictionary()) return -1;
             const TPDFObject& group = value.Get("/G");
             if (!group.IsReference() || !FAnalyst->IsValidObjectNumber(group.ObjectNumber())) return -1;
-            return GetXObjectSubtype(group.ObjectNumber()) == "/Form"sv ? group.ObjectNumber() : -1;
+            try {
+                return GetXObjectSubtype(group.ObjectNumber()) == "/Form"sv ? group.ObjectNumber() : -1;
+            } catch (const Exception&) {
+                return -1;
+            }
         }
         case TFontVia::None:
             break;

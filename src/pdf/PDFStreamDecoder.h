@@ -159,7 +159,13 @@ private:
 
     // What a page and the nodes it inherits from share. Returns true when
     // node n has "/Resources"; parent is its valid "/Parent", else -1.
-    bool ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent);
+    // annots, when given, receives the node's "/Annots" value.
+    bool ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent, TPDFObject* annots = nullptr);
+    // The "/Annots" value of the page DecodePage read last (FAnnotsPage,
+    // -1: none), so that the annotations of a page cost no second parse of
+    // its dictionary.
+    TPDFObject FAnnots;
+    int32_t FAnnotsPage = -1;
     // Reads a "/Resources" value (a dictionary or a reference) into res.
     void ReadResourcesValue(const TPDFObject& value, TPageResource& res);
 

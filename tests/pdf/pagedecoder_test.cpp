@@ -436,6 +436,8 @@ TEST(PageDecoder, InnerResourcesAreChildrenMarkedWithTheirWay) {
          {{20, "<< /PatternType 1 /Resources << /Pattern << /P2 21 0 R >> >> >>"},
           {21, "<< /PatternType 1 /Resources << /Pattern << /P1 20 0 R /P2 21 0 R >> /Font << /F2 6 0 R >> >> >>"}},
          {{20, TFontVia::Pattern, {}}, {21, TFontVia::Pattern, {{"/F2", 6}}}}},
+        // Left to the font decoder, which marks its row: the page still lists.
+        {"font that does not parse", "/Font << /Bad 20 0 R >>", {{20, "<< /Subtype /Type3 /Resources << /Font"}}, {}},
         {"Type 3 font whose glyphs use itself",
          "/Font << /T3 20 0 R >>",
          {{20, "<< /Type /Font /Subtype /Type3 /Resources << /Font << /T3 20 0 R >> >> >>"}},
