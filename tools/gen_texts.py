@@ -72,6 +72,10 @@ TEXTS = [
     # front ends (listing run and rows)
     ("kMarkYes", "○"),
     ("kMarkNo", "ｘ"),
+    # how a font is reached when not through the page and its forms alone
+    ("kViaPattern", "パターン"),
+    ("kViaType3", "Type3グリフ"),
+    ("kViaSoftMask", "ソフトマスク"),
     ("kMsgDamaged", "このファイルは破損しているか対応できない形式です。"),
     ("kMsgEncrypted", "暗号化されているファイルには対応していません。"),
     ("kMsgWorkError", "作業中にエラーが発生しました。"),

@@ -16,9 +16,16 @@
 namespace pq {
 namespace {
 
-const char* const kColumnTitles[TFontListModel::kColumnCount + 1] = {"ページ",           "オリジナルフォント", "種類",
-                                                                     "エンコーディング", "埋めこみ",           "CMap",
-                                                                     "オブジェクト番号", "オブジェクト名",     "注釈"};
+const char* const kColumnTitles[TFontListModel::kColumnCount + 2] = {"ページ",
+                                                                     "オリジナルフォント",
+                                                                     "種類",
+                                                                     "エンコーディング",
+                                                                     "埋めこみ",
+                                                                     "CMap",
+                                                                     "オブジェクト番号",
+                                                                     "オブジェクト名",
+                                                                     "注釈",
+                                                                     "経由"};
 
 const std::string kNoText;
 
@@ -38,7 +45,7 @@ int TFontListModel::rowCount(const QModelIndex& parent) const {
 int TFontListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FColumns; }
 
 void TFontListModel::SetAnnotationColumn(bool shown) {
-    const int columns = shown ? kColumnCount + 1 : kColumnCount;
+    const int columns = shown ? kViaColumn + 1 : kColumnCount;
     if (columns == FColumns) return;
     if (columns > FColumns) {
         beginInsertColumns(QModelIndex(), FColumns, columns - 1);
@@ -83,6 +90,8 @@ std::string TFontListModel::RowText(const TFontRow& r, int column) const {
             return record.FName;
         case kAnnotationColumn:
             return record.FAnnotation ? kMarkYes : kNoText;
+        case kViaColumn:
+            return FontViaText(record.FVia);
         default:
             return kNoText;
     }

@@ -30,9 +30,12 @@ class TFontListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The list's eight columns; the ninth, "注釈", marks the fonts of
-    // annotations and form fields, listed with the wider reading only.
+    // annotations and form fields, and the tenth, "経由", those painted
+    // through patterns, Type 3 glyphs and soft masks: both are listed with
+    // the wider reading only.
     static constexpr int kColumnCount = 8;
     static constexpr int kAnnotationColumn = 8;
+    static constexpr int kViaColumn = 9;
 
     explicit TFontListModel(QObject* parent = nullptr);
 
@@ -54,6 +57,7 @@ public:
     // is measured on a few rows, not on every one.
     std::vector<int> LongestRows() const;
 
+    // The ninth and tenth columns, shown together.
     void SetAnnotationColumn(bool shown);
     bool AnnotationColumn() const { return FColumns > kColumnCount; }
     // A row whose font the preflight rules reject (the default rules of

@@ -681,14 +681,21 @@ void TfrmMain::ListFonts() {
     };
 
     // The wider reading lists the fonts of annotations and form fields too,
-    // as the command line's check judges them.
+    // and those painted through patterns, Type 3 glyphs and soft masks, as
+    // the command line's check judges them.
     const bool annotations = FAnalyst->FWideReading;
     ListModel->SetAnnotationColumn(annotations);
-    if (annotations) ListView1->setColumnWidth(TFontListModel::kAnnotationColumn, 50);
+    if (annotations) {
+        ListView1->setColumnWidth(TFontListModel::kAnnotationColumn, 50);
+        ListView1->setColumnWidth(TFontListModel::kViaColumn, 90);
+    }
+    TListingScope scope;
+    scope.Annotations = annotations;
+    scope.InnerResources = annotations;
 
     TListingResult result;
     try {
-        result = RunFontListing(*FAnalyst, *FFontList, callbacks, 1, 0, annotations);
+        result = RunFontListing(*FAnalyst, *FFontList, callbacks, scope);
     } catch (...) {
         // The run reports its own errors; this is for what escapes it.
         ShowRows();
@@ -875,7 +882,7 @@ std::string TfrmMain::ExportedList(TListFormat format) const {
     if (FAnalyst) {
         listing.Version = FAnalyst->FVersion;
         listing.Pages = FAnalyst->FPageCount;
-        ShowExtraCells(listing, FAnalyst->FWideReading, false);
+        ShowExtraCells(listing, FAnalyst->FWideReading, FAnalyst->FWideReading, false);
     }
     listing.Defined = FListed.Rows;
     listing.Actual = FListed.Fonts;

@@ -156,6 +156,11 @@ const char kListUsage[] =
     "                           fields), marked in a ninth column (JSON:\n"
     "                           \"annotation\"), and of the form's default\n"
     "                           resources, under page 0\n"
+    "  --via                    a column telling how each font is reached when\n"
+    "                           not through the page and its forms: a tiling\n"
+    "                           pattern, a Type 3 font's glyphs or a soft mask\n"
+    "                           (listed unless --strict; JSON marks such rows\n"
+    "                           with \"via\": pattern, type3, softmask)\n"
     "  --details                read each embedded font program (with FreeType)\n"
     "                           and add five columns (JSON keys): subset (the\n"
     "                           name has a subset tag; subset), program kind\n"
@@ -491,6 +496,7 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
     TListOptions options;
     line.Flag("--unique", options.Unique);
     line.Flag("--annotations", options.Annotations);
+    line.Flag("--via", options.Via);
     line.Flag("--details", options.Details);
     TBatchArgs batch;
     AddBatchOptions(line, batch);
@@ -691,6 +697,9 @@ pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TP
                               const std::function<bool()>& stop) {
     scope.KeepRows = false;
     scope.MaxRows = std::numeric_limits<int32_t>::max();
+    // The fonts painted through patterns, Type 3 glyphs and soft masks are
+    // part of the wider reading; --strict lists what the window does.
+    scope.InnerResources = analyst.FWideReading;
     context.Progress.Start(file);
     callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
         context.Progress.Page(pageIndex, pageCount);

@@ -123,6 +123,7 @@ struct TListOptions {
     int32_t Jobs = 1;
     bool Unique = false;
     bool Annotations = false;  // --annotations: rows of annotations and form defaults too
+    bool Via = false;          // --via: the column of how a font is reached
     int32_t FirstPage = 1;
     int32_t LastPage = 0;  // 0: to the end
     bool Details = false;  // --details: the facts of the embedded programs

@@ -110,7 +110,7 @@ void ListFiles(TContext& context, const std::vector<std::string>& files, const T
         TOutput out([&fileContext](std::string& buffer) { fileContext.Write(buffer); }, jsonLines);
         TFileListing listing;
         listing.File = files[i];
-        ShowExtraCells(listing, options.Annotations, options.Details);
+        ShowExtraCells(listing, options.Annotations, options.Via, options.Details);
         // The facts the rows point at stay until the file's output is done.
         TProgramFactsMemo programs;
         const std::unique_ptr<TListingWriter> writer = MakeListingWriter(options.Format, out, listing);

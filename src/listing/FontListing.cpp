@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "Exceptions.h"
@@ -33,6 +34,34 @@ std::string ObjectText(int32_t objectNumber) {
     return IsDirectResource(objectNumber) ? std::string(kDirectObjectText) : IntToStr(objectNumber) + " x R";
 }
 
+std::string FontViaText(TFontVia via) {
+    switch (via) {
+        case TFontVia::Pattern:
+            return kViaPattern;
+        case TFontVia::Type3:
+            return kViaType3;
+        case TFontVia::SoftMask:
+            return kViaSoftMask;
+        case TFontVia::None:
+            break;
+    }
+    return {};
+}
+
+const char* FontViaName(TFontVia via) {
+    switch (via) {
+        case TFontVia::Pattern:
+            return "pattern";
+        case TFontVia::Type3:
+            return "type3";
+        case TFontVia::SoftMask:
+            return "softmask";
+        case TFontVia::None:
+            break;
+    }
+    return nullptr;
+}
+
 int32_t ProgressPosition(int32_t index, int32_t pageCount) {
     // One page leaves no span to divide; the run is done after it.
     if (pageCount <= 1) return 100;
@@ -54,27 +83,34 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
                               const TListingScope& scope) {
     TListingResult result;
     try {
-        TStringList pages;
+        std::vector<int32_t> pages;
+        // A branch of the page tree left out by the wide reading: the pages
+        // that could be reached are listed, then the run fails with it.
+        std::optional<Exception> treeFault;
         TPDFStreamDecoder pageDecoder(&analyst);
+        pageDecoder.SetInnerResources(scope.InnerResources);
         TPDFQuarrier fontDecoder(&analyst);
-        analyst.GetPageList(&pages);
+        analyst.GetPageList(&pages, &treeFault);
         result.Pages = static_cast<int32_t>(pages.size());
 
         // Without the rows kept: the copy each later reference of an object
-        // number would add, by whether it is an annotation's. FindCopy's
+        // number would add, by whether it is an annotation's and by the way
+        // it was reached. FindCopy's
         // answer for a number no longer changes once it has one, and the
         // first record of every number stays in fonts, so the records handed
         // on are those a full list would hold.
-        std::unordered_map<int32_t, std::array<const TPDFFontResource*, 2>> copies;
+        using TCopies = std::array<const TPDFFontResource*, 2 * kFontViaCount>;
+        std::unordered_map<int32_t, TCopies> copies;
 
-        auto handleFont = [&](int32_t pageNumber, const TPDFResourceList& list, int32_t index,
-                              bool annotation = false) {
+        auto handleFont = [&](int32_t pageNumber, const TPDFResourceList& list, int32_t index, bool annotation = false,
+                              TFontVia via = TFontVia::None) {
             const int32_t objectNumber = list.GetObjectNumber(index);
             const TPDFFontResource* listed = nullptr;
-            std::array<const TPDFFontResource*, 2>* known = nullptr;
+            TCopies* known = nullptr;
+            const size_t kind = static_cast<size_t>(via) * 2 + (annotation ? 1 : 0);
             if (!scope.KeepRows) {
                 known = &copies.try_emplace(objectNumber).first->second;
-                listed = (*known)[annotation];
+                listed = (*known)[kind];
             }
             if (listed == nullptr) {
                 std::unique_ptr<TPDFFontResource> record = fonts.FindCopy(objectNumber);
@@ -87,9 +123,10 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
                     ++result.Fonts;
                 }
                 record->FAnnotation = annotation;
+                record->FVia = via;
                 listed = record.get();
                 fonts.Add(std::move(record));
-                if (known && copy) (*known)[annotation] = listed;
+                if (known && copy) (*known)[kind] = listed;
             }
             ++result.Rows;
             if (callbacks.OnRow) callbacks.OnRow(pageNumber, *listed);
@@ -110,22 +147,24 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
         const int32_t last = scope.LastPage <= 0 ? result.Pages : std::min(scope.LastPage, result.Pages);
         for (int32_t i = first; i < last; ++i) {
             const int32_t pageNumber = i + 1;
-            TPageResource& page = pageDecoder.DecodePage(StrToIntDef(pages[static_cast<size_t>(i)], -1));
+            TPageResource& page = pageDecoder.DecodePage(pages[static_cast<size_t>(i)]);
             checkRows(page.FFonts.Count() + formFontCount(page));
             for (int32_t f = 0; f < page.FFonts.Count(); ++f) handleFont(pageNumber, page.FFonts, f);
             // Forms used by forms are attached to the page itself, so one
             // level of children covers every form the page draws.
             for (int32_t c = 0; c < page.ChildCount(); ++c) {
-                const TPDFResourceList& formFonts = page.GetChild(c).FResource->FFonts;
-                for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);
+                const TPageChildResourceList& child = page.GetChild(c);
+                const TPDFResourceList& formFonts = child.FResource->FFonts;
+                for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f, false, child.FVia);
             }
             if (scope.Annotations) {
-                const TPageResource& shown =
-                    pageDecoder.DecodeAnnotations(StrToIntDef(pages[static_cast<size_t>(i)], -1));
+                const TPageResource& shown = pageDecoder.DecodeAnnotations(pages[static_cast<size_t>(i)]);
                 checkRows(formFontCount(shown));
                 for (int32_t c = 0; c < shown.ChildCount(); ++c) {
-                    const TPDFResourceList& formFonts = shown.GetChild(c).FResource->FFonts;
-                    for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f, true);
+                    const TPageChildResourceList& child = shown.GetChild(c);
+                    const TPDFResourceList& formFonts = child.FResource->FFonts;
+                    for (int32_t f = 0; f < formFonts.Count(); ++f)
+                        handleFont(pageNumber, formFonts, f, true, child.FVia);
                 }
             }
             // Nothing refers to the page's record any more.
@@ -141,6 +180,7 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
             for (int32_t f = 0; f < defaults.FFonts.Count(); ++f) handleFont(0, defaults.FFonts, f, true);
             pageDecoder.ReleasePages();
         }
+        if (treeFault && !result.Cancelled) throw *treeFault;
     } catch (const std::exception& e) {
         result.Failed = true;
         result.Error = e.what();

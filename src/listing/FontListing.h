@@ -24,6 +24,12 @@ inline constexpr char kDirectObjectText[] = "-";
 std::string ObjectText(int32_t objectNumber);
 std::string PageText(int32_t pageNumber);
 
+// How a row's font was reached, for the via column: empty for a font of
+// the page and its forms (code page 932), and the word of the data
+// formats ("pattern", "type3", "softmask"; null for an ordinary row).
+std::string FontViaText(TFontVia via);
+const char* FontViaName(TFontVia via);
+
 // The progress position after page index i of n pages: i * 100 / (n - 1),
 // rounded half up; a single page shows 100.
 int32_t ProgressPosition(int32_t index, int32_t pageCount);
@@ -54,6 +60,9 @@ struct TListingScope {
     int32_t FirstPage = 1;
     int32_t LastPage = 0;  // 0: to the end
     bool Annotations = false;
+    // The fonts of tiling patterns, Type 3 glyphs and soft masks too, each
+    // marked with the way it was reached (FVia).
+    bool InnerResources = false;
     // On, fonts receives one record per row (the window's list). Off, it
     // keeps the analysed records and one copy per font object for each kind
     // of later reference (page or annotation), so memory follows the fonts,

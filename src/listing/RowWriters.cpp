@@ -35,15 +35,19 @@ namespace {
 constexpr size_t kBlock = 1 << 16;
 
 // The ninth column, with --annotations only, marks the rows of
-// annotations' appearances and the form's default resources; the last five,
-// with --details only, tell the embedded program's facts.
-constexpr size_t kCellCount = 14;
+// annotations' appearances and the form's default resources; the next five,
+// with --details only, tell the embedded program's facts; the last, with
+// --via only, how a font painted outside the page's forms is reached. The
+// shown columns follow the order of TFileListing::Shown, not this one.
+constexpr size_t kCellCount = 15;
 constexpr size_t kAnnotationCell = 8;
 constexpr size_t kFirstDetailCell = 9;
+constexpr size_t kLastDetailCell = 13;
+constexpr size_t kViaCell = 14;
 const std::array<std::string_view, kCellCount> kTitles = {
     "ページ",           "オリジナルフォント", "種類", "エンコーディング", "埋めこみ",   "CMap",
     "オブジェクト番号", "オブジェクト名",     "注釈", "サブセット",       "プログラム", "不一致",
-    "グリフ数",         "プログラムエラー"};
+    "グリフ数",         "プログラムエラー",   "経由"};
 
 struct TCell {
     std::string_view Text;  // UTF-8
@@ -60,6 +64,13 @@ public:
         static const std::string yes = ToUtf8(pq::kMarkYes), no = ToUtf8(pq::kMarkNo);
         FYes = MeasuredText(yes);
         FNo = MeasuredText(no);
+        static const std::array<std::string, pq::kFontViaCount> via = [] {
+            std::array<std::string, pq::kFontViaCount> texts;
+            for (int32_t v = 0; v < pq::kFontViaCount; ++v)
+                texts[static_cast<size_t>(v)] = ToUtf8(pq::FontViaText(static_cast<pq::TFontVia>(v)));
+            return texts;
+        }();
+        for (size_t v = 0; v < via.size(); ++v) FVia[v] = MeasuredText(via[v]);
     }
     TRowCells(const TRowCells&) = delete;
 
@@ -87,6 +98,7 @@ public:
         }
         Set(7, FMemo.Get(r.FName));
         FCells[kAnnotationCell] = r.FAnnotation ? FYes : TCell{};
+        FCells[kViaCell] = r.FVia == pq::TFontVia::None ? TCell{} : FVia[static_cast<size_t>(r.FVia)];
         if (FListing.Details) MakeDetails(row);
         return FCells;
     }
@@ -110,7 +122,7 @@ private:
     void MakeDetails(const TRow& row) {
         const size_t d = kFirstDetailCell;
         FCells[d] = row.Record->FError ? TCell{} : row.Record->FSubset ? FYes : FNo;
-        for (size_t i = d + 1; i < kCellCount; ++i) FCells[i] = {};
+        for (size_t i = d + 1; i <= kLastDetailCell; ++i) FCells[i] = {};
         const pq::TFontProgramFacts* facts = row.Facts;
         if (facts == nullptr) return;
         FCells[d + 1] = Ascii(pq::ProgramKindName(facts->Shown()));
@@ -125,6 +137,7 @@ private:
     TUtf8Memo& FMemo;
     TFileListing& FListing;
     TCell FYes, FNo;
+    std::array<TCell, pq::kFontViaCount> FVia;
     std::array<TCell, kCellCount> FCells;
     char FPage[16];
     char FObject[20];
@@ -424,6 +437,9 @@ public:
         w.Key("object").NumberOrNull(!pq::IsDirectResource(r.FObjectNumber), r.FObjectNumber);
         w.Key("resource").String(cell[7].Text);
         if (FListing.Annotations) w.Key("annotation").Bool(r.FAnnotation);
+        // Only where it applies: the rows of files painted without
+        // patterns, Type 3 glyphs or soft masks keep their bytes.
+        if (const char* via = pq::FontViaName(r.FVia)) w.Key("via").String(via);
         w.Key("error").Bool(r.FError);
         if (FListing.Details) WriteDetails(w, row);
         w.EndObject();
@@ -486,14 +502,15 @@ TFileError WorkError(const std::string& readerMessage, const pq::TErrorIdentity&
     return {ToUtf8(pq::kMsgWorkError) + ' ' + ToUtf8(readerMessage), identity};
 }
 
-void ShowExtraCells(TFileListing& listing, bool annotations, bool details) {
+void ShowExtraCells(TFileListing& listing, bool annotations, bool via, bool details) {
     if (annotations) {
         listing.Annotations = true;
         listing.Shown.push_back(kAnnotationCell);
     }
+    if (via) listing.Shown.push_back(kViaCell);
     if (details) {
         listing.Details = true;
-        for (size_t c = kFirstDetailCell; c < kCellCount; ++c) listing.Shown.push_back(c);
+        for (size_t c = kFirstDetailCell; c <= kLastDetailCell; ++c) listing.Shown.push_back(c);
     }
 }
 

@@ -57,13 +57,15 @@ struct TFileListing {
     int32_t Defined = 0;
     int32_t Actual = 0;
     // The cells shown, in order: the eight of every listing, then the
-    // annotation mark and the program's facts where asked for.
+    // annotation mark, how a font is reached and the program's facts where
+    // asked for.
     std::vector<size_t> Shown = {0, 1, 2, 3, 4, 5, 6, 7};
     bool Annotations = false;
     bool Details = false;
 };
-// Adds the annotation mark and the program's facts to the cells shown.
-void ShowExtraCells(TFileListing& listing, bool annotations, bool details);
+// Adds the annotation mark, the way a font is reached and the program's
+// facts to the cells shown.
+void ShowExtraCells(TFileListing& listing, bool annotations, bool via, bool details);
 
 // The two count lines that end a listing in the text formats.
 std::string CountLines(const TFileListing& listing);

@@ -684,28 +684,41 @@ void TPDFAnalyst::ReadPageCount() {
     keep.Restore();
 }
 
-void TPDFAnalyst::GetPageList(TStringList* list) {
+void TPDFAnalyst::GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault) {
     if (!FStream) throw Exception(kMsgBadStream);
     if (FFirstPagesID == -1) throw Exception(kMsgNoFirstPages);
-    if (list) CollectPages(FFirstPagesID, *list);
+    if (list) CollectPages(FFirstPagesID, *list, fault);
 }
 
-void TPDFAnalyst::CollectPages(int32_t n, TStringList& list) { WalkPageTree(n, &list); }
+void TPDFAnalyst::CollectPages(int32_t n, std::vector<int32_t>& list, std::optional<Exception>* fault) {
+    WalkPageTree(n, &list, fault);
+}
 
-void TPDFAnalyst::FindFirstPage(int32_t n) { WalkPageTree(n, nullptr); }
+void TPDFAnalyst::FindFirstPage(int32_t n) {
+    // The wide reading looks past a broken first branch for the first page
+    // it can reach; the listing reports the fault.
+    std::optional<Exception> fault;
+    WalkPageTree(n, nullptr, FWideReading ? &fault : nullptr);
+}
 
 // Depth first, pre-order, in "/Kids" order. With a list, every leaf is
 // appended; without one, the walk stops at the first leaf (FFirstPageID).
 // A page listed twice, or shared by two nodes, is listed each time; only a
 // node that comes back among its own ancestors is a loop. The walk keeps
 // its path on a stack of its own, so no file can deepen the recursion, and
-// reads each node and each array of children once.
-void TPDFAnalyst::WalkPageTree(int32_t root, TStringList* list) {
-    struct TNode {
-        bool Page = false;
-        std::vector<int32_t> Children;
-    };
-    std::unordered_map<int32_t, TNode> nodes;
+// reads each node and each array of children once. With the wide reading
+// and a fault to fill, a child that cannot be walked (a loop, a node that
+// does not read, a branch too deep) is left out with what lies below it,
+// and the first such fault is kept; the other pages are listed.
+void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::optional<Exception>* fault) {
+    const bool tolerant = FWideReading && fault != nullptr;
+    // What each object read so far is, one byte per object: a million
+    // pages are a megabyte, not a map entry each. Only the nodes with
+    // children keep them.
+    enum : uint8_t { kRead = 1, kPage = 2, kParent = 4 };
+    std::vector<uint8_t> kinds(static_cast<size_t>(std::max(FObjectCount, 0)), 0);
+    std::unordered_map<int32_t, std::vector<int32_t>> nodes;
+    static const std::vector<int32_t> kNoChildren;
     // "/Kids n 0 R": the entries of array object n, or n itself when it is
     // no array, as ReadReferenceList gives them.
     std::unordered_map<int32_t, std::vector<int32_t>> arrays;
@@ -742,22 +755,28 @@ void TPDFAnalyst::WalkPageTree(int32_t root, TStringList* list) {
         // longer list repeats its "/Kids" key over and over.
         if (children.size() > static_cast<size_t>(FObjectCount)) throw Exception(kMsgPageTreeTooLarge);
     };
-    auto readNode = [&](int32_t n) -> const TNode& {
-        const auto known = nodes.find(n);
-        if (known != nodes.end()) return known->second;
+    // Reads node n once; its kind then stands in kinds.
+    auto readNode = [&](int32_t n) {
+        if (IsValidObjectNumber(n) && (kinds[static_cast<size_t>(n)] & kRead)) return;
         CheckHeaderNumber(n);
-        TNode node;
+        std::vector<int32_t> children;
+        bool page = false;
         ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
             if (key == "/Kids"sv) {
-                readKids(node.Children);
+                readKids(children);
             } else if (key == "/Page"sv) {
-                node.Page = true;
+                page = true;
                 return true;
             }
             return false;
         });
-        charge(node.Children.size());
-        return nodes.emplace(n, std::move(node)).first->second;
+        charge(children.size());
+        uint8_t kind = kRead | (page ? kPage : 0);
+        if (!children.empty()) {
+            kind |= kParent;
+            nodes.emplace(n, std::move(children));
+        }
+        kinds[static_cast<size_t>(n)] = kind;
     };
 
     struct TFrame {
@@ -770,16 +789,28 @@ void TPDFAnalyst::WalkPageTree(int32_t root, TStringList* list) {
     auto visit = [&](int32_t n) {
         if (path.size() > kMaxPageTreeDepth) throw Exception(kMsgPageTreeDepth, n);
         charge(1);
-        const TNode& node = readNode(n);
+        readNode(n);
         if (onPath[static_cast<size_t>(n)]) throw Exception(kMsgPageTreeLoop, n);
-        if (node.Page) {
+        const uint8_t kind = kinds[static_cast<size_t>(n)];
+        if (kind & kPage) {
             if (list)
-                list->push_back(IntToStr(n));
+                list->push_back(n);
             else if (FFirstPageID == -1)
                 FFirstPageID = n;
         }
         onPath[static_cast<size_t>(n)] = true;
-        path.push_back({n, &node.Children, 0});
+        path.push_back({n, (kind & kParent) ? &nodes.find(n)->second : &kNoChildren, 0});
+    };
+    // A fault below the root leaves its branch out when the walk may go
+    // on; a tree too large for any walk ends it whatever the reading.
+    auto visitChild = [&](int32_t n) {
+        if (!tolerant) return visit(n);
+        try {
+            visit(n);
+        } catch (const Exception& e) {
+            if (e.Code() == TErrorCode::PageTreeTooLarge) throw;
+            if (!*fault) fault->emplace(e);
+        }
     };
     visit(root);
     while (!path.empty()) {
@@ -789,13 +820,16 @@ void TPDFAnalyst::WalkPageTree(int32_t root, TStringList* list) {
             path.pop_back();
             continue;
         }
-        visit((*frame.Children)[frame.Next++]);
+        visitChild((*frame.Children)[frame.Next++]);
     }
 }
 
 void TPDFAnalyst::ReadFirstPageMediaBox() {
     FFirstPageID = -1;
     FindFirstPage(FFirstPagesID);
+    // The catalog's "/Pages" naming the one page itself: a producer's
+    // shortcut that leaves no "/Count" to read, but the document has a page.
+    if (FFirstPageID == FFirstPagesID && FFirstPageID != -1) FPageCount = 1;
     if (FFirstPageID != -1) {
         std::string text;
         GetMediaBox(FFirstPageID, text);

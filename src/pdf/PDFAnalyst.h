@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -146,8 +147,11 @@ public:
     void FindFirstPage(int32_t n);
     void GetMediaBox(int32_t n, std::string& text);
     static void StrToRect(const std::string& text, int32_t (&values)[4]);
-    void GetPageList(TStringList* list);
-    void CollectPages(int32_t n, TStringList& list);
+    // The page objects in document order. With the wide reading and a
+    // fault to fill, a branch of the tree that cannot be walked is left out
+    // and its first fault kept there; otherwise the fault is thrown.
+    void GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault = nullptr);
+    void CollectPages(int32_t n, std::vector<int32_t>& list, std::optional<Exception>* fault = nullptr);
 
 private:
     // An entry of a cross-reference stream of type 2: the object lies in
@@ -212,7 +216,7 @@ private:
     // A catalog's /Version newer than the header replaces FVersion.
     void ReadCatalogVersion();
     void CheckHeaderNumber(int32_t n);
-    void WalkPageTree(int32_t n, TStringList* list);
+    void WalkPageTree(int32_t n, std::vector<int32_t>* list, std::optional<Exception>* fault);
     int32_t ScanIntegerObject(int32_t n);
 
     // The offsets of FXrefOffsets again, for the "/Prev" loop check.

@@ -47,16 +47,20 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
     TPageResource& res = FPages.Add();
     if (!FAnalyst->HasOffset(pageObjectNumber)) return res;
     FPageEntryCount = 0;
-    FFormPath.clear();
-    FFormCount = 0;
+    BeginChildren();
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
+    // The page's dictionary as DecodePage read it, when it was the last
+    // one decoded; a run lists a page's annotations right after the page.
     static const TKeySet kPageKeys = {"/Annots"};
-    const std::optional<TPDFObject> page = ReadDictionaryObject(pageObjectNumber, &kPageKeys);
+    std::optional<TPDFObject> page;
+    if (FAnnotsPage != pageObjectNumber) page = ReadDictionaryObject(pageObjectNumber, &kPageKeys);
     // "/Annots": an array of references, or one naming such an array (or,
     // written wrongly, the single annotation itself).
     std::vector<int32_t> annotations;
-    const TPDFObject& list = page ? page->Get("/Annots") : TPDFObject::Null();
+    const TPDFObject& list = FAnnotsPage == pageObjectNumber ? FAnnots
+                             : page                          ? page->Get("/Annots")
+                                                             : TPDFObject::Null();
     auto addAll = [&](const TPDFObject& array) {
         for (const TPDFObject& item : array.Items())
             if (item.IsReference()) annotations.push_back(item.ObjectNumber());

@@ -38,6 +38,9 @@ public:
     // Listed from an annotation's appearance or the form's default
     // resources, not from the page's own resources.
     bool FAnnotation = false;
+    // Reached through a tiling pattern, a Type 3 font's glyphs or a soft
+    // mask, not through the resources of the page or its forms alone.
+    TFontVia FVia = TFontVia::None;
     // The CMap text, absent when none was found. Records are never changed
     // once listed, so copies share one buffer instead of duplicating it.
     std::shared_ptr<TMemoryStream> FCMap;

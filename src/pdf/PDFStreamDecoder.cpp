@@ -17,9 +17,7 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// A page may draw a form that draws others; each use is listed, so forms
-// that each use the next one twice double the list with every level. Real
-// pages attach a few dozen at most.
+// Distinct forms one page draws; real pages attach a few dozen at most.
 constexpr int32_t kMaxFormsPerPage = 65536;
 // Forms nest a few levels in practice; the bound keeps a hostile chain of
 // distinct forms from exhausting the stack.
@@ -54,20 +52,17 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
     FAnalyst->CheckObjectNumber(pageObjectNumber);
     TPageResource& res = FPages.Add();
     FPageEntryCount = 0;
+    FAnnotsPage = -1;
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     if (FAnalyst->HasOffset(pageObjectNumber)) {
         int32_t parent = -1;
-        if (!ReadNodeResources(pageObjectNumber, res, parent) && parent != -1) InheritResources(parent, res);
+        const bool own = ReadNodeResources(pageObjectNumber, res, parent, &FAnnots);
+        FAnnotsPage = pageObjectNumber;
+        if (!own && parent != -1) InheritResources(parent, res);
         CountEntries(res);
-
-        FFormPath.clear();
-        FFormCount = 0;
-        const int32_t count = res.FXObjects.Count();
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t n = res.FXObjects.GetObjectNumber(i);
-            if (GetXObjectSubtype(n) == "/Form"sv) AddFormResources(res, res.FXObjects.GetName(i), n);
-        }
+        BeginChildren();
+        AddChildrenOf(res, res, TFontVia::None);
     }
     keep.Restore();
     return res;
@@ -85,10 +80,12 @@ std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n, con
     return std::nullopt;
 }
 
-bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent) {
+bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent, TPDFObject* annots) {
     parent = -1;
     static const TKeySet kNodeKeys = {"/Resources", "/Parent"};
-    const std::optional<TPDFObject> node = ReadDictionaryObject(n, &kNodeKeys);
+    static const TKeySet kPageKeys = {"/Resources", "/Parent", "/Annots"};
+    const std::optional<TPDFObject> node = ReadDictionaryObject(n, annots ? &kPageKeys : &kNodeKeys);
+    if (annots) *annots = node ? node->Get("/Annots") : TPDFObject::Null();
     if (!node) return false;
     // Keys of the node's own dictionary only: a "/Resources" kept in a
     // nested one (an application's private data) belongs to no page.
@@ -251,25 +248,112 @@ void TPDFStreamDecoder::CountEntries(const TPageResource& res) {
     if (FPageEntryCount > kMaxEntriesPerPage) throw Exception(kMsgTooManyResources);
 }
 
-void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string& name, int32_t n) {
-    // A form that is being expanded already uses itself through the forms
-    // below it: the repeated use is left out and the walk goes on.
-    for (const int32_t onPath : FFormPath)
-        if (onPath == n) return;
+void TPDFStreamDecoder::BeginChildren() {
+    FFormPath.clear();
+    FFormsSeen.clear();
+    FFormCount = 0;
+}
+
+void TPDFStreamDecoder::AddChildrenOf(TPageResource& page, const TPageResource& own, TFontVia via) {
+    // own stays in place while children are added: every record is held
+    // through its own pointer, and adding a child changes no list.
+    const auto each = [](const TPDFResourceList& list, auto&& visit) {
+        const int32_t count = list.Count();
+        for (int32_t i = 0; i < count; ++i) visit(list.GetName(i), list.GetObjectNumber(i));
+    };
+    each(own.FXObjects, [&](const std::string& name, int32_t n) {
+        if (GetXObjectSubtype(n) == "/Form"sv) AddFormResources(page, name, n, via);
+    });
+    if (!FInner) return;
+    // A form reached through a pattern is the pattern's: the innermost of
+    // the ways names what holds the font.
+    const auto inner = [&](const TPDFResourceList& list, TFontVia way) {
+        each(list, [&](const std::string& name, int32_t n) {
+            const int32_t target = InnerObject(way, n);
+            if (target != -1) AddFormResources(page, name, target, way);
+        });
+    };
+    inner(own.FPatterns, TFontVia::Pattern);
+    inner(own.FFonts, TFontVia::Type3);
+    inner(own.FExtGStates, TFontVia::SoftMask);
+}
+
+int32_t TPDFStreamDecoder::InnerObject(TFontVia via, int32_t n) {
+    auto& known = FInnerObjects[static_cast<size_t>(via)];
+    const auto found = known.find(n);
+    if (found != known.end()) return found->second;
+    const int32_t target = ReadInnerObject(via, n);
+    known.emplace(n, target);
+    return target;
+}
+
+int32_t TPDFStreamDecoder::ReadInnerObject(TFontVia via, int32_t n) {
+    // Every font of the wider reading is asked about: one that does not
+    // parse is the font decoder's to report on its row, not a fault that
+    // costs the page; a pattern or graphics state that does not parse
+    // paints nothing that can be listed.
+    std::optional<TPDFObject> dict;
+    try {
+        dict = ReadDictionaryObject(n);
+    } catch (const Exception&) {
+        return -1;
+    }
+    if (!dict) return -1;
+    switch (via) {
+        case TFontVia::Pattern: {
+            // A shading pattern paints no content of its own.
+            const TPDFObject& type = dict->Get("/PatternType");
+            return type.IsInteger() && type.IntegerValue() == 1 && dict->Has("/Resources") ? n : -1;
+        }
+        case TFontVia::Type3: {
+            const TPDFObject& subtype = dict->Get("/Subtype");
+            return subtype.IsName() && subtype.NameIs("/Type3") && dict->Has("/Resources") ? n : -1;
+        }
+        case TFontVia::SoftMask: {
+            // "/SMask /None" or a mask dictionary, written in place or by
+            // reference, whose "/G" is the group form.
+            const TPDFObject& mask = dict->Get("/SMask");
+            std::optional<TPDFObject> referenced;
+            if (mask.IsReference() && FAnalyst->IsValidObjectNumber(mask.ObjectNumber())) {
+                try {
+                    referenced = ReadDictionaryObject(mask.ObjectNumber());
+                } catch (const Exception&) {
+                    return -1;
+                }
+            }
+            const TPDFObject& value = referenced ? *referenced : mask;
+            if (!value.IsDictionary()) return -1;
+            const TPDFObject& group = value.Get("/G");
+            if (!group.IsReference() || !FAnalyst->IsValidObjectNumber(group.ObjectNumber())) return -1;
+            try {
+                return GetXObjectSubtype(group.ObjectNumber()) == "/Form"sv ? group.ObjectNumber() : -1;
+            } catch (const Exception&) {
+                return -1;
+            }
+        }
+        case TFontVia::None:
+            break;
+    }
+    return -1;
+}
+
+void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string& name, int32_t n, TFontVia via) {
+    // A form met before on this page, along another path or around a
+    // cycle through the forms below it, adds nothing more.
+    if (!FFormsSeen.insert(n).second) return;
     if (FFormPath.size() >= kMaxFormDepth) throw Exception(kMsgNestingDepth, n);
     if (++FFormCount > kMaxFormsPerPage) throw Exception(kMsgTooManyForms, n);
 
     TPageChildResourceList& child = page.AddChild(name, n);
+    child.FVia = via;
+    // The record is owned by the page's vector through a unique_ptr, so it
+    // stays where it is as more children are added.
     TPageResource& own = *child.FResource;
     ReadFormResources(n, own);
     CountEntries(own);
 
     FFormPath.push_back(n);
-    const int32_t count = own.FXObjects.Count();
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t used = own.FXObjects.GetObjectNumber(i);
-        if (GetXObjectSubtype(used) == "/Form"sv) AddFormResources(page, own.FXObjects.GetName(i), used);
-    }
+    AddChildrenOf(page, own, via);
     FFormPath.pop_back();
 }
 

@@ -45,6 +45,13 @@ int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& fil
 inline constexpr int32_t kFirstDirectKey = -2;
 inline bool IsDirectResource(int32_t objectNumber) { return objectNumber <= kFirstDirectKey; }
 
+// How the fonts of a child record are reached when not through forms alone:
+// a tiling pattern's resources, a Type 3 font's glyph procedures, a soft
+// mask's transparency group named from a graphics state. Fonts met there
+// are painted like any other but hidden from a walk of the forms.
+enum class TFontVia : uint8_t { None, Pattern, Type3, SoftMask };
+inline constexpr int32_t kFontViaCount = 4;
+
 class TPDFResource {
 public:
     TPDFResource(std::string name, int32_t objectNumber) : FName(std::move(name)), FObjectNumber(objectNumber) {}
@@ -99,6 +106,7 @@ public:
 
     std::string FName;
     int32_t FObjectNumber;
+    TFontVia FVia = TFontVia::None;
     std::unique_ptr<TPageResource> FResource;
 };
 
@@ -117,8 +125,15 @@ public:
     // Raises for a missing, failed or encrypted analyst.
     explicit TPDFStreamDecoder(TPDFAnalyst* analyst);
 
-    // The record stays owned by the decoder until it is destroyed.
+    // The record stays owned by the decoder until it is destroyed. Each
+    // form the page draws is one child, however many paths reach it: the
+    // fonts of a form are the form's references, once per page, as the
+    // page's own fonts are once per page however often it shows them.
     TPageResource& DecodePage(int32_t pageObjectNumber);
+    // With it on, the children also hold the resources of tiling patterns,
+    // Type 3 fonts and soft masks' groups (marked FVia), and what those
+    // draw in turn. Off keeps the classic walk of forms alone.
+    void SetInnerResources(bool on) { FInner = on; }
     // Frees the page records made so far, which callers must no longer
     // use: a run done with each page before the next keeps its memory
     // from growing with the page count.
@@ -147,11 +162,27 @@ private:
     void InheritResources(int32_t n, TPageResource& res);
     std::string GetXObjectSubtype(int32_t n);
     void ReadFormResources(int32_t n, TPageResource& res);
-    void AddFormResources(TPageResource& page, const std::string& name, int32_t n);
+    void AddFormResources(TPageResource& page, const std::string& name, int32_t n, TFontVia via = TFontVia::None);
+    // The children that a record's lists name: forms, and with FInner the
+    // patterns, Type 3 fonts and soft masks' groups.
+    void AddChildrenOf(TPageResource& page, const TPageResource& own, TFontVia via);
+    // Starts the walk of one page's or one annotation set's children.
+    void BeginChildren();
+    // The object whose resources an entry brings in by the given way, or
+    // -1: a tiling pattern itself, a Type 3 font itself, the group of a
+    // graphics state's soft mask. Remembered per object.
+    int32_t InnerObject(TFontVia via, int32_t n);
+    int32_t ReadInnerObject(TFontVia via, int32_t n);
 
     // What a page and the nodes it inherits from share. Returns true when
     // node n has "/Resources"; parent is its valid "/Parent", else -1.
-    bool ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent);
+    // annots, when given, receives the node's "/Annots" value.
+    bool ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent, TPDFObject* annots = nullptr);
+    // The "/Annots" value of the page DecodePage read last (FAnnotsPage,
+    // -1: none), so that the annotations of a page cost no second parse of
+    // its dictionary.
+    TPDFObject FAnnots;
+    int32_t FAnnotsPage = -1;
     // Reads a "/Resources" value (a dictionary or a reference) into res;
     // holder is the object that holds the value.
     void ReadResourcesValue(const TPDFObject& value, TPageResource& res, int32_t holder);
@@ -166,6 +197,12 @@ private:
     // children attached so far.
     std::vector<int32_t> FFormPath;
     int32_t FFormCount = 0;
+    // Every object expanded for the page so far: one reached again, along
+    // another path or around a cycle, adds nothing, so the work follows
+    // the distinct forms, not the paths to them.
+    std::unordered_set<int32_t> FFormsSeen;
+    bool FInner = false;
+    std::unordered_map<int32_t, int32_t> FInnerObjects[kFontViaCount];
     // Entries held by the page being decoded.
     int64_t FPageEntryCount = 0;
     // Adds the entries of a filled record to the counts; raises when a page

@@ -115,6 +115,12 @@ inline constexpr char kMsgLockedFile[] = "\x8E""w\x92\xE8\x82\xB3\x82\xEA\x82\xB
 inline constexpr char kMarkYes[] = "\x81\x9B""";
 // ｘ
 inline constexpr char kMarkNo[] = "\x82\x98""";
+// パターン
+inline constexpr char kViaPattern[] = "\x83""p\x83""^\x81""[\x83\x93""";
+// Type3グリフ
+inline constexpr char kViaType3[] = "Type3\x83""O\x83\x8A\x83""t";
+// ソフトマスク
+inline constexpr char kViaSoftMask[] = "\x83\x5C\x83""t\x83""g\x83""}\x83""X\x83""N";
 // このファイルは破損しているか対応できない形式です。
 inline constexpr char kMsgDamaged[] = "\x82\xB1\x82\xCC\x83""t\x83""@\x83""C\x83\x8B\x82\xCD\x94""j\x91\xB9\x82\xB5\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x91\xCE\x89\x9E\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x8C""`\x8E\xAE\x82\xC5\x82\xB7\x81""B";
 // 暗号化されているファイルには対応していません。

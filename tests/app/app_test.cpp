@@ -614,8 +614,9 @@ private slots:
 
         main->actWideReading->trigger();
         main->OpenDocument(file);
-        QCOMPARE(main->ListModel->columnCount(), 9);
+        QCOMPARE(main->ListModel->columnCount(), 10);
         QCOMPARE(main->ListModel->headerData(8, Qt::Horizontal).toString(), QStringLiteral("注釈"));
+        QCOMPARE(main->ListModel->headerData(9, Qt::Horizontal).toString(), QStringLiteral("経由"));
         QCOMPARE(Column(0), (QStringList{"   1", "   1", "   2", "   2", "   0"}));
         QCOMPARE(Column(6), (QStringList{"100 x R", "40 x R", "100 x R", "101 x R", "43 x R"}));
         QCOMPARE(Column(8), (QStringList{"", "○", "", "", "○"}));
@@ -631,6 +632,38 @@ private slots:
         main->OpenDocument(Write("embedded.pdf", SaveDocument()));
         QCOMPARE(main->ListModel->columnCount(), 8);
         QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。"));
+    }
+
+    // With the wider reading the fonts a page paints through a tiling
+    // pattern, a Type 3 font's glyphs or a soft mask follow its own, the
+    // way named in the tenth column; without it they are not listed.
+    void patternType3AndSoftMaskFonts() {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>")
+            .Obj(10,
+                 "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R /T3 21 0 R >> /Pattern << /P1 20 "
+                 "0 R >> /ExtGState << /G1 22 0 R >> >> >>")
+            .StreamObj(20, "/PatternType 1 /PaintType 1 /Resources << /Font << /FP 101 0 R >> >>", "")
+            .Obj(21, "<< /Type /Font /Subtype /Type3 /Resources << /Font << /FG 102 0 R >> >> >>")
+            .Obj(22, "<< /SMask << /S /Luminosity /G 23 0 R >> >>")
+            .StreamObj(23, "/Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /FS 103 0 R >> >>", "")
+            .Obj(100, kHelvetica)
+            .Obj(101, kHelvetica)
+            .Obj(102, kHelvetica)
+            .Obj(103, kHelvetica)
+            .Xref("/Root 1 0 R");
+        const QString file = Write("inner.pdf", b.Build());
+
+        main->OpenDocument(file);
+        QCOMPARE(Column(6), (QStringList{"100 x R", "21 x R"}));
+
+        main->actWideReading->trigger();
+        main->OpenDocument(file);
+        QCOMPARE(main->ListModel->headerData(9, Qt::Horizontal).toString(), QStringLiteral("経由"));
+        QCOMPARE(Column(6), (QStringList{"100 x R", "21 x R", "101 x R", "102 x R", "103 x R"}));
+        QCOMPARE(Column(9), (QStringList{"", "", "パターン", "Type3グリフ", "ソフトマスク"}));
+        main->actWideReading->trigger();
     }
 
     // The View menu's one row per font: the pages that use it in place of
@@ -1021,16 +1054,17 @@ private slots:
             << false << false << true << QStringList{"--strict", "--format", "csv"} << QByteArray("\"Q\"\"uo,te\"");
         QTest::newRow("JSON, classic reading") << false << false << false << QStringList{"--strict", "--format", "json"}
                                                << QByteArray("\"font\": \"ABCDEF+ＭＳゴシック\"");
-        QTest::newRow("CSV, wider reading") << true << false << true << QStringList{"--annotations", "--format", "csv"}
-                                            << QByteArray("   1,Courier,Type1,標準,ｘ,ｘ,107 x R,/Cour,○");
+        QTest::newRow("CSV, wider reading")
+            << true << false << true << QStringList{"--annotations", "--via", "--format", "csv"}
+            << QByteArray("   1,Courier,Type1,標準,ｘ,ｘ,107 x R,/Cour,○");
         QTest::newRow("JSON, wider reading")
-            << true << false << false << QStringList{"--annotations", "--format", "json"}
+            << true << false << false << QStringList{"--annotations", "--via", "--format", "json"}
             << QByteArray("\"annotation\": true");
         QTest::newRow("CSV, one row per font")
             << false << true << true << QStringList{"--strict", "--unique", "--format", "csv"}
             << QByteArray("\"1,3\",Helvetica");
         QTest::newRow("JSON, one row per font, wider reading")
-            << true << true << false << QStringList{"--annotations", "--unique", "--format", "json"}
+            << true << true << false << QStringList{"--annotations", "--via", "--unique", "--format", "json"}
             << QByteArray("\"pages\": \"1,3\"");
     }
 

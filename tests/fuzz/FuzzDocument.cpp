@@ -43,7 +43,7 @@ void Try(F&& step) {
 // without its catch-all, so that a fault other than the reader's own
 // errors reaches the fuzzer.
 void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
-    pq::TStringList pages;
+    std::vector<int32_t> pages;
     pq::TPDFStreamDecoder pageDecoder(&analyst);
     pq::TPDFQuarrier fontDecoder(&analyst);
     analyst.GetPageList(&pages);
@@ -55,14 +55,14 @@ void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
     };
     for (size_t i = 0; i < pages.size(); ++i) {
         const int32_t pageNumber = static_cast<int32_t>(i) + 1;
-        pq::TPageResource& page = pageDecoder.DecodePage(pq::StrToIntDef(pages[i], -1));
+        pq::TPageResource& page = pageDecoder.DecodePage(pages[i]);
         for (int32_t f = 0; f < page.FFonts.Count(); ++f) handleFont(pageNumber, page.FFonts, f);
         for (int32_t c = 0; c < page.ChildCount(); ++c) {
             const pq::TPDFResourceList& formFonts = page.GetChild(c).FResource->FFonts;
             for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);
         }
         // The annotations' appearances, as list --annotations reads them.
-        pq::TPageResource& shown = pageDecoder.DecodeAnnotations(pq::StrToIntDef(pages[i], -1));
+        pq::TPageResource& shown = pageDecoder.DecodeAnnotations(pages[i]);
         for (int32_t c = 0; c < shown.ChildCount(); ++c) {
             const pq::TPDFResourceList& formFonts = shown.GetChild(c).FResource->FFonts;
             for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f);

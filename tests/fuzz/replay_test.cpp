@@ -55,7 +55,7 @@ TEST(FuzzFindings, EveryKeptInputRunsThroughTheWholeRoad) {
         pq::TPDFAnalyst analyst;
         try {
             analyst.LoadFromFile(file.string());
-            pq::TStringList pages;
+            std::vector<int32_t> pages;
             analyst.GetPageList(&pages);
         } catch (const pq::Exception&) {
         }
@@ -65,9 +65,10 @@ TEST(FuzzFindings, EveryKeptInputRunsThroughTheWholeRoad) {
 namespace {
 
 // Pages that all use the same resources: 16 forms, each naming the next one
-// twice (2^16 - 1 uses for every page) and each with fontsPerForm fonts
+// twice (2^16 - 1 paths to the last for every page), the first also naming
+// wideForms more, each form with the same dictionary of fontsPerForm fonts
 // (none without any), and a dictionary of sharedFonts fonts.
-std::string SharedResourcesDocument(int pages, int fontsPerForm, int sharedFonts) {
+std::string SharedResourcesDocument(int pages, int fontsPerForm, int sharedFonts, int wideForms = 0) {
     pqtest::PdfBuilder b;
     std::string kids;
     for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
@@ -79,12 +80,20 @@ std::string SharedResourcesDocument(int pages, int fontsPerForm, int sharedFonts
     b.Obj(4, "<< /Font << " + shared + ">> " + (fontsPerForm > 0 ? "/XObject << /A 10 0 R >> " : "") + ">>");
     std::string formFonts;
     for (int k = 0; k < fontsPerForm; ++k) formFonts += "/F" + std::to_string(k) + " 3 0 R ";
+    b.Obj(5, "<< " + formFonts + ">>");
+    std::string wide;
+    for (int w = 0; w < wideForms; ++w) {
+        wide += "/W" + std::to_string(w) + " " + std::to_string(2000 + w) + " 0 R ";
+        b.StreamObj(2000 + w, "/Type /XObject /Subtype /Form /Resources << /Font 5 0 R >>", "");
+    }
     for (int f = 0; f < 16; ++f) {
         const std::string next = std::to_string(11 + f);
-        b.StreamObj(10 + f,
-                    "/Type /XObject /Subtype /Form /Resources << /Font << " + formFonts + ">> " +
-                        (f < 15 ? "/XObject << /A " + next + " 0 R /B " + next + " 0 R >> " : "") + ">>",
-                    "");
+        b.StreamObj(
+            10 + f,
+            "/Type /XObject /Subtype /Form /Resources << /Font 5 0 R " +
+                (f < 15 ? "/XObject << /A " + next + " 0 R /B " + next + " 0 R " + (f == 0 ? wide : "") + ">> " : "") +
+                ">>",
+            "");
     }
     for (int i = 0; i < pages; ++i) b.Obj(1000 + i, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>");
     b.Xref("/Root 1 0 R");
@@ -94,25 +103,26 @@ std::string SharedResourcesDocument(int pages, int fontsPerForm, int sharedFonts
 }  // namespace
 
 // Forms that use one another over and over, and pages that share them or a
-// large dictionary, multiply a small file into many list rows. A page within
+// large dictionary, multiply a small file into many list rows. Each form
+// gives its fonts once per page however many paths reach it; a page within
 // the per-page bounds lists whole, however many pages share it; a single page
 // beyond them ends the run with an error, having kept what it listed.
 TEST(FuzzFindings, RepeatedUsesOfSharedResourcesAreBoundedPerPage) {
     struct TCase {
         const char* name;
-        int pages, fontsPerForm, sharedFonts;
+        int pages, fontsPerForm, sharedFonts, wideForms;
         const char* error;  // "" when the run lists whole
         int32_t rows;
     };
     const TCase cases[] = {
-        {"forms on a few pages", 3, 1, 0, "", 3 * 65535},
-        {"forms with many fonts", 1, 20, 0, pq::kMsgTooManyResources, 0},
-        {"one large dictionary on many pages", 40, 0, 2500, "", 40 * 2500},
+        {"forms on a few pages", 3, 1, 0, 0, "", 3 * 16},
+        {"many forms with many fonts", 1, 4000, 0, 300, pq::kMsgTooManyResources, 0},
+        {"one large dictionary on many pages", 40, 0, 2500, 0, "", 40 * 2500},
     };
     for (const auto& c : cases) {
         pq::TPDFAnalyst analyst;
-        analyst.LoadFromFile(
-            pqtest::WriteTemp("shared.pdf", SharedResourcesDocument(c.pages, c.fontsPerForm, c.sharedFonts)));
+        analyst.LoadFromFile(pqtest::WriteTemp(
+            "shared.pdf", SharedResourcesDocument(c.pages, c.fontsPerForm, c.sharedFonts, c.wideForms)));
         pq::TPDFFontResourceList fonts;
         const auto result = pq::RunFontListing(analyst, fonts, {});
         EXPECT_EQ(result.Failed, *c.error != '\0') << c.name;

@@ -59,9 +59,9 @@ TEST(LoadFromFile, OpensAWellFormedDocument) {
     EXPECT_FALSE(a.FEncrypted);
     EXPECT_FALSE(a.FFailed);
     EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{0, 0, 612, 792}));
-    TStringList pages;
+    std::vector<int32_t> pages;
     a.GetPageList(&pages);
-    EXPECT_EQ(pages, TStringList{"3"});
+    EXPECT_EQ(pages, std::vector<int32_t>{3});
 }
 
 TEST(LoadFromFile, EveryStructuralFaultFailsWithItsMessage) {
@@ -207,9 +207,9 @@ TEST(PageTree, WalksKidsDepthFirstAndCountsByReference) {
     EXPECT_EQ(a.FPageCount, 4);
     EXPECT_EQ(a.FFirstPageID, 5);
     EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{0, 0, 10, 792}));
-    TStringList pages{"keep"};
+    std::vector<int32_t> pages{-7};
     a.GetPageList(&pages);
-    EXPECT_EQ(pages, (TStringList{"keep", "5", "4", "7", "10"}));
+    EXPECT_EQ(pages, (std::vector<int32_t>{-7, 5, 4, 7, 10}));
 }
 
 // Comments and all six blank bytes separate tokens wherever they stand:
@@ -227,9 +227,9 @@ TEST(PageTree, CommentsAndEveryBlankSeparateTokens) {
     ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
     EXPECT_EQ(a.FVersion, "1.2");
     EXPECT_EQ(a.FPageCount, 3);
-    TStringList pages;
+    std::vector<int32_t> pages;
     a.GetPageList(&pages);
-    EXPECT_EQ(pages, (TStringList{"3", "6", "7"}));
+    EXPECT_EQ(pages, (std::vector<int32_t>{3, 6, 7}));
 }
 
 TEST(PageTree, LoopsAndHostileDepthEndWithAnError) {
@@ -250,7 +250,7 @@ TEST(PageTree, LoopsAndHostileDepthEndWithAnError) {
 
 TEST(PageTree, GetPageListNeedsAnOpenDocument) {
     TPDFAnalyst a;
-    TStringList pages;
+    std::vector<int32_t> pages;
     try {
         a.GetPageList(&pages);
         FAIL();
@@ -395,7 +395,7 @@ TEST(HostileInput, RandomBytesAndEveryTruncationEndWithAnError) {
         TPDFAnalyst a;
         try {
             a.LoadFromFile(WriteTemp("hostile.pdf", bytes));
-            TStringList pages;
+            std::vector<int32_t> pages;
             a.GetPageList(&pages);
         } catch (const Exception&) {
         }
@@ -432,11 +432,11 @@ TEST(PageTree, PagesListedTwiceOrSharedAreListedEachTime) {
         .Obj(5, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] >>")
         .Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 3 0 R] >>");
     for (const auto& [b, expected] :
-         {std::pair{twice, TStringList{"3", "3", "4"}}, std::pair{shared, TStringList{"3", "4", "4", "3"}}}) {
+         {std::pair{twice, std::vector<int32_t>{3, 3, 4}}, std::pair{shared, std::vector<int32_t>{3, 4, 4, 3}}}) {
         TPDFAnalyst a;
         ASSERT_EQ(OpenError(a, PdfBuilder(b).Xref("/Root 1 0 R").Build()), "");
         EXPECT_EQ(a.FFirstPageID, 3);
-        TStringList pages;
+        std::vector<int32_t> pages;
         a.GetPageList(&pages);
         EXPECT_EQ(pages, expected);
     }
@@ -465,7 +465,7 @@ TEST(PageTree, ListsLongerThanTheFileCanHoldEndWithAnError) {
     doubling.Obj(42, "<< /Type /Page >>");
     ASSERT_EQ(OpenError(a, doubling.Xref("/Root 1 0 R").Build()), "");
     EXPECT_EQ(a.FFirstPageID, 42);
-    TStringList pages;
+    std::vector<int32_t> pages;
     try {
         a.GetPageList(&pages);
         FAIL();

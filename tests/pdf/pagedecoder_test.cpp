@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -294,17 +295,19 @@ TEST(PageDecoder, FormsAttachTheirResourcesToThePage) {
          {{20, Form("/Resources << /Font << /F2 6 0 R >> /XObject << /B 21 0 R >> >>")},
           {21, Form("/Resources << /Font << /F1 5 0 R >> >>")}},
          {{"/A", 20, {{"/F2", 6}}}, {"/B", 21, {{"/F1", 5}}}}},
-        {"every use counts",
+        // A form's fonts are its references, once per page however often
+        // the page draws it, as the page's own fonts are.
+        {"one form under two names: once, by the first",
          "/A 20 0 R /A2 20 0 R",
          {{20, Form("/Resources << /Font << /F2 6 0 R >> >>")}},
-         {{"/A", 20, {{"/F2", 6}}}, {"/A2", 20, {{"/F2", 6}}}}},
-        {"diamond: D through B and through C",
+         {{"/A", 20, {{"/F2", 6}}}}},
+        {"diamond: D through B and through C, once",
          "/A 20 0 R",
          {{20, Form("/Resources << /XObject << /B 21 0 R /C 22 0 R >> >>")},
           {21, Form("/Resources << /XObject << /D 23 0 R >> >>")},
           {22, Form("/Resources << /XObject << /D 23 0 R >> >>")},
           {23, Form("/Resources << /Font << /F1 5 0 R >> >>")}},
-         {{"/A", 20, {}}, {"/B", 21, {}}, {"/D", 23, {{"/F1", 5}}}, {"/C", 22, {}}, {"/D", 23, {{"/F1", 5}}}}},
+         {{"/A", 20, {}}, {"/B", 21, {}}, {"/D", 23, {{"/F1", 5}}}, {"/C", 22, {}}}},
         // A form that comes back to itself through the forms it uses is
         // not expanded again; the walk goes on with the other entries.
         {"cycle A -> B -> A",
@@ -331,27 +334,130 @@ TEST(PageDecoder, FormsAttachTheirResourcesToThePage) {
     }
 }
 
+// Scribus writes forms that name every form before them: form k names
+// forms 1 .. k-1 and the page names them all, 2^N paths for N forms. Each
+// form is one child of the page, in the order first reached.
+TEST(PageDecoder, FormsNamingEachOtherAreExpandedOncePerPage) {
+    const int forms = 24;
+    std::vector<std::pair<int, std::string>> objects;
+    std::string all;
+    for (int k = 0; k < forms; ++k) {
+        objects.emplace_back(100 + k, Form("/Resources << /Font << /F1 " + std::to_string(200 + k) +
+                                           " 0 R >> /XObject << " + all + ">> >>"));
+        objects.emplace_back(200 + k, kFont);
+        all += "/X" + std::to_string(k) + " " + std::to_string(100 + k) + " 0 R ";
+    }
+    auto d = Decode(OnePage("/Resources << /XObject << " + all + ">> >>", objects));
+    ASSERT_EQ(d.page->ChildCount(), forms);
+    for (int k = 0; k < forms; ++k) {
+        const auto& child = d.page->GetChild(k);
+        EXPECT_EQ(child.FName, "/X" + std::to_string(k));
+        EXPECT_EQ(EntriesOf(child.FResource->FFonts), (Entries{{"/F1", 200 + k}}));
+    }
+}
+
 TEST(PageDecoder, BoundsFormExpansion) {
-    // Each form uses the next one twice: 2^17 - 1 uses for 17 levels.
-    std::vector<std::pair<int, std::string>> doubling;
-    for (int i = 0; i < 17; ++i)
-        doubling.emplace_back(100 + i, Form("/Resources << /XObject << /X " + std::to_string(101 + i) + " 0 R /Y " +
-                                            std::to_string(101 + i) + " 0 R >> >>"));
-    doubling.emplace_back(117, Form(""));
+    // More distinct forms on one page than any real page draws.
+    std::vector<std::pair<int, std::string>> wide;
+    std::string names;
+    for (int i = 0; i <= 65536; ++i) {
+        wide.emplace_back(100 + i, "<< /Subtype /Form >>");
+        names += "/X" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R ";
+    }
     // A chain of distinct forms deeper than any real page.
     std::vector<std::pair<int, std::string>> chain;
     for (int i = 0; i < 400; ++i)
         chain.emplace_back(100 + i, Form("/Resources << /XObject << /X " + std::to_string(101 + i) + " 0 R >> >>"));
     chain.emplace_back(500, Form(""));
 
-    for (const auto& [objects, message] : {std::pair{doubling, kMsgTooManyForms}, std::pair{chain, kMsgNestingDepth}}) {
-        auto analyst = Open(OnePage("/Resources << /XObject << /X 100 0 R >> >>", objects));
+    for (const auto& [objects, xobjects, message] :
+         {std::tuple{wide, names, kMsgTooManyForms}, std::tuple{chain, std::string("/X 100 0 R"), kMsgNestingDepth}}) {
+        auto analyst = Open(OnePage("/Resources << /XObject << " + xobjects + " >> >>", objects));
         TPDFStreamDecoder decoder(analyst.get());
         try {
             decoder.DecodePage(3);
             FAIL() << message;
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), message);
+        }
+    }
+}
+
+// Fonts a page paints only through a tiling pattern, a Type 3 font's glyphs
+// or a soft mask's group: children marked with the way, on request only.
+TEST(PageDecoder, InnerResourcesAreChildrenMarkedWithTheirWay) {
+    struct Child {
+        int32_t number;
+        TFontVia via;
+        Entries fonts;
+        bool operator==(const Child&) const = default;
+    };
+    const std::string tiling =
+        "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] "
+        "/XStep 1 /YStep 1 /Resources << /Font << /F2 6 0 R >> >> /Length 0 >>\nstream\n\nendstream";
+    const std::string type3 =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+        "/CharProcs << >> /Encoding << >> /Resources << /Font << /F2 6 0 R >> >> >>";
+    struct Case {
+        const char* name;
+        std::string resources;
+        std::vector<std::pair<int, std::string>> objects;
+        std::vector<Child> children;
+    } cases[] = {
+        {"tiling pattern", "/Pattern << /P1 20 0 R >>", {{20, tiling}}, {{20, TFontVia::Pattern, {{"/F2", 6}}}}},
+        {"shading pattern paints no fonts",
+         "/Pattern << /P1 20 0 R >>",
+         {{20, "<< /Type /Pattern /PatternType 2 /Shading 21 0 R >>"}},
+         {}},
+        {"Type 3 glyphs", "/Font << /T3 20 0 R >>", {{20, type3}}, {{20, TFontVia::Type3, {{"/F2", 6}}}}},
+        {"soft mask group by reference",
+         "/ExtGState << /G1 20 0 R >>",
+         {{20, "<< /Type /ExtGState /SMask 21 0 R >>"},
+          {21, "<< /Type /Mask /S /Luminosity /G 22 0 R >>"},
+          {22, Form("/Group << /S /Transparency >> /Resources << /Font << /F2 6 0 R >> >>")}},
+         {{22, TFontVia::SoftMask, {{"/F2", 6}}}}},
+        {"soft mask written in place",
+         "/ExtGState << /G1 20 0 R >>",
+         {{20, "<< /SMask << /S /Alpha /G 22 0 R >> >>"}, {22, Form("/Resources << /Font << /F2 6 0 R >> >>")}},
+         {{22, TFontVia::SoftMask, {{"/F2", 6}}}}},
+        {"no soft mask", "/ExtGState << /G1 20 0 R >>", {{20, "<< /SMask /None /CA 0.5 >>"}}, {}},
+        // The innermost way names what holds the font: a form inside a
+        // pattern is the pattern's, a Type 3 font inside it its own.
+        {"pattern drawing a form and a Type 3 font",
+         "/Pattern << /P1 20 0 R >>",
+         {{20, "<< /PatternType 1 /Resources << /XObject << /X 21 0 R >> /Font << /T3 22 0 R >> >> >>"},
+          {21, Form("/Resources << /Font << /F1 5 0 R >> >>")},
+          {22, type3}},
+         {{20, TFontVia::Pattern, {{"/T3", 22}}},
+          {21, TFontVia::Pattern, {{"/F1", 5}}},
+          {22, TFontVia::Type3, {{"/F2", 6}}}}},
+        {"patterns naming each other end",
+         "/Pattern << /P1 20 0 R >>",
+         {{20, "<< /PatternType 1 /Resources << /Pattern << /P2 21 0 R >> >> >>"},
+          {21, "<< /PatternType 1 /Resources << /Pattern << /P1 20 0 R /P2 21 0 R >> /Font << /F2 6 0 R >> >> >>"}},
+         {{20, TFontVia::Pattern, {}}, {21, TFontVia::Pattern, {{"/F2", 6}}}}},
+        // Left to the font decoder, which marks its row: the page still lists.
+        {"font that does not parse", "/Font << /Bad 20 0 R >>", {{20, "<< /Subtype /Type3 /Resources << /Font"}}, {}},
+        {"Type 3 font whose glyphs use itself",
+         "/Font << /T3 20 0 R >>",
+         {{20, "<< /Type /Font /Subtype /Type3 /Resources << /Font << /T3 20 0 R >> >> >>"}},
+         {{20, TFontVia::Type3, {{"/T3", 20}}}}},
+    };
+    for (const auto& c : cases) {
+        auto objects = c.objects;
+        objects.emplace_back(5, kFont);
+        objects.emplace_back(6, kFont);
+        for (const bool inner : {false, true}) {
+            auto analyst = Open(OnePage("/Resources << " + c.resources + " >>", objects));
+            TPDFStreamDecoder decoder(analyst.get());
+            decoder.SetInnerResources(inner);
+            const TPageResource& page = decoder.DecodePage(3);
+            std::vector<Child> children;
+            for (int32_t i = 0; i < page.ChildCount(); ++i) {
+                const auto& child = page.GetChild(i);
+                children.push_back({child.FObjectNumber, child.FVia, EntriesOf(child.FResource->FFonts)});
+            }
+            EXPECT_EQ(children, inner ? c.children : std::vector<Child>{}) << c.name << " inner " << inner;
         }
     }
 }
@@ -398,12 +504,12 @@ TEST(PageDecoder, RunWideBoundsFollowThePagesDecodedNotTheRecordsHeld) {
                                         pqtest::SimpleDocument(pages, fonts, {"<< /Type /Font /Subtype /Type1 >>"}));
     TPDFAnalyst analyst;
     analyst.LoadFromFile(path);
-    TStringList list;
+    std::vector<int32_t> list;
     analyst.GetPageList(&list);
     ASSERT_EQ(static_cast<int>(list.size()), pages);
     TPDFStreamDecoder decoder(&analyst);
-    for (const auto& page : list) {
-        ASSERT_EQ(decoder.DecodePage(StrToIntDef(page, -1)).FFonts.Count(), 250);
+    for (const int32_t page : list) {
+        ASSERT_EQ(decoder.DecodePage(page).FFonts.Count(), 250);
         decoder.ReleasePages();
     }
 }

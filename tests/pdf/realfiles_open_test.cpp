@@ -84,7 +84,7 @@ TEST_F(RealFiles, ProducersOutputOpensWithPdfinfosPageCount) {
         TPDFAnalyst a;
         ASSERT_NO_THROW(a.LoadFromFile(file)) << file;
         EXPECT_EQ(a.FPageCount, PdfinfoPages(file)) << file;
-        TStringList pages;
+        std::vector<int32_t> pages;
         a.GetPageList(&pages);
         EXPECT_EQ(static_cast<int>(pages.size()), PdfinfoPages(file)) << file;
         EXPECT_GT(a.FMediaBox[2], 0) << file;
