@@ -39,7 +39,7 @@ TEST(RebuiltTable, LastDefinitionWinsAndTheNewestTrailerCounts) {
     EXPECT_EQ(analyst->FMediaBox[3], 300);
     EXPECT_EQ(analyst->FInfoID, 4);
     EXPECT_EQ(analyst->FObjectCount, 5);
-    EXPECT_TRUE(analyst->FFreeObjects[0]);
+    EXPECT_TRUE(analyst->FTable.IsFree(0));
     // The classic reading refuses it as it always did.
     EXPECT_EQ(OpenError(broken, false), kMsgXrefPosition);
     // A sound file is not rebuilt.
@@ -83,6 +83,6 @@ TEST(RebuiltTable, HeadersInsideStringsAndStreamDataAreNoObjects) {
     const std::string broken = BreakStartxref(b.Xref("/Root 1 0 R").Build());
     const auto analyst = Open(broken);
     ASSERT_TRUE(analyst->FRebuilt);
-    EXPECT_EQ(analyst->Offsets()[9], b.Offset(9));
-    EXPECT_EQ(analyst->Offsets()[13], b.Offset(13));
+    EXPECT_EQ(analyst->FTable.Offset(9), b.Offset(9));
+    EXPECT_EQ(analyst->FTable.Offset(13), b.Offset(13));
 }
