@@ -72,6 +72,9 @@ void TPDFAnalyst::Clear() {
     for (auto& v : FMediaBox) v = 0;
     ClearWideReading();
     FRebuilt = FScanned = FTableTrial = false;
+    FHeaderOffset = 0;
+    FOffsetsFromHeader = false;
+    FBase = 0;
     FScanEnd = 0;
     FScanOffsets = {};
     FScanTrailers = {};
@@ -372,12 +375,19 @@ void TPDFAnalyst::Analyze(TStream& stream) {
     char head[5];
     stream.SetPosition(0);
     stream.ReadBuffer(head, 5);
-    if (std::memcmp(head, "%PDF-", 5) != 0) Fail(kMsgNotPdf);
+    FHeaderOffset = 0;
+    if (std::memcmp(head, "%PDF-", 5) != 0) {
+        if (!FWideReading) Fail(kMsgNotPdf);
+        FHeaderOffset = FindHeader(stream);
+    }
 
-    ReadToken(stream, FVersion);
-    if (FVersion.size() < 3) Fail(kMsgNotPdf);
-    if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= (FWideReading ? kMaxWideVersion + 1 : 15))
-        Fail(kMsgUnsupportedVersion);
+    if (FHeaderOffset >= 0) {
+        stream.SetPosition(FHeaderOffset + 5);
+        ReadToken(stream, FVersion);
+        if (FVersion.size() < 3) Fail(kMsgNotPdf);
+        if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= (FWideReading ? kMaxWideVersion + 1 : 15))
+            Fail(kMsgUnsupportedVersion);
+    }
 
     FScanEnd = size;
     FEndSearchBudget = size;
@@ -393,6 +403,18 @@ void TPDFAnalyst::Analyze(TStream& stream) {
     if (FFirstPagesID == -1) Fail(kMsgNoPages);
     ReadPageCount();
     ReadFirstPageMediaBox();
+}
+
+int64_t TPDFAnalyst::FindHeader(TStream& stream) {
+    // Mail and upload gateways put up to a kilobyte of their own before
+    // the header; readers look that far for it.
+    constexpr int64_t kMaxJunk = 1024;
+    const int64_t span = std::min(stream.Size(), kMaxJunk + 5);
+    std::string bytes(static_cast<size_t>(span), '\0');
+    stream.SetPosition(0);
+    stream.ReadBuffer(bytes.data(), static_cast<int32_t>(span));
+    const size_t at = bytes.find("%PDF-");
+    return at == std::string::npos ? -1 : static_cast<int64_t>(at);
 }
 
 void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
@@ -426,7 +448,7 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
     const int64_t offset = tooLong ? -1 : StrToInt64Def(word, -1);
     if (offset == -1) Fail(kMsgXrefOffset);
 
-    ReadXrefSection(offset);
+    ReadXrefSection(offset + FBase);
     if (FRootID == -1) Fail(kMsgNoRoot);
 }
 
@@ -438,7 +460,7 @@ void TPDFAnalyst::ReadXrefSection(int64_t offset) {
         if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop, -1, offset);
         int64_t prev = -1;
         ReadOneXrefSection(offset, prev);
-        offset = prev;
+        offset = prev == -1 ? -1 : prev + FBase;
     }
 }
 
@@ -478,7 +500,7 @@ void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
         GrowTable(end);
 
         try {
-            FTable.ReadClassicEntries(s, first, count, 0);
+            FTable.ReadClassicEntries(s, first, count, FBase);
         } catch (const EReadError&) {
             throw;
         } catch (const Exception& e) {
@@ -518,7 +540,7 @@ void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     // objects a classic reader is not meant to see.
     if (xrefStm != -1) {
         int64_t ignored = -1;
-        if (!ReadXrefStream(xrefStm, ignored, true)) Fail(kMsgXrefStream);
+        if (!ReadXrefStream(xrefStm + FBase, ignored, true)) Fail(kMsgXrefStream);
     }
 }
 

@@ -90,6 +90,12 @@ public:
     // The object table could not be read and was rebuilt by scanning the
     // file (wide reading only).
     bool FRebuilt = false;
+    // Where "%PDF-" stands: 0, or with the wide reading further in when
+    // bytes precede it, or -1 when the first kilobyte holds none.
+    int64_t FHeaderOffset = 0;
+    // The table's offsets were taken relative to the header, not to the
+    // file's first byte.
+    bool FOffsetsFromHeader = false;
 
     bool IsValidObjectNumber(int32_t n) const { return n >= 0 && n < FObjectCount; }
     bool IsValidObjectText(const std::string& s) const { return IsValidObjectNumber(StrToIntDef(s, -1)); }
@@ -161,6 +167,14 @@ private:
     // ReadTable, rebuilding the table from a scan when it cannot be read.
     void ReadTableOrRebuild(TStream& stream, int64_t size);
     bool RebuildTable();
+    // The table read from startxref with offsets plus base: true when it
+    // reads and its catalog entry points at the catalog's header.
+    bool TryTable(TStream& stream, int64_t size, int64_t base);
+    // What a read of the table leaves, undone before another read.
+    void ResetTable();
+    int64_t FindHeader(TStream& stream);
+    // Added to every offset the table's sections give.
+    int64_t FBase = 0;
     void ScanObjects();
     void ReadScannedTrailer(int64_t position);
     void CheckEntry(int32_t n);

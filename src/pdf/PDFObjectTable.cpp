@@ -47,8 +47,8 @@ void TPDFObjectTable::SetInFile(int32_t n, int64_t offset, int32_t generation) {
 
 void TPDFObjectTable::SetCompressed(int32_t n, int32_t stream, int32_t index) {
     SetKind(n, TEntryKind::Compressed);
-    FValues[Index(n)] = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(stream)) << 32 |
-                                             static_cast<uint32_t>(index));
+    FValues[Index(n)] =
+        static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(stream)) << 32 | static_cast<uint32_t>(index));
 }
 
 void TPDFObjectTable::SetLaid(int32_t n, int64_t offset) {

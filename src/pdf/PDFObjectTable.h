@@ -39,7 +39,9 @@ public:
     int32_t Count() const { return static_cast<int32_t>(FKinds.size()); }
     void Grow(int64_t end);
 
-    TEntryKind Kind(int32_t n) const { return Has(n) ? static_cast<TEntryKind>(FKinds[Index(n)]) : TEntryKind::Missing; }
+    TEntryKind Kind(int32_t n) const {
+        return Has(n) ? static_cast<TEntryKind>(FKinds[Index(n)]) : TEntryKind::Missing;
+    }
     // An older section does not overwrite what a newer one set.
     bool IsSet(int32_t n) const { return Kind(n) != TEntryKind::Missing; }
     bool IsFree(int32_t n) const { return Kind(n) == TEntryKind::Free; }
@@ -57,9 +59,7 @@ public:
     }
     int32_t Generation(int32_t n) const { return Kind(n) == TEntryKind::InFile ? FGenerations[Index(n)] : 0; }
     // A compressed entry's object stream and index in it.
-    int32_t StreamOf(int32_t n) const {
-        return IsCompressed(n) ? static_cast<int32_t>(FValues[Index(n)] >> 32) : -1;
-    }
+    int32_t StreamOf(int32_t n) const { return IsCompressed(n) ? static_cast<int32_t>(FValues[Index(n)] >> 32) : -1; }
     int32_t IndexOf(int32_t n) const {
         return IsCompressed(n) ? static_cast<int32_t>(FValues[Index(n)] & 0xFFFFFFFF) : -1;
     }

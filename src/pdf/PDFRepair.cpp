@@ -37,14 +37,57 @@ void KeepNewest(std::vector<int64_t>& list, int64_t value) {
 
 }  // namespace
 
+void TPDFAnalyst::ResetTable() {
+    FTable.Clear();
+    FObjectCount = -1;
+    FRootID = FInfoID = -1;
+    FEncrypted = false;
+    FEncryptValue = TPDFObject();
+    FFileId.clear();
+    FXrefOffsets.clear();
+    FXrefOffsetSet.clear();
+    FIntegerObjects.clear();
+    ClearWideReading();
+}
+
+bool TPDFAnalyst::TryTable(TStream& stream, int64_t size, int64_t base) {
+    ResetTable();
+    FBase = base;
+    try {
+        ReadTable(stream, size);
+        // Offsets that do not lead to the catalog belong to another origin.
+        if (!FTable.InFileBefore(FRootID, size)) return FTable.IsCompressed(FRootID);
+        stream.SetPosition(FTable.Offset(FRootID));
+        std::string number;
+        ReadToken(stream, number);
+        return number == IntToStr(FRootID);
+    } catch (const ETableBroken&) {
+        return false;
+    }
+}
+
 void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
     std::exception_ptr failure;
     std::string message;
     FTableTrial = true;
     try {
-        ReadTable(stream, size);
-        FTableTrial = false;
-        return;
+        if (FHeaderOffset == 0) {
+            ReadTable(stream, size);
+            FTableTrial = false;
+            return;
+        }
+        // Bytes before the header: the offsets are tried as written, then
+        // counted from the header, as a writer that never saw those bytes
+        // wrote them.
+        if (FHeaderOffset > 0) {
+            if (TryTable(stream, size, 0) || TryTable(stream, size, FHeaderOffset)) {
+                FOffsetsFromHeader = FBase != 0;
+                FTableTrial = false;
+                return;
+            }
+            FBase = 0;
+        }
+        message = FHeaderOffset > 0 ? kMsgXrefPosition : kMsgNotPdf;
     } catch (const ETableBroken& e) {
         message = e.Message();
     } catch (const EPasswordError&) {
@@ -263,16 +306,8 @@ void TPDFAnalyst::ReadScannedTrailer(int64_t position) {
 }
 
 bool TPDFAnalyst::RebuildTable() {
-    FTable.Clear();
-    FObjectCount = -1;
-    FRootID = FInfoID = -1;
-    FEncrypted = false;
-    FEncryptValue = TPDFObject();
-    FFileId.clear();
-    FXrefOffsets.clear();
-    FXrefOffsetSet.clear();
-    FIntegerObjects.clear();
-    ClearWideReading();
+    ResetTable();
+    FBase = 0;
 
     ScanObjects();
     if (FScanOffsets.empty()) return false;

@@ -392,7 +392,7 @@ bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly
             constexpr auto kMaxInt = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
             if (type == 1) {
                 if (second > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) Fail(kMsgXrefStream);
-                FTable.SetInFile(number, static_cast<int64_t>(second), static_cast<int32_t>(third));
+                FTable.SetInFile(number, static_cast<int64_t>(second) + FBase, static_cast<int32_t>(third));
             } else if (type == 2) {
                 if (second > kMaxInt || third > kMaxInt) Fail(kMsgCompressedEntry);
                 FTable.SetCompressed(number, static_cast<int32_t>(second), static_cast<int32_t>(third));
