@@ -199,6 +199,7 @@ void TPDFAnalyst::LoadObjectStreams() {
         // naming anything else is ignored until its object is wanted, and
         // then missing like any object no section names.
         if (!FTable.InFileBefore(number, fileSize)) continue;
+        ++FObjectStreamCount;
         TStreamObjectHead head;
         readHead(number, head);
         const TPDFObject& d = head.FDictionary;
@@ -286,7 +287,6 @@ void TPDFAnalyst::LoadObjectStreams() {
     for (int32_t n = 0; n < FTable.Count(); ++n)
         if (FTable.IsCompressed(n) || (FTable.Kind(n) == TEntryKind::InFile && FTable.Offset(n) >= fileSize))
             FTable.SetMissing(n);
-    FObjectStreamCount = static_cast<int32_t>(streams.size());
     FStream = std::make_unique<TObjectRegionStream>(std::move(FStream), std::move(blocks), std::move(texts), pieces);
 }
 
@@ -312,6 +312,10 @@ void TPDFAnalyst::RecoverCompressedObjects() {
             if (!ReadStreamObjectHead(s, head) || !head.FDictionary.Get("/Type").NameIs("/ObjStm")) continue;
             const int64_t n = IntegerOf(head.FDictionary, "/N", -1), first = IntegerOf(head.FDictionary, "/First", -1);
             if (n < 0 || first < 0 || n > first || first > FRebuildBudget) continue;
+            // Plain Flate or no filter, what producers write: data that only
+            // a chain of filters decodes would be decoded whole here.
+            const TPDFObject& filter = head.FDictionary.Get("/Filter");
+            if (!filter.IsNull() && !filter.NameIs("/FlateDecode")) continue;
             // Only the header of number and offset pairs is decoded here;
             // the stream is laid out whole later if an object is wanted.
             const std::string raw = ReadStreamData(head, kMsgObjectStream);

@@ -327,6 +327,8 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
         auto a = Open(c.pdf);
         EXPECT_EQ(a->FPageCount, 1);
         EXPECT_EQ(a->FMediaBox[3], 20);
+        // Only streams of the file count.
+        EXPECT_EQ(a->FObjectStreamCount, c.missing == 5 ? 0 : 1);
         for (const int32_t n : {4, 5}) {
             if (n == c.missing)
                 EXPECT_THROW(a->ReadObject(n), Exception);
