@@ -73,6 +73,10 @@ void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
     try {
         if (FHeaderOffset == 0) {
             ReadTable(stream, size);
+            // A table that leaves the catalog free or unplaced is no table
+            // of this file's objects.
+            const TEntryKind root = FTable.Kind(FRootID);
+            if (root != TEntryKind::InFile && root != TEntryKind::Compressed) Fail(kMsgObjectId, FRootID);
             FTableTrial = false;
             return;
         }

@@ -169,8 +169,14 @@ TEST(RebuiltTable, StreamsThatInflateFarBeyondTheFileEndWithTheCatalog) {
     const std::string zeros = pqtest::Deflate(std::string(size_t{8} << 20, '\0'));
     for (int n = 10; n < 14; ++n)
         b.StreamObj(n, "/Type /XRef /Size 8388607 /W [1 4 2] /Root 1 0 R /Filter /FlateDecode", zeros);
-    const auto a = Open(b.Build() + "%%EOF\n");
-    EXPECT_TRUE(a->FRebuilt);
-    EXPECT_EQ(a->FPageCount, 1);
-    EXPECT_LT(a->FObjectCount, 100);
+    const std::string body = b.Build();
+    // Without a table; and with startxref naming the first stream, whose
+    // entries are all free, the catalog's too.
+    for (const std::string& tail :
+         {std::string("%%EOF\n"), "startxref\n" + std::to_string(b.Offset(10)) + "\n%%EOF\n"}) {
+        const auto a = Open(body + tail);
+        EXPECT_TRUE(a->FRebuilt);
+        EXPECT_EQ(a->FPageCount, 1);
+        EXPECT_LT(a->FObjectCount, 100);
+    }
 }
