@@ -86,6 +86,17 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         // Only a rebuilt table adds the key, so a sound file's facts stay
         // as they were.
         if (opened && analyst.FRebuilt) w.Key("xref_rebuilt").Bool(true);
+        // Bytes before the header (null: no header at all), and whether
+        // the table's offsets counted from it; absent for a file that
+        // begins with its header.
+        if (opened && analyst.FHeaderOffset != 0) {
+            w.Key("header_offset");
+            if (analyst.FHeaderOffset > 0)
+                w.Number(analyst.FHeaderOffset);
+            else
+                w.Null();
+        }
+        if (opened && analyst.FOffsetsFromHeader) w.Key("offsets_from_header").Bool(true);
         // A file that opened has no error, though it may have needed a
         // password for its content.
         w.Key("error");
@@ -113,6 +124,10 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         buffer += analyst.XrefKind();
         buffer += "\nobject-streams: " + std::to_string(analyst.FObjectStreamCount) + '\n';
         if (analyst.FRebuilt) buffer += "xref-rebuilt: yes\n";
+        if (analyst.FHeaderOffset != 0)
+            buffer += "header-offset: " +
+                      (analyst.FHeaderOffset > 0 ? std::to_string(analyst.FHeaderOffset) : std::string("none")) + '\n';
+        if (analyst.FOffsetsFromHeader) buffer += "offsets-from-header: yes\n";
     }
     return opened;
 }

@@ -57,15 +57,13 @@ TPDFAnalyst::TPDFAnalyst() { Clear(); }
 TPDFAnalyst::~TPDFAnalyst() = default;
 
 void TPDFAnalyst::Clear() {
-    FOffsets = {};
+    FTable.Clear();
     FStream.reset();
-    FFreeObjects = {};
     FVersion.clear();
     FFileName.clear();
     FEncrypted = FFailed = FHasStructTree = FPasswordRequired = false;
     FSecurity.reset();
-    FEncryptObject = -1;
-    FEncryptInline = -1;
+    FEncryptValue = TPDFObject();
     FFileId.clear();
     FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = FFirstPageID = FFirstPagesID = FOutlinesID = -1;
     FXrefOffsets.clear();
@@ -74,10 +72,14 @@ void TPDFAnalyst::Clear() {
     for (auto& v : FMediaBox) v = 0;
     ClearWideReading();
     FRebuilt = FScanned = FTableTrial = false;
+    FHeaderOffset = 0;
+    FOffsetsFromHeader = false;
+    FBase = 0;
     FScanEnd = 0;
     FScanOffsets = {};
     FScanTrailers = {};
     FScanXrefStreams = {};
+    FScanObjectStreams = {};
     FEntryChecked = {};
 }
 
@@ -112,9 +114,7 @@ bool TPDFAnalyst::HasOffset(int32_t n) const {
     if (!IsValidObjectNumber(n) || !FStream) return false;
     // A free entry holds the next free number, not a position: reading there
     // would take some other object's bytes for this one.
-    if (FFreeObjects[static_cast<size_t>(n)]) return false;
-    const int64_t offset = FOffsets[static_cast<size_t>(n)];
-    return offset >= 0 && offset < FStream->Size();
+    return FTable.IsLaid(n) || FTable.InFileBefore(n, FStream->Size());
 }
 
 void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
@@ -141,7 +141,7 @@ void ScanObjectKeys(TPDFAnalyst& analyst, TStream& stream, KeyHandler&& onKey) {
 
 std::unique_ptr<char[]> TPDFAnalyst::ReadObjectBytes(int32_t n, int32_t size) {
     CheckObjectNumber(n);
-    if (FFreeObjects[static_cast<size_t>(n)]) return nullptr;
+    if (FTable.IsFree(n)) return nullptr;
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     if (size <= 0) {
@@ -159,11 +159,11 @@ std::unique_ptr<char[]> TPDFAnalyst::ReadObjectBytes(int32_t n, int32_t size) {
 
 int32_t TPDFAnalyst::GetObjectSize(int32_t n) {
     CheckObjectNumber(n);
-    if (FFreeObjects[static_cast<size_t>(n)]) return 0;
+    if (FTable.IsFree(n)) return 0;
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     ScanObjectKeys(*this, *FStream, [](const std::string&) { return false; });
-    const int64_t size = FStream->Position() - FOffsets[static_cast<size_t>(n)];
+    const int64_t size = FStream->Position() - FTable.Offset(n);
     keep.Restore();
     return static_cast<int32_t>(size);
 }
@@ -172,7 +172,7 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     const int32_t size = GetObjectSize(n);
     // ReadObjectBytes and a copy into the stream, in one: the bytes are read
     // straight into the stream's buffer, which already holds the line feed.
-    if (FFreeObjects[static_cast<size_t>(n)] || size <= 0) throw Exception(kMsgObjectRead, n);
+    if (FTable.IsFree(n) || size <= 0) throw Exception(kMsgObjectRead, n);
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     if (size > FStream->Size() - FStream->Position()) throw EReadError(kMsgReadError);
@@ -201,7 +201,7 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     // Thousands of "/Length 4 0 R" keys may name one object; read in full
     // each time, it made opening quadratic. The value depends on the bytes
     // at the object's offset alone, so it is kept while that offset holds.
-    const int64_t offset = FOffsets[static_cast<size_t>(n)];
+    const int64_t offset = FTable.Offset(n);
     const auto known = FIntegerObjects.find(n);
     if (known != FIntegerObjects.end() && known->second.Offset == offset) {
         if (known->second.Failed) throw EReadError(kMsgReadError);
@@ -377,14 +377,22 @@ void TPDFAnalyst::Analyze(TStream& stream) {
     char head[5];
     stream.SetPosition(0);
     stream.ReadBuffer(head, 5);
-    if (std::memcmp(head, "%PDF-", 5) != 0) Fail(kMsgNotPdf);
+    FHeaderOffset = 0;
+    if (std::memcmp(head, "%PDF-", 5) != 0) {
+        if (!FWideReading) Fail(kMsgNotPdf);
+        FHeaderOffset = FindHeader(stream);
+    }
 
-    ReadToken(stream, FVersion);
-    if (FVersion.size() < 3) Fail(kMsgNotPdf);
-    if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= (FWideReading ? kMaxWideVersion + 1 : 15))
-        Fail(kMsgUnsupportedVersion);
+    if (FHeaderOffset >= 0) {
+        stream.SetPosition(FHeaderOffset + 5);
+        ReadToken(stream, FVersion);
+        if (FVersion.size() < 3) Fail(kMsgNotPdf);
+        if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= (FWideReading ? kMaxWideVersion + 1 : 15))
+            Fail(kMsgUnsupportedVersion);
+    }
 
     FScanEnd = size;
+    FEndSearchBudget = size;
     if (FWideReading)
         ReadTableOrRebuild(stream, size);
     else
@@ -397,6 +405,18 @@ void TPDFAnalyst::Analyze(TStream& stream) {
     if (FFirstPagesID == -1) Fail(kMsgNoPages);
     ReadPageCount();
     ReadFirstPageMediaBox();
+}
+
+int64_t TPDFAnalyst::FindHeader(TStream& stream) {
+    // Mail and upload gateways put up to a kilobyte of their own before
+    // the header; readers look that far for it.
+    constexpr int64_t kMaxJunk = 1024;
+    const int64_t span = std::min(stream.Size(), kMaxJunk + 5);
+    std::string bytes(static_cast<size_t>(span), '\0');
+    stream.SetPosition(0);
+    stream.ReadBuffer(bytes.data(), static_cast<int32_t>(span));
+    const size_t at = bytes.find("%PDF-");
+    return at == std::string::npos ? -1 : static_cast<int64_t>(at);
 }
 
 void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
@@ -430,8 +450,7 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
     const int64_t offset = tooLong ? -1 : StrToInt64Def(word, -1);
     if (offset == -1) Fail(kMsgXrefOffset);
 
-    FFreeObjects = {};
-    ReadXrefSection(offset);
+    ReadXrefSection(offset + FBase);
     if (FRootID == -1) Fail(kMsgNoRoot);
 }
 
@@ -443,22 +462,15 @@ void TPDFAnalyst::ReadXrefSection(int64_t offset) {
         if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop, -1, offset);
         int64_t prev = -1;
         ReadOneXrefSection(offset, prev);
-        offset = prev;
+        offset = prev == -1 ? -1 : prev + FBase;
     }
 }
 
 // Every kind of section widens the table to the numbers it names; the
 // first one sizes it.
 void TPDFAnalyst::GrowTable(int64_t end) {
-    if (FObjectCount == -1) {
-        FObjectCount = static_cast<int32_t>(end);
-        FOffsets.assign(static_cast<size_t>(end), -1);
-        FFreeObjects.assign(static_cast<size_t>(end), false);
-    } else if (end > FObjectCount) {
-        FObjectCount = static_cast<int32_t>(end);
-        FOffsets.resize(static_cast<size_t>(end), -1);
-        FFreeObjects.resize(static_cast<size_t>(end), false);
-    }
+    FTable.Grow(end);
+    FObjectCount = FTable.Count();
 }
 
 void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
@@ -489,20 +501,12 @@ void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
 
         GrowTable(end);
 
-        char entry[19];
-        for (int32_t i = 0; i < count; ++i) {
-            s.ReadBuffer(entry, 19);
-            const uint8_t eol = static_cast<uint8_t>(entry[18]);
-            if (eol == 0x0D || eol == 0x20) {
-                const uint8_t next = s.ReadByte();
-                if (next != 0x0A && next != 0x0D) s.Seek(-1);
-            }
-            const auto index = static_cast<size_t>(first) + static_cast<size_t>(i);
-            if (FOffsets[index] != -1) continue;
-            const int64_t value = StrToInt64Def(std::string(entry, 10), -1);
-            if (value == -1) Fail(kMsgXrefEntryCount);
-            FOffsets[index] = value;
-            if (entry[17] == 'f') FFreeObjects[index] = true;
+        try {
+            FTable.ReadClassicEntries(s, first, count, FBase);
+        } catch (const EReadError&) {
+            throw;
+        } catch (const Exception& e) {
+            Fail(e.Message());
         }
 
         const int64_t mark = s.Position();
@@ -511,96 +515,76 @@ void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
         s.SetPosition(mark);
     }
 
-    SkipWhiteSpace(s);
-    char open[2];
-    s.ReadBuffer(open, 2);
-    if (open[0] != '<' || open[1] != '<') Fail(kMsgTrailer);
-
-    prev = -1;
-    int64_t xrefStm = -1;
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "startxref"sv) break;
-        if (token == "/Root"sv) {
-            ReadToken(s, token);
-            if (FRootID == -1) {
-                FRootID = StrToIntDef(token, -1);
-                if (FRootID == -1) Fail(kMsgRootId);
-            }
-        } else if (token == "/Prev"sv) {
-            ReadToken(s, token);
-            prev = StrToInt64Def(token, -1);
-            if (prev == -1) Fail(kMsgPrevId);
-        } else if (token == "/Info"sv) {
-            ReadToken(s, token);
-            if (FInfoID == -1) {
-                FInfoID = StrToIntDef(token, -1);
-                if (FInfoID == -1) Fail(kMsgInfoId);
-            }
-        } else if (token == "/Encrypt"sv) {
-            FEncrypted = true;
-            if (FWideReading) ReadTrailerCrypt(token);
-        } else if (token == "/ID"sv && FWideReading) {
-            ReadTrailerCrypt(token);
-        } else if (token == "/XRefStm"sv && FWideReading) {
-            ReadToken(s, token);
-            xrefStm = StrToInt64Def(token, -1);
-            if (xrefStm < 0) Fail(kMsgXrefStream);
+    TPDFObject trailer;
+    try {
+        trailer = TPDFParser(s).ReadValue();
+    } catch (const EReadError&) {
+        throw;
+    } catch (const Exception&) {
+        Fail(kMsgTrailer);
+    }
+    if (!trailer.IsDictionary()) Fail(kMsgTrailer);
+    // The classic reader takes a section only up to "startxref", whatever
+    // stands between: a trailer without one ends in the read error at the
+    // end of the data, as it always did.
+    if (!FWideReading)
+        while (ReadToken(s, token), token != "startxref"sv) {
         }
+    ReadTrailerKeys(trailer, &prev);
+    int64_t xrefStm = -1;
+    if (FWideReading && trailer.Has("/XRefStm")) {
+        const TPDFObject& value = trailer.Get("/XRefStm");
+        xrefStm = value.IsInteger() ? value.IntegerValue() : -1;
+        if (xrefStm < 0) Fail(kMsgXrefStream);
     }
     // A hybrid file: the stream's entries complete this section's table and
     // come before the older sections, which hold free entries for the
     // objects a classic reader is not meant to see.
     if (xrefStm != -1) {
         int64_t ignored = -1;
-        if (!ReadXrefStream(xrefStm, ignored, true)) Fail(kMsgXrefStream);
+        if (!ReadXrefStream(xrefStm + FBase, ignored, true)) Fail(kMsgXrefStream);
     }
 }
 
-// Notes where the newest trailer's /Encrypt value lies and keeps its /ID.
-// The position is restored, so the trailer scan goes on as without them.
-void TPDFAnalyst::ReadTrailerCrypt(const std::string& key) {
-    TStream& s = *FStream;
-    const int64_t mark = s.Position();
-    std::string token;
-    try {
-        if (key == "/Encrypt"sv) {
-            if (FEncryptObject == -1 && FEncryptInline == -1) {
-                ReadToken(s, token);
-                if (token == "<"sv)
-                    FEncryptInline = mark;
-                else
-                    FEncryptObject = StrToIntDef(token, -2);
-            }
-        } else if (FFileId.empty()) {
-            ReadToken(s, token);
-            if (token == "["sv) {
-                ReadToken(s, token);
-                if (token == "<"sv)
-                    FFileId = ReadHexStringBytes(s);
-                else if (token == "("sv)
-                    FFileId = ReadLiteralStringBytes(s);
-            }
+namespace {
+// The object a trailer names: "n g R", or a bare number as the classic
+// reader took it.
+int32_t TrailerObjectNumber(const TPDFObject& value) {
+    if (value.IsReference()) return value.ObjectNumber();
+    if (value.IsInteger() && value.IntegerValue() >= 0 && value.IntegerValue() <= INT32_MAX)
+        return static_cast<int32_t>(value.IntegerValue());
+    return -1;
+}
+}  // namespace
+
+void TPDFAnalyst::ReadTrailerKeys(const TPDFObject& trailer, int64_t* prev) {
+    // The newest trailer that names the catalog or the info dictionary
+    // decides; the chain is read newest first.
+    if (FRootID == -1 && trailer.Has("/Root")) {
+        FRootID = TrailerObjectNumber(trailer.Get("/Root"));
+        if (FRootID == -1) Fail(kMsgRootId);
+    }
+    if (FInfoID == -1 && trailer.Has("/Info")) {
+        FInfoID = TrailerObjectNumber(trailer.Get("/Info"));
+        if (FInfoID == -1) Fail(kMsgInfoId);
+    }
+    if (prev) {
+        *prev = -1;
+        if (trailer.Has("/Prev")) {
+            const TPDFObject& value = trailer.Get("/Prev");
+            if (!value.IsInteger() || value.IntegerValue() < 0) Fail(kMsgPrevId);
+            *prev = value.IntegerValue();
         }
-    } catch (const Exception&) {
-        // A damaged /ID keys nothing; the password check then fails.
     }
-    s.SetPosition(mark);
-}
-
-void TPDFAnalyst::ReadStreamTrailerCrypt(int64_t offset) {
-    TStream& s = *FStream;
-    TPositionKeeper keep(s);
-    s.SetPosition(offset);
-    SkipObjectHeader(s);
-    // The dictionary was read whole before, up to "stream"; only strings
-    // could hide a key, and they are passed over.
-    constexpr TScanRules kDictionaryOnly{.StopAtStream = true};
-    ScanObject(*this, s, kDictionaryOnly, [&](const std::string& token) {
-        if (token == "/Encrypt"sv || token == "/ID"sv) ReadTrailerCrypt(token);
-        return false;
-    });
-    keep.Restore();
+    if (trailer.Has("/Encrypt")) {
+        FEncrypted = true;
+        if (FWideReading && FEncryptValue.IsNull()) FEncryptValue = trailer.Get("/Encrypt");
+    }
+    if (FWideReading && FFileId.empty()) {
+        // A damaged /ID keys nothing; the password check then fails.
+        const TPDFObject& id = trailer.Get("/ID");
+        if (id.IsArray() && !id.Items().empty() && id.Items()[0].IsString()) FFileId = id.Items()[0].Text();
+    }
 }
 
 void TPDFAnalyst::OpenSecurity() {
@@ -612,34 +596,36 @@ void TPDFAnalyst::OpenSecurity() {
     std::unique_ptr<TPDFSecurity> security;
     const char* failure = nullptr;
     try {
-        TPositionKeeper keep(*FStream);
-        if (FEncryptInline >= 0) {
-            FStream->SetPosition(FEncryptInline);
-        } else {
-            const int32_t n = FEncryptObject;
-            if (!IsValidObjectNumber(n) || FFreeObjects[static_cast<size_t>(n)] ||
-                FOffsets[static_cast<size_t>(n)] >= FStream->Size())
-                throw Exception(kMsgEncryptDict);
-            SeekObject(n);
-            SkipObjectHeader(*FStream);
-        }
-        security = std::make_unique<TPDFSecurity>(ReadEncryptDict(*FStream), FFileId);
-        keep.Restore();
+        // Any value of the dictionary, and the dictionary itself, may be an
+        // object of its own; none is encrypted, the handler not being made.
+        auto resolve = [&](int32_t n) {
+            if (!HasOffset(n)) throw Exception(kMsgEncryptDict);
+            return ReadObject(n).Value;
+        };
+        TPDFObject dictionary = FEncryptValue;
+        if (dictionary.IsReference()) dictionary = resolve(dictionary.ObjectNumber());
+        security = std::make_unique<TPDFSecurity>(ReadEncryptDict(dictionary, resolve), FFileId);
     } catch (const Exception& e) {
-        failure = e.Message() == kMsgEncryptMethod ? kMsgEncryptMethod : kMsgEncryptDict;
+        failure = e.Code() == TErrorCode::EncryptMethod ? kMsgEncryptMethod : kMsgEncryptDict;
     }
     if (failure) Fail(failure);
 
     bool opened = security->Authenticate("");
     if (!opened && given) opened = security->Authenticate(password);
+    // Only embedded files encrypted (/EFF, the strings and streams in the
+    // clear): the pages and fonts are read without any key.
+    if (!opened && security->StreamMethod() == TCryptMethod::Identity &&
+        security->StringMethod() == TCryptMethod::Identity)
+        opened = true;
     if (!opened) FailPassword(given ? kMsgPasswordWrong : kMsgPasswordNeeded);
     FSecurity = std::move(security);
 }
 
 void TPDFAnalyst::CheckHeaderNumber(int32_t n) {
     // A number outside the table names no object; it is reported like a
-    // header that does not match, instead of indexing past the table.
-    if (!IsValidObjectNumber(n)) throw Exception(kMsgObjectId, n);
+    // header that does not match, instead of indexing past the table. So
+    // is, with the wide reading, an entry that names no place.
+    if (!IsValidObjectNumber(n) || (FWideReading && !HasOffset(n))) throw Exception(kMsgObjectId, n);
     SeekObject(n);
     std::string token;
     ReadToken(*FStream, token);
@@ -649,24 +635,18 @@ void TPDFAnalyst::CheckHeaderNumber(int32_t n) {
 void TPDFAnalyst::ReadCatalog() {
     TPositionKeeper keep(*FStream);
     CheckHeaderNumber(FRootID);
-    std::string token;
-    ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
-        if (key == "/StructTreeRoot"sv) {
-            FHasStructTree = true;
-        } else if (key == "/Outlines"sv) {
-            ReadToken(*FStream, token);
-            FOutlinesID = StrToIntDef(token, -1);
-        } else if (key == "/Pages"sv) {
-            ReadToken(*FStream, token);
-            FFirstPagesID = StrToIntDef(token, -1);
-        } else if (key == "/Metadata"sv) {
-            ReadToken(*FStream, token);
-            FMetadataID = StrToIntDef(token, -1);
-        } else if (key == "/Version"sv && FWideReading) {
-            ReadCatalogVersion();
-        }
-        return false;
-    });
+    const TPDFObject catalog = ReadObject(FRootID).Value;
+    // Only the catalog's own keys count: a /Pages inside one of its
+    // dictionaries (an /AcroForm's, a viewer's preferences) names no tree.
+    auto number = [&](const char* key) {
+        const TPDFObject& value = catalog.Get(key);
+        return value.IsReference() ? value.ObjectNumber() : -1;
+    };
+    FHasStructTree = catalog.Has("/StructTreeRoot");
+    FOutlinesID = number("/Outlines");
+    FFirstPagesID = number("/Pages");
+    FMetadataID = number("/Metadata");
+    if (FWideReading && catalog.Get("/Version").IsName()) ReadCatalogVersion(catalog.Get("/Version").Text());
     keep.Restore();
 }
 

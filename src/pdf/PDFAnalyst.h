@@ -1,7 +1,7 @@
 #pragma once
-// The document reader: TPDFAnalyst, which opens a file, keeps its object
-// table and answers questions about single objects
-// by seeking to them and scanning tokens. There is no object model.
+// The document reader: TPDFAnalyst, which opens a file, reads its object
+// table (TPDFObjectTable) and answers questions about single objects by
+// seeking to them and parsing or scanning them.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include "Exceptions.h"
 #include "PDFLexer.h"
+#include "PDFObjectTable.h"
 #include "PDFParser.h"
 #include "PDFSecurity.h"
 #include "Stream.h"
@@ -23,11 +24,6 @@
 namespace pq {
 
 using TStringList = std::vector<std::string>;
-
-// The PDF 1.4 reference allows 8,388,607 indirect objects. Every reader of
-// the object table (sections, cross-reference streams, the rebuilt table)
-// holds to it, so that no number taken from the file sizes the table past it.
-inline constexpr int64_t kMaxObjects = 8388607;
 
 // --- The document --------------------------------------------------------
 
@@ -47,10 +43,11 @@ public:
     std::unique_ptr<TStream> FStream;
     // Where each object stands: offsets in the file are 64-bit, so that
     // files past 2 GiB are read like any other.
-    std::vector<int64_t> FOffsets;
-    std::vector<bool> FFreeObjects;
+    TPDFObjectTable FTable;
     std::string FVersion;
     std::string FFileName;
+    // The table's size once a section was read (-1 before): kept beside
+    // the table for the readers that size their own arrays by it.
     int32_t FObjectCount = -1;
     int32_t FPageCount = -1;
     int32_t FRootID = -1;
@@ -94,10 +91,15 @@ public:
     // The object table could not be read and was rebuilt by scanning the
     // file (wide reading only).
     bool FRebuilt = false;
+    // Where "%PDF-" stands: 0, or with the wide reading further in when
+    // bytes precede it, or -1 when the first kilobyte holds none.
+    int64_t FHeaderOffset = 0;
+    // The table's offsets were taken relative to the header, not to the
+    // file's first byte.
+    bool FOffsetsFromHeader = false;
 
     bool IsValidObjectNumber(int32_t n) const { return n >= 0 && n < FObjectCount; }
     bool IsValidObjectText(const std::string& s) const { return IsValidObjectNumber(StrToIntDef(s, -1)); }
-    const std::vector<int64_t>& Offsets() const { return FOffsets; }
     void CheckObjectNumber(int32_t n) const;
     // An object whose table entry is in use and points into the file.
     bool HasOffset(int32_t n) const;
@@ -108,15 +110,13 @@ public:
     // reading an entry is checked on its first use and, when no header of
     // object n stands there, corrected from a scan of the file.
     void SeekObject(int32_t n) {
-        FStream->SetPosition(FOffsets[static_cast<size_t>(n)]);
+        FStream->SetPosition(FTable.Offset(n));
         if (FWideReading) CheckEntry(n);
     }
 
     // Object n was laid out from an object stream, which was decrypted
     // whole: its strings are plain.
-    bool FromObjectStream(int32_t n) const {
-        return IsValidObjectNumber(n) && FOffsets[static_cast<size_t>(n)] >= FScanEnd;
-    }
+    bool FromObjectStream(int32_t n) const { return FTable.IsLaid(n); }
     // Object n parsed from where the table puts it; its strings decrypted
     // when the file is. Throws when no object parses there. With keys, a
     // dictionary keeps only their values (TPDFParser::KeepOnly).
@@ -154,32 +154,16 @@ public:
     void CollectPages(int32_t n, std::vector<int32_t>& list, std::optional<Exception>* fault = nullptr);
 
 private:
-    // An entry of a cross-reference stream of type 2: the object lies in
-    // object stream FStream at index FIndex.
-    struct TCompressedEntry {
-        int32_t FStream;
-        int32_t FIndex;
-    };
-    // Compressed entries found while the table is read, by object number
-    // (FStream -1: none); a flat array beside FOffsets, so that a stream of
-    // millions of tiny entries costs what the table costs. Emptied once
-    // their object streams are laid out behind the file.
-    std::vector<TCompressedEntry> FCompressed;
-    bool IsCompressed(int32_t n) const {
-        return n >= 0 && static_cast<size_t>(n) < FCompressed.size() &&
-               FCompressed[static_cast<size_t>(n)].FStream != -1;
-    }
     std::string FPassword;
     bool FHasPassword = false;
-    // Where the newest trailer's /Encrypt value is: an object number or the
-    // position of a dictionary written in the trailer itself.
-    int32_t FEncryptObject = -1;
-    int64_t FEncryptInline = -1;
+    // The newest trailer's /Encrypt value: a reference or the dictionary
+    // written in the trailer itself (null: none met).
+    TPDFObject FEncryptValue;
     std::string FFileId;  // the first string of the trailer's /ID
-    void ReadTrailerCrypt(const std::string& key);
-    // The same for a cross-reference stream, whose dictionary is its
-    // trailer: the object at offset is scanned up to "stream".
-    void ReadStreamTrailerCrypt(int64_t offset);
+    // The keys of a trailer dictionary or of a cross-reference stream's
+    // (which is its trailer): /Root, /Info, /Encrypt, /ID, and /Prev when
+    // prev is given.
+    void ReadTrailerKeys(const TPDFObject& trailer, int64_t* prev);
     void OpenSecurity();
     [[noreturn]] void FailPassword(const char* message);
 
@@ -188,6 +172,14 @@ private:
     // ReadTable, rebuilding the table from a scan when it cannot be read.
     void ReadTableOrRebuild(TStream& stream, int64_t size);
     bool RebuildTable();
+    // The table read from startxref with offsets plus base: true when it
+    // reads and its catalog entry points at the catalog's header.
+    bool TryTable(TStream& stream, int64_t size, int64_t base);
+    // What a read of the table leaves, undone before another read.
+    void ResetTable();
+    int64_t FindHeader(TStream& stream);
+    // Added to every offset the table's sections give.
+    int64_t FBase = 0;
     void ScanObjects();
     void ReadScannedTrailer(int64_t position);
     void CheckEntry(int32_t n);
@@ -201,6 +193,8 @@ private:
     std::vector<int64_t> FScanOffsets;
     std::vector<int64_t> FScanTrailers;
     std::vector<int64_t> FScanXrefStreams;
+    // Object streams by number and header position, in file order.
+    std::vector<std::pair<int32_t, int64_t>> FScanObjectStreams;
     std::vector<bool> FEntryChecked;
 
     void ReadOneXrefSection(int64_t offset, int64_t& prev);
@@ -209,12 +203,27 @@ private:
     // left to the table's own trailer.
     bool ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly);
     void GrowTable(int64_t end);
+    // A stream's /Length: direct, or an integer object in the file; -1
+    // when neither.
+    int64_t StreamLength(const TPDFObject& dictionary);
+    // The raw data of a cross-reference or object stream: as long as its
+    // /Length says when "endstream" follows there, else up to the next
+    // "endstream". Fails with message when there is none.
+    std::string ReadStreamData(const struct TStreamObjectHead& head, const char* message);
+    // What the searches for "endstream" may still read: the file's size.
+    int64_t FEndSearchBudget = 0;
+    // While the table is rebuilt, the bytes its streams may still decode
+    // (-1: no rebuild running).
+    int64_t FRebuildBudget = -1;
+    // Objects of the object streams the scan found, for numbers no
+    // cross-reference stream places and no newer header defines.
+    void RecoverCompressedObjects();
     // Decodes every object stream that holds an object of the table and
     // makes its objects readable at offsets past the end of the file.
     void LoadObjectStreams();
     void ClearWideReading();
     // A catalog's /Version newer than the header replaces FVersion.
-    void ReadCatalogVersion();
+    void ReadCatalogVersion(const std::string& token);
     void CheckHeaderNumber(int32_t n);
     void WalkPageTree(int32_t n, std::vector<int32_t>* list, std::optional<Exception>* fault);
     int32_t ScanIntegerObject(int32_t n);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
-#include <unordered_set>
 
 #include "DecompressionStream.h"
 #include "Exceptions.h"
@@ -162,7 +161,7 @@ bool InflateToBlocks(std::string raw, int64_t limit, std::vector<std::string>& b
 }  // namespace
 
 void TPDFAnalyst::LoadObjectStreams() {
-    if (FCompressed.empty()) return;
+    if (!FTable.HasCompressed()) return;
     // The objects of an encrypted file's object streams can only be read
     // once the stream's data is decrypted; without the handler such a file
     // is refused anyway.
@@ -171,21 +170,14 @@ void TPDFAnalyst::LoadObjectStreams() {
     const int64_t fileSize = s.Size();
 
     std::vector<int32_t> streams;
-    for (const auto& entry : FCompressed)
-        if (entry.FStream != -1) streams.push_back(entry.FStream);
+    for (int32_t n = 0; n < FTable.Count(); ++n)
+        if (FTable.IsCompressed(n)) streams.push_back(FTable.StreamOf(n));
     std::sort(streams.begin(), streams.end());
     streams.erase(std::unique(streams.begin(), streams.end()), streams.end());
 
-    // An object stream must be an object of the file itself.
-    auto checkInFile = [&](int32_t n) {
-        if (!IsValidObjectNumber(n) || IsCompressed(n) || FFreeObjects[static_cast<size_t>(n)] ||
-            FOffsets[static_cast<size_t>(n)] < 0 || FOffsets[static_cast<size_t>(n)] >= fileSize)
-            Fail(kMsgCompressedEntry, n);
-    };
     auto readHead = [&](int32_t n, TStreamObjectHead& head) {
-        checkInFile(n);
-        s.SetPosition(FOffsets[static_cast<size_t>(n)]);
-        if (!ReadStreamObjectHead(s, head) || head.FNumber != n || head.FDictionary.Name("/Type") != "/ObjStm"sv)
+        s.SetPosition(FTable.Offset(n));
+        if (!ReadStreamObjectHead(s, head) || head.FNumber != n || !head.FDictionary.Get("/Type").NameIs("/ObjStm"))
             Fail(kMsgObjectStream, n);
     };
 
@@ -202,36 +194,31 @@ void TPDFAnalyst::LoadObjectStreams() {
         addPiece(-1, static_cast<int64_t>(texts.size()), static_cast<int64_t>(text.size()));
         texts += text;
     };
-    std::unordered_set<int32_t> extendsChecked;
     for (const int32_t number : streams) {
+        // An object stream must be an object of the file itself. An entry
+        // naming anything else is ignored until its object is wanted, and
+        // then missing like any object no section names.
+        if (!FTable.InFileBefore(number, fileSize)) continue;
+        ++FObjectStreamCount;
         TStreamObjectHead head;
         readHead(number, head);
-        const TStreamDictionary& d = head.FDictionary;
-        const int64_t n = d.Integer("/N", -1), first = d.Integer("/First", -1);
+        const TPDFObject& d = head.FDictionary;
+        const int64_t n = IntegerOf(d, "/N", -1), first = IntegerOf(d, "/First", -1);
         if (n < 0 || first < 0) Fail(kMsgObjectStream, number);
 
-        int64_t length = d.Integer("/Length", std::numeric_limits<int64_t>::min());
-        if (length == std::numeric_limits<int64_t>::min()) {
-            const int32_t ref = d.Reference("/Length");
-            const bool inFile = IsValidObjectNumber(ref) && !IsCompressed(ref) &&
-                                !FFreeObjects[static_cast<size_t>(ref)] && FOffsets[static_cast<size_t>(ref)] >= 0 &&
-                                FOffsets[static_cast<size_t>(ref)] < fileSize;
-            length = inFile ? ReadIntegerObject(ref) : -1;
-        }
         // The one place an object stream's data is read. Its objects are
         // encrypted with the stream as a whole, never one by one.
-        std::string raw = ReadRawStreamBody(*this, s, length, kMsgObjectStream);
+        std::string raw = ReadStreamData(head, kMsgObjectStream);
         if (FSecurity) {
-            s.SetPosition(FOffsets[static_cast<size_t>(number)]);
+            s.SetPosition(FTable.Offset(number));
             if (!FSecurity->DecryptStream(number, PeekGeneration(s), raw)) Fail(kMsgObjectStream, number);
         }
         // Plain Flate, what producers write, is inflated into blocks; any
         // other chain is decoded whole by the stream reader's filters.
-        const std::vector<std::string>* filter = d.Find("/Filter");
-        const bool plainFlate = filter && !d.Has("/DecodeParms") &&
-                                ((filter->size() == 1 && (*filter)[0] == "/FlateDecode"sv) ||
-                                 (filter->size() == 3 && (*filter)[0] == "["sv && (*filter)[1] == "/FlateDecode"sv &&
-                                  (*filter)[2] == "]"sv));
+        const TPDFObject& filter = d.Get("/Filter");
+        const bool plainFlate = !d.Has("/DecodeParms") &&
+                                (filter.NameIs("/FlateDecode") || (filter.IsArray() && filter.Items().size() == 1 &&
+                                                                   filter.Items()[0].NameIs("/FlateDecode")));
         const size_t firstBlock = blocks.size();
         TDecodedStream decoded{firstBlock, kBlockBytes, 0};
         if (plainFlate) {
@@ -250,16 +237,9 @@ void TPDFAnalyst::LoadObjectStreams() {
                          [static_cast<size_t>(i % decoded.BlockSize)];
         };
 
-        // /Extends only groups streams; the chain must still end. Streams
-        // whose chain was walked once are not walked again.
-        std::unordered_set<int32_t> chain{number};
-        for (int32_t next = d.Reference("/Extends"); next != -1 && !extendsChecked.count(next);) {
-            if (!chain.insert(next).second) Fail(kMsgObjectStreamLoop, next);
-            TStreamObjectHead extended;
-            readHead(next, extended);
-            next = extended.FDictionary.Reference("/Extends");
-        }
-        extendsChecked.insert(chain.begin(), chain.end());
+        // /Extends only groups streams: the table says where each object
+        // lies, so a lookup never follows it, and a chain that loops or
+        // names no object stream harms nothing.
 
         if (first > decoded.Size || n > first) Fail(kMsgObjectStream, number);
         std::vector<std::pair<int64_t, int64_t>> pairs;
@@ -275,15 +255,15 @@ void TPDFAnalyst::LoadObjectStreams() {
             const int64_t object = pairs[i].first;
             // Only the objects the table places here: a newer section may
             // have replaced the others.
-            if (object > std::numeric_limits<int32_t>::max() || !IsCompressed(static_cast<int32_t>(object)) ||
-                FCompressed[static_cast<size_t>(object)].FStream != number ||
-                FCompressed[static_cast<size_t>(object)].FIndex != static_cast<int64_t>(i))
+            if (object > std::numeric_limits<int32_t>::max() ||
+                FTable.StreamOf(static_cast<int32_t>(object)) != number ||
+                FTable.IndexOf(static_cast<int32_t>(object)) != static_cast<int64_t>(i))
                 continue;
             const int64_t start = first + pairs[i].second;
             const auto next = std::upper_bound(starts.begin(), starts.end(), start);
             const int64_t stop = next == starts.end() ? decoded.Size : *next;
             const int64_t at = fileSize + regionSize;
-            FOffsets[static_cast<size_t>(object)] = at;
+            FTable.SetLaid(static_cast<int32_t>(object), at);
             addText(IntToStr(object) + " 0 obj\n");
             // The object where it lies, a piece for each block it touches.
             for (int64_t from = start; from < stop;) {
@@ -301,16 +281,66 @@ void TPDFAnalyst::LoadObjectStreams() {
             held -= decoded.Size;
         }
     }
-    // Compressed entries no object stream delivered name no object.
-    for (size_t n = 0; n < FCompressed.size(); ++n)
-        if (FCompressed[n].FStream != -1 && FOffsets[n] == -2) FOffsets[n] = -1;
-    // An offset past the file would now land in the region, on some other
+    // Compressed entries no object stream delivered name no object. An
+    // offset past the file would now land in the region, on some other
     // object; like any offset outside the file it names no object.
-    for (size_t n = 0; n < FOffsets.size(); ++n)
-        if (FOffsets[n] >= fileSize && !FFreeObjects[n] && !IsCompressed(static_cast<int32_t>(n))) FOffsets[n] = -1;
-    FObjectStreamCount = static_cast<int32_t>(streams.size());
-    FCompressed = {};
+    for (int32_t n = 0; n < FTable.Count(); ++n)
+        if (FTable.IsCompressed(n) || (FTable.Kind(n) == TEntryKind::InFile && FTable.Offset(n) >= fileSize))
+            FTable.SetMissing(n);
     FStream = std::make_unique<TObjectRegionStream>(std::move(FStream), std::move(blocks), std::move(texts), pieces);
+}
+
+}  // namespace pq
+
+namespace pq {
+
+void TPDFAnalyst::RecoverCompressedObjects() {
+    TStream& s = *FStream;
+    // Where each number's newest definition found so far stands: its
+    // header, or the object stream that holds it.
+    std::vector<int64_t> definedAt(FScanOffsets);
+    std::vector<bool> fromStreams(static_cast<size_t>(FTable.Count()), false);
+    for (int32_t k = 0; k < FTable.Count(); ++k) fromStreams[static_cast<size_t>(k)] = FTable.IsCompressed(k);
+    for (const auto& [number, position] : FScanObjectStreams) {
+        // A newer header of the same number replaced this stream.
+        if (number < 0 || static_cast<size_t>(number) >= FScanOffsets.size() ||
+            FScanOffsets[static_cast<size_t>(number)] != position)
+            continue;
+        try {
+            s.SetPosition(position);
+            TStreamObjectHead head;
+            if (!ReadStreamObjectHead(s, head) || !head.FDictionary.Get("/Type").NameIs("/ObjStm")) continue;
+            const int64_t n = IntegerOf(head.FDictionary, "/N", -1), first = IntegerOf(head.FDictionary, "/First", -1);
+            if (n < 0 || first < 0 || n > first || first > FRebuildBudget) continue;
+            // Plain Flate or no filter, what producers write: data that only
+            // a chain of filters decodes would be decoded whole here.
+            const TPDFObject& filter = head.FDictionary.Get("/Filter");
+            if (!filter.IsNull() && !filter.NameIs("/FlateDecode")) continue;
+            // Only the header of number and offset pairs is decoded here;
+            // the stream is laid out whole later if an object is wanted.
+            const std::string raw = ReadStreamData(head, kMsgObjectStream);
+            const std::string data =
+                DecodeStreamBody(*this, raw, head.FDictionary, kMsgObjectStream, kMsgObjectStream, first);
+            FRebuildBudget -= first;
+            if (static_cast<int64_t>(data.size()) < first) continue;
+            std::vector<std::pair<int64_t, int64_t>> pairs;
+            if (!ReadHeaderPairs([&](int64_t i) { return data[static_cast<size_t>(i)]; }, first, n, pairs)) continue;
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                const int64_t object = pairs[i].first;
+                if (object >= std::min(kMaxObjects, FScanEnd) || object == number) continue;
+                const auto index = static_cast<size_t>(object);
+                if (index >= definedAt.size()) definedAt.resize(index + 1, -1);
+                GrowTable(object + 1);
+                // Entries of cross-reference streams decide; a header or
+                // an object stream later in the file is a newer update.
+                if ((index < fromStreams.size() && fromStreams[index]) || definedAt[index] > position) continue;
+                definedAt[index] = position;
+                FTable.SetCompressed(static_cast<int32_t>(object), number, static_cast<int32_t>(i));
+            }
+        } catch (const Exception&) {
+            // A damaged object stream gives none of its objects.
+        }
+    }
 }
 
 }  // namespace pq

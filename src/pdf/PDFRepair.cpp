@@ -26,9 +26,9 @@ constexpr size_t kMaxScanSections = 64;
 // A word longer than this is neither an object number nor a keyword the
 // scan looks for; only its length is followed.
 constexpr size_t kMaxScanWord = 16;
-// A trailer dictionary of a real file is a few dozen tokens; the read of
-// one stops after this many.
-constexpr int kMaxTrailerTokens = 4096;
+// A trailer dictionary of a real file is a few hundred bytes; the read of
+// one looks no further than this.
+constexpr int64_t kMaxTrailerBytes = 65536;
 
 void KeepNewest(std::vector<int64_t>& list, int64_t value) {
     if (list.size() == kMaxScanSections) list.erase(list.begin());
@@ -37,14 +37,61 @@ void KeepNewest(std::vector<int64_t>& list, int64_t value) {
 
 }  // namespace
 
+void TPDFAnalyst::ResetTable() {
+    FTable.Clear();
+    FObjectCount = -1;
+    FRootID = FInfoID = -1;
+    FEncrypted = false;
+    FEncryptValue = TPDFObject();
+    FFileId.clear();
+    FXrefOffsets.clear();
+    FXrefOffsetSet.clear();
+    FIntegerObjects.clear();
+    ClearWideReading();
+}
+
+bool TPDFAnalyst::TryTable(TStream& stream, int64_t size, int64_t base) {
+    ResetTable();
+    FBase = base;
+    try {
+        ReadTable(stream, size);
+        // Offsets that do not lead to the catalog belong to another origin.
+        if (!FTable.InFileBefore(FRootID, size)) return FTable.IsCompressed(FRootID);
+        stream.SetPosition(FTable.Offset(FRootID));
+        std::string number;
+        ReadToken(stream, number);
+        return number == IntToStr(FRootID);
+    } catch (const ETableBroken&) {
+        return false;
+    }
+}
+
 void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
     std::exception_ptr failure;
     std::string message;
     FTableTrial = true;
     try {
-        ReadTable(stream, size);
-        FTableTrial = false;
-        return;
+        if (FHeaderOffset == 0) {
+            ReadTable(stream, size);
+            // A table that leaves the catalog free or unplaced is no table
+            // of this file's objects.
+            const TEntryKind root = FTable.Kind(FRootID);
+            if (root != TEntryKind::InFile && root != TEntryKind::Compressed) Fail(kMsgObjectId, FRootID);
+            FTableTrial = false;
+            return;
+        }
+        // Bytes before the header: the offsets are tried as written, then
+        // counted from the header, as a writer that never saw those bytes
+        // wrote them.
+        if (FHeaderOffset > 0) {
+            if (TryTable(stream, size, 0) || TryTable(stream, size, FHeaderOffset)) {
+                FOffsetsFromHeader = FBase != 0;
+                FTableTrial = false;
+                return;
+            }
+            FBase = 0;
+        }
+        message = FHeaderOffset > 0 ? kMsgXrefPosition : kMsgNotPdf;
     } catch (const ETableBroken& e) {
         message = e.Message();
     } catch (const EPasswordError&) {
@@ -133,6 +180,7 @@ void TPDFAnalyst::ScanObjects() {
     // began; "obj" after two numbers is a header.
     int64_t number1 = -1, number2 = -1, start1 = 0, start2 = 0;
     int64_t currentObject = -1;
+    int64_t currentNumber = -1;
     // The last direct "/Length" value of the object being scanned (-1:
     // none yet), and whether the word before was "/Length".
     int64_t length = -1;
@@ -160,6 +208,7 @@ void TPDFAnalyst::ScanObjects() {
                     FScanOffsets.resize(static_cast<size_t>(number2) + 1, -1);
                 FScanOffsets[static_cast<size_t>(number2)] = start2;
                 currentObject = start2;
+                currentNumber = number2;
                 length = -1;
             } else if (!longWord && word == "stream"sv && currentObject >= 0) {
                 atStream = true;
@@ -168,6 +217,9 @@ void TPDFAnalyst::ScanObjects() {
             } else if (!longWord && word == "/XRef"sv && currentObject >= 0) {
                 if (FScanXrefStreams.empty() || FScanXrefStreams.back() != currentObject)
                     KeepNewest(FScanXrefStreams, currentObject);
+            } else if (!longWord && word == "/ObjStm"sv && currentObject >= 0) {
+                if (FScanObjectStreams.empty() || FScanObjectStreams.back().second != currentObject)
+                    FScanObjectStreams.emplace_back(static_cast<int32_t>(currentNumber), currentObject);
             }
             number1 = number2 = -1;
         }
@@ -238,44 +290,39 @@ void TPDFAnalyst::ScanObjects() {
 }
 
 void TPDFAnalyst::ReadScannedTrailer(int64_t position) {
+    // The dictionary is read from a window of the bytes after "trailer",
+    // so that a damaged one costs no more than the window, however many
+    // trailers a file repeats.
     TStream& s = *FStream;
     s.SetPosition(position);
-    std::string token;
-    for (int i = 0; i < kMaxTrailerTokens; ++i) {
-        ReadToken(s, token);
-        if (token == "startxref"sv || token == "xref"sv || token == "obj"sv || token == "trailer"sv) break;
-        if (token == "("sv) {
-            SkipLiteralString(s);
-        } else if (token == "/Root"sv || token == "/Info"sv) {
-            const bool root = token == "/Root"sv;
-            ReadToken(s, token);
-            int32_t& id = root ? FRootID : FInfoID;
-            if (id == -1) id = StrToIntDef(token, -1);
-        } else if (token == "/Encrypt"sv) {
-            FEncrypted = true;
-            ReadTrailerCrypt(token);
-        } else if (token == "/ID"sv) {
-            ReadTrailerCrypt(token);
-        }
+    std::string window(static_cast<size_t>(std::min<int64_t>(kMaxTrailerBytes, FScanEnd - position)), '\0');
+    s.ReadBuffer(window.data(), static_cast<int32_t>(window.size()));
+    TMemoryStream bytes(std::move(window));
+    TPDFObject trailer;
+    try {
+        trailer = TPDFParser(bytes).ReadValue();
+    } catch (const Exception&) {
+        // A trailer cut short or damaged gives nothing; the newest sound
+        // one, or a cross-reference stream, names the catalog.
+        return;
     }
+    if (trailer.IsDictionary()) ReadTrailerKeys(trailer, nullptr);
 }
 
 bool TPDFAnalyst::RebuildTable() {
-    FOffsets = {};
-    FFreeObjects = {};
-    FObjectCount = -1;
-    FRootID = FInfoID = -1;
-    FEncrypted = false;
-    FEncryptObject = -1;
-    FEncryptInline = -1;
-    FFileId.clear();
-    FXrefOffsets.clear();
-    FXrefOffsetSet.clear();
-    FIntegerObjects.clear();
-    ClearWideReading();
+    ResetTable();
+    FBase = 0;
 
     ScanObjects();
     if (FScanOffsets.empty()) return false;
+    // Streams may decode to eight times the file, and a megabyte more for
+    // the smallest files: room for tables of any real file, whose entries
+    // take a few bytes each for objects of dozens of bytes.
+    FRebuildBudget = FScanEnd * 8 + (int64_t{1} << 20);
+    struct TBudgetEnd {
+        int64_t& Budget;
+        ~TBudgetEnd() { Budget = -1; }
+    } budgetEnd{FRebuildBudget};
 
     // The newest section first, as the "/Prev" chain would read them: a
     // trailer or a cross-reference stream, by its place in the file.
@@ -305,26 +352,26 @@ bool TPDFAnalyst::RebuildTable() {
     // The headers found win over the streams' offsets of objects outside
     // object streams; numbers nobody defines are free.
     GrowTable(static_cast<int64_t>(FScanOffsets.size()));
-    for (size_t n = 0; n < FOffsets.size(); ++n) {
-        if (IsCompressed(static_cast<int32_t>(n))) continue;
-        if (n < FScanOffsets.size() && FScanOffsets[n] >= 0) {
-            FOffsets[n] = FScanOffsets[n];
-            FFreeObjects[n] = false;
-        } else if (FOffsets[n] < 0 || FOffsets[n] >= FScanEnd) {
-            FOffsets[n] = 0;
-            FFreeObjects[n] = true;
-        }
+    for (int32_t n = 0; n < FTable.Count(); ++n) {
+        if (FTable.IsCompressed(n)) continue;
+        const auto index = static_cast<size_t>(n);
+        if (index < FScanOffsets.size() && FScanOffsets[index] >= 0)
+            FTable.SetInFile(n, FScanOffsets[index], 0);
+        else if (!FTable.InFileBefore(n, FScanEnd))
+            FTable.SetFree(n);
     }
-    FEntryChecked.assign(FOffsets.size(), true);
+    RecoverCompressedObjects();
+    FEntryChecked.assign(static_cast<size_t>(FTable.Count()), true);
     FRebuilt = true;
     return true;
 }
 
 void TPDFAnalyst::CheckEntry(int32_t n) {
     const auto index = static_cast<size_t>(n);
-    const int64_t offset = FOffsets[index];
-    if (offset < 0 || offset >= FScanEnd || FFreeObjects[index]) return;
-    if (FEntryChecked.size() < FOffsets.size()) FEntryChecked.resize(FOffsets.size(), false);
+    if (!FTable.InFileBefore(n, FScanEnd)) return;
+    const int64_t offset = FTable.Offset(n);
+    if (FEntryChecked.size() < static_cast<size_t>(FTable.Count()))
+        FEntryChecked.resize(static_cast<size_t>(FTable.Count()), false);
     if (FEntryChecked[index]) return;
     FEntryChecked[index] = true;
     TStream& s = *FStream;
@@ -340,8 +387,8 @@ void TPDFAnalyst::CheckEntry(int32_t n) {
     if (keyword == "obj"sv && number == IntToStr(n)) return;
     ScanObjects();
     if (index < FScanOffsets.size() && FScanOffsets[index] >= 0) {
-        FOffsets[index] = FScanOffsets[index];
-        s.SetPosition(FOffsets[index]);
+        FTable.SetInFile(n, FScanOffsets[index], FTable.Generation(n));
+        s.SetPosition(FScanOffsets[index]);
     }
 }
 

@@ -11,16 +11,13 @@
 
 #include "Exceptions.h"
 #include "PDFAnalyst.h"
+#include "PDFParser.h"
 #include "Texts.h"
 
 namespace pq {
 
 namespace {
 
-// The dictionary nests /CF << /StdCF << ... >> >> inside /Encrypt: three
-// levels. Anything deeper is not a dictionary of this handler, and the
-// bound keeps a hostile file from deepening the reader's recursion.
-constexpr int kMaxDictDepth = 8;
 // Passwords of revisions 5 and 6 count up to 127 bytes of UTF-8; older
 // revisions pad or cut them to 32 bytes.
 constexpr size_t kMaxPasswordR6 = 127;
@@ -147,102 +144,22 @@ std::string LittleEndian(uint64_t value, int bytes) {
 
 // --- Reading the dictionary ---------------------------------------------------
 
-int ReadOrFail(TStream& stream) {
-    const int b = stream.ReadByteOrEnd();
-    if (b < 0) BadDict();
-    return b;
+// A value of the dictionary, its reference followed when there is one: a
+// producer may write any value as an object of its own.
+const TPDFObject& Resolved(const TPDFObject& value, const TEncryptValueResolver& resolve, TPDFObject& holder) {
+    if (!value.IsReference()) return value;
+    if (!resolve) BadDict();
+    holder = resolve(value.ObjectNumber());
+    if (holder.IsReference()) BadDict();
+    return holder;
 }
 
-struct TValue {
-    enum class TKind { None, Name, Number, String, Bool, Dict, Other } Kind = TKind::None;
-    std::string Text;
-    std::map<std::string, TValue> Dict;
-};
-
-TValue ReadValue(TStream& stream, int depth);
-
-void ReadDictBody(TStream& stream, int depth, std::map<std::string, TValue>& dict) {
-    std::string key;
-    for (;;) {
-        ReadToken(stream, key);
-        if (key == ">") {
-            if (ReadOrFail(stream) != '>') BadDict();
-            return;
-        }
-        if (key.empty() || key[0] != '/') BadDict();
-        TValue value = ReadValue(stream, depth);
-        dict.insert_or_assign(key, std::move(value));
-    }
-}
-
-TValue ReadValue(TStream& stream, int depth) {
-    if (depth > kMaxDictDepth) BadDict();
-    TValue value;
-    std::string token;
-    ReadToken(stream, token);
-    if (token == "<") {
-        if (ReadOrFail(stream) == '<') {
-            value.Kind = TValue::TKind::Dict;
-            ReadDictBody(stream, depth + 1, value.Dict);
-        } else {
-            stream.Seek(-1);
-            value.Kind = TValue::TKind::String;
-            value.Text = ReadHexStringBytes(stream);
-        }
-    } else if (token == "(") {
-        value.Kind = TValue::TKind::String;
-        value.Text = ReadLiteralStringBytes(stream);
-    } else if (token == "[") {
-        value.Kind = TValue::TKind::Other;
-        for (;;) {
-            const int64_t mark = stream.Position();
-            ReadToken(stream, token);
-            if (token == "]") break;
-            stream.SetPosition(mark);
-            ReadValue(stream, depth + 1);
-        }
-    } else if (token == ">" || token == "]" || token == ")") {
-        BadDict();
-    } else if (!token.empty() && token[0] == '/') {
-        value.Kind = TValue::TKind::Name;
-        value.Text = token;
-    } else if (token == "true" || token == "false") {
-        value.Kind = TValue::TKind::Bool;
-        value.Text = token;
-    } else {
-        // A number, or the first of "n g R": a reference is not followed,
-        // and a value that needed it is then missing.
-        value.Kind = TValue::TKind::Number;
-        value.Text = token;
-        const int64_t mark = stream.Position();
-        std::string g, r;
-        ReadToken(stream, g);
-        ReadToken(stream, r);
-        if (r == "R" && StrToIntDef(g, -1) >= 0)
-            value.Kind = TValue::TKind::Other;
-        else
-            stream.SetPosition(mark);
-    }
-    return value;
-}
-
-const TValue* Find(const std::map<std::string, TValue>& dict, const char* key, TValue::TKind kind) {
-    const auto it = dict.find(key);
-    if (it == dict.end()) return nullptr;
-    if (it->second.Kind != kind) BadDict();
-    return &it->second;
-}
-
-int64_t NumberOf(const TValue& value) {
-    int64_t result = 0;
-    const std::string& t = value.Text;
-    size_t i = t.size() > 0 && (t[0] == '-' || t[0] == '+') ? 1 : 0;
-    if (i == t.size() || t.size() > 12) BadDict();
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') BadDict();
-        result = result * 10 + (t[i] - '0');
-    }
-    return t[0] == '-' ? -result : result;
+int64_t NumberOf(const TPDFObject& value) {
+    if (!value.IsInteger()) BadDict();
+    const int64_t n = value.IntegerValue();
+    // Twelve digits were the most the classic reader took; /P is 32 bits.
+    if (n < -999999999999 || n > 999999999999) BadDict();
+    return n;
 }
 
 }  // namespace
@@ -255,51 +172,72 @@ void WipeString(std::string& secret) {
 }
 
 TEncryptDict ReadEncryptDict(TStream& stream) {
-    std::string token;
-    ReadToken(stream, token);
-    if (token != "<" || ReadOrFail(stream) != '<') BadDict();
-    std::map<std::string, TValue> dict;
-    ReadDictBody(stream, 1, dict);
+    TPDFObject dict;
+    try {
+        dict = TPDFParser(stream).ReadValue();
+    } catch (const Exception&) {
+        BadDict();
+    }
+    return ReadEncryptDict(dict, nullptr);
+}
 
+TEncryptDict ReadEncryptDict(const TPDFObject& dictionary, const TEncryptValueResolver& resolve) {
+    if (!dictionary.IsDictionary()) BadDict();
+    TPDFObject holder;
+    // The value of key in d, resolved, of the kind wanted; null when absent.
+    auto find = [&](const TPDFObject& d, const char* key, TPDFKind kind) -> const TPDFObject* {
+        const TPDFObject& raw = d.Get(key);
+        if (raw.IsNull()) return nullptr;
+        const TPDFObject& value = Resolved(raw, resolve, holder);
+        if (!value.Is(kind)) BadDict();
+        return &value;
+    };
     TEncryptDict result;
     auto name = [&](const char* key, std::string& target) {
-        if (const TValue* v = Find(dict, key, TValue::TKind::Name)) target = v->Text;
+        if (const TPDFObject* v = find(dictionary, key, TPDFKind::Name)) target = v->Text();
     };
     auto string = [&](const char* key, std::string& target) {
-        if (const TValue* v = Find(dict, key, TValue::TKind::String)) target = v->Text;
+        if (const TPDFObject* v = find(dictionary, key, TPDFKind::String)) target = v->Text();
     };
-    auto integer = [&](const std::map<std::string, TValue>& d, const char* key, int64_t def) {
-        const TValue* v = Find(d, key, TValue::TKind::Number);
+    auto integer = [&](const TPDFObject& d, const char* key, int64_t def) {
+        const TPDFObject* v = find(d, key, TPDFKind::Integer);
         return v ? NumberOf(*v) : def;
     };
     name("/Filter", result.Filter);
     name("/SubFilter", result.SubFilter);
     name("/StmF", result.StmF);
     name("/StrF", result.StrF);
+    name("/EFF", result.EFF);
     string("/O", result.O);
     string("/U", result.U);
     string("/OE", result.OE);
     string("/UE", result.UE);
     string("/Perms", result.Perms);
-    const int64_t v = integer(dict, "/V", 0), r = integer(dict, "/R", 0), length = integer(dict, "/Length", 0);
+    const int64_t v = integer(dictionary, "/V", 0), r = integer(dictionary, "/R", 0),
+                  length = integer(dictionary, "/Length", 0);
     if (v < 0 || v > 5 || r < 0 || r > 6 || length < 0 || length > 4096) BadDict();
     result.V = static_cast<int32_t>(v);
     result.R = static_cast<int32_t>(r);
     result.Length = static_cast<int32_t>(length);
-    const TValue* p = Find(dict, "/P", TValue::TKind::Number);
-    if (!p) BadDict();
-    result.P = NumberOf(*p);
-    if (const TValue* m = Find(dict, "/EncryptMetadata", TValue::TKind::Bool))
-        result.EncryptMetadata = m->Text == "true";
-    if (const TValue* cf = Find(dict, "/CF", TValue::TKind::Dict)) {
-        for (const auto& [filterName, filter] : cf->Dict) {
-            if (filter.Kind != TValue::TKind::Dict) BadDict();
+    if (!dictionary.Has("/P")) BadDict();
+    result.P = integer(dictionary, "/P", 0);
+    if (const TPDFObject* m = find(dictionary, "/EncryptMetadata", TPDFKind::Boolean))
+        result.EncryptMetadata = m->BooleanValue();
+    if (const TPDFObject* found = find(dictionary, "/CF", TPDFKind::Dictionary)) {
+        // Each filter's lookups reuse the holder: the filters are read
+        // from a copy of the dictionary.
+        const TPDFObject cf = *found;
+        for (const auto& [filterName, raw] : cf.Entries()) {
+            TPDFObject filterHolder;
+            const TPDFObject& filter = Resolved(raw, resolve, filterHolder);
+            if (!filter.IsDictionary()) BadDict();
+            const TPDFObject filterDict = filter;
             TEncryptDict::TCryptFilter entry;
-            if (const TValue* cfm = Find(filter.Dict, "/CFM", TValue::TKind::Name)) entry.CFM = cfm->Text;
-            const int64_t bytes = integer(filter.Dict, "/Length", 0);
+            if (const TPDFObject* cfm = find(filterDict, "/CFM", TPDFKind::Name)) entry.CFM = cfm->Text();
+            const int64_t bytes = integer(filterDict, "/Length", 0);
             if (bytes < 0 || bytes > 4096) BadDict();
             entry.Length = static_cast<int32_t>(bytes);
-            result.CF[filterName] = entry;
+            result.CF[DecodeName(filterName)] = entry;
         }
     }
     return result;

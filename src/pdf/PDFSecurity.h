@@ -4,11 +4,13 @@
 // and stream data of single objects. The primitives come from nettle.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "PDFLexer.h"
+#include "PDFObject.h"
 #include "Stream.h"
 
 namespace pq {
@@ -30,6 +32,9 @@ struct TEncryptDict {
     bool EncryptMetadata = true;
     std::string StmF = "/Identity";
     std::string StrF = "/Identity";
+    // Embedded files' filter: this reader never reads them, so a filter
+    // named only here needs no password.
+    std::string EFF;
     // Crypt filters by name: their /CFM as a name ("/V2", "/AESV2", ...)
     // and their /Length (0 when absent).
     struct TCryptFilter {
@@ -39,9 +44,14 @@ struct TEncryptDict {
     std::map<std::string, TCryptFilter> CF;
 };
 
-// Reads a dictionary "<< ... >>" at the stream's position (white space
-// first is allowed). Raises an Exception with kMsgEncryptDict when it is
-// not one; indirect values are not followed.
+// Gives the value of object n, for a value of the dictionary written as a
+// reference; throws when there is none.
+using TEncryptValueResolver = std::function<TPDFObject(int32_t n)>;
+// Reads the dictionary's values, references followed by resolve (without
+// one, a reference is a damaged dictionary). Raises an Exception with
+// kMsgEncryptDict when it is no dictionary or a value is of a wrong kind.
+TEncryptDict ReadEncryptDict(const TPDFObject& dictionary, const TEncryptValueResolver& resolve);
+// The same on a dictionary "<< ... >>" at the stream's position.
 TEncryptDict ReadEncryptDict(TStream& stream);
 // The key derivations of the handler, open for known-answer tests.
 // Revisions 2 to 4: the document key from a user password.

@@ -8,7 +8,9 @@
 #include <limits>
 #include <string_view>
 
+#include "DecompressionStream.h"
 #include "Exceptions.h"
+#include "PDFFilter.h"
 #include "PDFStreamDecoder.h"
 #include "PDFStreamObject.h"
 #include "Texts.h"
@@ -19,9 +21,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// Dictionaries of these two kinds of stream nest one level (/DecodeParms);
-// the bound only keeps a hostile file from piling up brackets.
-constexpr int kMaxNesting = 32;
 // /W names three fields; a later version may add some, but not this many.
 constexpr size_t kMaxFields = 16;
 // A field of an entry is at most 8 bytes: an offset in a file of any size
@@ -30,113 +29,30 @@ constexpr int64_t kMaxFieldWidth = 8;
 // Predictor parameters beyond these describe no cross-reference or object
 // stream; they would only make a row longer than any real data.
 constexpr int64_t kMaxColors = 32;
-constexpr uint8_t kCR = 0x0D;
-constexpr uint8_t kLF = 0x0A;
 
-bool ParseInt64(const std::string& text, int64_t& value) {
-    if (text.empty() || text.size() > 18) return false;
-    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    if (i == text.size()) return false;
-    int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-    }
-    value = text[0] == '-' ? -v : v;
-    return true;
-}
-
-// Reads the next token with "<<", ">>", strings and hex strings each taken
-// as one token, comments passed over.
-void ReadDictionaryToken(TStream& s, std::string& token) {
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "("sv) {
-            SkipLiteralString(s);
-            token = "()";
-        } else if (token == "<"sv) {
-            if (s.ReadByte() == '<') {
-                token = "<<";
-            } else {
-                s.Seek(-1);
-                while (s.ReadByte() != '>') {
-                }
-                token = "<>";
+// The integer after key in a /DecodeParms dictionary (the first of an
+// array of them, one per filter, that is a dictionary).
+int64_t ParameterOf(const TPDFObject& parms, const char* key, int64_t def) {
+    const TPDFObject* dictionary = &parms;
+    if (parms.IsArray()) {
+        dictionary = &TPDFObject::Null();
+        for (const TPDFObject& item : parms.Items())
+            if (item.IsDictionary()) {
+                dictionary = &item;
+                break;
             }
-        } else if (token == ">"sv) {
-            if (s.ReadByte() == '>')
-                token = ">>";
-            else
-                s.Seek(-1);
-        }
-        return;
     }
-}
-
-// After "<<": reads the entries up to the matching ">>".
-bool ReadDictionaryBody(TStream& s, TStreamDictionary& dictionary) {
-    std::string token, generation, r;
-    std::vector<std::string>* value = nullptr;
-    bool expectKey = true;
-    int depth = 0;
-    for (;;) {
-        ReadDictionaryToken(s, token);
-        if (token == "endobj"sv || token == "stream"sv || token == ">"sv) return false;
-        if (depth == 0 && expectKey) {
-            if (token == ">>"sv) return true;
-            if (token[0] != '/') return false;
-            value = &dictionary.FEntries[token];
-            value->clear();
-            expectKey = false;
-            continue;
-        }
-        value->push_back(token);
-        if (token == "<<"sv || token == "["sv) {
-            if (++depth > kMaxNesting) return false;
-            continue;
-        }
-        if (token == ">>"sv || token == "]"sv) {
-            if (depth == 0) return false;
-            if (--depth == 0) expectKey = true;
-            continue;
-        }
-        if (depth > 0) continue;
-        int64_t number;
-        if (ParseInt64(token, number)) {
-            // A number may open a reference "n g R".
-            const int64_t mark = s.Position();
-            ReadToken(s, generation);
-            ReadToken(s, r);
-            if (ParseInt64(generation, number) && r == "R"sv) {
-                value->push_back(generation);
-                value->push_back(r);
-            } else {
-                s.SetPosition(mark);
-            }
-        }
-        expectKey = true;
-    }
-}
-
-// The integer after key inside a value's tokens (a /DecodeParms dictionary).
-int64_t ParameterOf(const std::vector<std::string>* tokens, std::string_view key, int64_t def) {
-    if (!tokens) return def;
-    for (size_t i = 0; i + 1 < tokens->size(); ++i) {
-        int64_t value;
-        if ((*tokens)[i] == key && ParseInt64((*tokens)[i + 1], value)) return value;
-    }
-    return def;
+    return IntegerOf(*dictionary, key, def);
 }
 
 // Reverses the PNG predictors (10 to 15: a filter type byte before each
 // row) and TIFF predictor 2 (each sample the difference to its left one).
-std::string Unpredict(TPDFAnalyst& analyst, std::string data, const std::vector<std::string>* parms,
-                      const char* message) {
-    const int64_t predictor = ParameterOf(parms, "/Predictor"sv, 1);
+std::string Unpredict(TPDFAnalyst& analyst, std::string data, const TPDFObject& parms, const char* message) {
+    const int64_t predictor = ParameterOf(parms, "/Predictor", 1);
     if (predictor == 1) return data;
-    const int64_t colors = ParameterOf(parms, "/Colors"sv, 1);
-    const int64_t bits = ParameterOf(parms, "/BitsPerComponent"sv, 8);
-    const int64_t columns = ParameterOf(parms, "/Columns"sv, 1);
+    const int64_t colors = ParameterOf(parms, "/Colors", 1);
+    const int64_t bits = ParameterOf(parms, "/BitsPerComponent", 8);
+    const int64_t columns = ParameterOf(parms, "/Columns", 1);
     const bool png = predictor >= 10 && predictor <= 15;
     if (!png && predictor != 2) analyst.Fail(message);
     if (colors < 1 || colors > kMaxColors || columns < 1 ||
@@ -205,103 +121,96 @@ std::string Unpredict(TPDFAnalyst& analyst, std::string data, const std::vector<
     return out;
 }
 
-// A length, a count or an offset of these dictionaries: a direct integer,
-// or a reference to an integer object that lies in the file itself.
-int64_t ResolveInteger(TPDFAnalyst& analyst, const TStreamDictionary& dictionary, const std::string& key) {
-    const int64_t direct = dictionary.Integer(key, std::numeric_limits<int64_t>::min());
-    if (direct != std::numeric_limits<int64_t>::min()) return direct;
-    const int32_t n = dictionary.Reference(key);
-    if (!analyst.IsValidObjectNumber(n) || analyst.FFreeObjects[static_cast<size_t>(n)]) return -1;
-    const int64_t offset = analyst.FOffsets[static_cast<size_t>(n)];
-    if (offset < 0 || offset >= analyst.FStream->Size()) return -1;
-    return analyst.ReadIntegerObject(n);
+// The decoded bytes that give wanted bytes once the predictor of parms is
+// undone: whole rows, each with its filter type byte for PNG.
+int64_t DecodedBytesFor(const TPDFObject& parms, int64_t wanted) {
+    const int64_t predictor = ParameterOf(parms, "/Predictor", 1);
+    if (predictor == 1) return wanted;
+    const int64_t colors = ParameterOf(parms, "/Colors", 1);
+    const int64_t bits = ParameterOf(parms, "/BitsPerComponent", 8);
+    const int64_t columns = ParameterOf(parms, "/Columns", 1);
+    // Parameters the predictor refuses are left for it to refuse.
+    if (colors < 1 || colors > kMaxColors || columns < 1 || columns > (int64_t{1} << 24) || bits < 1 || bits > 16)
+        return -1;
+    const int64_t row = (columns * colors * bits + 7) / 8;
+    const int64_t rows = (wanted + row - 1) / row;
+    return rows * (predictor >= 10 ? row + 1 : row);
 }
 
-bool ReadIntegerArray(const std::vector<std::string>* tokens, std::vector<int64_t>& values) {
-    if (!tokens || tokens->size() < 2 || tokens->front() != "["sv || tokens->back() != "]"sv) return false;
-    for (size_t i = 1; i + 1 < tokens->size(); ++i) {
-        int64_t value;
-        if (!ParseInt64((*tokens)[i], value)) return false;
-        values.push_back(value);
+// Inflates raw up to limit bytes.
+std::string InflateWanted(const std::string& raw, int64_t limit, const char* message, TPDFAnalyst& analyst) {
+    TMemoryStream source(raw);
+    std::string out;
+    try {
+        TDecompressionStream inflater(source);
+        constexpr int64_t kChunk = int64_t{1} << 16;
+        while (static_cast<int64_t>(out.size()) < limit) {
+            const int64_t want = std::min(kChunk, limit - static_cast<int64_t>(out.size()));
+            const size_t at = out.size();
+            out.resize(at + static_cast<size_t>(want));
+            const int32_t got = inflater.Read(out.data() + at, static_cast<int32_t>(want));
+            if (got < 0) analyst.Fail(message);
+            out.resize(at + static_cast<size_t>(got));
+            if (got == 0) break;
+        }
+    } catch (const EDecompressionError&) {
+        analyst.Fail(message);
+    }
+    return out;
+}
+
+bool ReadIntegerArray(const TPDFObject& array, std::vector<int64_t>& values) {
+    if (!array.IsArray()) return false;
+    for (const TPDFObject& item : array.Items()) {
+        if (!item.IsInteger()) return false;
+        values.push_back(item.IntegerValue());
     }
     return true;
 }
 
 }  // namespace
 
-// --- TStreamDictionary -------------------------------------------------------
-
-const std::vector<std::string>* TStreamDictionary::Find(const std::string& key) const {
-    const auto it = FEntries.find(key);
-    return it == FEntries.end() ? nullptr : &it->second;
-}
-
-int64_t TStreamDictionary::Integer(const std::string& key, int64_t def) const {
-    const auto* value = Find(key);
-    int64_t result;
-    if (!value || value->size() != 1 || !ParseInt64(value->front(), result)) return def;
-    return result;
-}
-
-int32_t TStreamDictionary::Reference(const std::string& key) const {
-    const auto* value = Find(key);
-    if (!value || value->size() != 3 || (*value)[2] != "R"sv) return -1;
-    const int32_t n = StrToIntDef((*value)[0], -1);
-    return n < 0 ? -1 : n;
-}
-
-std::string TStreamDictionary::Name(const std::string& key) const {
-    const auto* value = Find(key);
-    if (!value || value->size() != 1 || (*value)[0][0] != '/') return {};
-    return value->front();
+int64_t IntegerOf(const TPDFObject& dictionary, const char* key, int64_t def) {
+    const TPDFObject& value = dictionary.Get(key);
+    return value.IsInteger() ? value.IntegerValue() : def;
 }
 
 // --- Stream objects ------------------------------------------------------------
 
 bool ReadStreamObjectHead(TStream& s, TStreamObjectHead& head) {
-    std::string token;
-    ReadToken(s, token);
-    head.FNumber = StrToIntDef(token, -1);
-    if (head.FNumber < 0) return false;
-    ReadToken(s, token);
-    if (StrToIntDef(token, -1) < 0) return false;
-    ReadToken(s, token);
-    if (token != "obj"sv) return false;
-    ReadDictionaryToken(s, token);
-    if (token != "<<"sv || !ReadDictionaryBody(s, head.FDictionary)) return false;
-    ReadToken(s, token);
-    if (token != "stream"sv) return false;
-    // The line end after "stream": CR LF, LF, or a lone CR some writers use.
-    const uint8_t c = s.ReadByte();
-    if (c == kCR) {
-        if (s.ReadByte() != kLF) s.Seek(-1);
-    } else if (c != kLF) {
-        s.Seek(-1);
+    try {
+        TIndirectObject object = TPDFParser(s).ReadIndirect();
+        if (object.DataStart < 0) return false;
+        head.FNumber = object.Number;
+        head.FDictionary = std::move(object.Value);
+        head.FDataStart = object.DataStart;
+        return true;
+    } catch (const Exception&) {
+        return false;
     }
-    return true;
 }
 
-std::string ReadRawStreamBody(TPDFAnalyst& analyst, TStream& s, int64_t length, const char* message) {
-    if (length < 0 || length > s.Size() - s.Position() || length > std::numeric_limits<int32_t>::max())
-        analyst.Fail(message);
-    std::string raw(static_cast<size_t>(length), '\0');
-    s.ReadBuffer(raw.data(), static_cast<int32_t>(length));
-    return raw;
-}
-
-std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const TStreamDictionary& dictionary,
-                             const char* message, const char* predictorMessage) {
+std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const TPDFObject& dictionary,
+                             const char* message, const char* predictorMessage, int64_t wanted) {
     TStringList filters;
-    if (const auto* value = dictionary.Find("/Filter")) {
-        for (const auto& token : *value) {
-            if (token == "["sv || token == "]"sv) continue;
-            if (token[0] != '/') analyst.Fail(message);
-            filters.push_back(token);
+    const TPDFObject& filter = dictionary.Get("/Filter");
+    if (filter.IsName()) {
+        filters.push_back(filter.Text());
+    } else if (filter.IsArray()) {
+        for (const TPDFObject& item : filter.Items()) {
+            if (!item.IsName()) analyst.Fail(message);
+            filters.push_back(item.Text());
         }
+    } else if (!filter.IsNull()) {
+        analyst.Fail(message);
     }
+    const TPDFObject& parms = dictionary.Get("/DecodeParms");
     std::string decoded;
     if (filters.empty()) {
         decoded = raw;
+    } else if (wanted >= 0 && filters.size() == 1 && filters[0] == "/FlateDecode"sv &&
+               DecodedBytesFor(parms, wanted) >= 0) {
+        decoded = InflateWanted(raw, DecodedBytesFor(parms, wanted), message, analyst);
     } else {
         // Flate alone or behind one text filter: the lists the filter
         // reader applies whole; any other would give a silent empty result.
@@ -317,7 +226,9 @@ std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const
         }
         decoded = target.TakeData();
     }
-    return Unpredict(analyst, std::move(decoded), dictionary.Find("/DecodeParms"), predictorMessage);
+    decoded = Unpredict(analyst, std::move(decoded), parms, predictorMessage);
+    if (wanted >= 0 && static_cast<int64_t>(decoded.size()) > wanted) decoded.resize(static_cast<size_t>(wanted));
+    return decoded;
 }
 
 // --- TPDFAnalyst: cross-reference streams --------------------------------------
@@ -330,12 +241,9 @@ const char* TPDFAnalyst::XrefKind() const {
 void TPDFAnalyst::ClearWideReading() {
     FHasXrefTable = FHasXrefStream = FHasXrefStm = false;
     FObjectStreamCount = 0;
-    FCompressed = {};
 }
 
-void TPDFAnalyst::ReadCatalogVersion() {
-    std::string token;
-    ReadToken(*FStream, token);
+void TPDFAnalyst::ReadCatalogVersion(const std::string& token) {
     // "/1.7": the catalog's own version wins when it is the newer one and
     // one this reader opens at all.
     if (token.size() != 4 || token[0] != '/' || token[2] != '.') return;
@@ -344,27 +252,95 @@ void TPDFAnalyst::ReadCatalogVersion() {
     if (version > current && version <= 20) FVersion = token.substr(1);
 }
 
+int64_t TPDFAnalyst::StreamLength(const TPDFObject& dictionary) {
+    const TPDFObject& value = dictionary.Get("/Length");
+    if (value.IsInteger()) return value.IntegerValue();
+    // A reference to an integer object that lies in the file itself.
+    if (!value.IsReference() || !FTable.InFileBefore(value.ObjectNumber(), FScanEnd)) return -1;
+    try {
+        return ReadIntegerObject(value.ObjectNumber());
+    } catch (const Exception&) {
+        return -1;
+    }
+}
+
+namespace {
+
+constexpr std::string_view kEndStream = "endstream";
+
+// "endstream" at the position, white space before it passed over.
+bool EndStreamAt(TStream& s, int64_t position) {
+    s.SetPosition(position);
+    int b = s.ReadByteOrEnd();
+    while (b >= 0 && IsWhite(static_cast<uint8_t>(b))) b = s.ReadByteOrEnd();
+    for (const char c : kEndStream) {
+        if (b != c) return false;
+        b = s.ReadByteOrEnd();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string TPDFAnalyst::ReadStreamData(const TStreamObjectHead& head, const char* message) {
+    TStream& s = *FStream;
+    const int64_t start = head.FDataStart;
+    int64_t length = StreamLength(head.FDictionary);
+    const int64_t fileEnd = FScanEnd;
+    if (length < 0 || length > fileEnd - start || !EndStreamAt(s, start + length)) {
+        // A /Length that does not end at "endstream" is wrong: the data
+        // runs up to the next one, its line end not counted. The search
+        // is charged to a budget of the file's size, so that many such
+        // streams cannot make the open quadratic.
+        s.SetPosition(start);
+        size_t matched = 0;
+        length = -1;
+        for (;;) {
+            if (--FEndSearchBudget < 0) Fail(message);
+            const int b = s.ReadByteOrEnd();
+            if (b < 0) break;
+            if (b == kEndStream[matched]) {
+                if (++matched == kEndStream.size()) {
+                    length = s.Position() - static_cast<int64_t>(kEndStream.size()) - start;
+                    break;
+                }
+            } else {
+                matched = b == 'e' ? 1 : 0;
+            }
+        }
+        if (length < 0) Fail(message);
+        s.SetPosition(start + length - 1);
+        if (length > 0 && s.ReadByte() == 0x0A) --length;
+        s.SetPosition(start + length - 1);
+        if (length > 0 && s.ReadByte() == 0x0D) --length;
+    }
+    if (length > std::numeric_limits<int32_t>::max()) Fail(message);
+    std::string raw(static_cast<size_t>(length), '\0');
+    s.SetPosition(start);
+    s.ReadBuffer(raw.data(), static_cast<int32_t>(length));
+    return raw;
+}
+
 bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly) {
     TStream& s = *FStream;
     if (offset < 0 || offset >= s.Size()) return false;
     s.SetPosition(offset);
     TStreamObjectHead head;
-    if (!ReadStreamObjectHead(s, head) || head.FDictionary.Name("/Type") != "/XRef"sv) return false;
-    const TStreamDictionary& d = head.FDictionary;
+    if (!ReadStreamObjectHead(s, head) || !head.FDictionary.Get("/Type").NameIs("/XRef")) return false;
+    const TPDFObject& d = head.FDictionary;
 
     std::vector<int64_t> widths, index;
-    if (!ReadIntegerArray(d.Find("/W"), widths) || widths.size() < 3 || widths.size() > kMaxFields)
-        Fail(kMsgXrefStream);
+    if (!ReadIntegerArray(d.Get("/W"), widths) || widths.size() < 3 || widths.size() > kMaxFields) Fail(kMsgXrefStream);
     int64_t entrySize = 0;
     for (const int64_t w : widths) {
         if (w < 0 || w > kMaxFieldWidth) Fail(kMsgXrefStream);
         entrySize += w;
     }
     if (entrySize == 0) Fail(kMsgXrefStream);
-    const int64_t size = d.Integer("/Size", -1);
+    const int64_t size = IntegerOf(d, "/Size", -1);
     if (size < 0 || size > kMaxObjects) Fail(kMsgXrefStream);
     if (d.Has("/Index")) {
-        if (!ReadIntegerArray(d.Find("/Index"), index) || index.size() % 2 != 0) Fail(kMsgXrefStream);
+        if (!ReadIntegerArray(d.Get("/Index"), index) || index.size() % 2 != 0) Fail(kMsgXrefStream);
     } else {
         index = {0, size};
     }
@@ -377,8 +353,21 @@ bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly
         if (entries > kMaxObjects) Fail(kMsgXrefStream);
     }
 
-    const std::string raw = ReadRawStreamBody(*this, s, ResolveInteger(*this, d, "/Length"), kMsgXrefStream);
-    const std::string data = DecodeStreamBody(*this, raw, d, kMsgXrefStream, kMsgXrefPredictor);
+    // In the rebuild every stream the scan found is read, each once; what
+    // they decode to is charged to a budget set by the file's size, so that
+    // streams that inflate far beyond their bytes cannot make the rebuild
+    // slow. A stream past the budget gives its trailer keys alone.
+    const int64_t wanted = entries * entrySize;
+    if (FRebuildBudget >= 0 && wanted > FRebuildBudget) {
+        (entriesOnly ? FHasXrefStm : FHasXrefStream) = true;
+        if (!entriesOnly) ReadTrailerKeys(d, &prev);
+        return true;
+    }
+    if (FRebuildBudget >= 0) FRebuildBudget -= wanted;
+    const std::string raw = ReadStreamData(head, kMsgXrefStream);
+    // Only the entries /Size and /Index name are decoded: a stream that
+    // inflates further holds nothing this table reads.
+    const std::string data = DecodeStreamBody(*this, raw, d, kMsgXrefStream, kMsgXrefPredictor, wanted);
     if (static_cast<int64_t>(data.size()) < entries * entrySize) Fail(kMsgXrefStream);
 
     GrowTable(end);
@@ -398,43 +387,25 @@ bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly
             for (size_t k = 3; k < widths.size(); ++k) p += widths[k];
             const auto n = static_cast<size_t>(index[i] + j);
             // The newest section wins, as with tables.
-            if (FOffsets[n] != -1) continue;
+            const auto number = static_cast<int32_t>(n);
+            if (FTable.IsSet(number)) continue;
             constexpr auto kMaxInt = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
             if (type == 1) {
                 if (second > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) Fail(kMsgXrefStream);
-                FOffsets[n] = static_cast<int64_t>(second);
+                FTable.SetInFile(number, static_cast<int64_t>(second) + FBase, static_cast<int32_t>(third));
             } else if (type == 2) {
                 if (second > kMaxInt || third > kMaxInt) Fail(kMsgCompressedEntry);
-                // Marks the entry as taken until its object stream is laid out.
-                FOffsets[n] = -2;
-                if (FCompressed.size() < FOffsets.size()) FCompressed.resize(FOffsets.size(), {-1, -1});
-                FCompressed[n] = {static_cast<int32_t>(second), static_cast<int32_t>(third)};
+                FTable.SetCompressed(number, static_cast<int32_t>(second), static_cast<int32_t>(third));
             } else {
                 // Type 0, and the types a later version may add, which are
                 // to be read as the null object: no object here.
-                FOffsets[n] = 0;
-                FFreeObjects[n] = true;
+                FTable.SetFree(number);
             }
         }
     }
 
     if (entriesOnly) return true;
-    if (FRootID == -1 && d.Has("/Root")) {
-        FRootID = d.Reference("/Root");
-        if (FRootID == -1) Fail(kMsgRootId);
-    }
-    if (FInfoID == -1 && d.Has("/Info")) {
-        FInfoID = d.Reference("/Info");
-        if (FInfoID == -1) Fail(kMsgInfoId);
-    }
-    if (d.Has("/Encrypt")) FEncrypted = true;
-    if (d.Has("/Encrypt") || d.Has("/ID")) ReadStreamTrailerCrypt(offset);
-    prev = -1;
-    if (d.Has("/Prev")) {
-        const int64_t older = d.Integer("/Prev", -1);
-        if (older < 0) Fail(kMsgPrevId);
-        prev = older;
-    }
+    ReadTrailerKeys(d, &prev);
     return true;
 }
 

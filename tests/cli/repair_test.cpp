@@ -200,3 +200,132 @@ TEST(CliRepair, UnrebuildableFilesKeepTheirMessage) {
     EXPECT_EQ(r.err.find("rebuilt"), std::string::npos);
     EXPECT_EQ(r.err, Cli({"list", "--strict", noRoot}).err);
 }
+
+namespace {
+
+// The AES-256 dictionary qpdf wrote with empty passwords.
+const char kAes256[] =
+    "/Filter /Standard /Length 256 /O "
+    "<7b392ec73f01c4c724cc446afb4e5a0cb1c0c67477661ceb74204e1ad067f390036fed56ebce20c6d0750430566c140f> /OE "
+    "<9f33bb2e2ebd914784f4b0e7d262c553f8045ea48fcbfabb21a1fde7c5f052c6> /P -4 /Perms "
+    "<251c96b3d41b4c281980a210dd891092> /R 6 /StmF /StdCF /StrF /StdCF /U "
+    "<65faca12d1d076057733c44be3ffe18e473b92178f30454e1d44ea3375cb4e4acb14bf8a368f33431a6ac1b299fef3e0> /UE "
+    "<df48c1708aa9ecc4e202742ef8bc60a212646901724a1b71a1c48e1c95270a7c> /V 5";
+
+// One entry of an uncompressed cross-reference stream of /W [1 8 2].
+std::string Row(int type, int64_t second, int third) {
+    std::string row(1, static_cast<char>(type));
+    for (int b = 7; b >= 0; --b) row += static_cast<char>((second >> (8 * b)) & 0xFF);
+    row += static_cast<char>((third >> 8) & 0xFF);
+    row += static_cast<char>(third & 0xFF);
+    return row;
+}
+
+std::string ReplaceOnce(std::string s, const std::string& from, const std::string& to) {
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+const char kPage[] =
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 20 0 R /F2 21 0 "
+    "R >> >> >>";
+const char kFont20[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const char kFont21[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+
+// A page with fonts 20 (in the file) and 21 (in object stream 10, beside
+// an object 5 nothing uses), an unused object 4, behind an uncompressed
+// cross-reference stream.
+std::string ModernPage(const std::string& objStmDict = "", bool secondStream = false) {
+    pqtest::PdfBuilder b("1.5");
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, kPage)
+        .Obj(20, kFont20)
+        .Obj(4, "(unused)")
+        .ObjStm(10, {{21, kFont21}, {5, "<< /Unused true >>"}}, objStmDict);
+    if (secondStream) b.ObjStm(12, {{6, "<< >>"}}, "/Extends 10 0 R");
+    pqtest::PdfBuilder::XrefStreamForm raw;
+    raw.Flate = false;
+    raw.Predictor = 0;
+    raw.Widths = "1 8 2";
+    return b.XrefStream(11, "/Root 1 0 R", raw).Build();
+}
+
+// The cross-reference stream, the last object, with another /Length.
+std::string WithXrefLength(std::string pdf, const std::string& length) {
+    const size_t at = pdf.rfind("/Length ") + 8;
+    return pdf.replace(at, pdf.find(' ', at) - at, length);
+}
+
+}  // namespace
+
+// Structures of real files that used to be refused, each listed as the
+// peers list it: pdffonts names the same font objects, and qpdf --check
+// finds the file sound where it applies.
+TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
+    for (const char* tool : {"pdffonts", "qpdf"})
+        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    const std::string sound = TwoPages();
+    const std::string modern = ModernPage();
+    const std::string encrypted = pqtest::PdfBuilder()
+                                      .Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                                      .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+                                      .Obj(3, kPage)
+                                      .Obj(20, kFont20)
+                                      .Obj(21, kFont21)
+                                      .Obj(7, "<< /StdCF 8 0 R >>")
+                                      .Obj(8, "<< /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >>")
+                                      .Obj(9, std::string("<< /CF 7 0 R ") + kAes256 + " >>")
+                                      .Xref("/Root 1 0 R /Encrypt 9 0 R /ID [<00112233445566778899aabbccddeeff><00>]")
+                                      .Build();
+    struct Case {
+        const char* name;
+        std::string pdf;
+        bool qpdfCheck;  // qpdf --check passes
+    } cases[] = {
+        {"encryption dictionary in parts", encrypted, true},
+        {"junk before the header", std::string(700, '#') + "\n" + sound, false},
+        {"unused entry offset 2^40",
+         ReplaceOnce(modern, Row(1, static_cast<int64_t>(modern.find("\n4 0 obj") + 1), 0),
+                     Row(1, int64_t{1} << 40, 0)),
+         false},
+        {"unused entry in object stream 2^31-1", ReplaceOnce(modern, Row(2, 10, 1), Row(2, 0x7FFFFFFF, 1)), false},
+        {"xref stream Length 3", WithXrefLength(modern, "3"), false},
+        {"xref stream Length 999999", WithXrefLength(modern, "999999"), false},
+        {"Extends loop", ModernPage("/Extends 12 0 R", true), true},
+        {"Extends itself", ModernPage("/Extends 10 0 R"), true},
+        {"Extends to nothing", ModernPage("/Extends 99 0 R"), true},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write("odd.pdf", c.pdf);
+        const auto list = Cli({"list", "--format", "csv", file});
+        ASSERT_EQ(list.status, pqcli::kExitOk) << list.err;
+        const std::set<int> listed = ListedObjects(list.out);
+        EXPECT_FALSE(listed.empty());
+        EXPECT_EQ(PdffontsObjects(file), listed);
+        if (c.qpdfCheck) {
+            EXPECT_TRUE(RunQuietly("qpdf --check " + Quote(file)));
+        }
+    }
+}
+
+// Junk before the header: info tells where the header stands and that the
+// table counted from it; --strict refuses the file as before.
+TEST(CliRepair, InfoTellsOfBytesBeforeTheHeader) {
+    TempDir dir;
+    const std::string file = dir.Write("junk.pdf", std::string(37, '#') + "\n" + TwoPages());
+    const auto text = Cli({"info", file});
+    EXPECT_NE(text.out.find("header-offset: 38\noffsets-from-header: yes\n"), std::string::npos) << text.out;
+    const auto json = Cli({"info", "--format", "json", file});
+    EXPECT_NE(json.out.find("\"header_offset\": 38"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"offsets_from_header\": true"), std::string::npos) << json.out;
+    EXPECT_EQ(Cli({"list", "--strict", file}).status, pqcli::kExitFailed);
+    // A file without any header says so.
+    const std::string sound = TwoPages();
+    const std::string headless = dir.Write("headless.pdf", sound.substr(sound.find('\n') + 1));
+    EXPECT_NE(Cli({"info", headless}).out.find("xref-rebuilt: yes\nheader-offset: none\n"), std::string::npos);
+}

@@ -97,7 +97,8 @@ TEST(LoadFromFile, EveryStructuralFaultFailsWithItsMessage) {
         {"count past the object limit", Replace(good, "xref\n0 4", "xref\n8388600 8"), kMsgXrefEntryCount},
         {"count larger than the file", Replace(good, "xref\n0 4", "xref\n0 400000"), kMsgXrefEntryCount},
         {"trailer without <<", Replace(good, "trailer\n<<", "trailer\n[["), kMsgTrailer},
-        {"root not a number", Replace(good, "/Root 1 0 R", "/Root x 0 R"), kMsgRootId},
+        {"root not a reference", Replace(good, "/Root 1 0 R", "/Root (1 0 R)"), kMsgRootId},
+        {"trailer that does not parse", Replace(good, "/Root 1 0 R", "/Root x 0 R"), kMsgTrailer},
         {"prev not a number", Replace(good, "/Root 1 0 R", "/Root 1 0 R /Prev x"), kMsgPrevId},
         {"info not a number", Replace(good, "/Root 1 0 R", "/Root 1 0 R /Info /x"), kMsgInfoId},
         {"no root", Replace(good, "/Root 1 0 R", "/Rot 1 0 R"), kMsgNoRoot},
@@ -129,7 +130,7 @@ TEST(LoadFromFile, AcceptsEveryEndMarkerAndEntryLineEnd) {
         PdfBuilder b = OnePage().EntryEol(eol);
         EXPECT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "") << "eol [" << eol << "]";
         EXPECT_EQ(a.FPageCount, 1);
-        EXPECT_EQ(a.Offsets()[3], b.Offset(3)) << "eol [" << eol << "]";
+        EXPECT_EQ(a.FTable.Offset(3), b.Offset(3)) << "eol [" << eol << "]";
     }
 }
 
@@ -140,6 +141,11 @@ TEST(LoadFromFile, TakesTheOffsetFromTheLastWordEvenWithoutStartxref) {
     EXPECT_EQ(OpenError(a, Replace(OnePagePdf(), "startxref", "startxrf")), kMsgReadError);
     EXPECT_EQ(a.FXrefOffsets.size(), 1u);
     EXPECT_FALSE(a.FFailed);
+    // The wide reading takes the trailer's dictionary, which is whole.
+    TPDFAnalyst wide;
+    wide.FWideReading = true;
+    EXPECT_EQ(OpenError(wide, Replace(OnePagePdf(), "startxref", "startxrf")), "");
+    EXPECT_FALSE(wide.FRebuilt);
 }
 
 TEST(XrefSection, SubsectionsSizeTheTableFromZero) {
@@ -151,9 +157,9 @@ TEST(XrefSection, SubsectionsSizeTheTableFromZero) {
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Xref("/Root 5 0 R").Build()), "");
     EXPECT_EQ(a.FObjectCount, 10);
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(a.Offsets()[n], -1);
-    EXPECT_TRUE(a.FFreeObjects[0]);
-    EXPECT_EQ(a.Offsets()[9], b.Offset(9));
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(a.FTable.Offset(n), -1);
+    EXPECT_TRUE(a.FTable.IsFree(0));
+    EXPECT_EQ(a.FTable.Offset(9), b.Offset(9));
 }
 
 TEST(XrefSection, TheNewestSectionWinsAcrossPrev) {
@@ -167,11 +173,11 @@ TEST(XrefSection, TheNewestSectionWinsAcrossPrev) {
     ASSERT_EQ(OpenError(a, b.Build()), "");
     EXPECT_EQ(a.FRootID, 5);
     EXPECT_EQ(a.FInfoID, 4);
-    EXPECT_TRUE(a.FFreeObjects[4]);
+    EXPECT_TRUE(a.FTable.IsFree(4));
     EXPECT_EQ(a.FMediaBox[3], 200);
     ASSERT_EQ(a.FXrefOffsets.size(), 2u);
     EXPECT_EQ(a.FXrefOffsets[0], std::to_string(b.LastXrefOffset()));
-    EXPECT_EQ(a.Offsets()[3], b.Offset(3));
+    EXPECT_EQ(a.FTable.Offset(3), b.Offset(3));
 }
 
 TEST(LoadFromFile, EncryptedFileOpensWithTheFlagSet) {
@@ -493,8 +499,8 @@ TEST(ValueReaders, AnIntegerObjectNamedByThousandsOfKeys) {
     TPDFAnalyst c;
     ASSERT_EQ(OpenError(c, pdf), "");
     c.FStream = std::make_unique<TMemoryStream>(pdf + "9 0 obj\n");
-    c.FOffsets.push_back(static_cast<int32_t>(pdf.size()));
-    c.FFreeObjects.push_back(false);
+    c.FTable.Grow(c.FObjectCount + 1);
+    c.FTable.SetInFile(c.FObjectCount, static_cast<int64_t>(pdf.size()), 0);
     ++c.FObjectCount;
     for (int i = 0; i < 2; ++i) EXPECT_THROW(c.ReadIntegerObject(c.FObjectCount - 1), EReadError) << i;
 }
@@ -575,7 +581,7 @@ TEST(LoadFromFile, ObjectsPast2GiBAreRead) {
         a.FWideReading = wide;
         ASSERT_NO_THROW(a.LoadFromFile(path)) << wide;
         EXPECT_FALSE(a.FRebuilt);
-        EXPECT_EQ(a.Offsets()[3], at[3]);
+        EXPECT_EQ(a.FTable.Offset(3), at[3]);
         EXPECT_EQ(a.FPageCount, 1);
         EXPECT_EQ(a.FMediaBox[2], 612);
         EXPECT_EQ(a.FXrefOffsets, TStringList{std::to_string(xref)});

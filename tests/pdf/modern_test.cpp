@@ -252,10 +252,6 @@ TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
     loop.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
     const std::string loopStart = loop.Build();
     loop.XrefStream(11, "/Root 1 0 R /Prev " + std::to_string(loopStart.size() - 1));
-    PdfBuilder cycle("1.5");
-    cycle.ObjStm(10, catalog, "/Extends 12 0 R")
-        .ObjStm(12, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}}, "/Extends 10 0 R");
-    cycle.Obj(3, "<< /Type /Page >>").XrefStream(11, "/Root 1 0 R");
     PdfBuilder freed = objStm(catalog, "");
     freed.Free(10).XrefStream(13, "");
 
@@ -279,13 +275,92 @@ TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
         {"N past the header", objStm(catalog, "/N 5").Build(), kMsgObjectStream},
         {"First past the data", objStm(catalog, "/First 9999").Build(), kMsgObjectStream},
         {"header offset past the data", Replace(objStm(catalog, "").Build(), "1 0 \n", "1 999"), kMsgObjectStream},
-        {"object stream inside itself", objStm({{10, "<< >>"}, {1, kCatalog}}, "").Build(), kMsgCompressedEntry},
-        {"Extends cycle", cycle.Build(), kMsgObjectStreamLoop},
-        {"object stream freed by an update", freed.Build(), kMsgCompressedEntry},
+        // An entry naming no object stream of the file is ignored until
+        // its object is wanted: here the catalog, which is then missing.
+        {"object stream inside itself", objStm({{10, "<< >>"}, {1, kCatalog}}, "").Build(), kMsgObjectId},
+        {"object stream freed by an update", freed.Build(), kMsgObjectId},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(OpenError(c.pdf), c.message);
+    }
+}
+
+// One entry of an uncompressed cross-reference stream of /W [1 8 2].
+std::string Row(int type, int64_t second, int third) {
+    std::string row(1, static_cast<char>(type));
+    for (int b = 7; b >= 0; --b) row += static_cast<char>((second >> (8 * b)) & 0xFF);
+    row += static_cast<char>((third >> 8) & 0xFF);
+    row += static_cast<char>(third & 0xFF);
+    return row;
+}
+
+// One bad part of a cross-reference stream no longer makes the file
+// unreadable (pdffonts and mutool list such files): a bad entry is ignored
+// until its object is wanted, and a wrong /Length is found by "endstream".
+TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
+    PdfBuilder b("1.5");
+    b.Obj(1, kCatalog)
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 20] >>")
+        .Obj(4, "(unused)")
+        .ObjStm(10, {{5, "<< /Unused true >>"}});
+    PdfBuilder::XrefStreamForm raw;
+    raw.Flate = false;
+    raw.Predictor = 0;
+    raw.Widths = "1 8 2";
+    const std::string pdf = b.XrefStream(11, "/Root 1 0 R", raw).Build();
+    // Objects 0 to 5, 10 and 11: eight entries of eleven bytes.
+    const std::string length = "/Length 88 >>";
+    struct Case {
+        const char* name;
+        std::string pdf;
+        int32_t missing;  // the object the bad part costs, or -1
+    } cases[] = {
+        {"offset of 2^40", Replace(pdf, Row(1, b.Offset(4), 0), Row(1, int64_t{1} << 40, 0)), 4},
+        {"object stream 2^31-1", Replace(pdf, Row(2, 10, 0), Row(2, 0x7FFFFFFF, 0)), 5},
+        {"Length 3", Replace(pdf, length, "/Length 3 >>"), -1},
+        {"Length 999999", Replace(pdf, length, "/Length 999999 >>"), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = Open(c.pdf);
+        EXPECT_EQ(a->FPageCount, 1);
+        EXPECT_EQ(a->FMediaBox[3], 20);
+        // Only streams of the file count.
+        EXPECT_EQ(a->FObjectStreamCount, c.missing == 5 ? 0 : 1);
+        for (const int32_t n : {4, 5}) {
+            if (n == c.missing)
+                EXPECT_THROW(a->ReadObject(n), Exception);
+            else
+                EXPECT_NO_THROW(a->ReadObject(n));
+        }
+    }
+}
+
+// /Extends only groups object streams: every object's place comes from the
+// table, so a chain that loops, names itself, a missing object or some
+// other object harms no lookup (qpdf --check finds no fault in such files).
+TEST(WideReading, ExtendsIsNeverFollowed) {
+    const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    auto extending = [&](const std::string& extends10, const std::string& extends12) {
+        PdfBuilder b("1.5");
+        b.ObjStm(10, {{1, kCatalog}}, extends10).ObjStm(12, {{2, pages}}, extends12);
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 20] >>").Obj(4, "<< /Type /Catalog >>");
+        return b.XrefStream(11, "/Root 1 0 R").Build();
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"loop", extending("/Extends 12 0 R", "/Extends 10 0 R")},
+        {"itself", extending("/Extends 10 0 R", "")},
+        {"missing target", extending("/Extends 99 0 R", "")},
+        {"target no object stream", extending("/Extends 4 0 R", "/Extends 3 0 R")},
+    };
+    for (const auto& [name, pdf] : cases) {
+        SCOPED_TRACE(name);
+        auto a = Open(pdf);
+        EXPECT_EQ(a->FPageCount, 1);
+        EXPECT_EQ(a->FMediaBox[3], 20);
+        EXPECT_EQ(a->FObjectStreamCount, 2);
     }
 }
 

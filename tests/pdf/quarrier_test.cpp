@@ -287,9 +287,8 @@ TEST(DecodeFont, ErrorsBecomeMarkedRecords) {
     auto analyst = Open(head);
     // The object table of `head` extended by hand with one more entry.
     analyst->FStream = std::make_unique<TMemoryStream>(pdf);
-    analyst->FOffsets.resize(11, -1);
-    analyst->FFreeObjects.resize(11, false);
-    analyst->FOffsets[10] = static_cast<int32_t>(head.size());
+    analyst->FTable.Grow(11);
+    analyst->FTable.SetInFile(10, static_cast<int64_t>(head.size()), 0);
     analyst->FObjectCount = 11;
     TPDFQuarrier quarrier(analyst.get());
     auto cut = quarrier.DecodeFont("/F1", 10);

@@ -39,7 +39,7 @@ TEST(RebuiltTable, LastDefinitionWinsAndTheNewestTrailerCounts) {
     EXPECT_EQ(analyst->FMediaBox[3], 300);
     EXPECT_EQ(analyst->FInfoID, 4);
     EXPECT_EQ(analyst->FObjectCount, 5);
-    EXPECT_TRUE(analyst->FFreeObjects[0]);
+    EXPECT_TRUE(analyst->FTable.IsFree(0));
     // The classic reading refuses it as it always did.
     EXPECT_EQ(OpenError(broken, false), kMsgXrefPosition);
     // A sound file is not rebuilt.
@@ -83,6 +83,100 @@ TEST(RebuiltTable, HeadersInsideStringsAndStreamDataAreNoObjects) {
     const std::string broken = BreakStartxref(b.Xref("/Root 1 0 R").Build());
     const auto analyst = Open(broken);
     ASSERT_TRUE(analyst->FRebuilt);
-    EXPECT_EQ(analyst->Offsets()[9], b.Offset(9));
-    EXPECT_EQ(analyst->Offsets()[13], b.Offset(13));
+    EXPECT_EQ(analyst->FTable.Offset(9), b.Offset(9));
+    EXPECT_EQ(analyst->FTable.Offset(13), b.Offset(13));
+}
+
+// Bytes before the header, as mail and upload gateways add them: the
+// offsets are tried as written (a writer that counted the junk) and then
+// from the header (one that did not); with no header in the first
+// kilobyte, a sound trailer still opens the file through the rebuild.
+TEST(RebuiltTable, BytesBeforeTheHeaderAreLookedPast) {
+    pqtest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 200] >>")
+        .Xref("/Root 1 0 R");
+    const std::string sound = b.Build();
+    const std::string junk(1000, 'j');
+    pqtest::PdfBuilder counted;
+    counted.Header(junk + "\n%PDF-1.4\n")
+        .Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 200] >>")
+        .Xref("/Root 1 0 R");
+    struct Case {
+        const char* name;
+        std::string pdf;
+        int64_t headerOffset;
+        bool fromHeader;
+        bool rebuilt;
+    } cases[] = {
+        {"offsets from the header", junk + "\n" + sound, 1001, true, false},
+        {"offsets counting the junk", counted.Build(), 1001, false, false},
+        {"no header at all", sound.substr(sound.find('\n') + 1), -1, false, true},
+        {"header past the first kilobyte", junk + junk + sound, -1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto a = Open(c.pdf);
+        EXPECT_EQ(a->FHeaderOffset, c.headerOffset);
+        EXPECT_EQ(a->FOffsetsFromHeader, c.fromHeader);
+        EXPECT_EQ(a->FRebuilt, c.rebuilt);
+        EXPECT_EQ(a->FPageCount, 1);
+        EXPECT_EQ(a->FMediaBox[3], 200);
+        // The classic reading refuses any of them, as it always did.
+        EXPECT_EQ(OpenError(c.pdf, false), kMsgNotPdf);
+    }
+    // Neither a header nor anything to rebuild from.
+    EXPECT_EQ(OpenError(junk + "\n1 0 obj\n<< >>\nendobj\n"), kMsgNotPdf);
+    EXPECT_EQ(OpenError("junk"), kMsgFileBroken);
+}
+
+// Without a table, the objects of object streams are found from the
+// streams the scan meets: their header of numbers and offsets names them.
+// A stream later in the file replaces an earlier header of the same number.
+TEST(RebuiltTable, ObjectsOfObjectStreamsAreRecovered) {
+    pqtest::PdfBuilder b("1.5");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>")
+        .ObjStm(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}}, "",
+                true)
+        .ObjStm(11, {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"}}, "", true)
+        .XrefStream(12, "/Root 1 0 R");
+    const std::string pdf = b.Build();
+    // The cross-reference stream's entries are gone too: only the scan
+    // and the object streams remain.
+    const std::string broken =
+        BreakStartxref(pdf.substr(0, pdf.rfind("12 0 obj")) + "trailer\n<< /Root 1 0 R >>\nstartxref\n0\n%%EOF\n");
+    const auto a = Open(broken);
+    EXPECT_TRUE(a->FRebuilt);
+    EXPECT_EQ(a->FPageCount, 1);
+    EXPECT_EQ(a->FMediaBox[3], 400);
+    EXPECT_TRUE(a->FromObjectStream(1));
+    EXPECT_TRUE(a->FromObjectStream(3));
+    EXPECT_EQ(a->FObjectStreamCount, 2);
+}
+
+// Cross-reference streams of zeros that each inflate far beyond their
+// bytes: the rebuild decodes no more than the file's size allows and ends
+// with the catalog their dictionaries name (bench/rebuild_bomb.sh times the
+// large version).
+TEST(RebuiltTable, StreamsThatInflateFarBeyondTheFileEndWithTheCatalog) {
+    pqtest::PdfBuilder b("1.5");
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+    const std::string zeros = pqtest::Deflate(std::string(size_t{8} << 20, '\0'));
+    for (int n = 10; n < 14; ++n)
+        b.StreamObj(n, "/Type /XRef /Size 8388607 /W [1 4 2] /Root 1 0 R /Filter /FlateDecode", zeros);
+    const std::string body = b.Build();
+    // Without a table; and with startxref naming the first stream, whose
+    // entries are all free, the catalog's too.
+    for (const std::string& tail :
+         {std::string("%%EOF\n"), "startxref\n" + std::to_string(b.Offset(10)) + "\n%%EOF\n"}) {
+        const auto a = Open(body + tail);
+        EXPECT_TRUE(a->FRebuilt);
+        EXPECT_EQ(a->FPageCount, 1);
+        EXPECT_LT(a->FObjectCount, 100);
+    }
 }

@@ -291,6 +291,60 @@ TEST(SecurityHandler, ThePasswordFlowTellsNeededFromWrongAndKeepsNoPassword) {
     EXPECT_TRUE(inlined.FSecurity->FOpenedWithEmptyPassword);
 }
 
+// Any value of the dictionary may be an object of its own, the crypt
+// filters and their dictionary included (qpdf opens such files); a
+// reference to nothing is a damaged dictionary.
+TEST(SecurityHandler, EveryValueOfTheDictionaryMayBeAReference) {
+    auto document = [](const std::string& filterRef) {
+        std::string dict =
+            Replace(kR6, "/CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >>", "/CF 10 0 R");
+        dict = Replace(dict, "/Length 256", "/Length 13 0 R");
+        dict = Replace(dict, "/V 5", "/V 14 0 R");
+        dict = Replace(dict, "/StmF /StdCF", "/StmF 15 0 R");
+        return OnePage()
+            .StreamObj(7, "", "")
+            .Obj(9, dict)
+            .Obj(10, "<< /StdCF " + filterRef + " >>")
+            .Obj(12, "<< /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >>")
+            .Obj(13, "256")
+            .Obj(14, "5")
+            .Obj(15, "/StdCF")
+            .Xref(kTrailer)
+            .Build();
+    };
+    TPDFAnalyst a;
+    ASSERT_EQ(Open(a, document("12 0 R")), "");
+    ASSERT_TRUE(a.FSecurity);
+    EXPECT_TRUE(a.FSecurity->FOpenedWithEmptyPassword);
+    EXPECT_EQ(a.FSecurity->KeyBits(), 256);
+    EXPECT_EQ(a.FSecurity->StreamMethod(), TCryptMethod::AESV3);
+    EXPECT_EQ(a.FPageCount, 1);
+    TPDFAnalyst missing;
+    EXPECT_EQ(Open(missing, document("99 0 R")), kMsgEncryptDict);
+}
+
+// Only embedded files encrypted: strings and streams in the clear, the
+// crypt filter named by /EFF alone. The pages and fonts need no password;
+// the classic reader still refuses every encrypted file.
+TEST(SecurityHandler, OnlyAttachmentsEncryptedOpensWithoutPassword) {
+    std::string dict = Replace(kR4User, "/StmF /StdCF /StrF /StdCF", "/StmF /Identity /StrF /Identity /EFF /StdCF");
+    dict = Replace(dict, "/AuthEvent /DocOpen", "/AuthEvent /EFOpen");
+    const std::string doc = OnePage().StreamObj(7, "", "").Obj(8, "(plain)").Obj(9, dict).Xref(kTrailer).Build();
+    TPDFAnalyst a;
+    ASSERT_EQ(Open(a, doc), "");
+    EXPECT_TRUE(a.FEncrypted);
+    EXPECT_TRUE(a.ContentReadable());
+    EXPECT_FALSE(a.FPasswordRequired);
+    EXPECT_EQ(a.ReadObject(8).Value.Text(), "plain");
+    EXPECT_EQ(a.FPageCount, 1);
+    TPDFAnalyst classic;
+    EXPECT_EQ(Open(classic, doc, false), "");
+    EXPECT_FALSE(classic.ContentReadable());
+    // With DocOpen filters the same dictionary still asks for the password.
+    TPDFAnalyst locked;
+    EXPECT_EQ(Open(locked, Document(kR4User)), kMsgPasswordNeeded);
+}
+
 TEST(SecurityHandler, StreamDataThatDoesNotDecryptGivesNothing) {
     const std::pair<const char*, std::string> cases[] = {
         {"shorter than one block", std::string(15, 'x')},

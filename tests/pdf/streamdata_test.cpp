@@ -315,7 +315,7 @@ void CompareFlateStreamsWithQpdf(const std::string& file) {
     analyst.LoadFromFile(file);
     int compared = 0, cmaps = 0;
     for (int32_t n = 1; n < analyst.FObjectCount; ++n) {
-        if (analyst.FFreeObjects[static_cast<size_t>(n)]) continue;
+        if (analyst.FTable.IsFree(n)) continue;
         StreamDict dict;
         if (!ReadStreamDict(analyst, n, dict)) continue;
         if (dict.filters != TStringList{"/FlateDecode"} || dict.decodeParms) continue;
