@@ -180,7 +180,7 @@ TEST_F(CliPageWalk, ABrokenBranchOfThePageTreeCostsOnlyItsPages) {
         const char* code;
     } cases[] = {
         {"loop", "<< /Type /Pages /Kids [6 0 R 5 0 R] /Count 1 >>", "page-tree-loop"},
-        {"missing node", "<< /Type /Pages /Kids [6 0 R 9 0 R] /Count 2 >>", "read-error"},
+        {"missing node", "<< /Type /Pages /Kids [6 0 R 9 0 R] /Count 2 >>", "object-id"},
     };
     for (const Case& c : cases) {
         pqtest::PdfBuilder b;
