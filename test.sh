@@ -12,12 +12,16 @@ tools/format.sh --check
 # The trees are test.sh's own (a developer's build/ keeps all its tests),
 # and the test folders each builds are given on every run.
 export QT_QPA_PLATFORM=offscreen
+# Line tables (-g1) are all that a sanitizer's report or a backtrace needs;
+# the full debug information of the templates (GoogleTest, Qt, CLI11) took
+# as long to write as the code itself, and twice as long under the sanitizers.
+BUILD_TYPE=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
 # The programs as shipped: the window's tests, the support tests (the
 # allocation counter counts only where no sanitizer owns operator new) and
 # the checks of the install tree and the Debian package.
 BUILD=${PQ_BUILD_DIR:-build-check}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPQ_TEST_AREAS=support \
+cmake -S . -B "$BUILD" -G Ninja "${BUILD_TYPE[@]}" -DPQ_TEST_AREAS=support \
     -DPQ_TEST_INSTALL=ON >/dev/null
 cmake --build "$BUILD"
 
@@ -37,7 +41,7 @@ ctest --test-dir "$BUILD" --output-on-failure -j2
 # The core, listing, command-line, support and fuzz-replay tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.
 ASAN_BUILD=${PQ_ASAN_BUILD_DIR:-build-check-asan}
-cmake -S . -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPQ_SANITIZE=ON -DPQ_BUILD_APP=OFF \
+cmake -S . -B "$ASAN_BUILD" -G Ninja "${BUILD_TYPE[@]}" -DPQ_SANITIZE=ON -DPQ_BUILD_APP=OFF \
     -DPQ_TEST_AREAS="pdf;listing;support;cli;fuzz" -DPQ_TEST_INSTALL=OFF >/dev/null
 cmake --build "$ASAN_BUILD"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \

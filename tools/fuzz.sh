@@ -22,8 +22,10 @@ if ! command -v clang++ >/dev/null 2>&1 ||
 fi
 
 BUILD=${PQ_FUZZ_BUILD_DIR:-$here/build-fuzz}
+# Line tables (-g1) are all that the fuzzer's reports need, and full debug
+# information would double the compile time.
 CXX=clang++ cmake -S "$here" -B "$BUILD" -G Ninja -DPQ_FUZZ=ON -DPQ_BUILD_APP=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$BUILD" --target "fuzz_$target" fuzz_seeds >/dev/null
 
 # Seeds: the fixtures, the written documents and the

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,26 +42,37 @@ std::string ReadAll(const fs::path& file) {
 
 }  // namespace
 
-TEST(FuzzFindings, EveryKeptInputRunsThroughTheWholeRoad) {
-    // The kept findings must be there: a missing folder would pass unseen.
-    ASSERT_FALSE(fs::is_empty(PQ_FIXTURES "/fuzz"));
-    const auto files = Inputs();
-    for (const auto& file : files) {
-        SCOPED_TRACE(file.string());
-        const std::string bytes = ReadAll(file);
-        pqfuzz::FuzzDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+// The kept findings must be there: a missing folder would pass unseen.
+TEST(FuzzFindings, KeptInputsAreThere) { ASSERT_FALSE(fs::is_empty(PQ_FIXTURES "/fuzz")); }
 
-        // The file stream reads in blocks and refills at their ends; the
-        // same bytes must give the same outcome through it.
-        pq::TPDFAnalyst analyst;
-        try {
-            analyst.LoadFromFile(file.string());
-            std::vector<int32_t> pages;
-            analyst.GetPageList(&pages);
-        } catch (const pq::Exception&) {
-        }
+// One test per input: the findings are the slowest inputs there are, and
+// ctest spreads them over the cores.
+class KeptInput : public testing::TestWithParam<fs::path> {};
+
+TEST_P(KeptInput, RunsThroughTheWholeRoad) {
+    const fs::path& file = GetParam();
+    const std::string bytes = ReadAll(file);
+    pqfuzz::FuzzDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+
+    // The file stream reads in blocks and refills at their ends; the
+    // same bytes must give the same outcome through it.
+    pq::TPDFAnalyst analyst;
+    try {
+        analyst.LoadFromFile(file.string());
+        std::vector<int32_t> pages;
+        analyst.GetPageList(&pages);
+    } catch (const pq::Exception&) {
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FuzzFindings, KeptInput, testing::ValuesIn(Inputs()),
+                         [](const testing::TestParamInfo<fs::path>& info) {
+                             std::string name =
+                                 info.param.parent_path().filename().string() + "_" + info.param.stem().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 namespace {
 
