@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "Exceptions.h"
-#include "ObjectScan.h"
 #include "Texts.h"
 
 namespace pq {
@@ -124,21 +123,6 @@ void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
 
 // --- Whole objects ---------------------------------------------------------
 
-namespace {
-
-// The catalog, media box, page tree and size scans read a whole object up
-// to "endobj", its strings, comments and stream data passed over: the
-// object's size is measured by this scan, so stream data must not end it.
-constexpr TScanRules kWholeObject{.SkipStreamData = true};
-
-// A key handler sees every token first and returns true to end the scan.
-template <typename KeyHandler>
-void ScanObjectKeys(TPDFAnalyst& analyst, TStream& stream, KeyHandler&& onKey) {
-    ScanObject(analyst, stream, kWholeObject, onKey);
-}
-
-}  // namespace
-
 std::unique_ptr<char[]> TPDFAnalyst::ReadObjectBytes(int32_t n, int32_t size) {
     CheckObjectNumber(n);
     if (FTable.IsFree(n)) return nullptr;
@@ -162,7 +146,29 @@ int32_t TPDFAnalyst::GetObjectSize(int32_t n) {
     if (FTable.IsFree(n)) return 0;
     TPositionKeeper keep(*FStream);
     SeekObject(n);
-    ScanObjectKeys(*this, *FStream, [](const std::string&) { return false; });
+    // The object runs to its "endobj". Its value is parsed, so that nothing
+    // in a string is taken for the end; stream data, whose bytes may hold
+    // anything, is jumped over by the dictionary's own "/Length".
+    static const TKeySet kLengthKey = {"/Length"};
+    TPDFParser parser(*FStream);
+    parser.KeepOnly(&kLengthKey);
+    const TIndirectObject object = parser.ReadIndirect();
+    if (object.DataStart != -1) {
+        const int32_t length = IntegerValue(object.Value.Get("/Length"));
+        // A negative length is taken as empty data, as it always was.
+        if (length > 0) {
+            if (length > FStream->Size() - object.DataStart) throw EReadError(kMsgReadError);
+            FStream->SetPosition(object.DataStart + length);
+        }
+    }
+    // What stands between the value and "endobj" ("endstream", or a
+    // producer's stray bytes) belongs to the object too.
+    std::string token;
+    for (;;) {
+        ReadToken(*FStream, token);
+        if (token == "endobj"sv) break;
+        if (token == "("sv) SkipLiteralString(*FStream);
+    }
     const int64_t size = FStream->Position() - FTable.Offset(n);
     keep.Restore();
     return static_cast<int32_t>(size);
@@ -218,127 +224,33 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
 }
 
 int32_t TPDFAnalyst::ScanIntegerObject(int32_t n) {
-    TPositionKeeper keep(*FStream);
-    SeekObject(n);
-    SkipObjectHeader(*FStream);
-    int32_t result = 0;
-    // The first number of the object, comments passed over. A "(" is no
-    // number and what follows it is read on: a number inside a string of
-    // the object is taken, as it always was.
-    constexpr TScanRules kFirstNumber{.SkipStrings = false};
-    ScanObject(*this, *FStream, kFirstNumber, [&](const std::string& token) {
-        if (!IsReferenceText(token)) return false;
-        result = StrToIntDef(token, 0);
-        return true;
-    });
-    keep.Restore();
-    return result;
-}
-
-namespace {
-// The group-of-three loop over "n g R" entries of an array.
-bool ReadReferenceGroups(const TPDFAnalyst& analyst, TStream& stream, TStringList& list) {
-    std::string token;
-    bool result = false;
-    for (;;) {
-        ReadToken(stream, token);
-        if (token == "]"sv || token == "endobj"sv) break;
-        if (analyst.IsValidObjectText(token)) list.push_back(token);
-        ReadToken(stream, token);
-        if (token == "]"sv || token == "endobj"sv) break;
-        ReadToken(stream, token);
-        if (token == "]"sv || token == "endobj"sv) break;
-        result = true;
-    }
-    return result;
-}
-
-void ReadNamesUntilArrayEnd(TStream& stream, TStringList& list, bool* appended) {
-    std::string token;
-    for (;;) {
-        ReadToken(stream, token);
-        if (token == "]"sv || token == "endobj"sv) return;
-        if (token[0] == '/') {
-            list.push_back(token);
-            if (appended) *appended = true;
-        }
-    }
-}
-}  // namespace
-
-bool TPDFAnalyst::ReadReferenceArrayObject(int32_t n, TStringList& list) {
-    TPositionKeeper keep(*FStream);
-    SeekObject(n);
-    SkipObjectHeader(*FStream);
-    std::string token;
-    ReadToken(*FStream, token);
-    bool result = false;
-    if (token == "["sv) result = ReadReferenceGroups(*this, *FStream, list);
-    keep.Restore();
-    return result;
-}
-
-bool TPDFAnalyst::ReadNameArrayObject(int32_t n, TStringList& list) {
-    TPositionKeeper keep(*FStream);
-    SeekObject(n);
-    SkipObjectHeader(*FStream);
-    std::string token;
-    ReadToken(*FStream, token);
-    bool result = false;
-    if (token == "["sv) ReadNamesUntilArrayEnd(*FStream, list, &result);
-    keep.Restore();
-    return result;
-}
-
-int32_t TPDFAnalyst::ReadIntegerValue(TStream& stream) {
-    const int64_t position = stream.Position();
-    int32_t result = 0;
+    // The object's value when it is a number an object may stand for (a
+    // length, a count); anything else, an object that names no place or
+    // does not parse included, counts as 0. Only the end of the data while
+    // reading is a failure: the object is cut off.
+    TPDFObject value;
     try {
-        std::string t1, t2, t3;
-        ReadToken(stream, t1);
-        ReadToken(stream, t2);
-        ReadToken(stream, t3);
-        if (StrToIntDef(t2, -1) != -1 && t3 == "R"sv) {
-            const int32_t n = StrToIntDef(t1, -1);
-            result = IsValidObjectNumber(n) ? ReadIntegerObject(n) : 0;
-        } else {
-            result = StrToIntDef(t1, 0);
-        }
-    } catch (const std::exception&) {
-        result = 0;
+        value = ReadObject(n).Value;
+    } catch (const EReadError&) {
+        throw;
+    } catch (const Exception&) {
+        return 0;
     }
-    stream.SetPosition(position);
-    return result;
+    if (!value.IsInteger() || value.IntegerValue() < 0 || value.IntegerValue() > INT32_MAX) return 0;
+    return static_cast<int32_t>(value.IntegerValue());
 }
 
-void TPDFAnalyst::ReadReferenceList(TStream& stream, TStringList& list) {
-    TPositionKeeper keep(stream);
-    std::string token;
-    ReadToken(stream, token);
-    if (token != "["sv) {
-        const int32_t n = StrToIntDef(token, -1);
-        if (IsValidObjectNumber(n) && !ReadReferenceArrayObject(n, list)) list.push_back(token);
-    } else {
-        ReadReferenceGroups(*this, stream, list);
+int32_t TPDFAnalyst::IntegerValue(const TPDFObject& value) {
+    if (value.IsInteger())
+        return value.IntegerValue() >= INT32_MIN && value.IntegerValue() <= INT32_MAX
+                   ? static_cast<int32_t>(value.IntegerValue())
+                   : 0;
+    if (!value.IsReference() || !IsValidObjectNumber(value.ObjectNumber())) return 0;
+    try {
+        return ReadIntegerObject(value.ObjectNumber());
+    } catch (const Exception&) {
+        return 0;
     }
-    keep.Restore();
-}
-
-void TPDFAnalyst::ReadNameList(TStream& stream, TStringList& list) {
-    TPositionKeeper keep(stream);
-    std::string token;
-    ReadToken(stream, token);
-    if (token != "["sv) {
-        if (token[0] == '/') {
-            list.push_back(token);
-        } else if (IsReferenceText(token)) {
-            const int32_t n = StrToIntDef(token, -1);
-            if (IsValidObjectNumber(n)) ReadNameArrayObject(n, list);
-        }
-    } else {
-        ReadNamesUntilArrayEnd(stream, list, nullptr);
-    }
-    keep.Restore();
 }
 
 // --- Opening a file ----------------------------------------------------------
@@ -653,14 +565,11 @@ void TPDFAnalyst::ReadCatalog() {
 void TPDFAnalyst::ReadPageCount() {
     TPositionKeeper keep(*FStream);
     CheckHeaderNumber(FFirstPagesID);
-    // Comments are passed over, strings are not: a "/Count" inside a string
-    // of the root node is taken, and the last "/Count" read wins, as they
-    // always did. Stream data is not skipped: a page tree node has none.
-    constexpr TScanRules kCountKeys{.SkipStrings = false};
-    ScanObject(*this, *FStream, kCountKeys, [&](const std::string& token) {
-        if (token == "/Count"sv) FPageCount = ReadIntegerValue(*FStream);
-        return false;
-    });
+    // The root node's own "/Count" only, its last one when written twice: a
+    // "/Count" in a string or in a dictionary of the node counts no pages.
+    static const TKeySet kCountKey = {"/Count"};
+    const TPDFObject root = ReadObject(FFirstPagesID, &kCountKey).Value;
+    if (root.Has("/Count")) FPageCount = IntegerValue(root.Get("/Count"));
     keep.Restore();
 }
 
@@ -700,56 +609,73 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     std::unordered_map<int32_t, std::vector<int32_t>> nodes;
     static const std::vector<int32_t> kNoChildren;
     // "/Kids n 0 R": the entries of array object n, or n itself when it is
-    // no array, as ReadReferenceList gives them.
+    // no array (a producer naming the one child without brackets).
     std::unordered_map<int32_t, std::vector<int32_t>> arrays;
     int64_t work = 0;
     auto charge = [&](size_t amount) {
         work += static_cast<int64_t>(amount);
         if (work > kMaxPageTreeWork) throw Exception(kMsgPageTreeTooLarge);
     };
-    std::string token;
-    auto readKids = [&](std::vector<int32_t>& children) {
-        TPositionKeeper keep(*FStream);
-        ReadToken(*FStream, token);
-        TStringList refs;
-        if (token == "["sv) {
-            ReadReferenceGroups(*this, *FStream, refs);
-            for (const auto& ref : refs) children.push_back(StrToIntDef(ref, -1));
-        } else {
-            const int32_t k = StrToIntDef(token, -1);
-            if (IsValidObjectNumber(k)) {
-                auto known = arrays.find(k);
-                if (known == arrays.end()) {
-                    const bool isArray = ReadReferenceArrayObject(k, refs);
-                    std::vector<int32_t> entries;
-                    for (const auto& ref : refs) entries.push_back(StrToIntDef(ref, -1));
-                    if (!isArray) entries.push_back(k);
-                    charge(entries.size());
-                    known = arrays.emplace(k, std::move(entries)).first;
+    // The entries of an array that name objects of the table; numbers and
+    // references to nothing name no child.
+    auto references = [&](const TPDFObject& array, std::vector<int32_t>& out) {
+        for (const TPDFObject& item : array.Items())
+            if (item.IsReference() && IsValidObjectNumber(item.ObjectNumber())) out.push_back(item.ObjectNumber());
+    };
+    auto readKids = [&](const TPDFObject& kids, std::vector<int32_t>& children) {
+        if (kids.IsArray()) {
+            references(kids, children);
+        } else if (kids.IsReference() && IsValidObjectNumber(kids.ObjectNumber())) {
+            const int32_t k = kids.ObjectNumber();
+            auto known = arrays.find(k);
+            if (known == arrays.end()) {
+                std::vector<int32_t> entries;
+                TPDFObject value;
+                // An object that does not read is no array; walked as the
+                // child, it then fails as a node.
+                try {
+                    value = ReadObject(k).Value;
+                } catch (const EReadError&) {
+                    throw;
+                } catch (const Exception&) {
                 }
-                children.insert(children.end(), known->second.begin(), known->second.end());
+                if (value.IsArray())
+                    references(value, entries);
+                else
+                    entries.push_back(k);
+                charge(entries.size());
+                known = arrays.emplace(k, std::move(entries)).first;
             }
+            children = known->second;
         }
-        keep.Restore();
-        // A node cannot have more children than the file has objects; a
-        // longer list repeats its "/Kids" key over and over.
+        // A node cannot have more children than the file has objects.
         if (children.size() > static_cast<size_t>(FObjectCount)) throw Exception(kMsgPageTreeTooLarge);
     };
-    // Reads node n once; its kind then stands in kinds.
+    // Reads node n once; its kind then stands in kinds. Only the node's own
+    // keys count: a "/Kids" or "/Type /Page" in one of its dictionaries
+    // makes no child and no page.
+    static const TKeySet kNodeKeys = {"/Type", "/Kids"};
     auto readNode = [&](int32_t n) {
         if (IsValidObjectNumber(n) && (kinds[static_cast<size_t>(n)] & kRead)) return;
-        CheckHeaderNumber(n);
+        // The header is checked as the object is read; only when the read
+        // fails or finds another number is it checked again, by itself, so
+        // that a node that is not there is told from one that is broken.
+        TIndirectObject object;
+        try {
+            if (!IsValidObjectNumber(n) || !HasOffset(n)) throw Exception(kMsgObjectId, n);
+            object = ReadObject(n, &kNodeKeys);
+        } catch (const Exception&) {
+            CheckHeaderNumber(n);
+            throw;
+        }
+        if (object.Number != n) CheckHeaderNumber(n);
+        const TPDFObject& node = object.Value;
         std::vector<int32_t> children;
         bool page = false;
-        ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
-            if (key == "/Kids"sv) {
-                readKids(children);
-            } else if (key == "/Page"sv) {
-                page = true;
-                return true;
-            }
-            return false;
-        });
+        if (node.IsDictionary()) {
+            readKids(node.Get("/Kids"), children);
+            page = node.Get("/Type").NameIs("/Page");
+        }
         charge(children.size());
         uint8_t kind = kRead | (page ? kPage : 0);
         if (!children.empty()) {
@@ -824,31 +750,40 @@ void TPDFAnalyst::GetMediaBox(int32_t n, std::string& text) {
     // a chain of any length costs no stack; a node met twice ends it.
     std::vector<bool> seen(static_cast<size_t>(std::max(FObjectCount, 0)), false);
     TPositionKeeper keep(*FStream);
-    std::string token;
+    static const TKeySet kBoxKeys = {"/Parent", "/MediaBox"};
+    // A node that does not read gives no box, and the first page keeps a
+    // zero box, as it did; the listing reports what is wrong with the page.
+    auto read = [&](int32_t k, const TKeySet* keys) {
+        try {
+            return ReadObject(k, keys).Value;
+        } catch (const EReadError&) {
+            throw;
+        } catch (const Exception&) {
+            return TPDFObject();
+        }
+    };
     while (IsValidObjectNumber(n)) {
-        text.clear();
         if (seen[static_cast<size_t>(n)]) throw Exception(kMsgParentLoop, n);
         seen[static_cast<size_t>(n)] = true;
-        SeekObject(n);
-        int32_t parent = -1;
-        bool found = false;
-        ScanObjectKeys(*this, *FStream, [&](const std::string& key) {
-            if (key == "/Parent"sv) {
-                ReadToken(*FStream, token);
-                parent = StrToIntDef(token, -1);
-            } else if (key == "/MediaBox"sv) {
-                for (;;) {
-                    const char c = static_cast<char>(FStream->ReadByte());
-                    text.push_back(c);
-                    if (c == ']') break;
-                }
-                found = true;
-                return true;
+        const TPDFObject node = read(n, &kBoxKeys);
+        if (!node.IsDictionary()) break;
+        if (node.Has("/MediaBox")) {
+            TPDFObject value = node.Get("/MediaBox");
+            if (value.IsReference() && IsValidObjectNumber(value.ObjectNumber()))
+                value = read(value.ObjectNumber(), nullptr);
+            // The numbers as text, for the one conversion of StrToRect.
+            text = " [";
+            for (const TPDFObject& item : value.Items()) {
+                if (item.IsInteger())
+                    text += std::to_string(item.IntegerValue()) + ' ';
+                else if (item.Kind() == TPDFKind::Real)
+                    text += item.Text() + ' ';
             }
-            return false;
-        });
-        if (found || parent == -1) break;
-        n = parent;
+            text += ']';
+            break;
+        }
+        const TPDFObject& parent = node.Get("/Parent");
+        n = parent.IsReference() ? parent.ObjectNumber() : -1;
     }
     keep.Restore();
 }

@@ -129,11 +129,9 @@ public:
 
     // Value readers.
     int32_t ReadIntegerObject(int32_t n);
-    bool ReadReferenceArrayObject(int32_t n, TStringList& list);
-    bool ReadNameArrayObject(int32_t n, TStringList& list);
-    int32_t ReadIntegerValue(TStream& stream);
-    void ReadReferenceList(TStream& stream, TStringList& list);
-    void ReadNameList(TStream& stream, TStringList& list);
+    // A number given in place or by "n g R"; 0 when it is neither or its
+    // object does not read.
+    int32_t IntegerValue(const TPDFObject& value);
 
     // Opening a file.
     void LoadFromFile(const std::string& fileName);

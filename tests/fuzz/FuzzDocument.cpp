@@ -150,14 +150,6 @@ void FuzzDocument(const uint8_t* data, size_t size) {
         Try([&] { analyst.GetObjectStream(n); });
         Try([&] { analyst.ReadIntegerObject(n); });
         Try([&] {
-            pq::TStringList list;
-            analyst.ReadReferenceArrayObject(n, list);
-        });
-        Try([&] {
-            pq::TStringList list;
-            analyst.ReadNameArrayObject(n, list);
-        });
-        Try([&] {
             pq::TMemoryStream target;
             saver->ExtractFontFile(target, n);
         });

@@ -335,48 +335,54 @@ TEST(ObjectAccess, TableLimitsAndFreeObjects) {
     EXPECT_EQ(t, "endobj");
 }
 
-TEST(ValueReaders, IntegersReferencesAndNames) {
-    PdfBuilder b = OnePage();
-    b.Obj(4, "[3 0 R 99 0 R 2 0 R]").Obj(5, "-5 12").Obj(6, "[/A /B 7]").Obj(7, "0");
-    TPDFAnalyst a;
-    ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
-
-    struct IntCase {
-        std::string text;
-        int32_t value;
-    } ints[] = {{"42 /X /Y ", 42}, {"42 ", 0},    {"5 0 R ", 12}, {"99 0 R ", 0},
-                {"/Name x y", 0},  {"7 0 R ", 0}, {"12", 0}};
-    for (const auto& c : ints) {
-        TMemoryStream s(c.text);
-        EXPECT_EQ(a.ReadIntegerValue(s), c.value) << c.text;
-        EXPECT_EQ(s.Position(), 0) << c.text;
-    }
-
-    struct ListCase {
-        std::string text;
-        TStringList refs;
-        TStringList names;
-    } lists[] = {
-        {"[3 0 R 99 0 R 2 0 R]\n", {"x", "3", "2"}, {"x"}},
-        {"4 0 R\n", {"x", "3", "2"}, {"x"}},
-        {"1 0 R\n", {"x", "1"}, {"x"}},
-        {"[3 0 R 2 0]\n", {"x", "3", "2"}, {"x"}},
-        {"/Single\n", {"x"}, {"x", "/Single"}},
-        {"[/A /B 1]\n", {"x"}, {"x", "/A", "/B"}},
-        {"6 0 R\n", {"x"}, {"x", "/A", "/B"}},
+// The root node's count, the nodes' children and the first page's box come
+// from their dictionaries' own keys; a key in a string or in a dictionary
+// within counts for nothing. Object 4 is at each case's disposal.
+TEST(PageTree, CountKidsAndBoxAreTheNodesOwnKeys) {
+    struct Case {
+        std::string root;
+        std::string page;
+        std::string four;
+        int32_t count;
+        std::vector<int32_t> pages;
+        std::vector<int32_t> box;
+    } cases[] = {
+        {"/Kids [3 0 R] /Count 42", "", "0", 42, {3}, {0, 0, 0, 0}},
+        {"/Kids [3 0 R] /Count 4 0 R", "", "7", 7, {3}, {0, 0, 0, 0}},
+        // An object that is no number counts as 0 (its first number was
+        // taken before, a number after "-5" or in a string included).
+        {"/Kids [3 0 R] /Count 4 0 R", "", "-5 12", 0, {3}, {0, 0, 0, 0}},
+        {"/Kids [3 0 R] /Count 4 0 R", "", "(12)", 0, {3}, {0, 0, 0, 0}},
+        {"/Kids [3 0 R] /Count 99 0 R", "", "0", 0, {3}, {0, 0, 0, 0}},
+        {"/Kids [3 0 R] /Count /Two", "", "0", 0, {3}, {0, 0, 0, 0}},
+        {"/Kids [3 0 R] /Count 2 /X << /Count 9 >> /T (/Count 8)", "", "0", 2, {3}, {0, 0, 0, 0}},
+        {"/Kids [3 0 R] /T (/Count 8)", "", "0", -1, {3}, {0, 0, 0, 0}},
+        // Entries that name no object of the table are no children.
+        {"/Kids [3 0 R 99 0 R 3 0] /Count 1", "", "0", 1, {3}, {0, 0, 0, 0}},
+        {"/Kids 4 0 R /Count 2", "", "[3 0 R 3 0 R]", 2, {3, 3}, {0, 0, 0, 0}},
+        {"/Kids 3 0 R /Count 1", "", "0", 1, {3}, {0, 0, 0, 0}},
+        {"/Kids [3 0 R] /X << /Kids [4 0 R] >>", "", "<< /Type /Page >>", -1, {3}, {0, 0, 0, 0}},
+        {"/Kids [3 0 R 4 0 R]", "", "<< /X << /Type /Page >> >>", -1, {3}, {0, 0, 0, 0}},
+        // The box: the page's own, inherited, or an object of its own.
+        {"/Kids [3 0 R]", "/MediaBox [0 0 612.5 791.5]", "0", -1, {3}, {0, 0, 612, 792}},
+        {"/Kids [3 0 R] /MediaBox [0 0 5 6]", "", "0", -1, {3}, {0, 0, 5, 6}},
+        {"/Kids [3 0 R] /MediaBox [0 0 5 6]", "/MediaBox 4 0 R", "[0 0 300 400]", -1, {3}, {0, 0, 300, 400}},
+        {"/Kids [3 0 R] /MediaBox [0 0 5 6]", "/X << /MediaBox [1 1 1 1] >>", "0", -1, {3}, {0, 0, 5, 6}},
     };
-    for (const auto& c : lists) {
-        TMemoryStream s(c.text);
-        TStringList refs{"x"}, names{"x"};
-        a.ReadReferenceList(s, refs);
-        a.ReadNameList(s, names);
-        EXPECT_EQ(refs, c.refs) << c.text;
-        EXPECT_EQ(names, c.names) << c.text;
-        EXPECT_EQ(s.Position(), 0);
+    for (const auto& c : cases) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages " + c.root + " >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R " + c.page + " >>")
+            .Obj(4, c.four);
+        TPDFAnalyst a;
+        ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "") << c.root;
+        EXPECT_EQ(a.FPageCount, c.count) << c.root << " / " << c.four;
+        std::vector<int32_t> pages;
+        a.GetPageList(&pages);
+        EXPECT_EQ(pages, c.pages) << c.root << " / " << c.four;
+        EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), c.box) << c.root << " / " << c.page;
     }
-    TStringList none;
-    EXPECT_FALSE(a.ReadReferenceArrayObject(5, none));
-    EXPECT_TRUE(a.ReadNameArrayObject(6, none));
 }
 
 // Hostile input: whatever the bytes, opening and listing the pages either

@@ -149,14 +149,9 @@ TEST(WideReading, ObjectsInObjectStreamsReadLikeObjectsOfTheFile) {
     auto a = Open(Document(TForm::ObjectStreams));
     auto object = a->GetObjectStream(21);
     EXPECT_EQ(object->Data(), std::string("21 0 obj\n") + kGothic + "\n\nendobj\n");
-    TStringList kids;
-    a->SeekObject(2);
-    SkipObjectHeader(*a->FStream);
-    std::string token;
-    do ReadToken(*a->FStream, token);
-    while (token != "/Kids");
-    a->ReadReferenceList(*a->FStream, kids);
-    EXPECT_EQ(kids, (TStringList{"3", "4"}));
+    std::vector<int32_t> pages;
+    a->GetPageList(&pages);
+    EXPECT_EQ(pages, (std::vector<int32_t>{3, 4}));
 }
 
 TEST(WideReading, ClassicReaderRefusesModernFilesAsBefore) {
