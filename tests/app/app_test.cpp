@@ -801,13 +801,16 @@ private slots:
     }
 
     void errorKeepsTheRowsListedSoFar() {
-        // Page 2 holds a string that never ends: its scan runs off the file.
+        // Page 2's resources hold a string that never ends: their reading
+        // runs off the file. (A page dictionary that does not parse fails
+        // the walk of the tree already, before any row.)
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
             .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>")
             .Obj(10, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> >> >>")
             .Obj(100, kHelvetica)
-            .Obj(11, "<< /Type /Page /Parent 2 0 R /Annots (never closed >>")
+            .Obj(11, "<< /Type /Page /Parent 2 0 R /Resources 12 0 R >>")
+            .Obj(12, "<< /Font << /F1 (never closed >> >>")
             .Xref("/Root 1 0 R");
         main->OpenDocument(Write("error.pdf", b.Build()));
         QCOMPARE(prompts->Kinds(), QStringList{"message"});
