@@ -214,7 +214,7 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
         return known->second.Value;
     }
     try {
-        const int32_t value = ScanIntegerObject(n);
+        const int32_t value = ParseIntegerObject(n);
         FIntegerObjects.insert_or_assign(n, TIntegerObject{offset, false, value});
         return value;
     } catch (const std::exception&) {
@@ -223,7 +223,7 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     }
 }
 
-int32_t TPDFAnalyst::ScanIntegerObject(int32_t n) {
+int32_t TPDFAnalyst::ParseIntegerObject(int32_t n) {
     // The object's value when it is a number an object may stand for (a
     // length, a count); anything else, an object that names no place or
     // does not parse included, counts as 0. Only the end of the data while

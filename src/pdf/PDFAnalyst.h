@@ -224,7 +224,7 @@ private:
     void ReadCatalogVersion(const std::string& token);
     void CheckHeaderNumber(int32_t n);
     void WalkPageTree(int32_t n, std::vector<int32_t>* list, std::optional<Exception>* fault);
-    int32_t ScanIntegerObject(int32_t n);
+    int32_t ParseIntegerObject(int32_t n);
 
     // The offsets of FXrefOffsets again, for the "/Prev" loop check.
     std::unordered_set<int64_t> FXrefOffsetSet;
