@@ -244,4 +244,12 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
     return path.string();
 }
 
+std::string XrefStreamRow(int type, int64_t second, int third) {
+    std::string row(1, static_cast<char>(type));
+    for (int b = 7; b >= 0; --b) row += static_cast<char>((second >> (8 * b)) & 0xFF);
+    row += static_cast<char>((third >> 8) & 0xFF);
+    row += static_cast<char>(third & 0xFF);
+    return row;
+}
+
 }  // namespace pqtest

@@ -114,4 +114,8 @@ std::string OpenError(const std::string& pdf, bool wide = true);
 // zlib's compress() at its default level: what a Flate stream holds.
 std::string Deflate(const std::string& data);
 
+// One entry of an uncompressed cross-reference stream of /W [1 8 2], to
+// find in a built file and replace with a damaged one.
+std::string XrefStreamRow(int type, int64_t second, int third);
+
 }  // namespace pqtest

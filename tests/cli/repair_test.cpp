@@ -212,15 +212,6 @@ const char kAes256[] =
     "<65faca12d1d076057733c44be3ffe18e473b92178f30454e1d44ea3375cb4e4acb14bf8a368f33431a6ac1b299fef3e0> /UE "
     "<df48c1708aa9ecc4e202742ef8bc60a212646901724a1b71a1c48e1c95270a7c> /V 5";
 
-// One entry of an uncompressed cross-reference stream of /W [1 8 2].
-std::string Row(int type, int64_t second, int third) {
-    std::string row(1, static_cast<char>(type));
-    for (int b = 7; b >= 0; --b) row += static_cast<char>((second >> (8 * b)) & 0xFF);
-    row += static_cast<char>((third >> 8) & 0xFF);
-    row += static_cast<char>(third & 0xFF);
-    return row;
-}
-
 std::string ReplaceOnce(std::string s, const std::string& from, const std::string& to) {
     const auto at = s.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -288,10 +279,11 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
         {"encryption dictionary in parts", encrypted, true},
         {"junk before the header", std::string(700, '#') + "\n" + sound, false},
         {"unused entry offset 2^40",
-         ReplaceOnce(modern, Row(1, static_cast<int64_t>(modern.find("\n4 0 obj") + 1), 0),
-                     Row(1, int64_t{1} << 40, 0)),
+         ReplaceOnce(modern, XrefStreamRow(1, static_cast<int64_t>(modern.find("\n4 0 obj") + 1), 0),
+                     XrefStreamRow(1, int64_t{1} << 40, 0)),
          false},
-        {"unused entry in object stream 2^31-1", ReplaceOnce(modern, Row(2, 10, 1), Row(2, 0x7FFFFFFF, 1)), false},
+        {"unused entry in object stream 2^31-1",
+         ReplaceOnce(modern, XrefStreamRow(2, 10, 1), XrefStreamRow(2, 0x7FFFFFFF, 1)), false},
         {"xref stream Length 3", WithXrefLength(modern, "3"), false},
         {"xref stream Length 999999", WithXrefLength(modern, "999999"), false},
         {"Extends loop", ModernPage("/Extends 12 0 R", true), true},

@@ -18,6 +18,7 @@ using namespace pq;
 using pqtest::Open;
 using pqtest::OpenError;
 using pqtest::PdfBuilder;
+using pqtest::XrefStreamRow;
 
 namespace {
 
@@ -281,15 +282,6 @@ TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
     }
 }
 
-// One entry of an uncompressed cross-reference stream of /W [1 8 2].
-std::string Row(int type, int64_t second, int third) {
-    std::string row(1, static_cast<char>(type));
-    for (int b = 7; b >= 0; --b) row += static_cast<char>((second >> (8 * b)) & 0xFF);
-    row += static_cast<char>((third >> 8) & 0xFF);
-    row += static_cast<char>(third & 0xFF);
-    return row;
-}
-
 // One bad part of a cross-reference stream no longer makes the file
 // unreadable (pdffonts and mutool list such files): a bad entry is ignored
 // until its object is wanted, and a wrong /Length is found by "endstream".
@@ -312,8 +304,8 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
         std::string pdf;
         int32_t missing;  // the object the bad part costs, or -1
     } cases[] = {
-        {"offset of 2^40", Replace(pdf, Row(1, b.Offset(4), 0), Row(1, int64_t{1} << 40, 0)), 4},
-        {"object stream 2^31-1", Replace(pdf, Row(2, 10, 0), Row(2, 0x7FFFFFFF, 0)), 5},
+        {"offset of 2^40", Replace(pdf, XrefStreamRow(1, b.Offset(4), 0), XrefStreamRow(1, int64_t{1} << 40, 0)), 4},
+        {"object stream 2^31-1", Replace(pdf, XrefStreamRow(2, 10, 0), XrefStreamRow(2, 0x7FFFFFFF, 0)), 5},
         {"Length 3", Replace(pdf, length, "/Length 3 >>"), -1},
         {"Length 999999", Replace(pdf, length, "/Length 999999 >>"), -1},
     };
