@@ -201,6 +201,16 @@ TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys) {
     return object;
 }
 
+TPDFObject TPDFAnalyst::ReadObjectValue(int32_t n, const TKeySet* keys) {
+    try {
+        return ReadObject(n, keys).Value;
+    } catch (const EReadError&) {
+        throw;
+    } catch (const Exception&) {
+        return TPDFObject();
+    }
+}
+
 // --- Value readers ---------------------------------------------------------
 
 int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
@@ -228,14 +238,7 @@ int32_t TPDFAnalyst::ParseIntegerObject(int32_t n) {
     // length, a count); anything else, an object that names no place or
     // does not parse included, counts as 0. Only the end of the data while
     // reading is a failure: the object is cut off.
-    TPDFObject value;
-    try {
-        value = ReadObject(n).Value;
-    } catch (const EReadError&) {
-        throw;
-    } catch (const Exception&) {
-        return 0;
-    }
+    const TPDFObject value = ReadObjectValue(n);
     if (!value.IsInteger() || value.IntegerValue() < 0 || value.IntegerValue() > INT32_MAX) return 0;
     return static_cast<int32_t>(value.IntegerValue());
 }
@@ -630,15 +633,9 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
             auto known = arrays.find(k);
             if (known == arrays.end()) {
                 std::vector<int32_t> entries;
-                TPDFObject value;
                 // An object that does not read is no array; walked as the
                 // child, it then fails as a node.
-                try {
-                    value = ReadObject(k).Value;
-                } catch (const EReadError&) {
-                    throw;
-                } catch (const Exception&) {
-                }
+                const TPDFObject value = ReadObjectValue(k);
                 if (value.IsArray())
                     references(value, entries);
                 else
@@ -753,24 +750,15 @@ void TPDFAnalyst::GetMediaBox(int32_t n, std::string& text) {
     static const TKeySet kBoxKeys = {"/Parent", "/MediaBox"};
     // A node that does not read gives no box, and the first page keeps a
     // zero box, as it did; the listing reports what is wrong with the page.
-    auto read = [&](int32_t k, const TKeySet* keys) {
-        try {
-            return ReadObject(k, keys).Value;
-        } catch (const EReadError&) {
-            throw;
-        } catch (const Exception&) {
-            return TPDFObject();
-        }
-    };
     while (IsValidObjectNumber(n)) {
         if (seen[static_cast<size_t>(n)]) throw Exception(kMsgParentLoop, n);
         seen[static_cast<size_t>(n)] = true;
-        const TPDFObject node = read(n, &kBoxKeys);
+        const TPDFObject node = ReadObjectValue(n, &kBoxKeys);
         if (!node.IsDictionary()) break;
         if (node.Has("/MediaBox")) {
             TPDFObject value = node.Get("/MediaBox");
             if (value.IsReference() && IsValidObjectNumber(value.ObjectNumber()))
-                value = read(value.ObjectNumber(), nullptr);
+                value = ReadObjectValue(value.ObjectNumber());
             // The numbers as text, for the one conversion of StrToRect.
             text = " [";
             for (const TPDFObject& item : value.Items()) {

@@ -121,6 +121,9 @@ public:
     // when the file is. Throws when no object parses there. With keys, a
     // dictionary keeps only their values (TPDFParser::KeepOnly).
     TIndirectObject ReadObject(int32_t n, const TKeySet* keys = nullptr);
+    // The value of ReadObject, or null when no object parses there; only a
+    // read past the end of the data still throws, as the file is cut off.
+    TPDFObject ReadObjectValue(int32_t n, const TKeySet* keys = nullptr);
 
     // Whole objects.
     std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int32_t size);
