@@ -6,15 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Stream.h"
 
 namespace pq {
 
 // The token as a signed 32-bit decimal integer, or def when it is not one.
-int32_t StrToIntDef(const std::string& text, int32_t def);
+int32_t StrToIntDef(std::string_view text, int32_t def);
 // The same, 64-bit: offsets and lengths read from a file may pass 2 GiB.
-int64_t StrToInt64Def(const std::string& text, int64_t def);
+int64_t StrToInt64Def(std::string_view text, int64_t def);
 std::string IntToStr(int64_t value);
 
 // A token that can open a reference "n g R": it starts with "1" to "9" (a
