@@ -124,7 +124,7 @@ bool IsIntegerText(std::string_view token) {
     return true;
 }
 
-bool IsRealText(const std::string& token) {
+bool IsRealText(std::string_view token) {
     size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
     size_t digits = 0, dots = 0;
     for (; i < token.size(); ++i) {
@@ -139,6 +139,30 @@ bool IsRealText(const std::string& token) {
 }
 
 }  // namespace
+
+std::string_view TPDFParser::NextTokenView(std::string& storage) {
+    // The token where it lies in the window, as ReadToken would cut it:
+    // most tokens are a few bytes well inside it, and copying each cost as
+    // much as finding it. A comment, the window's end, or tokens queued
+    // ahead take the token reads.
+    if (FAheadCount == 0) {
+        const uint8_t* p = FStream.WindowCursor();
+        const uint8_t* const end = FStream.WindowEnd();
+        while (p < end && IsWhite(*p)) ++p;
+        if (p < end && *p != '%') {
+            const uint8_t* const start = p++;
+            const bool single = IsDelimiter(*start) && *start != '/';
+            if (!single)
+                while (p < end && IsRegular(*p)) ++p;
+            if (p < end || single) {
+                FStream.Advance(p);
+                return {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
+            }
+        }
+    }
+    NextToken(storage);
+    return storage;
+}
 
 void TPDFParser::NextToken(std::string& token) {
     if (FAheadCount == 0) {
@@ -366,36 +390,50 @@ TPDFObject TPDFParser::ReadValue() {
     std::vector<TFrame> open;
     open.reserve(4);
     int64_t values = 0;
-    std::string token;
-    // The next token is already in token (read to see whether a key that
-    // is not kept has a value at all).
-    bool haveToken = false;
+    // The token's bytes, where they are not read in the window.
+    std::string storage;
+    // The closing delimiter already read after a key that is not kept, to
+    // see whether it has a value at all; 0 when none waits.
+    char carried = 0;
     for (;;) {
-        if (!haveToken) NextToken(token);
-        haveToken = false;
+        // A view of the token, valid until the stream reads on.
+        std::string_view token;
+        if (carried != 0) {
+            token = carried == '>' ? ">"sv : "]"sv;
+            carried = 0;
+        } else {
+            token = NextTokenView(storage);
+        }
         TPDFObject value;
         bool closed = false;
-        if (token == "["sv || (token == "<"sv && FStream.ReadByte() == '<')) {
-            if (open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
-            open.push_back({token == "["sv ? TPDFObject::Array() : TPDFObject::Dictionary(), {}, false});
-            continue;
-        }
-        if (token == "<"sv) {
-            FStream.Seek(-1);
-            value.FKind = TPDFKind::String;
-            value.FText = ReadHexStringBytes(FStream);
-        } else if (token == "("sv) {
-            value.FKind = TPDFKind::String;
-            value.FText = ReadLiteralStringBytes(FStream);
-        } else if (token == "]"sv || token == ">"sv) {
-            if (token == ">"sv && FStream.ReadByte() != '>') NoValue();
-            const TPDFKind kind = token == "]"sv ? TPDFKind::Array : TPDFKind::Dictionary;
-            if (open.empty() || !open.back().Container.Is(kind)) NoValue();
-            // A key without a value is dropped, as if it were not there.
-            value = std::move(open.back().Container);
-            open.pop_back();
-            closed = true;
-        } else if (token[0] == '/') {
+        const char first = token[0];
+        if (IsDelimiter(static_cast<uint8_t>(first)) && first != '/') {
+            // A delimiter other than "/" is a token of its own.
+            if (first == '[' || (first == '<' && FStream.ReadByte() == '<')) {
+                if (open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
+                open.push_back({first == '[' ? TPDFObject::Array() : TPDFObject::Dictionary(), {}, false});
+                continue;
+            }
+            if (first == '<') {
+                FStream.Seek(-1);
+                value.FKind = TPDFKind::String;
+                value.FText = ReadHexStringBytes(FStream);
+            } else if (first == '(') {
+                value.FKind = TPDFKind::String;
+                value.FText = ReadLiteralStringBytes(FStream);
+            } else if (first == ']' || first == '>') {
+                if (first == '>' && FStream.ReadByte() != '>') NoValue();
+                const TPDFKind kind = first == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
+                if (open.empty() || !open.back().Container.Is(kind)) NoValue();
+                // A key without a value is dropped, as if it were not there.
+                value = std::move(open.back().Container);
+                open.pop_back();
+                closed = true;
+            } else {
+                // A stray delimiter: no container may run across it.
+                NoValue();
+            }
+        } else if (first == '/') {
             // Set in place: a value built elsewhere and moved here cost more
             // than the token itself, on every value of every object.
             value.FKind = TPDFKind::Name;
@@ -420,9 +458,9 @@ TPDFObject TPDFParser::ReadValue() {
         } else if (IsRealText(token)) {
             value.FKind = TPDFKind::Real;
             value.FText = token;
-        } else if (IsDelimiter(static_cast<uint8_t>(token[0])) || IsStructuralKeyword(token)) {
-            // A stray delimiter, or a keyword that ends or starts objects:
-            // no container may run across it.
+        } else if (IsStructuralKeyword(token)) {
+            // A keyword that ends or starts objects: no container may run
+            // across it.
             NoValue();
         } else {
             // Any other word ("1.2.3", "R" alone, a misspelt keyword) is
@@ -451,8 +489,8 @@ TPDFObject TPDFParser::ReadValue() {
                 SkipBlanks(FStream);
                 const uint8_t* const next = FStream.WindowCursor();
                 if (*next == '>' || *next == ']') {
-                    NextToken(token);
-                    haveToken = true;
+                    carried = static_cast<char>(*next);
+                    FStream.Advance(next + 1);
                     continue;
                 }
                 SkipValue(values, open.size());

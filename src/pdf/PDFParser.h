@@ -75,6 +75,9 @@ private:
     TAhead FAhead[2];
     size_t FAheadCount = 0;
     void NextToken(std::string& token);
+    // The next token as a view of the stream's window where it lies in
+    // it, else of storage; valid until the stream reads on.
+    std::string_view NextTokenView(std::string& storage);
     // Queues tokens up to count of them; false when the data ends first.
     bool ReadAhead(size_t count);
     // Reads ahead (at most two tokens) whether number is followed by "g R";
