@@ -236,8 +236,10 @@ void TPDFParser::DropAhead() {
 
 bool TPDFParser::Kept(const std::string& key) const {
     auto wanted = [this](std::string_view name) {
+        // Most keys differ from a kept one in their length or their first
+        // letter after the slash.
         for (const std::string_view keep : *FKeep)
-            if (name == keep) return true;
+            if (name.size() == keep.size() && (name.size() < 2 || name[1] == keep[1]) && name == keep) return true;
         return false;
     };
     return key.find('#') == std::string::npos ? wanted(key) : wanted(DecodeName(key));
@@ -509,13 +511,10 @@ TPDFObject TPDFParser::ReadValue() {
 TIndirectObject TPDFParser::ReadIndirect() {
     TIndirectObject result;
     std::string token;
-    ReadToken(FStream, token);
-    result.Number = StrToIntDef(token, -1);
-    ReadToken(FStream, token);
-    result.Generation = StrToIntDef(token, -1);
+    result.Number = StrToIntDef(NextTokenView(token), -1);
+    result.Generation = StrToIntDef(NextTokenView(token), -1);
     if (result.Number < 0 || result.Generation < 0) NoValue();
-    ReadToken(FStream, token);
-    if (token != "obj"sv) NoValue();
+    if (NextTokenView(token) != "obj"sv) NoValue();
     if (FKey.Security) {
         FKey.Number = result.Number;
         FKey.Generation = result.Generation;
@@ -524,13 +523,14 @@ TIndirectObject TPDFParser::ReadIndirect() {
     if (!result.Value.IsDictionary()) return result;
     const int64_t mark = FStream.Position();
     bool more = true;
+    bool stream = false;
     try {
-        ReadToken(FStream, token);
+        stream = NextTokenView(token) == "stream"sv;
     } catch (const EReadError&) {
         more = false;
     }
     if (more) {
-        if (token == "stream"sv) {
+        if (stream) {
             // The keyword's line end: CR LF or LF, and a lone CR as some
             // producers write it.
             int c = FStream.ReadByteOrEnd();
