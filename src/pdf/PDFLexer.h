@@ -61,6 +61,27 @@ void SkipToLineEnd(TStream& stream);
 // unread. Throws EReadError when the data ends before a token does.
 void ReadToken(TStream& stream, std::string& token);
 
+// The next token as ReadToken would cut it, as a view of the stream's
+// window, when the window holds it whole with no comment before it; the
+// stream then stands after it. False, with the stream where it was,
+// otherwise: ReadToken then reads it. The view is valid until the stream
+// reads on.
+inline bool TokenInWindow(TStream& stream, std::string_view& token) {
+    const uint8_t* p = stream.WindowCursor();
+    const uint8_t* const end = stream.WindowEnd();
+    while (p < end && IsWhite(*p)) ++p;
+    if (p == end || *p == '%') return false;
+    const uint8_t* const start = p++;
+    const bool single = IsDelimiter(*start) && *start != '/';
+    if (!single)
+        while (p < end && IsRegular(*p)) ++p;
+    // A word that runs to the window's end may go on past it.
+    if (p == end && !single) return false;
+    stream.Advance(p);
+    token = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
+    return true;
+}
+
 // After "(": passes over the rest of a literal string, nested pairs of
 // parentheses and escapes included. Stops at the end of the data.
 void SkipLiteralString(TStream& stream);

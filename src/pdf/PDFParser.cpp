@@ -141,25 +141,10 @@ bool IsRealText(std::string_view token) {
 }  // namespace
 
 std::string_view TPDFParser::NextTokenView(std::string& storage) {
-    // The token where it lies in the window, as ReadToken would cut it:
-    // most tokens are a few bytes well inside it, and copying each cost as
-    // much as finding it. A comment, the window's end, or tokens queued
-    // ahead take the token reads.
-    if (FAheadCount == 0) {
-        const uint8_t* p = FStream.WindowCursor();
-        const uint8_t* const end = FStream.WindowEnd();
-        while (p < end && IsWhite(*p)) ++p;
-        if (p < end && *p != '%') {
-            const uint8_t* const start = p++;
-            const bool single = IsDelimiter(*start) && *start != '/';
-            if (!single)
-                while (p < end && IsRegular(*p)) ++p;
-            if (p < end || single) {
-                FStream.Advance(p);
-                return {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
-            }
-        }
-    }
+    // Most tokens are a few bytes well inside the window, and copying each
+    // cost as much as finding it.
+    std::string_view token;
+    if (FAheadCount == 0 && TokenInWindow(FStream, token)) return token;
     NextToken(storage);
     return storage;
 }
