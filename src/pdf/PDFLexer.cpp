@@ -26,7 +26,7 @@ int ReadOrFail(TStream& stream) {
 }
 
 template <typename Int>
-Int ParseDecimal(const std::string& text, Int def) {
+Int ParseDecimal(std::string_view text, Int def) {
     const char* p = text.data();
     const char* end = p + text.size();
     if (p == end) return def;
@@ -36,6 +36,16 @@ Int ParseDecimal(const std::string& text, Int def) {
         ++p;
     }
     if (p == end) return def;
+    // Up to this many digits cannot overflow, and most numbers of a file
+    // are that short: no check per digit.
+    if (end - p <= std::numeric_limits<Int>::digits10) {
+        Int value = 0;
+        for (; p != end; ++p) {
+            if (*p < '0' || *p > '9') return def;
+            value = value * 10 + (*p - '0');
+        }
+        return negative ? -value : value;
+    }
     // Accumulated as a negative number, whose range holds the minimum too.
     Int value = 0;
     for (; p != end; ++p) {
@@ -53,9 +63,9 @@ Int ParseDecimal(const std::string& text, Int def) {
 
 }  // namespace
 
-int32_t StrToIntDef(const std::string& text, int32_t def) { return ParseDecimal<int32_t>(text, def); }
+int32_t StrToIntDef(std::string_view text, int32_t def) { return ParseDecimal<int32_t>(text, def); }
 
-int64_t StrToInt64Def(const std::string& text, int64_t def) { return ParseDecimal<int64_t>(text, def); }
+int64_t StrToInt64Def(std::string_view text, int64_t def) { return ParseDecimal<int64_t>(text, def); }
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 

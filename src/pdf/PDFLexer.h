@@ -6,15 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Stream.h"
 
 namespace pq {
 
 // The token as a signed 32-bit decimal integer, or def when it is not one.
-int32_t StrToIntDef(const std::string& text, int32_t def);
+int32_t StrToIntDef(std::string_view text, int32_t def);
 // The same, 64-bit: offsets and lengths read from a file may pass 2 GiB.
-int64_t StrToInt64Def(const std::string& text, int64_t def);
+int64_t StrToInt64Def(std::string_view text, int64_t def);
 std::string IntToStr(int64_t value);
 
 // A token that can open a reference "n g R": it starts with "1" to "9" (a
@@ -59,6 +60,27 @@ void SkipToLineEnd(TStream& stream);
 // a name or a word runs up to white space or a delimiter, which stays
 // unread. Throws EReadError when the data ends before a token does.
 void ReadToken(TStream& stream, std::string& token);
+
+// The next token as ReadToken would cut it, as a view of the stream's
+// window, when the window holds it whole with no comment before it; the
+// stream then stands after it. False, with the stream where it was,
+// otherwise: ReadToken then reads it. The view is valid until the stream
+// reads on.
+inline bool TokenInWindow(TStream& stream, std::string_view& token) {
+    const uint8_t* p = stream.WindowCursor();
+    const uint8_t* const end = stream.WindowEnd();
+    while (p < end && IsWhite(*p)) ++p;
+    if (p == end || *p == '%') return false;
+    const uint8_t* const start = p++;
+    const bool single = IsDelimiter(*start) && *start != '/';
+    if (!single)
+        while (p < end && IsRegular(*p)) ++p;
+    // A word that runs to the window's end may go on past it.
+    if (p == end && !single) return false;
+    stream.Advance(p);
+    token = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
+    return true;
+}
 
 // After "(": passes over the rest of a literal string, nested pairs of
 // parentheses and escapes included. Stops at the end of the data.

@@ -1,5 +1,7 @@
 #include "PDFObjectTable.h"
 
+#include <string_view>
+
 #include "Exceptions.h"
 #include "PDFLexer.h"
 #include "Texts.h"
@@ -67,13 +69,13 @@ void TPDFObjectTable::ReadClassicEntries(TStream& s, int32_t first, int32_t coun
         }
         const int32_t n = first + i;
         if (IsSet(n)) continue;
-        const int64_t value = StrToInt64Def(std::string(entry, 10), -1);
+        const int64_t value = StrToInt64Def(std::string_view(entry, 10), -1);
         if (value == -1) throw Exception(kMsgXrefEntryCount);
         // A free entry holds the next free number, not a position.
         if (entry[17] == 'f')
             SetFree(n);
         else
-            SetInFile(n, value + base, StrToIntDef(std::string(entry + 11, 5), 0));
+            SetInFile(n, value + base, StrToIntDef(std::string_view(entry + 11, 5), 0));
     }
 }
 

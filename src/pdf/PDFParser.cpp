@@ -1,5 +1,6 @@
 #include "PDFParser.h"
 
+#include <cctype>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -86,7 +87,10 @@ const TPDFObject* TPDFObject::Find(const std::string& key) const {
     // linear search, since real dictionaries hold a few dozen keys and
     // keeping an index would cost more than it saves.
     for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it)
-        if (it->first == key || (it->first.find('#') != std::string::npos && DecodeName(it->first) == key))
+        // Only a key longer than the one asked for can stand for it with
+        // an escape ("#xx" is three bytes for one).
+        if (it->first == key ||
+            (it->first.size() > key.size() && it->first.find('#') != std::string::npos && DecodeName(it->first) == key))
             return &it->second;
     return nullptr;
 }
@@ -107,12 +111,12 @@ namespace {
 
 [[noreturn]] void NoValue() { throw Exception(kMsgObjectRead); }
 
-bool IsStructuralKeyword(const std::string& token) {
+bool IsStructuralKeyword(std::string_view token) {
     return token == "endobj"sv || token == "stream"sv || token == "endstream"sv || token == "obj"sv ||
            token == "xref"sv || token == "trailer"sv || token == "startxref"sv;
 }
 
-bool IsIntegerText(const std::string& token) {
+bool IsIntegerText(std::string_view token) {
     size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
     if (i == token.size()) return false;
     for (; i < token.size(); ++i)
@@ -120,7 +124,7 @@ bool IsIntegerText(const std::string& token) {
     return true;
 }
 
-bool IsRealText(const std::string& token) {
+bool IsRealText(std::string_view token) {
     size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
     size_t digits = 0, dots = 0;
     for (; i < token.size(); ++i) {
@@ -135,6 +139,15 @@ bool IsRealText(const std::string& token) {
 }
 
 }  // namespace
+
+std::string_view TPDFParser::NextTokenView(std::string& storage) {
+    // Most tokens are a few bytes well inside the window, and copying each
+    // cost as much as finding it.
+    std::string_view token;
+    if (FAheadCount == 0 && TokenInWindow(FStream, token)) return token;
+    NextToken(storage);
+    return storage;
+}
 
 void TPDFParser::NextToken(std::string& token) {
     if (FAheadCount == 0) {
@@ -161,7 +174,34 @@ bool TPDFParser::ReadAhead(size_t count) {
     return true;
 }
 
+int TPDFParser::ReferenceInWindow(int32_t& generation) {
+    // The bytes after a number, where they lie in the window, tell "g R"
+    // without cutting them into tokens: most numbers of a page or a font
+    // are references, and two tokens read ahead for each cost as much as
+    // the rest of the object. A comment or the window's end on the way is
+    // left to the token reads (-1).
+    const uint8_t* p = FStream.WindowCursor();
+    const uint8_t* const end = FStream.WindowEnd();
+    while (p < end && IsWhite(*p)) ++p;
+    const uint8_t* const digits = p;
+    while (p < end && *p >= '0' && *p <= '9') ++p;
+    if (p == end || *p == '%') return -1;
+    // The generation is a token of digits alone, unsigned.
+    if (p == digits || IsRegular(*p)) return 0;
+    const std::string_view g(reinterpret_cast<const char*>(digits), static_cast<size_t>(p - digits));
+    while (p < end && IsWhite(*p)) ++p;
+    if (end - p < 2 || *p == '%') return -1;
+    if (p[0] != 'R' || IsRegular(p[1])) return 0;
+    generation = StrToIntDef(g, 0);
+    FStream.Advance(p + 1);
+    return 1;
+}
+
 bool TPDFParser::ReferenceFollows(int32_t& generation) {
+    if (FAheadCount == 0) {
+        const int inWindow = ReferenceInWindow(generation);
+        if (inWindow >= 0) return inWindow == 1;
+    }
     // "n g R": the two tokens after the number decide; they stay queued
     // for the next reads when they are no generation and "R".
     if (!ReadAhead(1)) return false;
@@ -181,41 +221,148 @@ void TPDFParser::DropAhead() {
 
 bool TPDFParser::Kept(const std::string& key) const {
     auto wanted = [this](std::string_view name) {
+        // Most keys differ from a kept one in their length or their first
+        // letter after the slash.
         for (const std::string_view keep : *FKeep)
-            if (name == keep) return true;
+            if (name.size() == keep.size() && (name.size() < 2 || name[1] == keep[1]) && name == keep) return true;
         return false;
     };
     return key.find('#') == std::string::npos ? wanted(key) : wanted(DecodeName(key));
 }
 
-void TPDFParser::SkipValue(std::string& token, int64_t& values, size_t depth) {
+bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth) {
+    // A value that is not kept is most of a page or font object (boxes,
+    // content references, widths); cutting it into tokens cost more than
+    // everything else read from the object. Here it is passed over in one
+    // run over the bytes in the stream's window, counting its tokens as
+    // the token reads would. Whatever would need more (the window's end,
+    // or bytes the token reads refuse) gives up, and the token reads then
+    // go over the value from its start and fail the same way.
+    const uint8_t* p = FStream.WindowCursor();
+    const uint8_t* const end = FStream.WindowEnd();
+    char open[kMaxParseDepth];
+    size_t opened = 0;
+    int64_t count = values;
+    for (;;) {
+        while (p < end && IsWhite(*p)) ++p;
+        if (p == end) return false;
+        const uint8_t c = *p;
+        if (c == '%') {
+            while (p < end && *p != 0x0A && *p != 0x0D) ++p;
+            if (p == end) return false;
+            ++p;
+            continue;
+        }
+        if (++count > kMaxParseValues) return false;
+        if (c == '[' || (c == '<' && end - p > 1 && p[1] == '<')) {
+            if (depth + opened >= static_cast<size_t>(kMaxParseDepth)) return false;
+            open[opened++] = static_cast<char>(c);
+            p += c == '[' ? 1 : 2;
+        } else if (c == ']' || c == '>') {
+            if (c == '>' && (end - p < 2 || p[1] != '>')) return false;
+            if (opened == 0 || open[opened - 1] != (c == ']' ? '[' : '<')) return false;
+            --opened;
+            p += c == ']' ? 1 : 2;
+        } else if (c == '<') {
+            for (++p; p < end && *p != '>'; ++p)
+                if (!IsWhite(*p) && !std::isxdigit(*p)) return false;
+            if (p == end) return false;
+            ++p;
+        } else if (c == '(') {
+            int nesting = 1;
+            for (++p; p < end && nesting > 0; ++p) {
+                if (*p == '\\') {
+                    if (++p == end) return false;
+                } else if (*p == '(') {
+                    ++nesting;
+                } else if (*p == ')') {
+                    --nesting;
+                }
+            }
+            if (nesting > 0) return false;
+        } else if (IsDelimiter(c) && c != '/') {
+            return false;
+        } else {
+            // A name or a word; one that runs to the window's end may go on
+            // past it.
+            const uint8_t* const start = p++;
+            while (p < end && IsRegular(*p)) ++p;
+            if (p == end) return false;
+            const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+            if (c >= 'a' && c <= 'z' && IsStructuralKeyword(word)) return false;
+            if (opened == 0 && c != '/' && IsIntegerText(word)) {
+                const int64_t number = StrToInt64Def(word, 0);
+                if (number >= 0 && number <= INT32_MAX) {
+                    FStream.Advance(p);
+                    int32_t generation = 0;
+                    const int reference = ReferenceInWindow(generation);
+                    if (reference < 0) return false;
+                    p = FStream.WindowCursor();
+                }
+            }
+        }
+        if (opened == 0) {
+            FStream.Advance(p);
+            values = count;
+            return true;
+        }
+    }
+}
+
+void TPDFParser::SkipValue(int64_t& values, size_t depth) {
+    DropAhead();
+    const int64_t start = FStream.Position();
+    if (SkipValueInWindow(values, depth)) return;
+    FStream.SetPosition(start);
     // The containers being passed over, innermost last: '[' or '<'.
     std::string open;
+    std::string word;
     for (;;) {
+        SkipBlanks(FStream);
+        const int c = FStream.ReadByteOrEnd();
+        if (c < 0) throw EReadError(kMsgReadError);
         if (++values > kMaxParseValues) throw Exception(kMsgTooMuchData);
-        if (token == "["sv || (token == "<"sv && FStream.ReadByte() == '<')) {
-            if (depth + open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
-            open.push_back(token[0]);
-        } else if (token == "<"sv) {
-            FStream.Seek(-1);
-            ReadHexStringBytes(FStream);
-        } else if (token == "("sv) {
-            ReadLiteralStringBytes(FStream);
-        } else if (token == "]"sv || token == ">"sv) {
-            if (token == ">"sv && FStream.ReadByte() != '>') NoValue();
-            if (open.empty() || open.back() != (token == "]"sv ? '[' : '<')) NoValue();
-            open.pop_back();
-        } else if (IsDelimiter(static_cast<uint8_t>(token[0])) && token[0] != '/') {
-            NoValue();
-        } else if (IsStructuralKeyword(token)) {
-            NoValue();
-        } else if (open.empty() && IsIntegerText(token)) {
-            const int64_t number = StrToInt64Def(token, 0);
-            int32_t generation = 0;
-            if (number >= 0 && number <= INT32_MAX) ReferenceFollows(generation);
+        switch (c) {
+            case '<':
+                if (FStream.ReadByte() != '<') {
+                    FStream.Seek(-1);
+                    ReadHexStringBytes(FStream);
+                    break;
+                }
+                [[fallthrough]];
+            case '[':
+                if (depth + open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
+                open.push_back(c == '[' ? '[' : '<');
+                break;
+            case '(':
+                ReadLiteralStringBytes(FStream);
+                break;
+            case ']':
+            case '>':
+                if (c == '>' && FStream.ReadByte() != '>') NoValue();
+                if (open.empty() || open.back() != (c == ']' ? '[' : '<')) NoValue();
+                open.pop_back();
+                break;
+            case ')':
+            case '{':
+            case '}':
+                NoValue();
+            default:
+                // A name or a word, read as the token reads would.
+                FStream.Seek(-1);
+                ReadToken(FStream, word);
+                if (c == '/') break;
+                if (IsStructuralKeyword(word)) NoValue();
+                if (open.empty() && IsIntegerText(word)) {
+                    const int64_t number = StrToInt64Def(word, 0);
+                    int32_t generation = 0;
+                    if (number >= 0 && number <= INT32_MAX) ReferenceFollows(generation);
+                    // A number that opens no reference leaves the bytes
+                    // after it unread, as they were.
+                    DropAhead();
+                }
         }
         if (open.empty()) return;
-        NextToken(token);
     }
 }
 
@@ -230,36 +377,50 @@ TPDFObject TPDFParser::ReadValue() {
     std::vector<TFrame> open;
     open.reserve(4);
     int64_t values = 0;
-    std::string token;
-    // The next token is already in token (read to see whether a key that
-    // is not kept has a value at all).
-    bool haveToken = false;
+    // The token's bytes, where they are not read in the window.
+    std::string storage;
+    // The closing delimiter already read after a key that is not kept, to
+    // see whether it has a value at all; 0 when none waits.
+    char carried = 0;
     for (;;) {
-        if (!haveToken) NextToken(token);
-        haveToken = false;
+        // A view of the token, valid until the stream reads on.
+        std::string_view token;
+        if (carried != 0) {
+            token = carried == '>' ? ">"sv : "]"sv;
+            carried = 0;
+        } else {
+            token = NextTokenView(storage);
+        }
         TPDFObject value;
         bool closed = false;
-        if (token == "["sv || (token == "<"sv && FStream.ReadByte() == '<')) {
-            if (open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
-            open.push_back({token == "["sv ? TPDFObject::Array() : TPDFObject::Dictionary(), {}, false});
-            continue;
-        }
-        if (token == "<"sv) {
-            FStream.Seek(-1);
-            value.FKind = TPDFKind::String;
-            value.FText = ReadHexStringBytes(FStream);
-        } else if (token == "("sv) {
-            value.FKind = TPDFKind::String;
-            value.FText = ReadLiteralStringBytes(FStream);
-        } else if (token == "]"sv || token == ">"sv) {
-            if (token == ">"sv && FStream.ReadByte() != '>') NoValue();
-            const TPDFKind kind = token == "]"sv ? TPDFKind::Array : TPDFKind::Dictionary;
-            if (open.empty() || !open.back().Container.Is(kind)) NoValue();
-            // A key without a value is dropped, as if it were not there.
-            value = std::move(open.back().Container);
-            open.pop_back();
-            closed = true;
-        } else if (token[0] == '/') {
+        const char first = token[0];
+        if (IsDelimiter(static_cast<uint8_t>(first)) && first != '/') {
+            // A delimiter other than "/" is a token of its own.
+            if (first == '[' || (first == '<' && FStream.ReadByte() == '<')) {
+                if (open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
+                open.push_back({first == '[' ? TPDFObject::Array() : TPDFObject::Dictionary(), {}, false});
+                continue;
+            }
+            if (first == '<') {
+                FStream.Seek(-1);
+                value.FKind = TPDFKind::String;
+                value.FText = ReadHexStringBytes(FStream);
+            } else if (first == '(') {
+                value.FKind = TPDFKind::String;
+                value.FText = ReadLiteralStringBytes(FStream);
+            } else if (first == ']' || first == '>') {
+                if (first == '>' && FStream.ReadByte() != '>') NoValue();
+                const TPDFKind kind = first == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
+                if (open.empty() || !open.back().Container.Is(kind)) NoValue();
+                // A key without a value is dropped, as if it were not there.
+                value = std::move(open.back().Container);
+                open.pop_back();
+                closed = true;
+            } else {
+                // A stray delimiter: no container may run across it.
+                NoValue();
+            }
+        } else if (first == '/') {
             // Set in place: a value built elsewhere and moved here cost more
             // than the token itself, on every value of every object.
             value.FKind = TPDFKind::Name;
@@ -284,9 +445,9 @@ TPDFObject TPDFParser::ReadValue() {
         } else if (IsRealText(token)) {
             value.FKind = TPDFKind::Real;
             value.FText = token;
-        } else if (IsDelimiter(static_cast<uint8_t>(token[0])) || IsStructuralKeyword(token)) {
-            // A stray delimiter, or a keyword that ends or starts objects:
-            // no container may run across it.
+        } else if (IsStructuralKeyword(token)) {
+            // A keyword that ends or starts objects: no container may run
+            // across it.
             NoValue();
         } else {
             // Any other word ("1.2.3", "R" alone, a misspelt keyword) is
@@ -307,14 +468,19 @@ TPDFObject TPDFParser::ReadValue() {
             frame.Key = std::move(value.FText);
             frame.HasKey = true;
             if (FKeep != nullptr && open.size() == 1 && !Kept(frame.Key)) {
-                NextToken(token);
                 // The dictionary's end right after the key: no value to
                 // pass over, and the key is dropped as when built.
-                if (token == ">"sv || token == "]"sv) {
-                    haveToken = true;
+                // (Past the blanks the stream stands on the next token's
+                // first byte, in the window.)
+                DropAhead();
+                SkipBlanks(FStream);
+                const uint8_t* const next = FStream.WindowCursor();
+                if (*next == '>' || *next == ']') {
+                    carried = static_cast<char>(*next);
+                    FStream.Advance(next + 1);
                     continue;
                 }
-                SkipValue(token, values, open.size());
+                SkipValue(values, open.size());
                 frame.Container.FEntries.emplace_back(std::move(frame.Key), TPDFObject());
                 frame.Key.clear();
                 frame.HasKey = false;
@@ -330,13 +496,10 @@ TPDFObject TPDFParser::ReadValue() {
 TIndirectObject TPDFParser::ReadIndirect() {
     TIndirectObject result;
     std::string token;
-    ReadToken(FStream, token);
-    result.Number = StrToIntDef(token, -1);
-    ReadToken(FStream, token);
-    result.Generation = StrToIntDef(token, -1);
+    result.Number = StrToIntDef(NextTokenView(token), -1);
+    result.Generation = StrToIntDef(NextTokenView(token), -1);
     if (result.Number < 0 || result.Generation < 0) NoValue();
-    ReadToken(FStream, token);
-    if (token != "obj"sv) NoValue();
+    if (NextTokenView(token) != "obj"sv) NoValue();
     if (FKey.Security) {
         FKey.Number = result.Number;
         FKey.Generation = result.Generation;
@@ -345,13 +508,14 @@ TIndirectObject TPDFParser::ReadIndirect() {
     if (!result.Value.IsDictionary()) return result;
     const int64_t mark = FStream.Position();
     bool more = true;
+    bool stream = false;
     try {
-        ReadToken(FStream, token);
+        stream = NextTokenView(token) == "stream"sv;
     } catch (const EReadError&) {
         more = false;
     }
     if (more) {
-        if (token == "stream"sv) {
+        if (stream) {
             // The keyword's line end: CR LF or LF, and a lone CR as some
             // producers write it.
             int c = FStream.ReadByteOrEnd();

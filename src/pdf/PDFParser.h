@@ -75,16 +75,25 @@ private:
     TAhead FAhead[2];
     size_t FAheadCount = 0;
     void NextToken(std::string& token);
+    // The next token as a view of the stream's window where it lies in
+    // it, else of storage; valid until the stream reads on.
+    std::string_view NextTokenView(std::string& storage);
     // Queues tokens up to count of them; false when the data ends first.
     bool ReadAhead(size_t count);
     // Reads ahead (at most two tokens) whether number is followed by "g R";
     // the tokens stay queued when it is not.
     bool ReferenceFollows(int32_t& generation);
+    // The same from the bytes in the stream's window alone, with nothing
+    // queued: 1 or 0 when they tell, -1 when the tokens must.
+    int ReferenceInWindow(int32_t& generation);
     // Puts the stream back before the tokens still queued.
     void DropAhead();
-    // Passes over the value whose first token is token, counting its
-    // tokens as values; the parser's bounds hold as for a built value.
-    void SkipValue(std::string& token, int64_t& values, size_t depth);
+    // Passes over the value at the stream's position, counting its tokens
+    // as values; the parser's bounds hold as for a built value.
+    void SkipValue(int64_t& values, size_t depth);
+    // The same within the window alone; false, with nothing passed over,
+    // when the value does not end in it or needs the token reads.
+    bool SkipValueInWindow(int64_t& values, size_t depth);
     bool Kept(const std::string& key) const;
 };
 

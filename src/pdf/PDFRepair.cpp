@@ -6,6 +6,7 @@
 // streams; the file then opens as usual on the table they give.
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <limits>
 #include <string_view>
@@ -384,7 +385,9 @@ void TPDFAnalyst::CheckEntry(int32_t n) {
         keyword.clear();
     }
     s.SetPosition(offset);
-    if (keyword == "obj"sv && number == IntToStr(n)) return;
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, n);
+    if (keyword == "obj"sv && number == std::string_view(digits, static_cast<size_t>(written.ptr - digits))) return;
     ScanObjects();
     if (index < FScanOffsets.size() && FScanOffsets[index] >= 0) {
         FTable.SetInFile(n, FScanOffsets[index], FTable.Generation(n));

@@ -1,23 +1,68 @@
 // libFuzzer entry: the object parser alone, over any bytes: an indirect
 // object from the start, built whole and with most values passed over,
 // then values one after another as a reader taking them from a position
-// would.
+// would. Each read is made twice, once from a stream holding every byte in
+// one window and once from windows of a few bytes, as a file's blocks cut
+// them: the parser reads the bytes in its window where it can, and any
+// difference between the two is a fault.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "ChoppedStream.h"
 #include "Exceptions.h"
 #include "PDFParser.h"
 #include "Stream.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    pq::TMemoryStream s(std::string(reinterpret_cast<const char*>(data), size));
+namespace {
+
+// A value written out whole, so that two reads can be compared.
+void Describe(const pq::TPDFObject& o, std::string& out) {
+    out += static_cast<char>('0' + static_cast<int>(o.Kind()));
+    switch (o.Kind()) {
+        case pq::TPDFKind::Boolean:
+        case pq::TPDFKind::Integer:
+            out += std::to_string(o.IntegerValue());
+            break;
+        case pq::TPDFKind::Reference:
+            out += std::to_string(o.ObjectNumber()) + " " + std::to_string(o.Generation());
+            break;
+        case pq::TPDFKind::Real:
+        case pq::TPDFKind::String:
+        case pq::TPDFKind::Name:
+            out += std::to_string(o.Text().size()) + ":" + o.Text();
+            break;
+        case pq::TPDFKind::Array:
+            for (const pq::TPDFObject& item : o.Items()) Describe(item, out);
+            break;
+        case pq::TPDFKind::Dictionary:
+            for (const auto& [key, value] : o.Entries()) {
+                out += std::to_string(key.size()) + ":" + key;
+                Describe(value, out);
+            }
+            break;
+        case pq::TPDFKind::Null:
+            break;
+    }
+    out += ';';
+}
+
+// The three reads of the entry point, each as a description of what it
+// gave and where the stream stood after it.
+std::string ReadAll(pq::TStream& s) {
+    std::string out;
+    // Where a failed read leaves the stream is no answer of the parser's:
+    // only the error counts.
+    auto error = [&](const pq::Exception& e) { out += std::string("!") + e.what(); };
     try {
         const pq::TIndirectObject object = pq::TPDFParser(s).ReadIndirect();
         if (object.DataStart > s.Size()) __builtin_trap();
         if (object.Value.IsDictionary()) object.Value.Get("/Length");
-    } catch (const pq::Exception&) {
+        Describe(object.Value, out);
+        out += std::to_string(object.DataStart) + "@" + std::to_string(s.Position());
+    } catch (const pq::Exception& e) {
+        error(e);
     }
     // The same object with most values passed over, as the readers ask.
     static const pq::TKeySet kKeys = {"/Resources", "/Length"};
@@ -27,16 +72,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parser.KeepOnly(&kKeys);
         const pq::TIndirectObject object = parser.ReadIndirect();
         if (object.DataStart > s.Size()) __builtin_trap();
-    } catch (const pq::Exception&) {
+        Describe(object.Value, out);
+        out += std::to_string(object.DataStart) + "@" + std::to_string(s.Position());
+    } catch (const pq::Exception& e) {
+        error(e);
     }
     s.SetPosition(0);
     try {
         for (;;) {
             const int64_t before = s.Position();
-            pq::TPDFParser(s).ReadValue();
+            Describe(pq::TPDFParser(s).ReadValue(), out);
             if (s.Position() <= before) __builtin_trap();
         }
-    } catch (const pq::Exception&) {
+    } catch (const pq::Exception& e) {
+        error(e);
     }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    pq::TMemoryStream whole(bytes);
+    const std::string expected = ReadAll(whole);
+    // Windows of 1 to 16 bytes, chosen by the input itself.
+    pqtest::TChoppedStream chopped(bytes, size > 0 ? 1 + data[size - 1] % 16 : 1);
+    if (ReadAll(chopped) != expected) __builtin_trap();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ChoppedStream.h"
 #include "Exceptions.h"
 #include "PDFParser.h"
 #include "Stream.h"
@@ -200,5 +201,54 @@ TEST(Parser, KeptKeysOnlyBuildTheirValues) {
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), kMsgNestingDepth);
+    }
+}
+
+TEST(Parser, ReadsTheSameWhereverTheStreamsWindowsEnd) {
+    // Values built and passed over, references told from numbers, strings
+    // and comments, and bad bytes: each read from one window holding all
+    // of it and from windows of a few bytes must end alike, at the same
+    // place with the same value or the same error.
+    const std::string texts[] = {
+        "<< /Contents 3005 0 R /MediaBox [ 0 0 595 842 ] /Parent 4 0 R /Resources << /Font 3006 0 R /ProcSet [ "
+        "/PDF /Text ] >> /Rotate 0 /Type /Page >>",
+        "<< /A (>> ] \\) \\( x) /B <</C [<</D <3E 3e>>>]>> /E 7 0 R /Resources << /Font 8 0 R >> >>",
+        "<< /Kids [1 0 R 2 %c\n 0 R 3 0 %c\r R] /Count 12 /Parent 5 %c\n0 R /X 5 %c\n0 R /Y [6 0 RR] >>",
+        "<< /W [1 [500 600] 3 4 500] /M +5 0 R /O 99999999999999999999 0 R /Q 1.5 /Parent 7 0 R >>",
+        "[ -5 0 R 5 -0 R 5 0 +R 5 +0 R 5 0 R0 ]",
+        "<< /R#65sources 1 /X 5 /Parent 7 0 R%c\n>>",
+        "<< /A [1 ) >>",
+        "<< /A [1 endobj",
+        "<< /A << /B 1 ] >>",
+        "<< /A <4G> /Resources 1 >>",
+        "<< /Parent 7 0",
+        "<< /A 7 0 R /Parent",
+        "[1 2 3 0 R 4 5 R] 6 0 R",
+    };
+    static const TKeySet kKeys = {"/Resources", "/Parent"};
+    auto read = [](pq::TStream& s, bool keep) {
+        std::string shown;
+        try {
+            for (int i = 0; i < 3; ++i) {
+                TPDFParser parser(s);
+                if (keep) parser.KeepOnly(&kKeys);
+                const std::string value = Show(parser.ReadValue());
+                shown += value + "@" + std::to_string(s.Position()) + " ";
+            }
+        } catch (const Exception& e) {
+            shown += std::string("error:") + e.what();
+        }
+        return shown;
+    };
+    for (const std::string& text : texts) {
+        for (const bool keep : {false, true}) {
+            TMemoryStream whole(text + " ");
+            const std::string expected = read(whole, keep);
+            for (int64_t piece = 1; piece <= 9; ++piece) {
+                pqtest::TChoppedStream chopped(text + " ", piece);
+                EXPECT_EQ(read(chopped, keep), expected)
+                    << text << " in pieces of " << piece << (keep ? ", kept keys" : "");
+            }
+        }
     }
 }
