@@ -26,6 +26,40 @@ constexpr uint8_t kLF = 0x0A;
 // What a stream's "/Length" is held against: the bytes the source still has.
 int64_t DataLeft(const TStream& source) { return source.Size() - source.Position(); }
 
+// The bytes start .. start + size of another stream, read in place from its
+// window. Reading it moves the other stream's position.
+class TStreamPart : public TStream {
+public:
+    TStreamPart(TStream& source, int64_t start, int64_t size) : FSource(source), FStart(start), FSize(size) {
+        MoveTo(0);
+    }
+    int64_t Size() const override { return FSize; }
+
+protected:
+    bool Fill() override {
+        const int64_t position = Position();
+        if (position < 0 || position >= FSize) return false;
+        FSource.SetPosition(FStart + position);
+        if (FSource.ReadByteOrEnd() < 0) return false;
+        FSource.Seek(-1);
+        // Valid until the next Fill, the only place that moves the source.
+        FBegin = FCur = FSource.WindowCursor();
+        FEnd = FBegin + std::min<int64_t>(FSource.WindowEnd() - FBegin, FSize - position);
+        FWindowStart = position;
+        return true;
+    }
+    void MoveTo(int64_t position) override {
+        FBegin = FCur = FEnd = FEmpty;
+        FWindowStart = position;
+    }
+
+private:
+    TStream& FSource;
+    int64_t FStart;
+    int64_t FSize;
+    const uint8_t FEmpty[1] = {0};
+};
+
 // Copies up to length bytes piece by piece. A piece that runs past the end
 // of source is dropped; what was copied before it stays, and false tells
 // that the data is not all there.
@@ -149,24 +183,27 @@ void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStr
     }
     if (!FiltersSupported(filters)) return;
 
-    // A "/Length" beyond the end of the source fails with the read error
-    // before a byte is copied; the copy grows with the bytes actually read.
+    // A "/Length" beyond the end of the source fails with the read error,
+    // and one that "endstream" does not follow gives nothing: both are
+    // told before a byte of the data is copied or decoded.
     if (length > DataLeft(source)) throw EReadError(kMsgReadError);
-    TMemoryStream copy;
-    copy.CopyFrom(source, length);
-    const int64_t end = source.Position();
+    const int64_t start = source.Position();
+    const int64_t end = start + length;
+    source.SetPosition(end);
 
     // Some writers count the line end before "endstream" in the length;
     // left in, it would follow the zlib data and make inflating fail.
     if (filters[0] == kFlate) {
         const uint8_t next = source.ReadByte();
         if (next != kLF && next != kCR) {
-            const char* d = copy.Memory();
-            const uint8_t last = static_cast<uint8_t>(d[length - 1]);
+            auto byteAt = [&](int64_t position) {
+                source.SetPosition(position);
+                return source.ReadByte();
+            };
+            const uint8_t last = byteAt(end - 1);
             if (last == kCR || last == kLF) {
                 --length;
-                if (last == kLF && length > 0 && static_cast<uint8_t>(d[length - 1]) == kCR) --length;
-                copy.SetSize(length);
+                if (last == kLF && length > 0 && byteAt(start + length - 1) == kCR) --length;
             }
         }
         source.SetPosition(end);
@@ -175,13 +212,25 @@ void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStr
     std::string token;
     ReadToken(source, token);
     if (token != "endstream") return;
+    const int64_t after = source.Position();
 
-    copy.SetPosition(0);
     try {
-        ApplyFilters(copy, length, filters, target, &complete);
+        if (filters.size() == 1 && filters[0] == kFlate) {
+            // Inflated where it lies: the data is never held raw, so a
+            // stream costs what it decodes to, however long it is.
+            TStreamPart data(source, start, length);
+            FlateDecodeStream(data, target, &complete);
+        } else {
+            source.SetPosition(start);
+            TMemoryStream copy;
+            copy.CopyFrom(source, length);
+            copy.SetPosition(0);
+            ApplyFilters(copy, length, filters, target, &complete);
+        }
     } catch (const std::exception&) {
         // The caller judges the outcome by what reached the target.
     }
+    source.SetPosition(after);
 }
 
 }  // namespace pq
