@@ -123,7 +123,7 @@ void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
 
 // --- Whole objects ---------------------------------------------------------
 
-std::unique_ptr<char[]> TPDFAnalyst::ReadObjectBytes(int32_t n, int32_t size) {
+std::unique_ptr<char[]> TPDFAnalyst::ReadObjectBytes(int32_t n, int64_t size) {
     CheckObjectNumber(n);
     if (FTable.IsFree(n)) return nullptr;
     TPositionKeeper keep(*FStream);
@@ -141,7 +141,7 @@ std::unique_ptr<char[]> TPDFAnalyst::ReadObjectBytes(int32_t n, int32_t size) {
     return bytes;
 }
 
-int32_t TPDFAnalyst::GetObjectSize(int32_t n) {
+int64_t TPDFAnalyst::GetObjectSize(int32_t n) {
     CheckObjectNumber(n);
     if (FTable.IsFree(n)) return 0;
     TPositionKeeper keep(*FStream);
@@ -154,7 +154,7 @@ int32_t TPDFAnalyst::GetObjectSize(int32_t n) {
     parser.KeepOnly(&kLengthKey);
     const TIndirectObject object = parser.ReadIndirect();
     if (object.DataStart != -1) {
-        const int32_t length = IntegerValue(object.Value.Get("/Length"));
+        const int64_t length = LengthValue(object.Value.Get("/Length"));
         // A negative length is taken as empty data, as it always was.
         if (length > 0) {
             if (length > FStream->Size() - object.DataStart) throw EReadError(kMsgReadError);
@@ -171,11 +171,11 @@ int32_t TPDFAnalyst::GetObjectSize(int32_t n) {
     }
     const int64_t size = FStream->Position() - FTable.Offset(n);
     keep.Restore();
-    return static_cast<int32_t>(size);
+    return size;
 }
 
 std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
-    const int32_t size = GetObjectSize(n);
+    const int64_t size = GetObjectSize(n);
     // ReadObjectBytes and a copy into the stream, in one: the bytes are read
     // straight into the stream's buffer, which already holds the line feed.
     if (FTable.IsFree(n) || size <= 0) throw Exception(kMsgObjectRead, n);
@@ -213,7 +213,7 @@ TPDFObject TPDFAnalyst::ReadObjectValue(int32_t n, const TKeySet* keys) {
 
 // --- Value readers ---------------------------------------------------------
 
-int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
+int64_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     // Thousands of "/Length 4 0 R" keys may name one object; read in full
     // each time, it made opening quadratic. The value depends on the bytes
     // at the object's offset alone, so it is kept while that offset holds.
@@ -224,7 +224,7 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
         return known->second.Value;
     }
     try {
-        const int32_t value = ParseIntegerObject(n);
+        const int64_t value = ParseIntegerObject(n);
         FIntegerObjects.insert_or_assign(n, TIntegerObject{offset, false, value});
         return value;
     } catch (const std::exception&) {
@@ -233,27 +233,29 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     }
 }
 
-int32_t TPDFAnalyst::ParseIntegerObject(int32_t n) {
+int64_t TPDFAnalyst::ParseIntegerObject(int32_t n) {
     // The object's value when it is a number an object may stand for (a
     // length, a count); anything else, an object that names no place or
     // does not parse included, counts as 0. Only the end of the data while
     // reading is a failure: the object is cut off.
     const TPDFObject value = ReadObjectValue(n);
-    if (!value.IsInteger() || value.IntegerValue() < 0 || value.IntegerValue() > INT32_MAX) return 0;
-    return static_cast<int32_t>(value.IntegerValue());
+    if (!value.IsInteger() || value.IntegerValue() < 0) return 0;
+    return value.IntegerValue();
 }
 
-int32_t TPDFAnalyst::IntegerValue(const TPDFObject& value) {
-    if (value.IsInteger())
-        return value.IntegerValue() >= INT32_MIN && value.IntegerValue() <= INT32_MAX
-                   ? static_cast<int32_t>(value.IntegerValue())
-                   : 0;
+int64_t TPDFAnalyst::LengthValue(const TPDFObject& value) {
+    if (value.IsInteger()) return value.IntegerValue();
     if (!value.IsReference() || !IsValidObjectNumber(value.ObjectNumber())) return 0;
     try {
         return ReadIntegerObject(value.ObjectNumber());
     } catch (const Exception&) {
         return 0;
     }
+}
+
+int32_t TPDFAnalyst::IntegerValue(const TPDFObject& value) {
+    const int64_t count = LengthValue(value);
+    return count >= INT32_MIN && count <= INT32_MAX ? static_cast<int32_t>(count) : 0;
 }
 
 // --- Opening a file ----------------------------------------------------------

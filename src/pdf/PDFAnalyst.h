@@ -125,15 +125,20 @@ public:
     // read past the end of the data still throws, as the file is cut off.
     TPDFObject ReadObjectValue(int32_t n, const TKeySet* keys = nullptr);
 
-    // Whole objects.
-    std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int32_t size);
-    int32_t GetObjectSize(int32_t n);
+    // Whole objects. Sizes are 64-bit like the offsets: an object of a
+    // large file may itself be larger than 2 GiB.
+    std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int64_t size);
+    int64_t GetObjectSize(int32_t n);
     std::unique_ptr<TMemoryStream> GetObjectStream(int32_t n);
 
     // Value readers.
-    int32_t ReadIntegerObject(int32_t n);
-    // A number given in place or by "n g R"; 0 when it is neither or its
-    // object does not read.
+    // The value of an integer object that is not negative; 0 for any other.
+    int64_t ReadIntegerObject(int32_t n);
+    // A length or size given in place or by "n g R", whole in 64 bits: a
+    // length past the file must fail as one, not shrink to a small or no
+    // length. 0 when it is neither or its object does not read.
+    int64_t LengthValue(const TPDFObject& value);
+    // A count the same way; 0 as well when it is outside 32 bits.
     int32_t IntegerValue(const TPDFObject& value);
 
     // Opening a file.
@@ -227,7 +232,7 @@ private:
     void ReadCatalogVersion(const std::string& token);
     void CheckHeaderNumber(int32_t n);
     void WalkPageTree(int32_t n, std::vector<int32_t>* list, std::optional<Exception>* fault);
-    int32_t ParseIntegerObject(int32_t n);
+    int64_t ParseIntegerObject(int32_t n);
 
     // The offsets of FXrefOffsets again, for the "/Prev" loop check.
     std::unordered_set<int64_t> FXrefOffsetSet;
@@ -236,7 +241,7 @@ private:
     struct TIntegerObject {
         int64_t Offset;
         bool Failed;
-        int32_t Value;
+        int64_t Value;
     };
     std::unordered_map<int32_t, TIntegerObject> FIntegerObjects;
 };

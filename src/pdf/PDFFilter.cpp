@@ -53,7 +53,7 @@ int64_t FlateDecodeStream(TStream& source, TStream& target, bool* ended) {
     return target.Size();
 }
 
-bool ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target) {
+bool ASCII85DecodeToStream(const uint8_t* data, int64_t length, TStream& target) {
     if (length <= 0) return true;
     // Grows as it is filled: the output can reach four times the input
     // (one "z" gives four bytes), but the input is what bounds it.
@@ -61,7 +61,7 @@ bool ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target)
     int k = 0;
     uint32_t value = 0;
     bool error = false;
-    for (int32_t i = 0; i < length; ++i) {
+    for (int64_t i = 0; i < length; ++i) {
         const uint8_t c = data[i];
         if (c == 'z') {
             if (k > 0) {
@@ -89,22 +89,16 @@ bool ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target)
         }
     }
     if (error) return false;
-    // One write; only an output beyond the 32-bit count needs more.
-    size_t done = 0;
-    do {
-        const auto piece = static_cast<int32_t>(std::min<size_t>(out.size() - done, kMaxReadSize));
-        target.Write(out.data() + done, piece);
-        done += static_cast<size_t>(piece);
-    } while (done < out.size());
+    target.Write(out.data(), static_cast<int64_t>(out.size()));
     return true;
 }
 
-int32_t ASCIIHexDecode(const uint8_t* data, int32_t length, std::unique_ptr<uint8_t[]>& buffer) {
+int64_t ASCIIHexDecode(const uint8_t* data, int64_t length, std::unique_ptr<uint8_t[]>& buffer) {
     buffer.reset();
     if (length <= 0) return 0;
     buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(length));
-    int32_t count = 0;
-    int32_t i = 0;
+    int64_t count = 0;
+    int64_t i = 0;
     while (i < length && data[i] != 0) {
         const int high = HexValue(data[i]);
         if (high < 0) {

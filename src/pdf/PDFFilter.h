@@ -17,10 +17,10 @@ int64_t FlateDecodeStream(TStream& source, TStream& target, bool* ended = nullpt
 
 // Decodes length bytes of base-85 text and writes the result to target in
 // one write, or writes nothing when the text is faulty (returns false).
-bool ASCII85DecodeToStream(const uint8_t* data, int32_t length, TStream& target);
+bool ASCII85DecodeToStream(const uint8_t* data, int64_t length, TStream& target);
 
 // Decodes length bytes of hex text into a new buffer of length bytes (none
 // when length is 0 or less) and returns the number of bytes decoded.
-int32_t ASCIIHexDecode(const uint8_t* data, int32_t length, std::unique_ptr<uint8_t[]>& buffer);
+int64_t ASCIIHexDecode(const uint8_t* data, int64_t length, std::unique_ptr<uint8_t[]>& buffer);
 
 }  // namespace pq

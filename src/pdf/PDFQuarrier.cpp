@@ -71,12 +71,10 @@ TIndirectObject TPDFQuarrier::LoadObject(int32_t n, const TKeySet* keys) {
     return object;
 }
 
-int32_t TPDFQuarrier::LengthOf(const TPDFObject& dict) {
+int64_t TPDFQuarrier::LengthOf(const TPDFObject& dict) {
     const TPDFObject& length = dict.Get("/Length");
-    if (length.IsInteger()) {
-        const int64_t value = length.IntegerValue();
-        return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
-    }
+    // Whole, however large: one past the file fails as such in the reader.
+    if (length.IsInteger()) return length.IntegerValue();
     if (!length.IsReference() || !FAnalyst->IsValidObjectNumber(length.ObjectNumber())) return 0;
     try {
         return FAnalyst->ReadIntegerObject(length.ObjectNumber());
@@ -108,7 +106,7 @@ void TPDFQuarrier::FiltersOf(const TPDFObject& dict, TStringList& filters) {
 void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole) {
     TStringList filters;
     FiltersOf(object.Value, filters);
-    const int32_t length = LengthOf(object.Value);
+    const int64_t length = LengthOf(object.Value);
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     s.SetPosition(KeywordEnd(s, object.DataStart));
@@ -164,7 +162,7 @@ void TPDFQuarrier::ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>&
             OwnCMap(record);
             TMemoryStream& cmap = *record.FCMap;
             cmap.SetPosition(cmap.Size());
-            cmap.WriteBuffer(result.CMap->Memory(), static_cast<int32_t>(result.CMap->Size()));
+            cmap.WriteBuffer(result.CMap->Memory(), result.CMap->Size());
         }
     }
     if (result.CMapPartial) record.FCMapPartial = true;

@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "PDFFilter.h"
 #include "PDFStreamDecoder.h"
+#include "Texts.h"
 
 namespace pq {
 
@@ -17,18 +18,55 @@ constexpr char kAsciiHex[] = "/ASCIIHexDecode";
 constexpr char kAscii85[] = "/ASCII85Decode";
 
 // Unfiltered data is copied in pieces of this size.
-constexpr int32_t kCopyPiece = 61440;
+constexpr int64_t kCopyPiece = 61440;
 
 constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kLF = 0x0A;
 
+// What a stream's "/Length" is held against: the bytes the source still has.
+int64_t DataLeft(const TStream& source) { return source.Size() - source.Position(); }
+
+// The bytes start .. start + size of another stream, read in place from its
+// window. Reading it moves the other stream's position.
+class TStreamPart : public TStream {
+public:
+    TStreamPart(TStream& source, int64_t start, int64_t size) : FSource(source), FStart(start), FSize(size) {
+        MoveTo(0);
+    }
+    int64_t Size() const override { return FSize; }
+
+protected:
+    bool Fill() override {
+        const int64_t position = Position();
+        if (position < 0 || position >= FSize) return false;
+        FSource.SetPosition(FStart + position);
+        if (FSource.ReadByteOrEnd() < 0) return false;
+        FSource.Seek(-1);
+        // Valid until the next Fill, the only place that moves the source.
+        FBegin = FCur = FSource.WindowCursor();
+        FEnd = FBegin + std::min<int64_t>(FSource.WindowEnd() - FBegin, FSize - position);
+        FWindowStart = position;
+        return true;
+    }
+    void MoveTo(int64_t position) override {
+        FBegin = FCur = FEnd = FEmpty;
+        FWindowStart = position;
+    }
+
+private:
+    TStream& FSource;
+    int64_t FStart;
+    int64_t FSize;
+    const uint8_t FEmpty[1] = {0};
+};
+
 // Copies up to length bytes piece by piece. A piece that runs past the end
 // of source is dropped; what was copied before it stays, and false tells
 // that the data is not all there.
-bool CopyRaw(TStream& source, TStream& target, int32_t length) {
+bool CopyRaw(TStream& source, TStream& target, int64_t length) {
     std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kCopyPiece)));
-    for (int32_t left = length; left > 0;) {
-        const int32_t n = std::min(left, kCopyPiece);
+    for (int64_t left = length; left > 0;) {
+        const auto n = static_cast<int32_t>(std::min(left, kCopyPiece));
         if (source.Read(piece.data(), n) != n) return false;
         target.Write(piece.data(), n);
         left -= n;
@@ -36,26 +74,28 @@ bool CopyRaw(TStream& source, TStream& target, int32_t length) {
     return true;
 }
 
-void HexInto(const uint8_t* data, int32_t length, TStream& target) {
+void HexInto(const uint8_t* data, int64_t length, TStream& target) {
     std::unique_ptr<uint8_t[]> buffer;
-    const int32_t count = ASCIIHexDecode(data, length, buffer);
+    const int64_t count = ASCIIHexDecode(data, length, buffer);
     target.Write(buffer.get(), count);
 }
 
 // The data of an encrypted file: its "/Length" counts the encrypted bytes
 // exactly, so nothing is trimmed, and a cut piece cannot be decrypted, so
 // data that runs past the end of the source gives nothing.
-void ReadEncryptedData(TStream& source, TStream& target, int32_t length, const TStringList& filters,
+void ReadEncryptedData(TStream& source, TStream& target, int64_t length, const TStringList& filters,
                        const TObjectKey& key, bool& whole) {
     if (!FiltersSupported(filters)) return;
     TMemoryStream copy;
     if (filters.empty()) {
+        if (length > DataLeft(source)) return;
         try {
             copy.CopyFrom(source, length);
         } catch (const EReadError&) {
             return;
         }
     } else {
+        if (length > DataLeft(source)) throw EReadError(kMsgReadError);
         copy.CopyFrom(source, length);
         std::string token;
         ReadToken(source, token);
@@ -64,11 +104,11 @@ void ReadEncryptedData(TStream& source, TStream& target, int32_t length, const T
     std::string data = copy.TakeData();
     if (!key.Security->DecryptStream(key.Number, key.Generation, data)) return;
     if (filters.empty()) {
-        target.Write(data.data(), static_cast<int32_t>(data.size()));
+        target.Write(data.data(), static_cast<int64_t>(data.size()));
         whole = true;
         return;
     }
-    const auto size = static_cast<int32_t>(data.size());
+    const auto size = static_cast<int64_t>(data.size());
     TMemoryStream plain(std::move(data));
     try {
         ApplyFilters(plain, size, filters, target, &whole);
@@ -84,14 +124,14 @@ bool FiltersSupported(const TStringList& filters) {
                        [](const std::string& name) { return name == kFlate || name == kAsciiHex || name == kAscii85; });
 }
 
-int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target, bool* whole) {
+int64_t ApplyFilters(TMemoryStream& data, int64_t length, const TStringList& filters, TStream& target, bool* whole) {
     if (whole) *whole = false;
     // Set only once every filter has run to the end of its data.
     bool done = false;
     const int64_t start = target.Position();
     TMemoryStream decoded;
     // The text decoders size their work by length; never past the bytes held.
-    length = static_cast<int32_t>(std::clamp<int64_t>(length, 0, data.Size()));
+    length = std::clamp<int64_t>(length, 0, data.Size());
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.Memory());
 
     if (filters.size() == 1) {
@@ -119,10 +159,10 @@ int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& fil
         }
     }
     if (whole) *whole = done;
-    return static_cast<int32_t>(target.Position() - start);
+    return target.Position() - start;
 }
 
-void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters, const TObjectKey* key,
+void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStringList& filters, const TObjectKey* key,
                     bool* whole) {
     bool unused = false;
     bool& complete = whole ? *whole : unused;
@@ -143,23 +183,27 @@ void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStr
     }
     if (!FiltersSupported(filters)) return;
 
-    // Grows with the bytes actually read, so a "/Length" beyond the end of
-    // the source fails with the read error instead of a huge allocation.
-    TMemoryStream copy;
-    copy.CopyFrom(source, length);
-    const int64_t end = source.Position();
+    // A "/Length" beyond the end of the source fails with the read error,
+    // and one that "endstream" does not follow gives nothing: both are
+    // told before a byte of the data is copied or decoded.
+    if (length > DataLeft(source)) throw EReadError(kMsgReadError);
+    const int64_t start = source.Position();
+    const int64_t end = start + length;
+    source.SetPosition(end);
 
     // Some writers count the line end before "endstream" in the length;
     // left in, it would follow the zlib data and make inflating fail.
     if (filters[0] == kFlate) {
         const uint8_t next = source.ReadByte();
         if (next != kLF && next != kCR) {
-            const char* d = copy.Memory();
-            const uint8_t last = static_cast<uint8_t>(d[length - 1]);
+            auto byteAt = [&](int64_t position) {
+                source.SetPosition(position);
+                return source.ReadByte();
+            };
+            const uint8_t last = byteAt(end - 1);
             if (last == kCR || last == kLF) {
                 --length;
-                if (last == kLF && length > 0 && static_cast<uint8_t>(d[length - 1]) == kCR) --length;
-                copy.SetSize(length);
+                if (last == kLF && length > 0 && byteAt(start + length - 1) == kCR) --length;
             }
         }
         source.SetPosition(end);
@@ -168,13 +212,25 @@ void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStr
     std::string token;
     ReadToken(source, token);
     if (token != "endstream") return;
+    const int64_t after = source.Position();
 
-    copy.SetPosition(0);
     try {
-        ApplyFilters(copy, length, filters, target, &complete);
+        if (filters.size() == 1 && filters[0] == kFlate) {
+            // Inflated where it lies: the data is never held raw, so a
+            // stream costs what it decodes to, however long it is.
+            TStreamPart data(source, start, length);
+            FlateDecodeStream(data, target, &complete);
+        } else {
+            source.SetPosition(start);
+            TMemoryStream copy;
+            copy.CopyFrom(source, length);
+            copy.SetPosition(0);
+            ApplyFilters(copy, length, filters, target, &complete);
+        }
     } catch (const std::exception&) {
         // The caller judges the outcome by what reached the target.
     }
+    source.SetPosition(after);
 }
 
 }  // namespace pq

@@ -27,12 +27,12 @@ namespace pq {
 // is handled as data that does not decode. whole, when given, tells
 // whether all of the data arrived and decoded to its end: a cut or damaged
 // stream leaves what it gave in target, and only this tells it apart.
-void ReadStreamData(TStream& source, TStream& target, int32_t length, const TStringList& filters,
+void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStringList& filters,
                     const TObjectKey* key = nullptr, bool* whole = nullptr);
 bool FiltersSupported(const TStringList& filters);
 // data is positioned at 0; returns how far target's position advanced.
 // whole as for ReadStreamData; it stays false when a filter raises.
-int32_t ApplyFilters(TMemoryStream& data, int32_t length, const TStringList& filters, TStream& target,
+int64_t ApplyFilters(TMemoryStream& data, int64_t length, const TStringList& filters, TStream& target,
                      bool* whole = nullptr);
 
 // --- Resource records -----------------------------------------------------

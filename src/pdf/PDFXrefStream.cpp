@@ -220,7 +220,7 @@ std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const
         TMemoryStream data(raw);
         TMemoryStream target;
         try {
-            ApplyFilters(data, static_cast<int32_t>(raw.size()), filters, target);
+            ApplyFilters(data, static_cast<int64_t>(raw.size()), filters, target);
         } catch (const std::exception&) {
             analyst.Fail(message);
         }
@@ -314,10 +314,12 @@ std::string TPDFAnalyst::ReadStreamData(const TStreamObjectHead& head, const cha
         s.SetPosition(start + length - 1);
         if (length > 0 && s.ReadByte() == 0x0D) --length;
     }
+    // The raw data is held whole: past 2 GiB no cross-reference or object
+    // stream decodes within the bounds on its decoded data anyway.
     if (length > std::numeric_limits<int32_t>::max()) Fail(message);
     std::string raw(static_cast<size_t>(length), '\0');
     s.SetPosition(start);
-    s.ReadBuffer(raw.data(), static_cast<int32_t>(length));
+    s.ReadBuffer(raw.data(), length);
     return raw;
 }
 

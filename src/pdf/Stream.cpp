@@ -45,11 +45,18 @@ int32_t TStream::Read(void* buffer, int32_t count) {
     return done;
 }
 
-void TStream::ReadBuffer(void* buffer, int32_t count) {
-    if (count < 0 || Read(buffer, count) != count) throw EReadError(kMsgReadError);
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+    if (count < 0) throw EReadError(kMsgReadError);
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const auto piece = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+        if (Read(out, piece) != piece) throw EReadError(kMsgReadError);
+        out += piece;
+        count -= piece;
+    }
 }
 
-void TStream::Write(const void*, int32_t) { throw Exception(kMsgBadStream); }
+void TStream::Write(const void*, int64_t) { throw Exception(kMsgBadStream); }
 
 void TStream::SetSize(int64_t) { throw Exception(kMsgBadStream); }
 
@@ -96,7 +103,7 @@ void TMemoryStream::MoveTo(int64_t position) {
     FWindowStart = position;
 }
 
-void TMemoryStream::Write(const void* buffer, int32_t count) {
+void TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return;
     const int64_t position = Position();
     if (position < 0) throw Exception(kMsgBadStream);

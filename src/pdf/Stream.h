@@ -35,7 +35,8 @@ public:
     // Plain read: returns the number of bytes obtained, never raises.
     int32_t Read(void* buffer, int32_t count);
     // Strict read: raises EReadError when fewer than count bytes remain.
-    void ReadBuffer(void* buffer, int32_t count);
+    // 64-bit, as a whole object or stream of a large file may need.
+    void ReadBuffer(void* buffer, int64_t count);
 
     // One byte through the strict read.
     uint8_t ReadByte() {
@@ -56,8 +57,8 @@ public:
     const uint8_t* WindowEnd() const { return FEnd; }
     void Advance(const uint8_t* to) { FCur = to; }
 
-    virtual void Write(const void* buffer, int32_t count);
-    void WriteBuffer(const void* buffer, int32_t count) { Write(buffer, count); }
+    virtual void Write(const void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count) { Write(buffer, count); }
     virtual void SetSize(int64_t size);
     // Copies count bytes from source's position on (count 0: the whole
     // source from its start). Raises EReadError when source runs short.
@@ -88,7 +89,7 @@ public:
     explicit TMemoryStream(std::string data);
 
     int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
-    void Write(const void* buffer, int32_t count) override;
+    void Write(const void* buffer, int64_t count) override;
     void SetSize(int64_t size) override;
     void Clear() { SetSize(0); }
 

@@ -20,18 +20,18 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 std::string A85(const std::string& text) {
     struct Probe : TMemoryStream {
         int writes = 0;
-        void Write(const void* b, int32_t n) override {
+        void Write(const void* b, int64_t n) override {
             ++writes;
             TMemoryStream::Write(b, n);
         }
     } target;
-    ASCII85DecodeToStream(Bytes(text), static_cast<int32_t>(text.size()), target);
+    ASCII85DecodeToStream(Bytes(text), static_cast<int64_t>(text.size()), target);
     return target.writes == 0 ? "<nothing>" : target.Data();
 }
 
 std::string HexDecoded(const std::string& text) {
     std::unique_ptr<uint8_t[]> buffer;
-    const int32_t n = ASCIIHexDecode(Bytes(text), static_cast<int32_t>(text.size()), buffer);
+    const int64_t n = ASCIIHexDecode(Bytes(text), static_cast<int64_t>(text.size()), buffer);
     return std::string(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(n));
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -308,6 +310,9 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
         {"object stream 2^31-1", Replace(pdf, XrefStreamRow(2, 10, 0), XrefStreamRow(2, 0x7FFFFFFF, 0)), 5},
         {"Length 3", Replace(pdf, length, "/Length 3 >>"), -1},
         {"Length 999999", Replace(pdf, length, "/Length 999999 >>"), -1},
+        // Not its low 32 bits, which are the right length here.
+        {"Length 2^32 + 88", Replace(pdf, length, "/Length 4294967384 >>"), -1},
+        {"Length 2^63 - 1", Replace(pdf, length, "/Length 9223372036854775807 >>"), -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +326,30 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
                 EXPECT_THROW(a->ReadObject(n), Exception);
             else
                 EXPECT_NO_THROW(a->ReadObject(n));
+        }
+    }
+}
+
+// An object stream's /Length past 32 bits, in place or by reference, is a
+// length past the file like any other: the data runs up to "endstream".
+TEST(WideReading, ObjectStreamLengthsPastThirtyTwoBits) {
+    const std::vector<std::pair<int, std::string>> objects = {{5, "<< /Kept true >>"}};
+    PdfBuilder probe("1.5");
+    const std::string alone = probe.ObjStm(10, objects).Build();
+    const size_t at = alone.find("/Length ") + 8;
+    const int64_t right = std::stoll(alone.substr(at, alone.find_first_not_of("0123456789", at) - at));
+    for (const int64_t length : {int64_t{1} << 31, (int64_t{1} << 32) + right, INT64_MAX}) {
+        for (const bool indirect : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (indirect ? " by reference" : " in place"));
+            PdfBuilder b("1.5");
+            b.Obj(1, kCatalog)
+                .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+                .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+                .Obj(12, std::to_string(length))
+                .ObjStm(10, objects, indirect ? "/Length 12 0 R" : "/Length " + std::to_string(length));
+            auto a = Open(b.XrefStream(11, "/Root 1 0 R").Build());
+            EXPECT_EQ(a->FObjectStreamCount, 1);
+            EXPECT_TRUE(a->ReadObject(5).Value.Get("/Kept").BooleanValue());
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -448,4 +449,106 @@ TEST(DecodeFont, KeysCountOnlyAtTheirOwnDictionarysTopLevel) {
          {"Type1", "Late", kTextStandard}},
     };
     for (const auto& c : cases) ExpectRecord(*DecodeFontIn(c.objects), c.expected, c.name);
+}
+
+// --- Lengths past 32 bits ------------------------------------------------------
+
+namespace {
+
+// What the readers made of one font whose program (object 12) and ToUnicode
+// CMap (object 13) carry the same "/Length".
+struct LengthOutcome {
+    std::string program;
+    bool programWhole = false;
+    bool programRaised = false;
+    bool fontError = false;
+    std::optional<std::string> cmap;
+    bool cmapPartial = false;
+    bool sizeRaised = false;  // the whole object's size could not be told
+    bool operator==(const LengthOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LengthOutcome& o) {
+    return out << "program " << o.program.size() << " bytes, whole " << o.programWhole << ", raised " << o.programRaised
+               << "; font error " << o.fontError << ", cmap "
+               << (o.cmap ? std::to_string(o.cmap->size()) + " bytes" : "none") << ", partial " << o.cmapPartial
+               << "; size raised " << o.sizeRaised;
+}
+
+// length is written in the dictionaries, or in object 20 that they name.
+LengthOutcome ReadWithLength(const std::string& program, const std::string& cmap, const std::string& filter,
+                             const std::string& length, bool indirect) {
+    const std::string written = indirect ? "20 0 R" : length;
+    auto stream = [&](const std::string& data) {
+        return "<< " + filter + " /Length " + written + " >>\nstream\n" + data + "\nendstream";
+    };
+    auto analyst = Open(Document({{10,
+                                   "<< /Subtype /TrueType /BaseFont /Body /FontDescriptor 11 0 R "
+                                   "/ToUnicode 13 0 R >>"},
+                                  {11, "<< /Type /FontDescriptor /FontName /Body /FontFile2 12 0 R >>"},
+                                  {12, stream(program)},
+                                  {13, stream(cmap)},
+                                  {20, length}}));
+    TPDFQuarrier quarrier(analyst.get());
+    LengthOutcome o;
+    TMemoryStream target;
+    TFontFileInfo info;
+    try {
+        quarrier.ExtractFontFile(target, 12, &info);
+    } catch (const EReadError&) {
+        o.programRaised = true;
+    }
+    o.program = target.Data();
+    o.programWhole = info.Whole;
+    const auto record = quarrier.DecodeFont("/F1", 10);
+    o.fontError = record->FError;
+    if (record->HasCMap()) o.cmap = record->FCMap->Data();
+    o.cmapPartial = record->FCMapPartial;
+    try {
+        analyst->GetObjectSize(12);
+    } catch (const EReadError&) {
+        o.sizeRaised = true;
+    }
+    return o;
+}
+
+}  // namespace
+
+// A "/Length" past 32 bits is a length past the end of the file and reads
+// as one in range that runs past it; it never shrinks to no data, nor to
+// its low 32 bits (2^32 plus the data's length would read whole). A
+// negative one reads as no data, however far below zero.
+TEST(StreamLengths, PastThirtyTwoBitsReadAsTheLengthsTheyAre) {
+    const std::string program = std::string("\x00\x01\x00\x00", 4) + "glyf-and-more";
+    const std::string cmap = kCMapText;
+    struct Form {
+        const char* name;
+        std::string filter;
+        std::string program, cmap;
+    } forms[] = {
+        {"unfiltered", "", program, cmap},
+        {"flate", "/Filter /FlateDecode", Deflate(program), Deflate(cmap)},
+    };
+    for (const auto& f : forms) {
+        for (const bool indirect : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (indirect ? ", by reference" : ", in place"));
+            const std::string right = std::to_string(f.program.size());
+            const LengthOutcome exact = ReadWithLength(f.program, f.cmap, f.filter, right, indirect);
+            ASSERT_EQ(exact.program, program) << "the fixture reads with its own length";
+            const LengthOutcome tooLong = ReadWithLength(f.program, f.cmap, f.filter, "1000000", indirect);
+            const LengthOutcome none = ReadWithLength(f.program, f.cmap, f.filter, "0", indirect);
+            EXPECT_NE(tooLong, none);
+            const std::pair<std::string, const LengthOutcome*> cases[] = {
+                {"2147483648", &tooLong},
+                {"4294967295", &tooLong},
+                {std::to_string((int64_t{1} << 32) + static_cast<int64_t>(f.program.size())), &tooLong},
+                {"9223372036854775807", &tooLong},
+                {"-5", &none},
+                {std::to_string(-(int64_t{1} << 32) + static_cast<int64_t>(f.program.size())), &none},
+                {"-9223372036854775808", &none},
+            };
+            for (const auto& [length, expected] : cases)
+                EXPECT_EQ(ReadWithLength(f.program, f.cmap, f.filter, length, indirect), *expected) << length;
+        }
+    }
 }

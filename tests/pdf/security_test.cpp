@@ -366,4 +366,29 @@ TEST(SecurityHandler, StreamDataThatDoesNotDecryptGivesNothing) {
     }
 }
 
+// A /Length past the file, in range or past 32 bits (2^32 + 16 is the
+// data's own length in its low bits): unfiltered data gives nothing,
+// filtered data fails to read, as without encryption.
+TEST(SecurityHandler, StreamLengthsPastTheFile) {
+    for (const std::string filter : {"", "/Filter /FlateDecode "}) {
+        for (const std::string length : {"1000000", "2147483648", "4294967312", "9223372036854775807"}) {
+            SCOPED_TRACE(filter + length);
+            TPDFAnalyst a;
+            ASSERT_EQ(Open(a, OnePage()
+                                  .StreamObj(7, filter + "/Length " + length, std::string(16, 'x'))
+                                  .Obj(9, kR4)
+                                  .Xref(kTrailer)
+                                  .Build()),
+                      "");
+            TPDFQuarrier quarrier(&a);
+            TMemoryStream program;
+            if (filter.empty())
+                EXPECT_NO_THROW(quarrier.ExtractFontFile(program, 7));
+            else
+                EXPECT_THROW(quarrier.ExtractFontFile(program, 7), EReadError);
+            EXPECT_EQ(program.Size(), 0);
+        }
+    }
+}
+
 }  // namespace

@@ -29,13 +29,17 @@ struct Outcome {
 
 // Runs ReadStreamData on "stream" + rest, the source standing on the byte
 // after the keyword, as the token reader leaves it.
-Outcome Read(const std::string& rest, int32_t length, const TStringList& filters) {
+Outcome Read(const std::string& rest, int64_t length, const TStringList& filters, bool* whole = nullptr) {
     TMemoryStream source("stream" + rest);
     source.SetPosition(6);
     TMemoryStream target;
-    ReadStreamData(source, target, length, filters);
+    ReadStreamData(source, target, length, filters, nullptr, whole);
     return {target.Data(), source.Position() - 6};
 }
+
+// Lengths past 32 bits, each a length past the end of any test source;
+// 2^32 + 5 is what a cut to 32 bits would read as the five bytes there.
+constexpr int64_t kBeyond32Bits[] = {int64_t{1} << 31, (int64_t{1} << 32) + 5, INT64_MAX};
 
 int32_t Len(const std::string& s) { return static_cast<int32_t>(s.size()); }
 
@@ -51,7 +55,8 @@ TEST(ReadStreamData, DataStartsAfterTheLineEndOfTheKeyword) {
 }
 
 TEST(ReadStreamData, NothingIsReadForLengthZeroOrLess) {
-    for (int32_t length : {0, -1, -100000}) {
+    // -(2^32) + 5 is 5 in its low 32 bits.
+    for (const int64_t length : {int64_t{0}, int64_t{-1}, int64_t{-100000}, -(int64_t{1} << 32) + 5, INT64_MIN}) {
         const Outcome r = Read("\nHello\nendstream\n", length, {});
         EXPECT_EQ(r.output, "");
         EXPECT_EQ(r.position, 0);
@@ -70,8 +75,14 @@ TEST(ReadStreamData, UnfilteredLengthPastTheEndKeepsTheWholePieces) {
     const Outcome r = Read("\n" + data, 200000, {});
     EXPECT_EQ(r.output, data.substr(0, 61440));
     EXPECT_EQ(r.position, 1 + Len(data));
-    // A huge length costs no more than the data that is there.
-    EXPECT_EQ(Read("\nHello", 0x7FFFFFFF, {}).output, "");
+    // A huge length costs no more than the data that is there, and gives
+    // what a length just past the data gives: nothing of a cut piece.
+    for (const int64_t length :
+         {int64_t{6}, int64_t{0x7FFFFFFF}, kBeyond32Bits[0], kBeyond32Bits[1], kBeyond32Bits[2]}) {
+        bool whole = true;
+        EXPECT_EQ(Read("\nHello", length, {}, &whole).output, "") << length;
+        EXPECT_FALSE(whole) << length;
+    }
 }
 
 TEST(FiltersSupported, KnowsExactlyTheThreeNames) {
@@ -172,11 +183,15 @@ TEST(ReadStreamData, ReadingPastTheSourceRaisesItsReadError) {
     struct Case {
         const char* name;
         std::string rest;
-        int32_t length;
+        int64_t length;
         TStringList filters;
     } cases[] = {
         {"length past the end", "\n" + hex + "\nendstream\n", 1000, {kHex}},
         {"huge length", "\n" + hex + "\nendstream\n", 0x7FFFFFFF, {kHex}},
+        {"length 2^31", "\n" + hex + "\nendstream\n", kBeyond32Bits[0], {kHex}},
+        {"length 2^32 plus the data's", "\n" + hex + "\nendstream\n", kBeyond32Bits[1] - 5 + Len(hex), {kHex}},
+        {"flate length 2^32 plus the data's", "\n" + z + "\nendstream\n", kBeyond32Bits[1] - 5 + Len(z), {kFlate}},
+        {"largest length", "\n" + hex + "\nendstream\n", kBeyond32Bits[2], {kHex}},
         {"no byte after flate data", "\n" + z, Len(z), {kFlate}},
         {"no token after the data", "\n" + hex + "\n", Len(hex), {kHex}},
         {"CR as the last byte", "\r", 5, {kHex}},
@@ -268,7 +283,7 @@ std::string Normalise(const std::string& raw) {
 }
 
 struct StreamDict {
-    int32_t length = 0;
+    int64_t length = 0;
     TStringList filters;
     bool decodeParms = false;
 };
@@ -290,10 +305,10 @@ bool ReadStreamDict(TPDFAnalyst& analyst, int32_t n, StreamDict& dict) {
     if (token != "stream") return false;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
         if (tokens[i] == "/Length") {
-            dict.length = StrToIntDef(tokens[i + 1], 0);
+            dict.length = StrToInt64Def(tokens[i + 1], 0);
             if (i + 3 < tokens.size() && tokens[i + 3] == "R") {
                 const int64_t here = s.Position();
-                dict.length = analyst.ReadIntegerObject(dict.length);
+                dict.length = analyst.ReadIntegerObject(StrToIntDef(tokens[i + 1], -1));
                 s.SetPosition(here);
             }
         } else if (tokens[i] == "/Filter") {
