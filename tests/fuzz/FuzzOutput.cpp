@@ -186,14 +186,13 @@ struct TListCase {
     bool Unique = false, Annotations = false, Via = false, Details = false;
     int32_t FirstPage = 1, LastPage = 0;
 };
-// Each option in one case at least, and each with --unique and without:
-// the writers add a column for each, and the groups have cells of their
-// own.
+// The plain listing, whose JSON is also listed twice; then every option
+// that adds a column, with --unique (whose groups have cells of their own)
+// and without, the latter over a range of pages.
 const TListCase kListCases[] = {
     {},
-    {.Unique = true},
-    {.Annotations = true, .Via = true, .Details = true},
-    {.Unique = true, .Annotations = true, .Via = true, .Details = true, .FirstPage = 2, .LastPage = 3},
+    {.Unique = true, .Annotations = true, .Via = true, .Details = true},
+    {.Annotations = true, .Via = true, .Details = true, .FirstPage = 2, .LastPage = 3},
 };
 
 // One run of the listing as the window makes it, every row's record kept,
@@ -221,7 +220,6 @@ public:
                 bounded = Held(c).Result.ErrorIdentity.Code != pq::TErrorCode::TooManyRows && bounded;
             if (bounded) {
                 for (const TListCase& c : kListCases) List(c);
-                ListTwice();
                 Check();
             }
         } else {
@@ -337,6 +335,7 @@ private:
         if (!JsonObjectLines(jsonLines, lines) || lines != 1) Fault("list jsonl is not one object", jsonLines);
         if (jsonLines != JsonBodyAsLine(json))
             Fault("list jsonl is not its json made one line", jsonLines, JsonBodyAsLine(json));
+        if (&c == &kListCases[0]) ListTwice(json);
         if (!FListable) {
             for (size_t f = 0; f < 3; ++f)
                 if (!outputs[f].empty()) Fault("list wrote rows of a file it did not list", outputs[f]);
@@ -367,8 +366,7 @@ private:
     }
 
     // Two files on two jobs: each file's output whole and in order.
-    void ListTwice() {
-        const std::string one = Cli({"list", "--format", "json", "--password-file", FPasswordFile, FFile}).Out;
+    void ListTwice(const std::string& one) {
         const std::string two =
             Cli({"list", "-j", "2", "--format", "json", "--password-file", FPasswordFile, FFile, FFile}).Out;
         const std::string body = one.substr(2, one.size() - 5);
