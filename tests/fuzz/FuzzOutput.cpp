@@ -352,7 +352,14 @@ private:
         // The rows, then the two count lines, in the text formats.
         const size_t rows = FExpectedRows;
         const size_t columns = 8 + (c.Annotations ? 1 : 0) + (c.Via ? 1 : 0) + (c.Details ? 5 : 0);
-        if (Lines(table).size() != rows + 4) Fault("list table has a line per row, and four more", table);
+        const auto tableLines = Lines(table);
+        if (tableLines.size() != rows + 4) Fault("list table has a line per row, and four more", table);
+        // The rule under the titles is as wide as the columns; only the
+        // last column ends without blanks, so no line is wider.
+        const int32_t width = pq::DisplayWidth(tableLines[1]);
+        for (size_t r = 0; r < rows + 2; ++r)
+            if (pq::DisplayWidth(tableLines[r]) > width)
+                Fault("list table line " + std::to_string(r) + " is wider than its columns", table);
         const auto tsvLines = Lines(tsv);
         if (tsvLines.size() != rows + 2) Fault("list tsv has a line per row, and two more", tsv);
         for (size_t r = 0; r < rows; ++r)
