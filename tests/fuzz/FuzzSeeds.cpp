@@ -247,6 +247,27 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
     }
 
     {
+        // Rows enough for the output to pass several of the writers' blocks
+        // (480 rows of some 200 bytes of JSON each), from pages sharing
+        // one dictionary of fonts.
+        PdfBuilder b;
+        std::string kids, fonts;
+        for (int i = 0; i < 24; ++i) {
+            kids += std::to_string(100 + i) + " 0 R ";
+            b.Obj(100 + i, "<< /Type /Page /Parent 2 0 R /Resources 3 0 R >>");
+        }
+        for (int k = 0; k < 20; ++k) fonts += "/Font" + std::to_string(k) + " " + std::to_string(10 + k % 3) + " 0 R ";
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count 24 >>")
+            .Obj(3, "<< /Font << " + fonts + ">> >>")
+            .Obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+            .Obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
+            .Obj(12, "<< /Type /Font /Subtype /TrueType /BaseFont /#82l#82r#96#BE#92#A9 >>")
+            .Xref("/Root 1 0 R");
+        seeds.emplace_back("many-rows.pdf", b.Build());
+    }
+
+    {
         // Pages listed twice and shared by two nodes, fonts sharing their
         // CMap objects, a line feed after the zlib data inside "/Length",
         // empty hexadecimal strings among the resources and a descendant
