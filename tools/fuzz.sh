@@ -7,7 +7,8 @@
 # -minimize_crash=1 -runs=10000 and commit it with a name that says what it
 # broke.
 # PQ_FUZZ_TARGET=lexer or parser fuzzes that part alone (default: document,
-# the whole reader).
+# the whole reader); output fuzzes the command line's output of the
+# documents, list, check and info in every format.
 # Without clang or its fuzzer runtime it says so and does nothing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

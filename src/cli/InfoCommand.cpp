@@ -103,18 +103,28 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         WriteFileError(w, opened ? TFileError() : error);
         w.EndObject();
     } else if (opened) {
-        buffer += "file: " + file + "\nversion: " + ToUtf8(analyst.FVersion) +
-                  "\npages: " + std::to_string(analyst.FPageCount) +
+        // The texts taken from the file (and the file's name) are made
+        // printable, as the list's cells are: a version or a name holding
+        // control bytes must not send escape sequences to the terminal.
+        buffer += "file: ";
+        AppendPrintable(buffer, file);
+        buffer += "\nversion: ";
+        AppendPrintable(buffer, ToUtf8(analyst.FVersion));
+        buffer += "\npages: " + std::to_string(analyst.FPageCount) +
                   "\nobjects: " + std::to_string(analyst.FObjectCount) +
                   "\nencrypted: " + (analyst.FEncrypted ? "yes" : "no");
         if (analyst.FSecurity) {
             const pq::TPDFSecurity& security = *analyst.FSecurity;
             const pq::TEncryptDict& dict = security.Dict();
-            buffer += "\nhandler: " + ToUtf8(dict.Filter.substr(1)) + " (V " + std::to_string(dict.V) +
-                      ")\nrevision: " + std::to_string(dict.R) + "\nkeylength: " + std::to_string(security.KeyBits()) +
-                      "\nstreams: " + CryptFilterText(security, true) +
-                      "\nstrings: " + CryptFilterText(security, false) +
-                      "\nemptypassword: " + (security.FOpenedWithEmptyPassword ? "yes" : "no");
+            buffer += "\nhandler: ";
+            AppendPrintable(buffer, ToUtf8(dict.Filter.substr(1)));
+            buffer += " (V " + std::to_string(dict.V) + ")\nrevision: " + std::to_string(dict.R) +
+                      "\nkeylength: " + std::to_string(security.KeyBits()) + "\nstreams: ";
+            AppendPrintable(buffer, CryptFilterText(security, true));
+            buffer += "\nstrings: ";
+            AppendPrintable(buffer, CryptFilterText(security, false));
+            buffer += "\nemptypassword: ";
+            buffer += security.FOpenedWithEmptyPassword ? "yes" : "no";
         }
         buffer += "\nmediabox:";
         for (const int32_t v : analyst.FMediaBox) buffer += ' ' + std::to_string(v);

@@ -61,6 +61,32 @@ TEST(CliInfo, PrintsTheFactsOfEachFileAndGoesOnAfterAFailure) {
                             "このファイルは未対応の形式です。\", \"object\": null, \"offset\": null}\n  }\n]\n");
 }
 
+// The version is the header's token, whatever bytes it holds: a control
+// byte in it is replaced in the text, as in the list's cells, so that a
+// file cannot send escape sequences to the terminal; JSON escapes it.
+TEST(CliInfo, ControlBytesOfTheVersionAreNotPrinted) {
+    pqtest::PdfBuilder b;
+    b.Header("%PDF-1.4\x1b[2J\n")
+        .Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+        .Xref("/Root 1 0 R");
+    const auto file = pqtest::WriteTemp("escape.pdf", b.Build());
+    for (const bool strict : {true, false}) {
+        auto args = [&](std::vector<std::string> head) {
+            if (strict) head.push_back("--strict");
+            head.push_back(file);
+            return head;
+        };
+        const auto text = RunCommand(args({"info"}));
+        EXPECT_EQ(text.status, kExitOk) << strict << text.err;
+        EXPECT_NE(text.out.find("\nversion: 1.4\xEF\xBF\xBD\npages: 1\n"), std::string::npos) << strict << text.out;
+        EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << strict;
+        const auto json = RunCommand(args({"info", "--format", "json"}));
+        EXPECT_NE(json.out.find("\"version\": \"1.4\\u001b\","), std::string::npos) << strict << json.out;
+    }
+}
+
 TEST(CliInfo, EncryptedFilesAreDescribedNotRefused) {
     pqtest::PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")

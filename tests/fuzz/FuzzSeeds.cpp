@@ -205,6 +205,69 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
     }
 
     {
+        // What the output formats must quote, escape or align: names with
+        // a quote, a comma, a tab, a line break and a control byte, one in
+        // Shift-JIS and one that is no Shift-JIS at all, a font written in
+        // place, fonts reached through a pattern, a Type 3 font's glyphs
+        // and a soft mask, and one font on pages 1-2 and 4 for the groups.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /DR << /Font << /Helv 10 0 R >> >> >> >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>")
+            .Obj(3,
+                 "<< /Type /Page /Parent 2 0 R /Annots [7 0 R] /Resources << /Font << /F#2C1 10 0 R /F#222 11 0 R "
+                 "/F#093 12 0 R /D << /Type /Font /Subtype /Type1 /BaseFont /In#0APlace >> >> /Pattern << /P 20 0 "
+                 "R >> /ExtGState << /G 22 0 R >> >> >>")
+            .Obj(4, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 10 0 R /T3 13 0 R >> >> >>")
+            .Obj(5, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F2 14 0 R /F3 15 0 R >> >> >>")
+            .Obj(6, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 10 0 R >> >> >>")
+            .Obj(7, "<< /Subtype /Widget /AP << /N 8 0 R >> >>")
+            .StreamObj(8, "/BBox [0 0 9 9] /Resources << /Font << /Helv 10 0 R >> >>", "/Helv 9 Tf (A) Tj")
+            .Obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+            .Obj(11,
+                 "<< /Type /Font /Subtype /TrueType /BaseFont /Quote#22Comma#2CTab#09End#7F /Encoding "
+                 "/WinAnsiEncoding >>")
+            .Obj(12, "<< /Type /Font /Subtype /TrueType /BaseFont /#82l#82r#83S#83V#83b#83N /Encoding 16 0 R >>")
+            .Obj(13,
+                 "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << >> "
+                 "/Encoding << /Differences [65 /a] >> /FirstChar 65 /LastChar 65 /Widths [1] /Resources << /Font "
+                 "<< /G 14 0 R >> >> >>")
+            .Obj(14, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+#FF#FE#80Bad /ToUnicode 17 0 R >>")
+            .Obj(15, "<< /Type /Font /Subtype /Type0 /BaseFont /Line#0ABreak /Encoding /Identity-H >>")
+            .Obj(16, "<< /Type /Encoding /Differences [32 /space] >>")
+            .StreamObj(17, "", kCMap)
+            .StreamObj(20,
+                       "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 9 9] /XStep 9 /YStep 9 "
+                       "/Resources << /Font << /P1 11 0 R >> >>",
+                       "/P1 9 Tf (A) Tj")
+            .Obj(22, "<< /Type /ExtGState /SMask << /S /Luminosity /G 23 0 R >> >>")
+            .StreamObj(23, "/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /M 15 0 R >> >>",
+                       "/M 9 Tf (A) Tj")
+            .Xref("/Root 1 0 R");
+        seeds.emplace_back("output-cells.pdf", b.Build());
+    }
+
+    {
+        // Rows enough for the output to pass several of the writers' blocks
+        // (480 rows of some 200 bytes of JSON each), from pages sharing
+        // one dictionary of fonts.
+        PdfBuilder b;
+        std::string kids, fonts;
+        for (int i = 0; i < 24; ++i) {
+            kids += std::to_string(100 + i) + " 0 R ";
+            b.Obj(100 + i, "<< /Type /Page /Parent 2 0 R /Resources 3 0 R >>");
+        }
+        for (int k = 0; k < 20; ++k) fonts += "/Font" + std::to_string(k) + " " + std::to_string(10 + k % 3) + " 0 R ";
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count 24 >>")
+            .Obj(3, "<< /Font << " + fonts + ">> >>")
+            .Obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+            .Obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
+            .Obj(12, "<< /Type /Font /Subtype /TrueType /BaseFont /#82l#82r#96#BE#92#A9 >>")
+            .Xref("/Root 1 0 R");
+        seeds.emplace_back("many-rows.pdf", b.Build());
+    }
+
+    {
         // Pages listed twice and shared by two nodes, fonts sharing their
         // CMap objects, a line feed after the zlib data inside "/Length",
         // empty hexadecimal strings among the resources and a descendant

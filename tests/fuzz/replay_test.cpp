@@ -1,6 +1,7 @@
-// Every input that once made the fuzzer find a fault (a crash, a hang, a
-// runaway allocation) goes through the same road again, from memory and
-// from the file, and must come back normally.
+// Every input that once made a fuzzer find a fault (a crash, a hang, a
+// runaway allocation, an output that broke its format) goes through the
+// same roads again, from memory and from the file, and through the command
+// line's output, and must come back normally.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -16,6 +17,7 @@
 #include "Exceptions.h"
 #include "FontListing.h"
 #include "FuzzDocument.h"
+#include "FuzzOutput.h"
 #include "PDFAnalyst.h"
 #include "PdfBuilder.h"
 #include "Texts.h"
@@ -53,6 +55,7 @@ TEST_P(KeptInput, RunsThroughTheWholeRoad) {
     const fs::path& file = GetParam();
     const std::string bytes = ReadAll(file);
     pqfuzz::FuzzDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    pqfuzz::FuzzOutput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 
     // The file stream reads in blocks and refills at their ends; the
     // same bytes must give the same outcome through it.
