@@ -50,7 +50,7 @@ std::string FormFields() {
 }
 
 // "page:object:annotation" of each JSON row.
-std::vector<std::string> JsonRows(const std::string& json) {
+std::vector<std::string> AnnotatedJsonRows(const std::string& json) {
     // Each row is one line: "page", later "object", then "resource" and,
     // with the flag, "annotation" right after it.
     std::vector<std::string> rows;
@@ -88,7 +88,7 @@ TEST(CliAnnotations, ListAddsMarkedRowsOnlyWithTheFlag) {
     // Without the flag: the page's own font, exactly as before.
     const auto plain = Cli({"list", "--format", "json", file});
     ASSERT_EQ(plain.status, pqcli::kExitOk) << plain.err;
-    EXPECT_EQ(JsonRows(plain.out), std::vector<std::string>{"1:100"});
+    EXPECT_EQ(AnnotatedJsonRows(plain.out), std::vector<std::string>{"1:100"});
     EXPECT_EQ(Cli({"list", file}).out.find("注釈"), std::string::npos);
 
     // With it: the appearances' fonts after the page's, each stream once
@@ -96,8 +96,9 @@ TEST(CliAnnotations, ListAddsMarkedRowsOnlyWithTheFlag) {
     // nested form's too, and the default resources under page 0.
     const auto json = Cli({"list", "--annotations", "--format", "json", file});
     ASSERT_EQ(json.status, pqcli::kExitOk) << json.err;
-    EXPECT_EQ(JsonRows(json.out), (std::vector<std::string>{"1:100:false", "1:40:true", "1:40:true", "1:41:true",
-                                                            "1:42:true", "0:43:true", "0:40:true"}));
+    EXPECT_EQ(AnnotatedJsonRows(json.out),
+              (std::vector<std::string>{"1:100:false", "1:40:true", "1:40:true", "1:41:true", "1:42:true", "0:43:true",
+                                        "0:40:true"}));
     EXPECT_NE(json.out.find("\"defined\": 7,\n    \"actual\": 5,"), std::string::npos) << json.out;
 
     // The table and CSV carry the mark in a ninth column.
@@ -142,7 +143,7 @@ TEST(CliAnnotations, LoopingAppearanceDictionariesEnd) {
     const std::string file = dir.Write("loop.pdf", b.Build());
     const auto r = Cli({"list", "--annotations", "--format", "json", file});
     EXPECT_EQ(r.status, pqcli::kExitOk) << r.err;
-    EXPECT_EQ(JsonRows(r.out), std::vector<std::string>{"1:40:true"});
+    EXPECT_EQ(AnnotatedJsonRows(r.out), std::vector<std::string>{"1:40:true"});
 }
 
 // A LaTeX form made with hyperref, its field appearances written by qpdf:
@@ -175,7 +176,7 @@ TEST(CliAnnotations, HyperrefFormAgreesWithPdffonts) {
     const auto r = Cli({"list", "--annotations", "--format", "json", file});
     ASSERT_EQ(r.status, pqcli::kExitOk) << r.err;
     std::set<int> onPages, inAnnotations, defaults;
-    for (const std::string& text : JsonRows(r.out)) {
+    for (const std::string& text : AnnotatedJsonRows(r.out)) {
         const int page = std::stoi(text);
         const int object = std::stoi(text.substr(text.find(':') + 1));
         const bool annotation = text.substr(text.rfind(':') + 1) == "true";
@@ -186,5 +187,5 @@ TEST(CliAnnotations, HyperrefFormAgreesWithPdffonts) {
     EXPECT_EQ(onPages, pdffonts) << r.out;
     EXPECT_EQ(defaults.size(), 2u) << r.out;  // /Helv and /ZaDb of hyperref
     // Without the flag the field's font is not listed.
-    EXPECT_LT(JsonRows(Cli({"list", "--format", "json", file}).out).size(), JsonRows(r.out).size());
+    EXPECT_LT(AnnotatedJsonRows(Cli({"list", "--format", "json", file}).out).size(), AnnotatedJsonRows(r.out).size());
 }

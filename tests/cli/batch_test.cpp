@@ -8,10 +8,11 @@ using namespace clitest;
 
 namespace {
 
-const char kHelvetica[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const char kHelveticaDict[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 
 std::string OneFont(int pages) {
-    return Pages(std::vector<std::string>(static_cast<size_t>(pages), FontsOnPage("/F1 100 0 R")), {{100, kHelvetica}});
+    return Pages(std::vector<std::string>(static_cast<size_t>(pages), FontsOnPage("/F1 100 0 R")),
+                 {{100, kHelveticaDict}});
 }
 
 // The files of a list run, from its "file: NAME" lines.
@@ -104,7 +105,7 @@ TEST(CliBatch, OutputWithManyJobsIsByteForByteThatOfOne) {
         if (i % 5 == 3)
             bytes = "%PDF-1.4\nbroken\n";
         else if (i % 7 == 5)
-            bytes = Pages({FontsOnPage("/F1 100 0 R")}, {{100, kHelvetica}}, "/Root 1 0 R /Encrypt 9 0 R");
+            bytes = Pages({FontsOnPage("/F1 100 0 R")}, {{100, kHelveticaDict}}, "/Root 1 0 R /Encrypt 9 0 R");
         else
             bytes = i % 2 ? OneFont(i * 3) : TwoPages();
         files.push_back(dir.Write("f" + std::to_string(i) + ".pdf", bytes));

@@ -97,7 +97,7 @@ TEST(CliCheck, EachRuleFindsItsFontsAndRulesCombine) {
 TEST(CliCheck, ProgramsAreVerifiedUnlessTurnedOff) {
     TempDir dir;
     const std::string& program = RealTrueTypeProgram();
-    const std::string deflated = Deflate(program);
+    const std::string deflated = clitest::Deflate(program);
     struct Case {
         const char* name;
         std::string object;

@@ -255,10 +255,10 @@ TEST(CliExtractFailures, DataThatDidNotDecodeWholeIsSavedOnlyWhenAskedFor) {
     std::string plain(20000, '\0');
     uint32_t seed = 1;
     for (char& c : plain) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
-    const std::string program = Deflate(plain);
+    const std::string program = clitest::Deflate(plain);
     std::string badChecksum = program;
     badChecksum.back() = static_cast<char>(badChecksum.back() ^ 1);
-    const std::string cmap = Deflate(ToUnicodeText());
+    const std::string cmap = clitest::Deflate(ToUnicodeText());
     TempDir dir;
     std::vector<std::pair<int, std::string>> objects = EmbeddedFont(100, "Cut");
     objects.emplace_back(102, StreamObject(102, "/Filter /FlateDecode", program.substr(0, program.size() / 2)));

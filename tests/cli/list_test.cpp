@@ -332,7 +332,7 @@ TEST(CliUsage, HelpForTheToolAndEachCommand) {
 TEST(CliListDetails, TheProgramsFactsFollowEachRow) {
     TempDir dir;
     const std::string& program = RealTrueTypeProgram();
-    const std::string deflated = Deflate(program);
+    const std::string deflated = clitest::Deflate(program);
     auto trueType = [](int font, const std::string& name) {
         return std::pair{font, "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FontDescriptor " +
                                    std::to_string(font + 1) + " 0 R >>"};

@@ -32,7 +32,7 @@ std::string TwoPagesModern() {
                    {105, "<< /Type /Font /Subtype /Type1 /BaseFont /Other /FontDescriptor 106 0 R >>"},
                    {106, "<< /Type /FontDescriptor /FontName (Q\"uo,te\tX) /Flags 4 >>"}});
     b.StreamObj(103, "", ToUnicodeText())
-        .StreamObj(104, "/Filter /FlateDecode", Deflate(TrueTypeProgram()))
+        .StreamObj(104, "/Filter /FlateDecode", clitest::Deflate(TrueTypeProgram()))
         .XrefStream(202, "/Root 1 0 R");
     return b.Build();
 }

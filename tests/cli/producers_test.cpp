@@ -10,6 +10,7 @@
 
 #include "CliTestKit.h"
 #include "FontListing.h"
+#include "ProducerInputs.h"
 #include "ToolKit.h"
 
 using namespace clitest;
@@ -17,35 +18,6 @@ using namespace clitest;
 using namespace pqtest;
 
 namespace {
-
-const char kLatinText[] = R"(%!PS
-/Times-Roman findfont 12 scalefont setfont 72 700 moveto (Hello world) show
-/Helvetica-Bold findfont 14 scalefont setfont 72 680 moveto (Bold text) show
-showpage
-/Courier findfont 10 scalefont setfont 72 680 moveto (second page) show
-showpage
-)";
-
-const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char kTrueTypeText[] = R"(%!PS
-/DejaVuSans findfont 18 scalefont setfont 72 700 moveto (TrueType text) show
-showpage
-)";
-
-const char kIpaGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-const char kJapaneseText[] = R"(%!PS
-/IPAGothic-90ms-RKSJ-H findfont 18 scalefont setfont 72 700 moveto <82A082A282A4> show
-showpage
-)";
-
-struct Producer {
-    const char* name;
-    std::vector<std::string> tools;
-    std::string command;  // writes raw.pdf in the folder given
-    const char* needsFile = nullptr;
-};
-
-void PrintTo(const Producer& p, std::ostream* os) { *os << p.name; }
 
 class ExtractFromProducers : public ::testing::TestWithParam<Producer> {};
 

@@ -18,7 +18,7 @@ using namespace pqtest;
 namespace {
 
 // The object numbers of our list (",7 x R," in the CSV).
-std::set<int> ListedObjects(const std::string& csv) {
+std::set<int> CsvObjects(const std::string& csv) {
     std::set<int> objects;
     for (size_t at = csv.find(" x R,"); at != std::string::npos; at = csv.find(" x R,", at + 1)) {
         size_t start = at;
@@ -95,14 +95,14 @@ const std::vector<Damage>& Damages() {
     return damages;
 }
 
-struct Producer {
+struct TwinProducer {
     const char* name;
     std::string tool;
     std::string command;  // writes raw.pdf
     const char* qpdfArgs;
 };
 
-void PrintTo(const Producer& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const TwinProducer& p, std::ostream* os) { *os << p.name; }
 
 const char kLatex[] = R"(\documentclass{article}
 \begin{document}
@@ -116,7 +116,7 @@ const char kPostScript[] = R"(%!PS
 showpage
 )";
 
-const std::vector<Producer> kProducers = {
+const std::vector<TwinProducer> kProducers = {
     {"pdflatex_classic", "pdflatex", "pdflatex -interaction=batchmode doc.tex && mv doc.pdf raw.pdf",
      "--object-streams=disable --force-version=1.4"},
     {"ghostscript_classic", "gs", "gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile=raw.pdf doc.ps",
@@ -125,7 +125,7 @@ const std::vector<Producer> kProducers = {
      "--object-streams=generate"},
 };
 
-class RepairedTwins : public ::testing::TestWithParam<std::tuple<Producer, Damage>> {};
+class RepairedTwins : public ::testing::TestWithParam<std::tuple<TwinProducer, Damage>> {};
 
 }  // namespace
 
@@ -154,7 +154,7 @@ TEST_P(RepairedTwins, ListLikeTheSoundFileAndAgreeWithPdffonts) {
 
     // pdffonts names the same font objects in the sound file and repairs
     // the classic twins too (it gives up on the twins with object streams).
-    const std::set<int> listed = ListedObjects(repaired.out);
+    const std::set<int> listed = CsvObjects(repaired.out);
     ASSERT_FALSE(listed.empty());
     EXPECT_EQ(PdffontsObjects(sound), listed);
     if (ReadFile(sound).find("\ntrailer") != std::string::npos) {
@@ -296,7 +296,7 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
         const std::string file = dir.Write("odd.pdf", c.pdf);
         const auto list = Cli({"list", "--format", "csv", file});
         ASSERT_EQ(list.status, pqcli::kExitOk) << list.err;
-        const std::set<int> listed = ListedObjects(list.out);
+        const std::set<int> listed = CsvObjects(list.out);
         EXPECT_FALSE(listed.empty());
         EXPECT_EQ(PdffontsObjects(file), listed);
         if (c.qpdfCheck) {

@@ -113,7 +113,7 @@ std::vector<TFontRowTexts> Rows(const std::string& pdf) {
     return rows;
 }
 
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
+std::string Edited(std::string s, const std::string& from, const std::string& to) {
     const auto at = s.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? s : s.replace(at, from.size(), to);
@@ -171,13 +171,13 @@ TEST(WideReading, VersionsUpTo20AndTheCatalogVersion) {
         b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
         EXPECT_EQ(Open(b.Xref("/Root 1 0 R").Build())->FVersion, version);
     }
-    EXPECT_EQ(OpenError(Replace(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.1")), kMsgUnsupportedVersion);
+    EXPECT_EQ(OpenError(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.1")), kMsgUnsupportedVersion);
     // The catalog's /Version counts where it is the newer one (same length
     // as the text it replaces, so the offsets stay).
-    const std::string newer = Replace(Document(TForm::Classic), "/Type /Catalog", "/Version /1.7 ");
+    const std::string newer = Edited(Document(TForm::Classic), "/Type /Catalog", "/Version /1.7 ");
     EXPECT_EQ(Open(newer)->FVersion, "1.7");
     EXPECT_EQ(Open(newer, false)->FVersion, "1.4");
-    const std::string older = Replace(Document(TForm::XrefStream, "1.6"), "/Type /Catalog", "/Version /1.5 ");
+    const std::string older = Edited(Document(TForm::XrefStream, "1.6"), "/Type /Catalog", "/Version /1.5 ");
     EXPECT_EQ(Open(older)->FVersion, "1.6");
 }
 
@@ -259,20 +259,20 @@ TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"W of two fields", Replace(simple("", plain), "/W [1 4 2]", "/W [1 4]"), kMsgXrefStream},
-        {"W field of 9 bytes", Replace(simple("", plain), "/W [1 4 2]", "/W [1 9 2]"), kMsgXrefStream},
+        {"W of two fields", Edited(simple("", plain), "/W [1 4 2]", "/W [1 4]"), kMsgXrefStream},
+        {"W field of 9 bytes", Edited(simple("", plain), "/W [1 4 2]", "/W [1 9 2]"), kMsgXrefStream},
         {"Index of odd length", simple(" /Index [0 1 2]", plain), kMsgXrefStream},
         {"Index past Size", simple(" /Index [0 100]", plain), kMsgXrefStream},
-        {"entries cut short", Replace(Replace(simple("", plain), "/Size 12", "/Size 13"), "10 2 ]", "10 3 ]"),
+        {"entries cut short", Edited(Edited(simple("", plain), "/Size 12", "/Size 13"), "10 2 ]", "10 3 ]"),
          kMsgXrefStream},
-        {"predictor row cut short", Replace(simple("", rows), "/Columns 7", "/Columns 6"), kMsgXrefPredictor},
-        {"row longer than the data", Replace(simple("", rows), "/Columns 7", "/Columns 99999"), kMsgXrefPredictor},
-        {"unknown row filter", Replace(simple("", rows), "stream\n\x02", "stream\n\x07"), kMsgXrefPredictor},
-        {"unknown predictor", Replace(simple("", rows), "/Predictor 12", "/Predictor 17"), kMsgXrefPredictor},
-        {"data that does not inflate", Replace(simple("", {}), "stream\nx", "stream\ny"), kMsgXrefStream},
+        {"predictor row cut short", Edited(simple("", rows), "/Columns 7", "/Columns 6"), kMsgXrefPredictor},
+        {"row longer than the data", Edited(simple("", rows), "/Columns 7", "/Columns 99999"), kMsgXrefPredictor},
+        {"unknown row filter", Edited(simple("", rows), "stream\n\x02", "stream\n\x07"), kMsgXrefPredictor},
+        {"unknown predictor", Edited(simple("", rows), "/Predictor 12", "/Predictor 17"), kMsgXrefPredictor},
+        {"data that does not inflate", Edited(simple("", {}), "stream\nx", "stream\ny"), kMsgXrefStream},
         {"N past the header", objStm(catalog, "/N 5").Build(), kMsgObjectStream},
         {"First past the data", objStm(catalog, "/First 9999").Build(), kMsgObjectStream},
-        {"header offset past the data", Replace(objStm(catalog, "").Build(), "1 0 \n", "1 999"), kMsgObjectStream},
+        {"header offset past the data", Edited(objStm(catalog, "").Build(), "1 0 \n", "1 999"), kMsgObjectStream},
         // An entry naming no object stream of the file is ignored until
         // its object is wanted: here the catalog, which is then missing.
         {"object stream inside itself", objStm({{10, "<< >>"}, {1, kCatalog}}, "").Build(), kMsgObjectId},
@@ -306,13 +306,13 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
         std::string pdf;
         int32_t missing;  // the object the bad part costs, or -1
     } cases[] = {
-        {"offset of 2^40", Replace(pdf, XrefStreamRow(1, b.Offset(4), 0), XrefStreamRow(1, int64_t{1} << 40, 0)), 4},
-        {"object stream 2^31-1", Replace(pdf, XrefStreamRow(2, 10, 0), XrefStreamRow(2, 0x7FFFFFFF, 0)), 5},
-        {"Length 3", Replace(pdf, length, "/Length 3 >>"), -1},
-        {"Length 999999", Replace(pdf, length, "/Length 999999 >>"), -1},
+        {"offset of 2^40", Edited(pdf, XrefStreamRow(1, b.Offset(4), 0), XrefStreamRow(1, int64_t{1} << 40, 0)), 4},
+        {"object stream 2^31-1", Edited(pdf, XrefStreamRow(2, 10, 0), XrefStreamRow(2, 0x7FFFFFFF, 0)), 5},
+        {"Length 3", Edited(pdf, length, "/Length 3 >>"), -1},
+        {"Length 999999", Edited(pdf, length, "/Length 999999 >>"), -1},
         // Not its low 32 bits, which are the right length here.
-        {"Length 2^32 + 88", Replace(pdf, length, "/Length 4294967384 >>"), -1},
-        {"Length 2^63 - 1", Replace(pdf, length, "/Length 9223372036854775807 >>"), -1},
+        {"Length 2^32 + 88", Edited(pdf, length, "/Length 4294967384 >>"), -1},
+        {"Length 2^63 - 1", Edited(pdf, length, "/Length 9223372036854775807 >>"), -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,7 +388,7 @@ TEST(WideReading, DamagedSectionChainsAreRebuilt) {
     loop.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
     const std::string loopStart = loop.Build();
     loop.XrefStream(11, "/Root 1 0 R /Prev " + std::to_string(loopStart.size() - 1));
-    const std::string hybrid = Replace(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1");
+    const std::string hybrid = Edited(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1");
     EXPECT_TRUE(Open(loop.Build())->FRebuilt);
     EXPECT_EQ(Open(loop.Build())->FPageCount, 1);
     EXPECT_TRUE(Open(hybrid)->FRebuilt);

@@ -23,7 +23,7 @@ Entries EntriesOf(const TPDFResourceList& list) {
     return out;
 }
 
-std::unique_ptr<TPDFAnalyst> Open(const std::string& pdf) {
+std::unique_ptr<TPDFAnalyst> OpenPages(const std::string& pdf) {
     auto analyst = std::make_unique<TPDFAnalyst>();
     analyst->FStream = std::make_unique<TMemoryStream>(pdf);
     analyst->Analyze(*analyst->FStream);
@@ -57,7 +57,7 @@ struct Decoded {
 
 Decoded Decode(const std::string& pdf, int32_t pageNumber = 3) {
     Decoded d;
-    d.analyst = Open(pdf);
+    d.analyst = OpenPages(pdf);
     d.decoder = std::make_unique<TPDFStreamDecoder>(d.analyst.get());
     d.page = &d.decoder->DecodePage(pageNumber);
     return d;
@@ -230,7 +230,7 @@ TEST(PageDecoder, PagesSharingAnAncestorEachGetItsResources) {
         .Obj(21, Form("/Resources << /Font << /F5 11 0 R >> >>"))
         .Obj(22, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /Length 1 >>\nstream\nx\nendstream")
         .Xref("/Root 1 0 R");
-    auto analyst = Open(b.Build());
+    auto analyst = OpenPages(b.Build());
     TPDFStreamDecoder decoder(analyst.get());
     const Entries inherited = {{"/F1", 10}, {"/F2", 11}};
     auto check = [&](const TPageResource& page, const Entries& fonts, bool withForm, const char* name) {
@@ -372,7 +372,7 @@ TEST(PageDecoder, BoundsFormExpansion) {
 
     for (const auto& [objects, xobjects, message] :
          {std::tuple{wide, names, kMsgTooManyForms}, std::tuple{chain, std::string("/X 100 0 R"), kMsgNestingDepth}}) {
-        auto analyst = Open(OnePage("/Resources << /XObject << " + xobjects + " >> >>", objects));
+        auto analyst = OpenPages(OnePage("/Resources << /XObject << " + xobjects + " >> >>", objects));
         TPDFStreamDecoder decoder(analyst.get());
         try {
             decoder.DecodePage(3);
@@ -448,7 +448,7 @@ TEST(PageDecoder, InnerResourcesAreChildrenMarkedWithTheirWay) {
         objects.emplace_back(5, kFont);
         objects.emplace_back(6, kFont);
         for (const bool inner : {false, true}) {
-            auto analyst = Open(OnePage("/Resources << " + c.resources + " >>", objects));
+            auto analyst = OpenPages(OnePage("/Resources << " + c.resources + " >>", objects));
             TPDFStreamDecoder decoder(analyst.get());
             decoder.SetInnerResources(inner);
             const TPageResource& page = decoder.DecodePage(3);
@@ -478,8 +478,8 @@ TEST(PageDecoder, ObjectsWithoutAPlaceInTheFileAddNothing) {
 }
 
 TEST(PageDecoder, EachCallMakesANewRecordAndRestoresThePosition) {
-    auto analyst = Open(OnePage("/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 20 0 R >> >>",
-                                {{5, kFont}, {20, Form("/Resources << /Font << /F2 5 0 R >> >>")}}));
+    auto analyst = OpenPages(OnePage("/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 20 0 R >> >>",
+                                     {{5, kFont}, {20, Form("/Resources << /Font << /F2 5 0 R >> >>")}}));
     TPDFStreamDecoder decoder(analyst.get());
     analyst->FStream->SetPosition(17);
     TPageResource& first = decoder.DecodePage(3);
@@ -558,7 +558,7 @@ TEST(PageDecoder, KeysOfNestedDictionariesBelongToThem) {
             "/N 11 0 R >> >> >> /AP << /N 10 0 R >> >>");
         withAnnotation.emplace_back(10, Form("/Resources 12 0 R"));
         withAnnotation.emplace_back(11, Form("/Resources 13 0 R"));
-        auto analyst = Open(OnePage("/Annots [20 0 R]", withAnnotation));
+        auto analyst = OpenPages(OnePage("/Annots [20 0 R]", withAnnotation));
         TPDFStreamDecoder decoder(analyst.get());
         TPageResource& shown = decoder.DecodeAnnotations(3);
         ASSERT_EQ(shown.ChildCount(), 1);

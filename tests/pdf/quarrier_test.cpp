@@ -20,7 +20,7 @@ namespace {
 
 using Objects = std::vector<std::pair<int, std::string>>;
 
-std::unique_ptr<TPDFAnalyst> Open(const std::string& pdf) {
+std::unique_ptr<TPDFAnalyst> Analyzed(const std::string& pdf) {
     auto analyst = std::make_unique<TPDFAnalyst>();
     analyst->FStream = std::make_unique<TMemoryStream>(pdf);
     analyst->Analyze(*analyst->FStream);
@@ -40,7 +40,7 @@ std::string Document(const Objects& objects, const std::vector<int>& freeNumbers
     return b.Build();
 }
 
-std::string Ascii85(const std::string& data) {
+std::string AsciiBase85(const std::string& data) {
     std::string out;
     for (size_t i = 0; i < data.size(); i += 4) {
         const size_t n = std::min<size_t>(4, data.size() - i);
@@ -100,7 +100,7 @@ void ExpectRecord(const TPDFFontResource& r, const Expected& e, const char* name
 
 std::unique_ptr<TPDFFontResource> DecodeFontIn(const Objects& objects, const std::string& resourceName = "/F1",
                                                const std::vector<int>& freeNumbers = {}) {
-    auto analyst = Open(Document(objects, freeNumbers));
+    auto analyst = Analyzed(Document(objects, freeNumbers));
     TPDFQuarrier quarrier(analyst.get());
     analyst->FStream->SetPosition(5);
     auto record = quarrier.DecodeFont(resourceName, 10);
@@ -285,7 +285,7 @@ TEST(DecodeFont, ErrorsBecomeMarkedRecords) {
         .Xref("/Root 1 0 R");
     const std::string head = b.Build();
     const std::string pdf = head + "10 0 obj\n<< /Subtype /Type1 /BaseFont (never closed";
-    auto analyst = Open(head);
+    auto analyst = Analyzed(head);
     // The object table of `head` extended by hand with one more entry.
     analyst->FStream = std::make_unique<TMemoryStream>(pdf);
     analyst->FTable.Grow(11);
@@ -346,11 +346,11 @@ TEST(DecodeFont, NameTexts) {
 
 TEST(ExtractFontFile, DecodesTheProgramAndLeavesOthersEmpty) {
     const std::string program = std::string("\x00\x01\x00\x00", 4) + std::string(300, 'g') + "glyf";
-    const std::string a85 = Ascii85(Deflate(program));
-    auto analyst = Open(Document({{10, Stream("/Filter [/ASCII85Decode /FlateDecode] /Length1 312", a85)},
-                                  {11, Stream("% a comment\n/Subtype (x) /Length1 4", "ABCD")},
-                                  {12, "<< /Type /FontDescriptor >>"}},
-                                 {13}));
+    const std::string a85 = AsciiBase85(Deflate(program));
+    auto analyst = Analyzed(Document({{10, Stream("/Filter [/ASCII85Decode /FlateDecode] /Length1 312", a85)},
+                                      {11, Stream("% a comment\n/Subtype (x) /Length1 4", "ABCD")},
+                                      {12, "<< /Type /FontDescriptor >>"}},
+                                     {13}));
     TPDFQuarrier q(analyst.get());
     struct Case {
         int32_t number;
@@ -382,7 +382,7 @@ TEST(DecodeFont, AFreeOrMissingDescendantIsNoDescendant) {
 
 TEST(DecodeFont, FontsSharingCMapObjectsGetTheSameBytes) {
     const std::string ownCMap = "/CIDInit begin\nbegincmap\n% own\nendcmap\n";
-    auto analyst = Open(Document(
+    auto analyst = Analyzed(Document(
         {
             {10, "<< /Subtype /Type0 /BaseFont /A /ToUnicode 20 0 R >>"},
             {11, "<< /Subtype /Type0 /BaseFont /B /ToUnicode 20 0 R /Encoding 21 0 R >>"},

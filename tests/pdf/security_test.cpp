@@ -65,7 +65,7 @@ const char kR6[] =
     "<65faca12d1d076057733c44be3ffe18e473b92178f30454e1d44ea3375cb4e4acb14bf8a368f33431a6ac1b299fef3e0> /UE "
     "<df48c1708aa9ecc4e202742ef8bc60a212646901724a1b71a1c48e1c95270a7c> /V 5 >>";
 
-TEncryptDict Parse(const std::string& text) {
+TEncryptDict ParseDict(const std::string& text) {
     TMemoryStream stream(text);
     return ReadEncryptDict(stream);
 }
@@ -103,7 +103,7 @@ TEST(SecurityHandler, DocumentKeysMatchQpdfsForEveryRevision) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TPDFSecurity security(Parse(c.dict), FromHex(kId0));
+        TPDFSecurity security(ParseDict(c.dict), FromHex(kId0));
         EXPECT_EQ(security.Authenticate(c.password), c.opens);
         EXPECT_EQ(ToHex(security.Key()), c.key);
         EXPECT_EQ(security.FOpenedAsOwner, c.asOwner);
@@ -118,7 +118,7 @@ TEST(SecurityHandler, StringsDecryptWithTheirObjectsKey) {
         {kR4, "ceef18fcf1ebc5bccf05a441621ee410195d5eea6f7a68c0fcbc2198f3553955d850052321ccebc04b4522c9ade6aed6"},
     };
     for (const auto& [dict, producer] : cases) {
-        TPDFSecurity security(Parse(dict), FromHex(kId0));
+        TPDFSecurity security(ParseDict(dict), FromHex(kId0));
         ASSERT_TRUE(security.Authenticate(""));
         std::string text = FromHex(producer);
         EXPECT_TRUE(security.DecryptString(2, 0, text));
@@ -140,7 +140,7 @@ TEST(SecurityHandler, MethodsAndKeyLengthsFollowTheDictionary) {
                  {kR4, TCryptMethod::AESV2, 128},
                  {kR6, TCryptMethod::AESV3, 256}};
     for (const auto& c : cases) {
-        TPDFSecurity security(Parse(c.dict), FromHex(kId0));
+        TPDFSecurity security(ParseDict(c.dict), FromHex(kId0));
         EXPECT_EQ(security.StreamMethod(), c.method);
         EXPECT_EQ(security.StringMethod(), c.method);
         EXPECT_EQ(security.KeyBits(), c.bits);
@@ -148,7 +148,7 @@ TEST(SecurityHandler, MethodsAndKeyLengthsFollowTheDictionary) {
     // /Identity for strings only, as some writers set it.
     std::string identity = kR4;
     identity.replace(identity.find("/StrF /StdCF"), 12, "/StrF /Identity");
-    TPDFSecurity security(Parse(identity), FromHex(kId0));
+    TPDFSecurity security(ParseDict(identity), FromHex(kId0));
     EXPECT_EQ(security.StringMethod(), TCryptMethod::Identity);
     std::string text = "unchanged";
     EXPECT_TRUE(security.DecryptString(1, 0, text));
@@ -176,7 +176,7 @@ TEST(SecurityHandler, StringsAreReadWithEscapesAndLineEnds) {
     EXPECT_THROW(ReadLiteralStringBytes(open), Exception);
 }
 
-PdfBuilder OnePage() {
+PdfBuilder OnePageBuilder() {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
         .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
@@ -189,7 +189,7 @@ PdfBuilder OnePage() {
 const std::string kTrailer = std::string("/Root 1 0 R /Encrypt 9 0 R /ID [<") + kId0 + "><00>]";
 
 std::string Document(const std::string& encrypt, const std::string& program = "") {
-    return OnePage().StreamObj(7, "", program).Obj(9, encrypt).Xref(kTrailer).Build();
+    return OnePageBuilder().StreamObj(7, "", program).Obj(9, encrypt).Xref(kTrailer).Build();
 }
 
 // Loads the bytes; the message of the exception, or "" when it opened.
@@ -203,7 +203,7 @@ std::string Open(TPDFAnalyst& a, const std::string& bytes, bool wide = true) {
     return "";
 }
 
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
+std::string EditedDict(std::string s, const std::string& from, const std::string& to) {
     const auto at = s.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) s.replace(at, from.size(), to);
@@ -217,23 +217,23 @@ TEST(SecurityHandler, DamagedDictionariesFailWithTheirMessage) {
         std::string object;
         const char* message;
     } rows[] = {
-        {"no /O", Replace(r4, "/O <437a5081ad2f78b3c6fbd1cda480e0e4bcc67fec8c3d98c096c624685bb89ebe>", ""),
+        {"no /O", EditedDict(r4, "/O <437a5081ad2f78b3c6fbd1cda480e0e4bcc67fec8c3d98c096c624685bb89ebe>", ""),
          kMsgEncryptDict},
-        {"/U of 16 bytes", Replace(r4, "0122456a91bae5134273a6db134c87c4>", ">"), kMsgEncryptDict},
-        {"/Length not a multiple of 8", Replace(kR3, "/Length 128", "/Length 129"), kMsgEncryptDict},
-        {"/Length above 128 bits", Replace(kR3, "/Length 128", "/Length 256"), kMsgEncryptDict},
-        {"/Length below 40 bits", Replace(kR3, "/Length 128", "/Length 32"), kMsgEncryptDict},
-        {"no /P", Replace(r4, "/P -4", ""), kMsgEncryptDict},
-        {"/R 7", Replace(r4, "/R 4", "/R 7"), kMsgEncryptDict},
-        {"/StmF names no crypt filter", Replace(r4, "/StmF /StdCF", "/StmF /Other"), kMsgEncryptDict},
-        {"/O not a string", Replace(r4, "/O <437a", "/O /Name /X <437a"), kMsgEncryptDict},
+        {"/U of 16 bytes", EditedDict(r4, "0122456a91bae5134273a6db134c87c4>", ">"), kMsgEncryptDict},
+        {"/Length not a multiple of 8", EditedDict(kR3, "/Length 128", "/Length 129"), kMsgEncryptDict},
+        {"/Length above 128 bits", EditedDict(kR3, "/Length 128", "/Length 256"), kMsgEncryptDict},
+        {"/Length below 40 bits", EditedDict(kR3, "/Length 128", "/Length 32"), kMsgEncryptDict},
+        {"no /P", EditedDict(r4, "/P -4", ""), kMsgEncryptDict},
+        {"/R 7", EditedDict(r4, "/R 4", "/R 7"), kMsgEncryptDict},
+        {"/StmF names no crypt filter", EditedDict(r4, "/StmF /StdCF", "/StmF /Other"), kMsgEncryptDict},
+        {"/O not a string", EditedDict(r4, "/O <437a", "/O /Name /X <437a"), kMsgEncryptDict},
         {"not a dictionary", "[1 2 3]", kMsgEncryptDict},
         {"dictionary cut short", "<< /Filter /Standard /O (abc", kMsgEncryptDict},
-        {"another handler", Replace(r4, "/Filter /Standard", "/Filter /Adobe.PubSec"), kMsgEncryptMethod},
-        {"unknown /CFM", Replace(r4, "/CFM /AESV2", "/CFM /Bogus"), kMsgEncryptMethod},
-        {"AES-256 filter before V 5", Replace(r4, "/CFM /AESV2", "/CFM /AESV3"), kMsgEncryptMethod},
-        {"/V 3", Replace(kR3, "/V 2", "/V 3"), kMsgEncryptMethod},
-        {"R 5 with V 4", Replace(r4, "/R 4", "/R 5"), kMsgEncryptMethod},
+        {"another handler", EditedDict(r4, "/Filter /Standard", "/Filter /Adobe.PubSec"), kMsgEncryptMethod},
+        {"unknown /CFM", EditedDict(r4, "/CFM /AESV2", "/CFM /Bogus"), kMsgEncryptMethod},
+        {"AES-256 filter before V 5", EditedDict(r4, "/CFM /AESV2", "/CFM /AESV3"), kMsgEncryptMethod},
+        {"/V 3", EditedDict(kR3, "/V 2", "/V 3"), kMsgEncryptMethod},
+        {"R 5 with V 4", EditedDict(r4, "/R 4", "/R 5"), kMsgEncryptMethod},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -250,7 +250,7 @@ TEST(SecurityHandler, DamagedDictionariesFailWithTheirMessage) {
     }
     // /Encrypt naming an object that is not in the file.
     TPDFAnalyst a;
-    const std::string missing = OnePage().StreamObj(7, "", "").Xref("/Root 1 0 R /Encrypt 99 0 R").Build();
+    const std::string missing = OnePageBuilder().StreamObj(7, "", "").Xref("/Root 1 0 R /Encrypt 99 0 R").Build();
     EXPECT_EQ(Open(a, missing), kMsgEncryptDict);
 }
 
@@ -282,7 +282,7 @@ TEST(SecurityHandler, ThePasswordFlowTellsNeededFromWrongAndKeepsNoPassword) {
 
     // An inline dictionary in the trailer serves as well.
     TPDFAnalyst inlined;
-    const std::string inlineDoc = OnePage()
+    const std::string inlineDoc = OnePageBuilder()
                                       .StreamObj(7, "", "")
                                       .Xref(std::string("/Root 1 0 R /Encrypt ") + kR4 + " /ID [<" + kId0 + "><00>]")
                                       .Build();
@@ -297,11 +297,11 @@ TEST(SecurityHandler, ThePasswordFlowTellsNeededFromWrongAndKeepsNoPassword) {
 TEST(SecurityHandler, EveryValueOfTheDictionaryMayBeAReference) {
     auto document = [](const std::string& filterRef) {
         std::string dict =
-            Replace(kR6, "/CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >>", "/CF 10 0 R");
-        dict = Replace(dict, "/Length 256", "/Length 13 0 R");
-        dict = Replace(dict, "/V 5", "/V 14 0 R");
-        dict = Replace(dict, "/StmF /StdCF", "/StmF 15 0 R");
-        return OnePage()
+            EditedDict(kR6, "/CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >>", "/CF 10 0 R");
+        dict = EditedDict(dict, "/Length 256", "/Length 13 0 R");
+        dict = EditedDict(dict, "/V 5", "/V 14 0 R");
+        dict = EditedDict(dict, "/StmF /StdCF", "/StmF 15 0 R");
+        return OnePageBuilder()
             .StreamObj(7, "", "")
             .Obj(9, dict)
             .Obj(10, "<< /StdCF " + filterRef + " >>")
@@ -327,9 +327,9 @@ TEST(SecurityHandler, EveryValueOfTheDictionaryMayBeAReference) {
 // crypt filter named by /EFF alone. The pages and fonts need no password;
 // the classic reader still refuses every encrypted file.
 TEST(SecurityHandler, OnlyAttachmentsEncryptedOpensWithoutPassword) {
-    std::string dict = Replace(kR4User, "/StmF /StdCF /StrF /StdCF", "/StmF /Identity /StrF /Identity /EFF /StdCF");
-    dict = Replace(dict, "/AuthEvent /DocOpen", "/AuthEvent /EFOpen");
-    const std::string doc = OnePage().StreamObj(7, "", "").Obj(8, "(plain)").Obj(9, dict).Xref(kTrailer).Build();
+    std::string dict = EditedDict(kR4User, "/StmF /StdCF /StrF /StdCF", "/StmF /Identity /StrF /Identity /EFF /StdCF");
+    dict = EditedDict(dict, "/AuthEvent /DocOpen", "/AuthEvent /EFOpen");
+    const std::string doc = OnePageBuilder().StreamObj(7, "", "").Obj(8, "(plain)").Obj(9, dict).Xref(kTrailer).Build();
     TPDFAnalyst a;
     ASSERT_EQ(Open(a, doc), "");
     EXPECT_TRUE(a.FEncrypted);
