@@ -376,18 +376,28 @@ void TPDFAnalyst::CheckEntry(int32_t n) {
     if (FEntryChecked[index]) return;
     FEntryChecked[index] = true;
     TStream& s = *FStream;
-    std::string number, generation, keyword;
-    try {
-        ReadToken(s, number);
-        ReadToken(s, generation);
-        ReadToken(s, keyword);
-    } catch (const Exception&) {
-        keyword.clear();
-    }
-    s.SetPosition(offset);
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, n);
-    if (keyword == "obj"sv && number == std::string_view(digits, static_cast<size_t>(written.ptr - digits))) return;
+    const std::string_view expected(digits, static_cast<size_t>(written.ptr - digits));
+    // The check comes before the first read of every object: its three
+    // tokens are taken from the window's bytes where the window holds them
+    // (brought in here, as the read that follows needs it anyway).
+    if (s.ReadByteOrEnd() >= 0) s.Seek(-1);
+    std::string_view number, generation, keyword;
+    bool sound = false;
+    if (TokenInWindow(s, number) && TokenInWindow(s, generation) && TokenInWindow(s, keyword)) {
+        sound = keyword == "obj"sv && number == expected;
+    } else {
+        s.SetPosition(offset);
+        std::string tokens[3];
+        try {
+            for (std::string& token : tokens) ReadToken(s, token);
+            sound = tokens[2] == "obj"sv && tokens[0] == expected;
+        } catch (const Exception&) {
+        }
+    }
+    s.SetPosition(offset);
+    if (sound) return;
     ScanObjects();
     if (index < FScanOffsets.size() && FScanOffsets[index] >= 0) {
         FTable.SetInFile(n, FScanOffsets[index], FTable.Generation(n));
