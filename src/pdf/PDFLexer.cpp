@@ -112,47 +112,47 @@ void SkipBlanks(TStream& stream) {
 }
 
 void ReadToken(TStream& stream, std::string& token) {
-    token.clear();
-    const uint8_t* p = stream.WindowCursor();
-    const uint8_t* end = stream.WindowEnd();
-    while (p < end && IsWhite(*p)) ++p;
-    // A comment is white space too; producers that end every line with one
-    // put one between almost any two tokens.
-    if (p == end || *p == '%') {
-        // SkipBlanks leaves the stream on the token's first byte, inside
-        // the window.
-        stream.Advance(p);
+    std::string_view inWindow;
+    if (!TokenInWindow(stream, inWindow)) {
+        // A comment is white space too; producers that end every line with
+        // one put one between almost any two tokens. SkipBlanks leaves the
+        // stream on the token's first byte, inside the window, so that only
+        // a token running to the window's end is left for the loop below.
         SkipBlanks(stream);
-        p = stream.WindowCursor();
-        end = stream.WindowEnd();
-    }
-    // p stands on the token's first byte, inside the window. A delimiter
-    // other than "/" is a token of its own; a name runs on like a word, so
-    // that a second "/" ends it. White space or a delimiter after the
-    // token stays unread.
-    const uint8_t* const start = p++;
-    const bool single = IsDelimiter(*start) && *start != '/';
-    if (!single)
-        while (p < end && IsRegular(*p)) ++p;
-    token.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-    stream.Advance(p);
-    if (p < end || single) return;
-    // The token runs up to the window's end and on into the next one.
-    for (;;) {
-        const uint8_t c = stream.ReadByte();
-        if (!IsRegular(c)) {
-            stream.Seek(-1);
-            return;
+        if (!TokenInWindow(stream, inWindow)) {
+            const uint8_t* const start = stream.WindowCursor();
+            const uint8_t* const end = stream.WindowEnd();
+            token.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(end - start));
+            stream.Advance(end);
+            // The token runs on into the next window, and perhaps further.
+            for (;;) {
+                const uint8_t c = stream.ReadByte();
+                if (!IsRegular(c)) {
+                    stream.Seek(-1);
+                    return;
+                }
+                token.push_back(static_cast<char>(c));
+                const uint8_t* const more = stream.WindowCursor();
+                const uint8_t* const moreEnd = stream.WindowEnd();
+                const uint8_t* p = more;
+                while (p < moreEnd && IsRegular(*p)) ++p;
+                token.append(reinterpret_cast<const char*>(more), static_cast<size_t>(p - more));
+                stream.Advance(p);
+                if (p < moreEnd) return;
+            }
         }
-        token.push_back(static_cast<char>(c));
-        const uint8_t* const more = stream.WindowCursor();
-        const uint8_t* const moreEnd = stream.WindowEnd();
-        p = more;
-        while (p < moreEnd && IsRegular(*p)) ++p;
-        token.append(reinterpret_cast<const char*>(more), static_cast<size_t>(p - more));
-        stream.Advance(p);
-        if (p < moreEnd) return;
     }
+    token.assign(inWindow);
+}
+
+std::string_view ReadTokenViewPastWindow(TStream& stream, std::string& storage) {
+    std::string_view token;
+    // After a seek the window is empty; the blanks bring it in, and the
+    // token is most often whole in it.
+    SkipBlanks(stream);
+    if (TokenInWindow(stream, token)) return token;
+    ReadToken(stream, storage);
+    return storage;
 }
 
 void SkipLiteralString(TStream& stream) {

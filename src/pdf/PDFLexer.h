@@ -82,6 +82,16 @@ inline bool TokenInWindow(TStream& stream, std::string_view& token) {
     return true;
 }
 
+// The next token as TokenInWindow gives it, else as ReadToken reads it into
+// storage: a view valid until the stream reads on. Most tokens are a few
+// bytes well inside the window, and copying each cost as much as finding it.
+std::string_view ReadTokenViewPastWindow(TStream& stream, std::string& storage);
+inline std::string_view ReadTokenView(TStream& stream, std::string& storage) {
+    std::string_view token;
+    if (TokenInWindow(stream, token)) return token;
+    return ReadTokenViewPastWindow(stream, storage);
+}
+
 // After "(": passes over the rest of a literal string, nested pairs of
 // parentheses and escapes included. Stops at the end of the data.
 void SkipLiteralString(TStream& stream);

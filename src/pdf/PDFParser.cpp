@@ -141,10 +141,7 @@ bool IsRealText(std::string_view token) {
 }  // namespace
 
 std::string_view TPDFParser::NextTokenView(std::string& storage) {
-    // Most tokens are a few bytes well inside the window, and copying each
-    // cost as much as finding it.
-    std::string_view token;
-    if (FAheadCount == 0 && TokenInWindow(FStream, token)) return token;
+    if (FAheadCount == 0) return ReadTokenView(FStream, storage);
     NextToken(storage);
     return storage;
 }

@@ -91,8 +91,9 @@ private:
     // Passes over the value at the stream's position, counting its tokens
     // as values; the parser's bounds hold as for a built value.
     void SkipValue(int64_t& values, size_t depth);
-    // The same within the window alone; false, with nothing passed over,
-    // when the value does not end in it or needs the token reads.
+    // The same within the window alone; false when the value does not end
+    // in it or needs the token reads, and the caller then puts the stream
+    // back where the value starts (a number may have been passed).
     bool SkipValueInWindow(int64_t& values, size_t depth);
     bool Kept(const std::string& key) const;
 };

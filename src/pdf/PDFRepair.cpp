@@ -379,22 +379,15 @@ void TPDFAnalyst::CheckEntry(int32_t n) {
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, n);
     const std::string_view expected(digits, static_cast<size_t>(written.ptr - digits));
-    // The check comes before the first read of every object: its three
-    // tokens are taken from the window's bytes where the window holds them
-    // (brought in here, as the read that follows needs it anyway).
-    if (s.ReadByteOrEnd() >= 0) s.Seek(-1);
-    std::string_view number, generation, keyword;
+    // Each token is compared as it is read: a view lasts only until the
+    // stream reads on.
+    std::string storage;
     bool sound = false;
-    if (TokenInWindow(s, number) && TokenInWindow(s, generation) && TokenInWindow(s, keyword)) {
-        sound = keyword == "obj"sv && number == expected;
-    } else {
-        s.SetPosition(offset);
-        std::string tokens[3];
-        try {
-            for (std::string& token : tokens) ReadToken(s, token);
-            sound = tokens[2] == "obj"sv && tokens[0] == expected;
-        } catch (const Exception&) {
-        }
+    try {
+        const bool numbered = ReadTokenView(s, storage) == expected;
+        ReadTokenView(s, storage);
+        sound = numbered && ReadTokenView(s, storage) == "obj"sv;
+    } catch (const Exception&) {
     }
     s.SetPosition(offset);
     if (sound) return;
