@@ -62,6 +62,7 @@ public:
 private:
     friend class TPDFParser;
     const TPDFObject* Find(const std::string& key) const;
+    void ReserveEntries();
     TPDFKind FKind = TPDFKind::Null;
     int32_t FGeneration = 0;
     int64_t FInteger = 0;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "Exceptions.h"
@@ -67,12 +68,16 @@ TPDFObject TPDFObject::Array() {
 TPDFObject TPDFObject::Dictionary() {
     TPDFObject o;
     o.FKind = TPDFKind::Dictionary;
+    o.ReserveEntries();
+    return o;
+}
+
+void TPDFObject::ReserveEntries() {
     // Pages, fonts and resource dictionaries hold a handful of keys: room
     // for them at once spares the moves of growing one entry at a time.
     // Seven entries stay below 1 KiB, which glibc's allocator serves from
     // its per-thread cache; eight took its slower path on every object.
-    o.FEntries.reserve(7);
-    return o;
+    FEntries.reserve(7);
 }
 
 bool TPDFObject::NameIs(const std::string& token) const {
@@ -288,7 +293,10 @@ bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth) {
             const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
             if (c >= 'a' && c <= 'z' && IsStructuralKeyword(word)) return false;
             if (opened == 0 && c != '/' && IsIntegerText(word)) {
-                const int64_t number = StrToInt64Def(word, 0);
+                // Nine digits or fewer, unsigned, always lie in the range
+                // of object numbers; only others need converting.
+                const bool small = word.size() <= 9 && c >= '0' && c <= '9';
+                const int64_t number = small ? 0 : StrToInt64Def(word, 0);
                 if (number >= 0 && number <= INT32_MAX) {
                     FStream.Advance(p);
                     int32_t generation = 0;
@@ -363,14 +371,136 @@ void TPDFParser::SkipValue(int64_t& values, size_t depth) {
     }
 }
 
+void TPDFParser::OpenContainer(std::vector<TFrame>& open, TPDFKind kind) {
+    // Built in its frame: a container made elsewhere and moved in cost a
+    // move and a destruction on every array and dictionary.
+    TPDFObject& container = open.emplace_back().Container;
+    container.FKind = kind;
+    if (kind == TPDFKind::Dictionary)
+        container.ReserveEntries();
+    else
+        // Boxes and the procedure sets of pages: four items at once spare
+        // growing one at a time.
+        container.FItems.reserve(4);
+}
+
+bool TPDFParser::ReadValueInWindow(TPDFObject& result) {
+    // Page, resource and font dictionaries are names, numbers, references
+    // and brackets in the window; cut into tokens one by one, each cost
+    // more than building the value from its bytes.
+    const uint8_t* p = FStream.WindowCursor();
+    const uint8_t* const end = FStream.WindowEnd();
+    std::vector<TFrame> open;
+    open.reserve(4);
+    int64_t values = 0;
+    for (;;) {
+        while (p < end && IsWhite(*p)) ++p;
+        if (p == end) return false;
+        const uint8_t c = *p;
+        TPDFObject value;
+        bool closed = false;
+        if (c == '[' || c == '<') {
+            if (c == '<' && (end - p < 2 || p[1] != '<')) return false;
+            if (open.size() >= static_cast<size_t>(kMaxParseDepth)) return false;
+            OpenContainer(open, c == '[' ? TPDFKind::Array : TPDFKind::Dictionary);
+            p += c == '[' ? 1 : 2;
+            continue;
+        }
+        if (c == ']' || c == '>') {
+            if (c == '>' && (end - p < 2 || p[1] != '>')) return false;
+            const TPDFKind kind = c == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
+            if (open.empty() || !open.back().Container.Is(kind)) return false;
+            if (open.back().HasKey) open.back().Container.FEntries.pop_back();
+            value = std::move(open.back().Container);
+            open.pop_back();
+            closed = true;
+            p += c == ']' ? 1 : 2;
+        } else if (IsDelimiter(c) && c != '/') {
+            // A string, a comment or a stray delimiter.
+            return false;
+        } else {
+            const uint8_t* const start = p++;
+            while (p < end && IsRegular(*p)) ++p;
+            // A name or a word that runs to the window's end may go on.
+            if (p == end) return false;
+            const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+            if (c == '/') {
+                if (!open.empty() && !open.back().HasKey && open.back().Container.IsDictionary()) {
+                    if (++values > kMaxParseValues) return false;
+                    TFrame& frame = open.back();
+                    auto& entries = frame.Container.FEntries;
+                    entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(word),
+                                         std::forward_as_tuple());
+                    frame.HasKey = true;
+                    if (FKeep == nullptr || open.size() != 1 || Kept(entries.back().first)) continue;
+                    // Passed over as ReadKey passes it; a dictionary's end
+                    // right after the key drops the key when it closes.
+                    while (p < end && IsWhite(*p)) ++p;
+                    if (p == end || *p == '%') return false;
+                    if (*p == '>' || *p == ']') continue;
+                    FStream.Advance(p);
+                    if (!SkipValueInWindow(values, open.size())) return false;
+                    p = FStream.WindowCursor();
+                    frame.HasKey = false;
+                    continue;
+                }
+                value.FKind = TPDFKind::Name;
+                value.FText = word;
+            } else if (word == "true"sv || word == "false"sv) {
+                value.FKind = TPDFKind::Boolean;
+                value.FInteger = word == "true"sv ? 1 : 0;
+            } else if (word == "null"sv) {
+                // value stays null
+            } else if (IsIntegerText(word)) {
+                const int64_t number = StrToInt64Def(word, 0);
+                value.FKind = TPDFKind::Integer;
+                value.FInteger = number;
+                if (number >= 0 && number <= INT32_MAX) {
+                    FStream.Advance(p);
+                    int32_t generation = 0;
+                    const int reference = ReferenceInWindow(generation);
+                    if (reference < 0) return false;
+                    if (reference == 1) {
+                        value.FKind = TPDFKind::Reference;
+                        value.FGeneration = generation;
+                    }
+                    p = FStream.WindowCursor();
+                }
+            } else if (IsRealText(word)) {
+                value.FKind = TPDFKind::Real;
+                value.FText = word;
+            } else if (IsStructuralKeyword(word)) {
+                return false;
+            }
+        }
+        if (!closed && ++values > kMaxParseValues) return false;
+        if (open.empty()) {
+            FStream.Advance(p);
+            result = std::move(value);
+            return true;
+        }
+        TFrame& frame = open.back();
+        if (frame.Container.IsArray()) {
+            frame.Container.Items().push_back(std::move(value));
+        } else if (!frame.HasKey) {
+            return false;
+        } else {
+            frame.Container.FEntries.back().second = std::move(value);
+            frame.HasKey = false;
+        }
+    }
+}
+
 TPDFObject TPDFParser::ReadValue() {
-    // The containers being read, innermost last; a dictionary's key waits
-    // in Key until its value is read.
-    struct TFrame {
-        TPDFObject Container;
-        std::string Key;
-        bool HasKey = false;
-    };
+    if (FAheadCount == 0) {
+        // The window stays as it is while the bytes are read in it, so the
+        // token reads can start again where the value starts.
+        const uint8_t* const start = FStream.WindowCursor();
+        TPDFObject value;
+        if (ReadValueInWindow(value)) return value;
+        FStream.Advance(start);
+    }
+    // The containers being read, innermost last.
     std::vector<TFrame> open;
     open.reserve(4);
     int64_t values = 0;
@@ -395,7 +525,7 @@ TPDFObject TPDFParser::ReadValue() {
             // A delimiter other than "/" is a token of its own.
             if (first == '[' || (first == '<' && FStream.ReadByte() == '<')) {
                 if (open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
-                open.push_back({first == '[' ? TPDFObject::Array() : TPDFObject::Dictionary(), {}, false});
+                OpenContainer(open, first == '[' ? TPDFKind::Array : TPDFKind::Dictionary);
                 continue;
             }
             if (first == '<') {
@@ -410,6 +540,7 @@ TPDFObject TPDFParser::ReadValue() {
                 const TPDFKind kind = first == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
                 if (open.empty() || !open.back().Container.Is(kind)) NoValue();
                 // A key without a value is dropped, as if it were not there.
+                if (open.back().HasKey) open.back().Container.FEntries.pop_back();
                 value = std::move(open.back().Container);
                 open.pop_back();
                 closed = true;
@@ -418,6 +549,11 @@ TPDFObject TPDFParser::ReadValue() {
                 NoValue();
             }
         } else if (first == '/') {
+            if (!open.empty() && !open.back().HasKey && open.back().Container.IsDictionary()) {
+                if (++values > kMaxParseValues) throw Exception(kMsgTooMuchData);
+                ReadKey(token, open.back(), open.size(), values, carried);
+                continue;
+            }
             // Set in place: a value built elsewhere and moved here cost more
             // than the token itself, on every value of every object.
             value.FKind = TPDFKind::Name;
@@ -461,42 +597,80 @@ TPDFObject TPDFParser::ReadValue() {
         if (frame.Container.IsArray()) {
             frame.Container.Items().push_back(std::move(value));
         } else if (!frame.HasKey) {
-            if (!value.IsName()) NoValue();
-            frame.Key = std::move(value.FText);
-            frame.HasKey = true;
-            if (FKeep != nullptr && open.size() == 1 && !Kept(frame.Key)) {
-                // The dictionary's end right after the key: no value to
-                // pass over, and the key is dropped as when built.
-                // (Past the blanks the stream stands on the next token's
-                // first byte, in the window.)
-                DropAhead();
-                SkipBlanks(FStream);
-                const uint8_t* const next = FStream.WindowCursor();
-                if (*next == '>' || *next == ']') {
-                    carried = static_cast<char>(*next);
-                    FStream.Advance(next + 1);
-                    continue;
-                }
-                SkipValue(values, open.size());
-                frame.Container.FEntries.emplace_back(std::move(frame.Key), TPDFObject());
-                frame.Key.clear();
-                frame.HasKey = false;
-            }
+            // Names were taken as keys above; anything else is no key.
+            NoValue();
         } else {
-            frame.Container.FEntries.emplace_back(std::move(frame.Key), std::move(value));
-            frame.Key.clear();
+            frame.Container.FEntries.back().second = std::move(value);
             frame.HasKey = false;
         }
     }
 }
 
+void TPDFParser::ReadKey(std::string_view token, TFrame& frame, size_t depth, int64_t& values, char& carried) {
+    auto& entries = frame.Container.FEntries;
+    entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(token), std::forward_as_tuple());
+    frame.HasKey = true;
+    if (FKeep == nullptr || depth != 1 || Kept(entries.back().first)) return;
+    // The dictionary's end right after the key: no value to pass over, and
+    // the key is dropped at the end as when built. (Past the blanks the
+    // stream stands on the next token's first byte, in the window.)
+    DropAhead();
+    SkipBlanks(FStream);
+    const uint8_t* const next = FStream.WindowCursor();
+    if (*next == '>' || *next == ']') {
+        carried = static_cast<char>(*next);
+        FStream.Advance(next + 1);
+        return;
+    }
+    SkipValue(values, depth);
+    frame.HasKey = false;
+}
+
+bool TPDFParser::ReadHeaderInWindow(TIndirectObject& result) {
+    // "n g obj" with plain numbers and blanks, as most headers are written;
+    // signs, long numbers, comments and the window's end are left to the
+    // token reads.
+    const uint8_t* p = FStream.WindowCursor();
+    const uint8_t* const end = FStream.WindowEnd();
+    auto number = [&](int32_t& out) {
+        const uint8_t* const start = p;
+        int32_t value = 0;
+        while (p < end && *p >= '0' && *p <= '9' && p - start < 9) value = value * 10 + (*p++ - '0');
+        if (p == start || p == end || !IsWhite(*p)) return false;
+        while (p < end && IsWhite(*p)) ++p;
+        out = value;
+        return true;
+    };
+    if (!number(result.Number) || !number(result.Generation)) return false;
+    if (end - p < 4 || p[0] != 'o' || p[1] != 'b' || p[2] != 'j' || IsRegular(p[3])) return false;
+    FStream.Advance(p + 3);
+    return true;
+}
+
+int TPDFParser::StreamKeywordInWindow() {
+    const uint8_t* p = FStream.WindowCursor();
+    const uint8_t* const end = FStream.WindowEnd();
+    while (p < end && IsWhite(*p)) ++p;
+    if (p == end || *p == '%') return -1;
+    if (*p != 's') return 0;
+    if (end - p < 7) return -1;
+    if (std::string_view(reinterpret_cast<const char*>(p), 6) != "stream"sv || IsRegular(p[6])) return 0;
+    FStream.Advance(p + 6);
+    return 1;
+}
+
 TIndirectObject TPDFParser::ReadIndirect() {
     TIndirectObject result;
     std::string token;
-    result.Number = StrToIntDef(NextTokenView(token), -1);
-    result.Generation = StrToIntDef(NextTokenView(token), -1);
-    if (result.Number < 0 || result.Generation < 0) NoValue();
-    if (NextTokenView(token) != "obj"sv) NoValue();
+    // After a seek the window is empty; the blanks bring it in, as the
+    // first token read would.
+    SkipBlanks(FStream);
+    if (!ReadHeaderInWindow(result)) {
+        result.Number = StrToIntDef(NextTokenView(token), -1);
+        result.Generation = StrToIntDef(NextTokenView(token), -1);
+        if (result.Number < 0 || result.Generation < 0) NoValue();
+        if (NextTokenView(token) != "obj"sv) NoValue();
+    }
     if (FKey.Security) {
         FKey.Number = result.Number;
         FKey.Generation = result.Generation;
@@ -506,10 +680,15 @@ TIndirectObject TPDFParser::ReadIndirect() {
     const int64_t mark = FStream.Position();
     bool more = true;
     bool stream = false;
-    try {
-        stream = NextTokenView(token) == "stream"sv;
-    } catch (const EReadError&) {
-        more = false;
+    const int inWindow = StreamKeywordInWindow();
+    if (inWindow >= 0) {
+        stream = inWindow == 1;
+    } else {
+        try {
+            stream = NextTokenView(token) == "stream"sv;
+        } catch (const EReadError&) {
+            more = false;
+        }
     }
     if (more) {
         if (stream) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "PDFObject.h"
 #include "PDFSecurity.h"
@@ -74,6 +75,18 @@ private:
     };
     TAhead FAhead[2];
     size_t FAheadCount = 0;
+    // A container ReadValue is reading. A dictionary's key is written into
+    // its entry as soon as it is read (the name copied once, where handing
+    // it on to the entry copied it three times); HasKey says that the last
+    // entry still waits for its value.
+    struct TFrame {
+        TPDFObject Container;
+        bool HasKey = false;
+    };
+    // The key token of frame's dictionary at depth (1: the value read);
+    // a key that is not kept has its value passed over here.
+    void ReadKey(std::string_view token, TFrame& frame, size_t depth, int64_t& values, char& carried);
+    static void OpenContainer(std::vector<TFrame>& open, TPDFKind kind);
     void NextToken(std::string& token);
     // The next token as a view of the stream's window where it lies in
     // it, else of storage; valid until the stream reads on.
@@ -95,6 +108,19 @@ private:
     // in it or needs the token reads, and the caller then puts the stream
     // back where the value starts (a number may have been passed).
     bool SkipValueInWindow(int64_t& values, size_t depth);
+    // ReadValue's work from the bytes of the stream's window alone, for a
+    // value that ends in it and holds no string or comment; false when the
+    // value needs more (the window's end, a string, a comment, bytes the
+    // token reads refuse, a bound reached), and ReadValue then reads it
+    // from where it starts with the tokens, failing as it fails.
+    bool ReadValueInWindow(TPDFObject& result);
+    // An object's header "n g obj" read in the window; false, with the
+    // stream where it was, when the token reads must tell.
+    bool ReadHeaderInWindow(TIndirectObject& result);
+    // After a dictionary: 1 when the window shows the "stream" keyword
+    // (the stream then stands after it), 0 when it shows another token,
+    // -1 when the token reads must tell.
+    int StreamKeywordInWindow();
     bool Kept(const std::string& key) const;
 };
 

@@ -59,6 +59,7 @@ std::string ReadAll(pq::TStream& s) {
         const pq::TIndirectObject object = pq::TPDFParser(s).ReadIndirect();
         if (object.DataStart > s.Size()) __builtin_trap();
         if (object.Value.IsDictionary()) object.Value.Get("/Length");
+        out += std::to_string(object.Number) + " " + std::to_string(object.Generation) + " ";
         Describe(object.Value, out);
         out += std::to_string(object.DataStart) + "@" + std::to_string(s.Position());
     } catch (const pq::Exception& e) {

@@ -151,6 +151,43 @@ TEST(Parser, IndirectObjectsAndWhereTheirStreamDataStarts) {
     EXPECT_THROW(TPDFParser(notAnObject).ReadIndirect(), Exception);
 }
 
+TEST(Parser, ReadsObjectHeadersTheSameWhereverTheStreamsWindowsEnd) {
+    // Headers and the "stream" keyword as producers write them and as
+    // damage leaves them: the same object, data position and error from
+    // one window and from windows of a few bytes.
+    const std::string texts[] = {
+        "4 0 obj\n<< /Length 3 >>\nstream\r\nabc\nendstream endobj",
+        "12 3 obj<</Length 3>>stream\rabc",
+        "0000000004 00 obj << >> streamx",
+        "4 0 obj %c\n<< >> %c\nstream\nabc",
+        "+4 0 obj << >> endobj",
+        "4 -0 obj << >>",
+        "4 0obj << >>",
+        "4 0 objx << >>",
+        "4 0 R",
+        "4 0 obj << >>",
+        "1234567890 0 obj << >> stream",
+        "4\t0\x0cobj[1 2]stream\n",
+    };
+    auto read = [](pq::TStream& s) {
+        try {
+            const TIndirectObject o = TPDFParser(s).ReadIndirect();
+            return std::to_string(o.Number) + " " + std::to_string(o.Generation) + " " + Show(o.Value) + " " +
+                   std::to_string(o.DataStart) + "@" + std::to_string(s.Position());
+        } catch (const Exception& e) {
+            return std::string("error:") + e.what();
+        }
+    };
+    for (const std::string& text : texts) {
+        TMemoryStream whole(text);
+        const std::string expected = read(whole);
+        for (int64_t piece = 1; piece <= 9; ++piece) {
+            pqtest::TChoppedStream chopped(text, piece);
+            EXPECT_EQ(read(chopped), expected) << text << " in pieces of " << piece;
+        }
+    }
+}
+
 TEST(Parser, ValuesOneAfterAnotherAfterNumbersReadAhead) {
     TMemoryStream s(std::string("7 8 (x) 9 0 R 10 <</A 1>> 11\n"));
     std::string shown;
@@ -224,6 +261,13 @@ TEST(Parser, ReadsTheSameWhereverTheStreamsWindowsEnd) {
         "<< /Parent 7 0",
         "<< /A 7 0 R /Parent",
         "[1 2 3 0 R 4 5 R] 6 0 R",
+        // Words, numbers at the edges of object numbers, keys without
+        // values, and keys that are no names.
+        "<< /Type /Page /A true /B false /C null /D 1.2.3 /E R /F -1.5 /G -3 /Parent [true null] >>",
+        "<< /A 0000000001 0 R /B 2147483648 0 R /C 2147483647 0 R /Parent 000000000012 0 R /D 123456789 >>",
+        "<< /Parent 1 /Skipped >> << /A 1 /Resources >> << /A ] << /A >",
+        "<< 1 0 R /A 1 >>",
+        "<< /Resources << /A [ /B << /C 5 0 R >> ] /D /E >> /F [ [ ] << >> ] >>",
     };
     static const TKeySet kKeys = {"/Resources", "/Parent"};
     auto read = [](pq::TStream& s, bool keep) {
