@@ -84,13 +84,14 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
     TListingResult result;
     try {
         std::vector<int32_t> pages;
+        std::vector<TPDFAnalyst::TPageResourcesAt> resourcesAt;
         // A branch of the page tree left out by the wide reading: the pages
         // that could be reached are listed, then the run fails with it.
         std::optional<Exception> treeFault;
         TPDFStreamDecoder pageDecoder(&analyst);
         pageDecoder.SetInnerResources(scope.InnerResources);
         TPDFQuarrier fontDecoder(&analyst);
-        analyst.GetPageList(&pages, &treeFault);
+        analyst.GetPageList(&pages, &treeFault, &resourcesAt);
         result.Pages = static_cast<int32_t>(pages.size());
 
         // Without the rows kept: the copy each later reference of an object
@@ -147,7 +148,8 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
         const int32_t last = scope.LastPage <= 0 ? result.Pages : std::min(scope.LastPage, result.Pages);
         for (int32_t i = first; i < last; ++i) {
             const int32_t pageNumber = i + 1;
-            TPageResource& page = pageDecoder.DecodePage(pages[static_cast<size_t>(i)]);
+            TPageResource& page =
+                pageDecoder.DecodePage(pages[static_cast<size_t>(i)], resourcesAt[static_cast<size_t>(i)]);
             checkRows(page.FFonts.Count() + formFontCount(page));
             for (int32_t f = 0; f < page.FFonts.Count(); ++f) handleFont(pageNumber, page.FFonts, f);
             // Forms used by forms are attached to the page itself, so one

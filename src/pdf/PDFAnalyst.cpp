@@ -188,7 +188,7 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     return std::make_unique<TMemoryStream>(std::move(data));
 }
 
-TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys) {
+TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys, const TKeySet* locate, int64_t* positions) {
     if (!HasOffset(n)) throw Exception(kMsgObjectRead, n);
     TPositionKeeper keep(*FStream);
     SeekObject(n);
@@ -196,6 +196,7 @@ TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys) {
     if (FSecurity && !FromObjectStream(n)) key.Security = FSecurity.get();
     TPDFParser parser(*FStream, key);
     parser.KeepOnly(keys);
+    if (locate) parser.Locate(locate, positions);
     TIndirectObject object = parser.ReadIndirect();
     keep.Restore();
     return object;
@@ -578,10 +579,11 @@ void TPDFAnalyst::ReadPageCount() {
     keep.Restore();
 }
 
-void TPDFAnalyst::GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault) {
+void TPDFAnalyst::GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault,
+                              std::vector<TPageResourcesAt>* resourcesAt) {
     if (!FStream) throw Exception(kMsgBadStream);
     if (FFirstPagesID == -1) throw Exception(kMsgNoFirstPages);
-    if (list) CollectPages(FFirstPagesID, *list, fault);
+    if (list) WalkPageTree(FFirstPagesID, list, fault, resourcesAt);
 }
 
 void TPDFAnalyst::CollectPages(int32_t n, std::vector<int32_t>& list, std::optional<Exception>* fault) {
@@ -604,7 +606,8 @@ void TPDFAnalyst::FindFirstPage(int32_t n) {
 // and a fault to fill, a child that cannot be walked (a loop, a node that
 // does not read, a branch too deep) is left out with what lies below it,
 // and the first such fault is kept; the other pages are listed.
-void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::optional<Exception>* fault) {
+void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::optional<Exception>* fault,
+                               std::vector<TPageResourcesAt>* resourcesAt) {
     const bool tolerant = FWideReading && fault != nullptr;
     // What each object read so far is, one byte per object: a million
     // pages are a megabyte, not a map entry each. Only the nodes with
@@ -654,15 +657,23 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     // keys count: a "/Kids" or "/Type /Page" in one of its dictionaries
     // makes no child and no page.
     static const TKeySet kNodeKeys = {"/Type", "/Kids"};
+    // The values a page decoder reads, found as the node's other values are
+    // passed over; the decoder then reads none of the page's bytes again.
+    static const TKeySet kDecodedKeys = {"/Resources", "/Annots"};
+    // Where the page read last keeps its resources (kReadPageWhole when the
+    // node was read before, or is no page the decoder may take so).
+    TPageResourcesAt lastAt = kReadPageWhole;
     auto readNode = [&](int32_t n) {
+        lastAt = kReadPageWhole;
         if (IsValidObjectNumber(n) && (kinds[static_cast<size_t>(n)] & kRead)) return;
         // The header is checked as the object is read; only when the read
         // fails or finds another number is it checked again, by itself, so
         // that a node that is not there is told from one that is broken.
         TIndirectObject object;
+        int64_t at[2] = {-1, -1};
         try {
             if (!IsValidObjectNumber(n) || !HasOffset(n)) throw Exception(kMsgObjectId, n);
-            object = ReadObject(n, &kNodeKeys);
+            object = ReadObject(n, &kNodeKeys, resourcesAt ? &kDecodedKeys : nullptr, at);
         } catch (const Exception&) {
             CheckHeaderNumber(n);
             throw;
@@ -675,6 +686,11 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
             readKids(node.Get("/Kids"), children);
             page = node.Get("/Type").NameIs("/Page");
         }
+        // Encrypted strings would need the object's key to be read apart.
+        const int64_t distance = at[0] - FTable.Offset(n);
+        if (page && at[0] >= 0 && at[1] < 0 && (!FSecurity || FromObjectStream(n)) && distance >= 0 &&
+            distance < kReadPageWhole)
+            lastAt = static_cast<TPageResourcesAt>(distance);
         charge(children.size());
         uint8_t kind = kRead | (page ? kPage : 0);
         if (!children.empty()) {
@@ -698,10 +714,12 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
         if (onPath[static_cast<size_t>(n)]) throw Exception(kMsgPageTreeLoop, n);
         const uint8_t kind = kinds[static_cast<size_t>(n)];
         if (kind & kPage) {
-            if (list)
+            if (list) {
                 list->push_back(n);
-            else if (FFirstPageID == -1)
+                if (resourcesAt) resourcesAt->push_back(lastAt);
+            } else if (FFirstPageID == -1) {
                 FFirstPageID = n;
+            }
         }
         onPath[static_cast<size_t>(n)] = true;
         path.push_back({n, (kind & kParent) ? &nodes.find(n)->second : &kNoChildren, 0});

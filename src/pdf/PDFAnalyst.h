@@ -120,7 +120,9 @@ public:
     // Object n parsed from where the table puts it; its strings decrypted
     // when the file is. Throws when no object parses there. With keys, a
     // dictionary keeps only their values (TPDFParser::KeepOnly).
-    TIndirectObject ReadObject(int32_t n, const TKeySet* keys = nullptr);
+    // With locate, the positions of those keys' values (TPDFParser::Locate).
+    TIndirectObject ReadObject(int32_t n, const TKeySet* keys = nullptr, const TKeySet* locate = nullptr,
+                               int64_t* positions = nullptr);
     // The value of ReadObject, or null when no object parses there; only a
     // read past the end of the data still throws, as the file is cut off.
     TPDFObject ReadObjectValue(int32_t n, const TKeySet* keys = nullptr);
@@ -156,7 +158,17 @@ public:
     // The page objects in document order. With the wide reading and a
     // fault to fill, a branch of the tree that cannot be walked is left out
     // and its first fault kept there; otherwise the fault is thrown.
-    void GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault = nullptr);
+    // Where the walk found a page's "/Resources" value, as its distance
+    // from the page object's offset: the page decoder then reads that value
+    // alone instead of the page's dictionary a second time. kReadPageWhole
+    // when the decoder must read the dictionary: the page has "/Annots" or
+    // no "/Resources", its strings are encrypted, it was listed before, or
+    // the distance is too large to keep.
+    using TPageResourcesAt = uint32_t;
+    static constexpr TPageResourcesAt kReadPageWhole = UINT32_MAX;
+    // With resourcesAt, one entry for each page listed.
+    void GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault = nullptr,
+                     std::vector<TPageResourcesAt>* resourcesAt = nullptr);
     void CollectPages(int32_t n, std::vector<int32_t>& list, std::optional<Exception>* fault = nullptr);
 
 private:
@@ -231,7 +243,8 @@ private:
     // A catalog's /Version newer than the header replaces FVersion.
     void ReadCatalogVersion(const std::string& token);
     void CheckHeaderNumber(int32_t n);
-    void WalkPageTree(int32_t n, std::vector<int32_t>* list, std::optional<Exception>* fault);
+    void WalkPageTree(int32_t n, std::vector<int32_t>* list, std::optional<Exception>* fault,
+                      std::vector<TPageResourcesAt>* resourcesAt = nullptr);
     int64_t ParseIntegerObject(int32_t n);
 
     // The offsets of FXrefOffsets again, for the "/Prev" loop check.

@@ -221,16 +221,21 @@ void TPDFParser::DropAhead() {
     FAheadCount = 0;
 }
 
-bool TPDFParser::Kept(const std::string& key) const {
-    auto wanted = [this](std::string_view name) {
-        // Most keys differ from a kept one in their length or their first
+int TPDFParser::KeyIndex(const TKeySet& keys, const std::string& key) {
+    auto find = [&keys](std::string_view name) {
+        // Most keys differ from a wanted one in their length or their first
         // letter after the slash.
-        for (const std::string_view keep : *FKeep)
-            if (name.size() == keep.size() && (name.size() < 2 || name[1] == keep[1]) && name == keep) return true;
-        return false;
+        int index = 0;
+        for (const std::string_view want : keys) {
+            if (name.size() == want.size() && (name.size() < 2 || name[1] == want[1]) && name == want) return index;
+            ++index;
+        }
+        return -1;
     };
-    return key.find('#') == std::string::npos ? wanted(key) : wanted(DecodeName(key));
+    return key.find('#') == std::string::npos ? find(key) : find(DecodeName(key));
 }
+
+bool TPDFParser::Kept(const std::string& key) const { return KeyIndex(*FKeep, key) >= 0; }
 
 bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth) {
     // A value that is not kept is most of a page or font object (boxes,
@@ -439,6 +444,7 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result) {
                     if (p == end || *p == '%') return false;
                     if (*p == '>' || *p == ']') continue;
                     FStream.Advance(p);
+                    NoteValueStart(entries.back().first);
                     if (!SkipValueInWindow(values, open.size())) return false;
                     p = FStream.WindowCursor();
                     frame.HasKey = false;
@@ -622,8 +628,16 @@ void TPDFParser::ReadKey(std::string_view token, TFrame& frame, size_t depth, in
         FStream.Advance(next + 1);
         return;
     }
+    NoteValueStart(entries.back().first);
     SkipValue(values, depth);
     frame.HasKey = false;
+}
+
+void TPDFParser::NoteValueStart(const std::string& key) {
+    if (FLocate == nullptr) return;
+    // A key written twice counts with its last value, as lookups take it.
+    const int index = KeyIndex(*FLocate, key);
+    if (index >= 0) FPositions[index] = FStream.Position();
 }
 
 bool TPDFParser::ReadHeaderInWindow(TIndirectObject& result) {

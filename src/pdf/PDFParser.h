@@ -60,11 +60,21 @@ public:
     // values of keys (see TKeySet); null: every value. keys must outlive
     // the reads.
     void KeepOnly(const TKeySet* keys) { FKeep = keys; }
+    // With keys set as well: where the value of each of them starts, for
+    // such a key of the dictionary read as the whole value whose value is
+    // passed over (not kept); positions[i] stays as the caller set it when
+    // keys[i] has no value there. Both must outlive the reads.
+    void Locate(const TKeySet* keys, int64_t* positions) {
+        FLocate = keys;
+        FPositions = positions;
+    }
 
 private:
     TStream& FStream;
     TObjectKey FKey;
     const TKeySet* FKeep = nullptr;
+    const TKeySet* FLocate = nullptr;
+    int64_t* FPositions = nullptr;
     // Tokens read ahead to tell "n g R" from numbers, handed out before the
     // stream's next ones; Ahead[0] started at AheadStart. The stream stands
     // after the last of them, so a string or "<<" among them is always the
@@ -122,6 +132,11 @@ private:
     // -1 when the token reads must tell.
     int StreamKeywordInWindow();
     bool Kept(const std::string& key) const;
+    // The index of key among keys, escapes undone; -1 when it is none.
+    static int KeyIndex(const TKeySet& keys, const std::string& key);
+    // Records where the value of key starts (the stream stands on it) when
+    // key is to be located.
+    void NoteValueStart(const std::string& key);
 };
 
 }  // namespace pq

@@ -48,7 +48,7 @@ TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FAnalyst(analyst) {
     TPDFAnalyst::RequireReadable(analyst);
 }
 
-TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
+TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnalyst::TPageResourcesAt resourcesAt) {
     FAnalyst->CheckObjectNumber(pageObjectNumber);
     TPageResource& res = FPages.Add();
     FPageEntryCount = 0;
@@ -57,7 +57,17 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber) {
     TPositionKeeper keep(s);
     if (FAnalyst->HasOffset(pageObjectNumber)) {
         int32_t parent = -1;
-        const bool own = ReadNodeResources(pageObjectNumber, res, parent, &FAnnots);
+        bool own = true;
+        if (resourcesAt != TPDFAnalyst::kReadPageWhole) {
+            // The walk read the page and found its resources there, and no
+            // annotations: the value alone is read, as the dictionary's
+            // read would have built it.
+            FAnnots = TPDFObject();
+            s.SetPosition(FAnalyst->FTable.Offset(pageObjectNumber) + resourcesAt);
+            ReadResourcesValue(TPDFParser(s).ReadValue(), res, pageObjectNumber);
+        } else {
+            own = ReadNodeResources(pageObjectNumber, res, parent, &FAnnots);
+        }
         FAnnotsPage = pageObjectNumber;
         if (!own && parent != -1) InheritResources(parent, res);
         CountEntries(res);

@@ -129,7 +129,10 @@ public:
     // form the page draws is one child, however many paths reach it: the
     // fonts of a form are the form's references, once per page, as the
     // page's own fonts are once per page however often it shows them.
-    TPageResource& DecodePage(int32_t pageObjectNumber);
+    // resourcesAt: where the walk of the page tree found the page's
+    // resources (TPDFAnalyst::GetPageList).
+    TPageResource& DecodePage(int32_t pageObjectNumber,
+                              TPDFAnalyst::TPageResourcesAt resourcesAt = TPDFAnalyst::kReadPageWhole);
     // With it on, the children also hold the resources of tiling patterns,
     // Type 3 fonts and soft masks' groups (marked FVia), and what those
     // draw in turn. Off keeps the classic walk of forms alone.

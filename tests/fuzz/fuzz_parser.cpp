@@ -1,7 +1,7 @@
 // libFuzzer entry: the object parser alone, over any bytes: an indirect
-// object from the start, built whole and with most values passed over,
-// then values one after another as a reader taking them from a position
-// would. Each read is made twice, once from a stream holding every byte in
+// object from the start, built whole and with most values passed over (some
+// of them located), then values one after another as a reader taking them
+// from a position would. Each read is made twice, once from a stream holding every byte in
 // one window and once from windows of a few bytes, as a file's blocks cut
 // them: the parser reads the bytes in its window where it can, and any
 // difference between the two is a fault.
@@ -66,13 +66,22 @@ std::string ReadAll(pq::TStream& s) {
         error(e);
     }
     // The same object with most values passed over, as the readers ask.
+    // and where the values of some of the others start, as the walk of
+    // the page tree asks.
     static const pq::TKeySet kKeys = {"/Resources", "/Length"};
+    static const pq::TKeySet kLocated = {"/Type", "/Annots", "/Parent"};
     s.SetPosition(0);
     try {
         pq::TPDFParser parser(s);
         parser.KeepOnly(&kKeys);
+        int64_t at[3] = {-1, -1, -1};
+        parser.Locate(&kLocated, at);
         const pq::TIndirectObject object = parser.ReadIndirect();
         if (object.DataStart > s.Size()) __builtin_trap();
+        for (const int64_t position : at) {
+            if (position >= s.Size()) __builtin_trap();
+            out += std::to_string(position) + ",";
+        }
         Describe(object.Value, out);
         out += std::to_string(object.DataStart) + "@" + std::to_string(s.Position());
     } catch (const pq::Exception& e) {

@@ -566,3 +566,66 @@ TEST(PageDecoder, KeysOfNestedDictionariesBelongToThem) {
         EXPECT_EQ(EntriesOf(shown.GetChild(0).FResource->FFonts), (Entries{{"/F1", 5}}));
     }
 }
+
+TEST(PageDecoder, ResourcesTheWalkFoundGiveWhatTheWholePageGives) {
+    // The listing decodes each page from where the walk of the page tree
+    // found its "/Resources", where it could tell the value alone gives
+    // what the page's dictionary gives: the same lists, the same keys for
+    // fonts written in place, the same forms.
+    const std::vector<std::pair<int, std::string>> objects = {
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /FP 6 0 R >> >> >>"},
+        {4, "<< /Font << /F1 5 0 R /F2 " + std::string(kFont) + " >> /XObject << /Fm 7 0 R >> >>"},
+        {5, kFont},
+        {6, kFont},
+        {7, Form("/Resources << /Font << /F3 6 0 R >> >>")},
+        {8, "<< /Type /Annot /Subtype /Text >>"}};
+    const struct {
+        const char* name;
+        std::string page;
+        bool found;
+    } cases[] = {
+        {"in place", "/Resources << /Font << /F1 5 0 R /F2 " + std::string(kFont) + " >> /XObject << /Fm 7 0 R >> >>",
+         true},
+        {"by reference", "/Resources 4 0 R /Contents 9 0 R", true},
+        {"null", "/Resources null", true},
+        {"written twice", "/Resources 4 0 R /MediaBox [0 0 1 1] /Resources << /Font << /F9 6 0 R >> >>", true},
+        {"written twice, the second without a value", "/Resources 4 0 R /Resources", true},
+        {"escaped", "/R#65sources 4 0 R", true},
+        {"after a comment", "/Resources %c\n4 0 R", true},
+        {"nested ones only", "/PieceInfo << /Resources 4 0 R >>", false},
+        {"with annotations", "/Resources 4 0 R /Annots [8 0 R]", false},
+    };
+    auto show = [](const TPageResource& page) {
+        std::string out;
+        auto list = [&](const TPDFResourceList& l) {
+            for (const auto& [name, number] : EntriesOf(l)) out += name + "=" + std::to_string(number) + " ";
+            out += "| ";
+        };
+        list(page.FFonts);
+        list(page.FXObjects);
+        for (int32_t c = 0; c < page.ChildCount(); ++c) list(page.GetChild(c).FResource->FFonts);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>").Obj(3, "<< /Type /Page /Parent 2 0 R " + c.page + " >>");
+        for (const auto& [num, body] : objects) b.Obj(num, body);
+        b.Xref("/Root 1 0 R");
+        const std::string pdf = b.Build();
+        auto analyst = OpenPages(pdf);
+        std::vector<int32_t> pages;
+        std::vector<TPDFAnalyst::TPageResourcesAt> at;
+        analyst->GetPageList(&pages, nullptr, &at);
+        ASSERT_EQ(pages, std::vector<int32_t>{3});
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_EQ(at[0] != TPDFAnalyst::kReadPageWhole, c.found);
+        TPDFStreamDecoder decoder(analyst.get());
+        const std::string found = show(decoder.DecodePage(3, at[0]));
+        const TPageResource& annotated = decoder.DecodeAnnotations(3);
+        auto whole = OpenPages(pdf);
+        TPDFStreamDecoder wholeDecoder(whole.get());
+        EXPECT_EQ(found, show(wholeDecoder.DecodePage(3)));
+        EXPECT_EQ(annotated.ChildCount(), wholeDecoder.DecodeAnnotations(3).ChildCount());
+    }
+}

@@ -151,6 +151,34 @@ TEST(Parser, IndirectObjectsAndWhereTheirStreamDataStarts) {
     EXPECT_THROW(TPDFParser(notAnObject).ReadIndirect(), Exception);
 }
 
+TEST(Parser, LocatesTheValuesOfTopLevelKeysPassedOver) {
+    const struct {
+        std::string text;
+        int64_t resources, annots;
+    } cases[] = {
+        {"<< /Type /Page /Resources 4 0 R /Annots [1 0 R] >>", 26, 40},
+        // The last value of a key written twice, as lookups take it; a key
+        // without a value has none.
+        {"<< /Resources 4 0 R /Resources << >> /Annots >>", 31, -1},
+        {"<< /R#65sources 4 0 R /Other << /Annots 1 >> >>", 16, -1},
+        {"<< /Resources %c\n 7 >>", 18, -1},
+        // Kept keys are built, not located.
+        {"<< /Type 4 >>", -1, -1},
+    };
+    static const TKeySet kKeys = {"/Type"};
+    static const TKeySet kLocated = {"/Resources", "/Annots"};
+    for (const auto& c : cases) {
+        TMemoryStream s(c.text + " ");
+        TPDFParser parser(s);
+        int64_t at[2] = {-1, -1};
+        parser.KeepOnly(&kKeys);
+        parser.Locate(&kLocated, at);
+        parser.ReadValue();
+        EXPECT_EQ(at[0], c.resources) << c.text;
+        EXPECT_EQ(at[1], c.annots) << c.text;
+    }
+}
+
 TEST(Parser, ReadsObjectHeadersTheSameWhereverTheStreamsWindowsEnd) {
     // Headers and the "stream" keyword as producers write them and as
     // damage leaves them: the same object, data position and error from
@@ -270,14 +298,23 @@ TEST(Parser, ReadsTheSameWhereverTheStreamsWindowsEnd) {
         "<< /Resources << /A [ /B << /C 5 0 R >> ] /D /E >> /F [ [ ] << >> ] >>",
     };
     static const TKeySet kKeys = {"/Resources", "/Parent"};
+    // Where the values passed over start, as the walk of the page tree
+    // asks of a page.
+    static const TKeySet kLocated = {"/Contents", "/Type", "/A", "/X"};
     auto read = [](pq::TStream& s, bool keep) {
         std::string shown;
         try {
             for (int i = 0; i < 3; ++i) {
                 TPDFParser parser(s);
-                if (keep) parser.KeepOnly(&kKeys);
+                int64_t at[4] = {-1, -1, -1, -1};
+                if (keep) {
+                    parser.KeepOnly(&kKeys);
+                    parser.Locate(&kLocated, at);
+                }
                 const std::string value = Show(parser.ReadValue());
-                shown += value + "@" + std::to_string(s.Position()) + " ";
+                shown += value + "@" + std::to_string(s.Position());
+                for (const int64_t position : at) shown += "," + std::to_string(position);
+                shown += " ";
             }
         } catch (const Exception& e) {
             shown += std::string("error:") + e.what();
