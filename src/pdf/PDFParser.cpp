@@ -398,12 +398,21 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result) {
     std::vector<TFrame> open;
     open.reserve(4);
     int64_t values = 0;
+    // Where the next value goes, built in place: result, the array's next
+    // item or the waiting key's entry; null where a dictionary waits for a
+    // key, since a value there is no key.
+    auto target = [&]() -> TPDFObject* {
+        if (open.empty()) return &result;
+        TFrame& frame = open.back();
+        if (frame.Container.IsArray()) return &frame.Container.FItems.emplace_back();
+        if (!frame.HasKey) return nullptr;
+        frame.HasKey = false;
+        return &frame.Container.FEntries.back().second;
+    };
     for (;;) {
         while (p < end && IsWhite(*p)) ++p;
         if (p == end) return false;
         const uint8_t c = *p;
-        TPDFObject value;
-        bool closed = false;
         if (c == '[' || c == '<') {
             if (c == '<' && (end - p < 2 || p[1] != '<')) return false;
             if (open.size() >= static_cast<size_t>(kMaxParseDepth)) return false;
@@ -416,10 +425,12 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result) {
             const TPDFKind kind = c == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
             if (open.empty() || !open.back().Container.Is(kind)) return false;
             if (open.back().HasKey) open.back().Container.FEntries.pop_back();
-            value = std::move(open.back().Container);
+            TPDFObject done = std::move(open.back().Container);
             open.pop_back();
-            closed = true;
             p += c == ']' ? 1 : 2;
+            TPDFObject* const into = target();
+            if (into == nullptr) return false;
+            *into = std::move(done);
         } else if (IsDelimiter(c) && c != '/') {
             // A string, a comment or a stray delimiter.
             return false;
@@ -429,34 +440,36 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result) {
             // A name or a word that runs to the window's end may go on.
             if (p == end) return false;
             const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+            if (c == '/' && !open.empty() && !open.back().HasKey && open.back().Container.IsDictionary()) {
+                if (++values > kMaxParseValues) return false;
+                TFrame& frame = open.back();
+                auto& entries = frame.Container.FEntries;
+                entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(word), std::forward_as_tuple());
+                frame.HasKey = true;
+                if (FKeep == nullptr || open.size() != 1 || Kept(entries.back().first)) continue;
+                // Passed over as ReadKey passes it; a dictionary's end right
+                // after the key drops the key when it closes.
+                while (p < end && IsWhite(*p)) ++p;
+                if (p == end || *p == '%') return false;
+                if (*p == '>' || *p == ']') continue;
+                FStream.Advance(p);
+                NoteValueStart(entries.back().first);
+                if (!SkipValueInWindow(values, open.size())) return false;
+                p = FStream.WindowCursor();
+                frame.HasKey = false;
+                continue;
+            }
+            if (c >= 'a' && c <= 'z' && IsStructuralKeyword(word)) return false;
+            if (++values > kMaxParseValues) return false;
+            TPDFObject* const into = target();
+            if (into == nullptr) return false;
+            TPDFObject& value = *into;
             if (c == '/') {
-                if (!open.empty() && !open.back().HasKey && open.back().Container.IsDictionary()) {
-                    if (++values > kMaxParseValues) return false;
-                    TFrame& frame = open.back();
-                    auto& entries = frame.Container.FEntries;
-                    entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(word),
-                                         std::forward_as_tuple());
-                    frame.HasKey = true;
-                    if (FKeep == nullptr || open.size() != 1 || Kept(entries.back().first)) continue;
-                    // Passed over as ReadKey passes it; a dictionary's end
-                    // right after the key drops the key when it closes.
-                    while (p < end && IsWhite(*p)) ++p;
-                    if (p == end || *p == '%') return false;
-                    if (*p == '>' || *p == ']') continue;
-                    FStream.Advance(p);
-                    NoteValueStart(entries.back().first);
-                    if (!SkipValueInWindow(values, open.size())) return false;
-                    p = FStream.WindowCursor();
-                    frame.HasKey = false;
-                    continue;
-                }
                 value.FKind = TPDFKind::Name;
                 value.FText = word;
             } else if (word == "true"sv || word == "false"sv) {
                 value.FKind = TPDFKind::Boolean;
                 value.FInteger = word == "true"sv ? 1 : 0;
-            } else if (word == "null"sv) {
-                // value stays null
             } else if (IsIntegerText(word)) {
                 const int64_t number = StrToInt64Def(word, 0);
                 value.FKind = TPDFKind::Integer;
@@ -475,24 +488,12 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result) {
             } else if (IsRealText(word)) {
                 value.FKind = TPDFKind::Real;
                 value.FText = word;
-            } else if (IsStructuralKeyword(word)) {
-                return false;
             }
+            // "null" and any other word stay null.
         }
-        if (!closed && ++values > kMaxParseValues) return false;
         if (open.empty()) {
             FStream.Advance(p);
-            result = std::move(value);
             return true;
-        }
-        TFrame& frame = open.back();
-        if (frame.Container.IsArray()) {
-            frame.Container.Items().push_back(std::move(value));
-        } else if (!frame.HasKey) {
-            return false;
-        } else {
-            frame.Container.FEntries.back().second = std::move(value);
-            frame.HasKey = false;
         }
     }
 }

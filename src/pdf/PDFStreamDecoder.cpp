@@ -180,6 +180,9 @@ void TPDFStreamDecoder::ReadResourceCategory(const TPDFObject& value, TPDFResour
     // in place, as its dictionary. Any other value is no object of the file
     // and is left out.
     const auto& entries = value.Entries();
+    // Room for the entries at once; only in an empty list, since a list
+    // filled from many categories must keep growing geometrically.
+    if (list.FList.empty()) list.FList.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto& [name, entry] = entries[i];
         if (entry.IsReference() && FAnalyst->IsValidObjectNumber(entry.ObjectNumber())) {
