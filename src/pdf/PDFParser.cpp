@@ -389,107 +389,126 @@ void TPDFParser::OpenContainer(std::vector<TFrame>& open, TPDFKind kind) {
         container.FItems.reserve(4);
 }
 
-bool TPDFParser::ReadValueInWindow(TPDFObject& result) {
+bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open, int64_t& values) {
     // Page, resource and font dictionaries are names, numbers, references
     // and brackets in the window; cut into tokens one by one, each cost
-    // more than building the value from its bytes.
+    // more than building the value from its bytes. A token that needs more
+    // (the window's end, a string, a comment, bytes the token reads refuse,
+    // a bound reached) is left unread, with the state as it was before it:
+    // the stream stands on it for ReadValue's token reads.
     const uint8_t* p = FStream.WindowCursor();
     const uint8_t* const end = FStream.WindowEnd();
-    std::vector<TFrame> open;
-    open.reserve(4);
-    int64_t values = 0;
-    // Where the next value goes, built in place: result, the array's next
-    // item or the waiting key's entry; null where a dictionary waits for a
-    // key, since a value there is no key.
-    auto target = [&]() -> TPDFObject* {
-        if (open.empty()) return &result;
-        TFrame& frame = open.back();
-        if (frame.Container.IsArray()) return &frame.Container.FItems.emplace_back();
-        if (!frame.HasKey) return nullptr;
-        frame.HasKey = false;
-        return &frame.Container.FEntries.back().second;
+    auto handOver = [&](const uint8_t* at) {
+        FStream.Advance(at);
+        return false;
     };
+    // Where the next value goes, built in place: result, the array's next
+    // item or the waiting key's entry. Called once the value is known to
+    // be one and where it may stand.
+    auto target = [&]() -> TPDFObject& {
+        if (open.empty()) return result;
+        TFrame& frame = open.back();
+        if (frame.Container.IsArray()) return frame.Container.FItems.emplace_back();
+        frame.HasKey = false;
+        return frame.Container.FEntries.back().second;
+    };
+    // A dictionary waiting for a key takes no other value.
+    auto waitsForKey = [&] { return !open.empty() && open.back().Container.IsDictionary() && !open.back().HasKey; };
     for (;;) {
         while (p < end && IsWhite(*p)) ++p;
-        if (p == end) return false;
+        if (p == end) return handOver(p);
         const uint8_t c = *p;
         if (c == '[' || c == '<') {
-            if (c == '<' && (end - p < 2 || p[1] != '<')) return false;
-            if (open.size() >= static_cast<size_t>(kMaxParseDepth)) return false;
+            if (c == '<' && (end - p < 2 || p[1] != '<')) return handOver(p);
+            if (open.size() >= static_cast<size_t>(kMaxParseDepth)) return handOver(p);
             OpenContainer(open, c == '[' ? TPDFKind::Array : TPDFKind::Dictionary);
             p += c == '[' ? 1 : 2;
             continue;
         }
         if (c == ']' || c == '>') {
-            if (c == '>' && (end - p < 2 || p[1] != '>')) return false;
+            if (c == '>' && (end - p < 2 || p[1] != '>')) return handOver(p);
             const TPDFKind kind = c == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
-            if (open.empty() || !open.back().Container.Is(kind)) return false;
+            if (open.empty() || !open.back().Container.Is(kind)) return handOver(p);
+            // A closed container where a key is awaited: the token reads
+            // would refuse it after closing it, as here.
+            if (open.size() > 1) {
+                const TFrame& parent = open[open.size() - 2];
+                if (parent.Container.IsDictionary() && !parent.HasKey) NoValue();
+            }
             if (open.back().HasKey) open.back().Container.FEntries.pop_back();
             TPDFObject done = std::move(open.back().Container);
             open.pop_back();
             p += c == ']' ? 1 : 2;
-            TPDFObject* const into = target();
-            if (into == nullptr) return false;
-            *into = std::move(done);
+            target() = std::move(done);
         } else if (IsDelimiter(c) && c != '/') {
             // A string, a comment or a stray delimiter.
-            return false;
+            return handOver(p);
         } else {
             const uint8_t* const start = p++;
             while (p < end && IsRegular(*p)) ++p;
             // A name or a word that runs to the window's end may go on.
-            if (p == end) return false;
+            if (p == end) return handOver(start);
             const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-            if (c == '/' && !open.empty() && !open.back().HasKey && open.back().Container.IsDictionary()) {
-                if (++values > kMaxParseValues) return false;
+            if (values >= kMaxParseValues) return handOver(start);
+            if (c == '/' && waitsForKey()) {
                 TFrame& frame = open.back();
                 auto& entries = frame.Container.FEntries;
                 entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(word), std::forward_as_tuple());
+                ++values;
                 frame.HasKey = true;
                 if (FKeep == nullptr || open.size() != 1 || Kept(entries.back().first)) continue;
                 // Passed over as ReadKey passes it; a dictionary's end right
                 // after the key drops the key when it closes.
+                auto undo = [&] {
+                    entries.pop_back();
+                    --values;
+                    frame.HasKey = false;
+                    return handOver(start);
+                };
                 while (p < end && IsWhite(*p)) ++p;
-                if (p == end || *p == '%') return false;
+                if (p == end || *p == '%') return undo();
                 if (*p == '>' || *p == ']') continue;
                 FStream.Advance(p);
                 NoteValueStart(entries.back().first);
-                if (!SkipValueInWindow(values, open.size())) return false;
+                const int64_t before = values;
+                if (!SkipValueInWindow(values, open.size())) {
+                    values = before;
+                    return undo();
+                }
                 p = FStream.WindowCursor();
                 frame.HasKey = false;
                 continue;
             }
-            if (c >= 'a' && c <= 'z' && IsStructuralKeyword(word)) return false;
-            if (++values > kMaxParseValues) return false;
-            TPDFObject* const into = target();
-            if (into == nullptr) return false;
-            TPDFObject& value = *into;
+            if (waitsForKey()) return handOver(start);
+            if (c >= 'a' && c <= 'z' && IsStructuralKeyword(word)) return handOver(start);
+            TPDFKind kind = TPDFKind::Null;
+            int64_t number = 0;
+            int32_t generation = 0;
             if (c == '/') {
-                value.FKind = TPDFKind::Name;
-                value.FText = word;
+                kind = TPDFKind::Name;
             } else if (word == "true"sv || word == "false"sv) {
-                value.FKind = TPDFKind::Boolean;
-                value.FInteger = word == "true"sv ? 1 : 0;
+                kind = TPDFKind::Boolean;
+                number = word == "true"sv ? 1 : 0;
             } else if (IsIntegerText(word)) {
-                const int64_t number = StrToInt64Def(word, 0);
-                value.FKind = TPDFKind::Integer;
-                value.FInteger = number;
+                kind = TPDFKind::Integer;
+                number = StrToInt64Def(word, 0);
                 if (number >= 0 && number <= INT32_MAX) {
                     FStream.Advance(p);
-                    int32_t generation = 0;
                     const int reference = ReferenceInWindow(generation);
-                    if (reference < 0) return false;
-                    if (reference == 1) {
-                        value.FKind = TPDFKind::Reference;
-                        value.FGeneration = generation;
-                    }
+                    if (reference < 0) return handOver(start);
+                    if (reference == 1) kind = TPDFKind::Reference;
                     p = FStream.WindowCursor();
                 }
             } else if (IsRealText(word)) {
-                value.FKind = TPDFKind::Real;
-                value.FText = word;
+                kind = TPDFKind::Real;
             }
             // "null" and any other word stay null.
+            ++values;
+            TPDFObject& value = target();
+            value.FKind = kind;
+            value.FInteger = number;
+            value.FGeneration = generation;
+            if (kind == TPDFKind::Name || kind == TPDFKind::Real) value.FText = word;
         }
         if (open.empty()) {
             FStream.Advance(p);
@@ -499,18 +518,16 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result) {
 }
 
 TPDFObject TPDFParser::ReadValue() {
-    if (FAheadCount == 0) {
-        // The window stays as it is while the bytes are read in it, so the
-        // token reads can start again where the value starts.
-        const uint8_t* const start = FStream.WindowCursor();
-        TPDFObject value;
-        if (ReadValueInWindow(value)) return value;
-        FStream.Advance(start);
-    }
     // The containers being read, innermost last.
     std::vector<TFrame> open;
     open.reserve(4);
     int64_t values = 0;
+    if (FAheadCount == 0) {
+        // What the window holds is read from its bytes; the token reads go
+        // on from the first token it cannot give, with what was built.
+        TPDFObject value;
+        if (ReadValueInWindow(value, open, values)) return value;
+    }
     // The token's bytes, where they are not read in the window.
     std::string storage;
     // The closing delimiter already read after a key that is not kept, to

@@ -118,12 +118,13 @@ private:
     // in it or needs the token reads, and the caller then puts the stream
     // back where the value starts (a number may have been passed).
     bool SkipValueInWindow(int64_t& values, size_t depth);
-    // ReadValue's work from the bytes of the stream's window alone, for a
-    // value that ends in it and holds no string or comment; false when the
-    // value needs more (the window's end, a string, a comment, bytes the
-    // token reads refuse, a bound reached), and ReadValue then reads it
-    // from where it starts with the tokens, failing as it fails.
-    bool ReadValueInWindow(TPDFObject& result);
+    // ReadValue's work from the bytes of the stream's window: true with
+    // result when the value ends there; false at the first token it needs
+    // more for (the window's end, a string, a comment, bytes the token
+    // reads refuse, a bound reached), the stream standing on that token and
+    // open and values as the token reads would have them before it, so
+    // that ReadValue goes on from there.
+    bool ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open, int64_t& values);
     // An object's header "n g obj" read in the window; false, with the
     // stream where it was, when the token reads must tell.
     bool ReadHeaderInWindow(TIndirectObject& result);
