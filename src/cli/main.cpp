@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,9 +30,17 @@ void HoldClosedStandardStreams() {
     }
 }
 
+// The heap grows a page at a time and gives its free top back as soon as
+// it passes 128 KiB; a listing that reads object after object took the
+// same pages from the kernel again and again, each a page fault, a tenth
+// of its time. Growing and trimming a megabyte at a time spares most of
+// them; pages that are not used are not resident, so the peak stays.
+void PadTheHeap() { ::mallopt(M_TOP_PAD, 1 << 20); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    PadTheHeap();
     HoldClosedStandardStreams();
     // The counter reports by itself once every static object is gone.
     pq::SetLeakReporter(&pqcli::ReportLeakToStderr);
