@@ -237,66 +237,75 @@ int TPDFParser::KeyIndex(const TKeySet& keys, const std::string& key) {
 
 bool TPDFParser::Kept(const std::string& key) const { return KeyIndex(*FKeep, key) >= 0; }
 
-bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth) {
+bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth, std::string& open) {
     // A value that is not kept is most of a page or font object (boxes,
     // content references, widths); cutting it into tokens cost more than
     // everything else read from the object. Here it is passed over in one
     // run over the bytes in the stream's window, counting its tokens as
-    // the token reads would. Whatever would need more (the window's end,
-    // or bytes the token reads refuse) gives up, and the token reads then
-    // go over the value from its start and fail the same way.
+    // the token reads would. A token that needs more (the window's end, or
+    // bytes the token reads refuse) is left unread: the stream stands on
+    // it, open holds the containers still open and values the count before
+    // it, and the token reads go on from there and fail the same way.
     const uint8_t* p = FStream.WindowCursor();
     const uint8_t* const end = FStream.WindowEnd();
-    char open[kMaxParseDepth];
+    char stack[kMaxParseDepth];
     size_t opened = 0;
     int64_t count = values;
+    const uint8_t* start = p;
+    auto handOver = [&] {
+        FStream.Advance(start);
+        values = count;
+        open.assign(stack, opened);
+        return false;
+    };
     for (;;) {
         while (p < end && IsWhite(*p)) ++p;
-        if (p == end) return false;
+        start = p;
+        if (p == end) return handOver();
         const uint8_t c = *p;
         if (c == '%') {
             while (p < end && *p != 0x0A && *p != 0x0D) ++p;
-            if (p == end) return false;
+            if (p == end) return handOver();
             ++p;
             continue;
         }
-        if (++count > kMaxParseValues) return false;
+        if (count >= kMaxParseValues) return handOver();
         if (c == '[' || (c == '<' && end - p > 1 && p[1] == '<')) {
-            if (depth + opened >= static_cast<size_t>(kMaxParseDepth)) return false;
-            open[opened++] = static_cast<char>(c);
+            if (depth + opened >= static_cast<size_t>(kMaxParseDepth)) return handOver();
+            stack[opened++] = static_cast<char>(c);
             p += c == '[' ? 1 : 2;
         } else if (c == ']' || c == '>') {
-            if (c == '>' && (end - p < 2 || p[1] != '>')) return false;
-            if (opened == 0 || open[opened - 1] != (c == ']' ? '[' : '<')) return false;
+            if (c == '>' && (end - p < 2 || p[1] != '>')) return handOver();
+            if (opened == 0 || stack[opened - 1] != (c == ']' ? '[' : '<')) return handOver();
             --opened;
             p += c == ']' ? 1 : 2;
         } else if (c == '<') {
             for (++p; p < end && *p != '>'; ++p)
-                if (!IsWhite(*p) && !std::isxdigit(*p)) return false;
-            if (p == end) return false;
+                if (!IsWhite(*p) && !std::isxdigit(*p)) return handOver();
+            if (p == end) return handOver();
             ++p;
         } else if (c == '(') {
             int nesting = 1;
             for (++p; p < end && nesting > 0; ++p) {
                 if (*p == '\\') {
-                    if (++p == end) return false;
+                    if (++p == end) return handOver();
                 } else if (*p == '(') {
                     ++nesting;
                 } else if (*p == ')') {
                     --nesting;
                 }
             }
-            if (nesting > 0) return false;
+            if (nesting > 0) return handOver();
         } else if (IsDelimiter(c) && c != '/') {
-            return false;
+            return handOver();
         } else {
             // A name or a word; one that runs to the window's end may go on
             // past it.
-            const uint8_t* const start = p++;
+            ++p;
             while (p < end && IsRegular(*p)) ++p;
-            if (p == end) return false;
+            if (p == end) return handOver();
             const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-            if (c >= 'a' && c <= 'z' && IsStructuralKeyword(word)) return false;
+            if (c >= 'a' && c <= 'z' && IsStructuralKeyword(word)) return handOver();
             if (opened == 0 && c != '/' && IsIntegerText(word)) {
                 // Nine digits or fewer, unsigned, always lie in the range
                 // of object numbers; only others need converting.
@@ -306,11 +315,12 @@ bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth) {
                     FStream.Advance(p);
                     int32_t generation = 0;
                     const int reference = ReferenceInWindow(generation);
-                    if (reference < 0) return false;
+                    if (reference < 0) return handOver();
                     p = FStream.WindowCursor();
                 }
             }
         }
+        ++count;
         if (opened == 0) {
             FStream.Advance(p);
             values = count;
@@ -321,11 +331,9 @@ bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth) {
 
 void TPDFParser::SkipValue(int64_t& values, size_t depth) {
     DropAhead();
-    const int64_t start = FStream.Position();
-    if (SkipValueInWindow(values, depth)) return;
-    FStream.SetPosition(start);
     // The containers being passed over, innermost last: '[' or '<'.
     std::string open;
+    if (SkipValueInWindow(values, depth, open)) return;
     std::string word;
     for (;;) {
         SkipBlanks(FStream);
@@ -412,6 +420,9 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
         frame.HasKey = false;
         return frame.Container.FEntries.back().second;
     };
+    // What a value passed over leaves open where the window ends; the key
+    // is read again by the token reads then, and its value with it.
+    std::string skipped;
     // A dictionary waiting for a key takes no other value.
     auto waitsForKey = [&] { return !open.empty() && open.back().Container.IsDictionary() && !open.back().HasKey; };
     for (;;) {
@@ -471,7 +482,7 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
                 FStream.Advance(p);
                 NoteValueStart(entries.back().first);
                 const int64_t before = values;
-                if (!SkipValueInWindow(values, open.size())) {
+                if (!SkipValueInWindow(values, open.size(), skipped)) {
                     values = before;
                     return undo();
                 }

@@ -114,10 +114,11 @@ private:
     // Passes over the value at the stream's position, counting its tokens
     // as values; the parser's bounds hold as for a built value.
     void SkipValue(int64_t& values, size_t depth);
-    // The same within the window alone; false when the value does not end
-    // in it or needs the token reads, and the caller then puts the stream
-    // back where the value starts (a number may have been passed).
-    bool SkipValueInWindow(int64_t& values, size_t depth);
+    // The same within the window; false at the first token it needs more
+    // for, the stream standing on that token, open holding the containers
+    // still open ('[' or '<', innermost last) and values the count before
+    // it, as the token reads would have them there.
+    bool SkipValueInWindow(int64_t& values, size_t depth, std::string& open);
     // ReadValue's work from the bytes of the stream's window: true with
     // result when the value ends there; false at the first token it needs
     // more for (the window's end, a string, a comment, bytes the token
