@@ -221,21 +221,27 @@ void TPDFParser::DropAhead() {
     FAheadCount = 0;
 }
 
-int TPDFParser::KeyIndex(const TKeySet& keys, const std::string& key) {
-    auto find = [&keys](std::string_view name) {
-        // Most keys differ from a wanted one in their length or their first
-        // letter after the slash.
+int TPDFParser::KeyRole(const std::string& key) const {
+    // Escapes are undone once for both sets of keys.
+    const bool escaped = key.find('#') != std::string::npos;
+    const std::string decoded = escaped ? DecodeName(key) : std::string();
+    const std::string_view name = escaped ? std::string_view(decoded) : std::string_view(key);
+    // Most keys differ from a wanted one in their length or their first
+    // letter after the slash.
+    auto same = [&name](std::string_view want) {
+        return name.size() == want.size() && (name.size() < 2 || name[1] == want[1]) && name == want;
+    };
+    for (const std::string_view keep : *FKeep)
+        if (same(keep)) return kKeptKey;
+    if (FLocate != nullptr) {
         int index = 0;
-        for (const std::string_view want : keys) {
-            if (name.size() == want.size() && (name.size() < 2 || name[1] == want[1]) && name == want) return index;
+        for (const std::string_view want : *FLocate) {
+            if (same(want)) return index;
             ++index;
         }
-        return -1;
-    };
-    return key.find('#') == std::string::npos ? find(key) : find(DecodeName(key));
+    }
+    return kOtherKey;
 }
-
-bool TPDFParser::Kept(const std::string& key) const { return KeyIndex(*FKeep, key) >= 0; }
 
 bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth, std::string& open) {
     // A value that is not kept is most of a page or font object (boxes,
@@ -467,7 +473,8 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
                 entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(word), std::forward_as_tuple());
                 ++values;
                 frame.HasKey = true;
-                if (FKeep == nullptr || open.size() != 1 || Kept(entries.back().first)) continue;
+                const int role = FKeep != nullptr && open.size() == 1 ? KeyRole(entries.back().first) : kKeptKey;
+                if (role == kKeptKey) continue;
                 // Passed over as ReadKey passes it; a dictionary's end right
                 // after the key drops the key when it closes.
                 auto undo = [&] {
@@ -480,7 +487,9 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
                 if (p == end || *p == '%') return undo();
                 if (*p == '>' || *p == ']') continue;
                 FStream.Advance(p);
-                NoteValueStart(entries.back().first);
+                // A key written twice counts with its last value, as lookups
+                // take it.
+                if (role >= 0) FPositions[role] = FStream.Position();
                 const int64_t before = values;
                 if (!SkipValueInWindow(values, open.size(), skipped)) {
                     values = before;
@@ -645,7 +654,8 @@ void TPDFParser::ReadKey(std::string_view token, TFrame& frame, size_t depth, in
     auto& entries = frame.Container.FEntries;
     entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(token), std::forward_as_tuple());
     frame.HasKey = true;
-    if (FKeep == nullptr || depth != 1 || Kept(entries.back().first)) return;
+    const int role = FKeep != nullptr && depth == 1 ? KeyRole(entries.back().first) : kKeptKey;
+    if (role == kKeptKey) return;
     // The dictionary's end right after the key: no value to pass over, and
     // the key is dropped at the end as when built. (Past the blanks the
     // stream stands on the next token's first byte, in the window.)
@@ -657,16 +667,9 @@ void TPDFParser::ReadKey(std::string_view token, TFrame& frame, size_t depth, in
         FStream.Advance(next + 1);
         return;
     }
-    NoteValueStart(entries.back().first);
+    if (role >= 0) FPositions[role] = FStream.Position();
     SkipValue(values, depth);
     frame.HasKey = false;
-}
-
-void TPDFParser::NoteValueStart(const std::string& key) {
-    if (FLocate == nullptr) return;
-    // A key written twice counts with its last value, as lookups take it.
-    const int index = KeyIndex(*FLocate, key);
-    if (index >= 0) FPositions[index] = FStream.Position();
 }
 
 bool TPDFParser::ReadHeaderInWindow(TIndirectObject& result) {

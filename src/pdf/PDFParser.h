@@ -133,12 +133,12 @@ private:
     // (the stream then stands after it), 0 when it shows another token,
     // -1 when the token reads must tell.
     int StreamKeywordInWindow();
-    bool Kept(const std::string& key) const;
-    // The index of key among keys, escapes undone; -1 when it is none.
-    static int KeyIndex(const TKeySet& keys, const std::string& key);
-    // Records where the value of key starts (the stream stands on it) when
-    // key is to be located.
-    void NoteValueStart(const std::string& key);
+    // What a top-level key of the dictionary read is to the reader, its
+    // escapes undone: kept (its value built), the index among the keys to
+    // locate, or neither.
+    static constexpr int kKeptKey = -1;
+    static constexpr int kOtherKey = -2;
+    int KeyRole(const std::string& key) const;
 };
 
 }  // namespace pq
