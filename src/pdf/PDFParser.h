@@ -86,9 +86,8 @@ private:
     TAhead FAhead[2];
     size_t FAheadCount = 0;
     // A container ReadValue is reading. A dictionary's key is written into
-    // its entry as soon as it is read (the name copied once, where handing
-    // it on to the entry copied it three times); HasKey says that the last
-    // entry still waits for its value.
+    // its entry as soon as it is read, so that the name is copied once;
+    // HasKey says that the last entry still waits for its value.
     struct TFrame {
         TPDFObject Container;
         bool HasKey = false;
