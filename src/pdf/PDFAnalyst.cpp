@@ -586,10 +586,6 @@ void TPDFAnalyst::GetPageList(std::vector<int32_t>* list, std::optional<Exceptio
     if (list) WalkPageTree(FFirstPagesID, list, fault, resourcesAt);
 }
 
-void TPDFAnalyst::CollectPages(int32_t n, std::vector<int32_t>& list, std::optional<Exception>* fault) {
-    WalkPageTree(n, &list, fault);
-}
-
 void TPDFAnalyst::FindFirstPage(int32_t n) {
     // The wide reading looks past a broken first branch for the first page
     // it can reach; the listing reports the fault.

@@ -169,7 +169,6 @@ public:
     // With resourcesAt, one entry for each page listed.
     void GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault = nullptr,
                      std::vector<TPageResourcesAt>* resourcesAt = nullptr);
-    void CollectPages(int32_t n, std::vector<int32_t>& list, std::optional<Exception>* fault = nullptr);
 
 private:
     std::string FPassword;
