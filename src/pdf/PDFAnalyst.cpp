@@ -80,6 +80,7 @@ void TPDFAnalyst::Clear() {
     FScanXrefStreams = {};
     FScanObjectStreams = {};
     FEntryChecked = {};
+    FRootNode = {};
 }
 
 void TPDFAnalyst::Fail(const std::string& message, int32_t object, int64_t offset) {
@@ -662,6 +663,17 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     auto readNode = [&](int32_t n) {
         lastAt = kReadPageWhole;
         if (IsValidObjectNumber(n) && (kinds[static_cast<size_t>(n)] & kRead)) return;
+        if (n == root && FRootNode.Number == root) {
+            charge(static_cast<size_t>(FRootNode.Work));
+            uint8_t kind = kRead | (FRootNode.Page ? kPage : 0);
+            if (!FRootNode.Children.empty()) {
+                kind |= kParent;
+                nodes.emplace(n, FRootNode.Children);
+            }
+            kinds[static_cast<size_t>(n)] = kind;
+            return;
+        }
+        const int64_t workBefore = work;
         // The header is checked as the object is read; only when the read
         // fails or finds another number is it checked again, by itself, so
         // that a node that is not there is told from one that is broken.
@@ -688,6 +700,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
             distance < kReadPageWhole)
             lastAt = static_cast<TPageResourcesAt>(distance);
         charge(children.size());
+        if (n == root && list == nullptr) FRootNode = {n, page, children, work - workBefore};
         uint8_t kind = kRead | (page ? kPage : 0);
         if (!children.empty()) {
             kind |= kParent;

@@ -213,6 +213,18 @@ private:
     // Object streams by number and header position, in file order.
     std::vector<std::pair<int32_t, int64_t>> FScanObjectStreams;
     std::vector<bool> FEntryChecked;
+    // The page tree's root as the walk to the first page read it when the
+    // file was opened: the listing's walk starts from the same node, and
+    // the root of a flat tree holds every page's reference, each of which
+    // cost a value of its own to read again. Work: what reading it charged
+    // to the walk's bound.
+    struct TRootNode {
+        int32_t Number = -1;
+        bool Page = false;
+        std::vector<int32_t> Children;
+        int64_t Work = 0;
+    };
+    TRootNode FRootNode;
 
     void ReadOneXrefSection(int64_t offset, int64_t& prev);
     // Reads the cross-reference stream at offset; false when none stands
