@@ -347,6 +347,9 @@ bool TGlyphRenderer::Render(int32_t glyph, int32_t pixelSize, TBitmap& bitmap) {
     bitmap.Left = face->glyph->bitmap_left;
     bitmap.Top = face->glyph->bitmap_top;
     bitmap.Gray.resize(static_cast<size_t>(bitmap.Width) * static_cast<size_t>(bitmap.Height));
+    // A glyph may have rows but no width (FreeType then gives no buffer):
+    // nothing to copy.
+    if (bitmap.Gray.empty()) return true;
     for (int32_t y = 0; y < bitmap.Height; ++y) {
         const unsigned char* row = source.buffer + static_cast<ptrdiff_t>(y) * source.pitch;
         std::memcpy(bitmap.Gray.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.Width), row,
