@@ -672,51 +672,13 @@ void TPDFParser::ReadKey(std::string_view token, TFrame& frame, size_t depth, in
     frame.HasKey = false;
 }
 
-bool TPDFParser::ReadHeaderInWindow(TIndirectObject& result) {
-    // "n g obj" with plain numbers and blanks, as most headers are written;
-    // signs, long numbers, comments and the window's end are left to the
-    // token reads.
-    const uint8_t* p = FStream.WindowCursor();
-    const uint8_t* const end = FStream.WindowEnd();
-    auto number = [&](int32_t& out) {
-        const uint8_t* const start = p;
-        int32_t value = 0;
-        while (p < end && *p >= '0' && *p <= '9' && p - start < 9) value = value * 10 + (*p++ - '0');
-        if (p == start || p == end || !IsWhite(*p)) return false;
-        while (p < end && IsWhite(*p)) ++p;
-        out = value;
-        return true;
-    };
-    if (!number(result.Number) || !number(result.Generation)) return false;
-    if (end - p < 4 || p[0] != 'o' || p[1] != 'b' || p[2] != 'j' || IsRegular(p[3])) return false;
-    FStream.Advance(p + 3);
-    return true;
-}
-
-int TPDFParser::StreamKeywordInWindow() {
-    const uint8_t* p = FStream.WindowCursor();
-    const uint8_t* const end = FStream.WindowEnd();
-    while (p < end && IsWhite(*p)) ++p;
-    if (p == end || *p == '%') return -1;
-    if (*p != 's') return 0;
-    if (end - p < 7) return -1;
-    if (std::string_view(reinterpret_cast<const char*>(p), 6) != "stream"sv || IsRegular(p[6])) return 0;
-    FStream.Advance(p + 6);
-    return 1;
-}
-
 TIndirectObject TPDFParser::ReadIndirect() {
     TIndirectObject result;
     std::string token;
-    // After a seek the window is empty; the blanks bring it in, as the
-    // first token read would.
-    SkipBlanks(FStream);
-    if (!ReadHeaderInWindow(result)) {
-        result.Number = StrToIntDef(NextTokenView(token), -1);
-        result.Generation = StrToIntDef(NextTokenView(token), -1);
-        if (result.Number < 0 || result.Generation < 0) NoValue();
-        if (NextTokenView(token) != "obj"sv) NoValue();
-    }
+    result.Number = StrToIntDef(NextTokenView(token), -1);
+    result.Generation = StrToIntDef(NextTokenView(token), -1);
+    if (result.Number < 0 || result.Generation < 0) NoValue();
+    if (NextTokenView(token) != "obj"sv) NoValue();
     if (FKey.Security) {
         FKey.Number = result.Number;
         FKey.Generation = result.Generation;
@@ -724,32 +686,24 @@ TIndirectObject TPDFParser::ReadIndirect() {
     result.Value = ReadValue();
     if (!result.Value.IsDictionary()) return result;
     const int64_t mark = FStream.Position();
-    bool more = true;
+    // The data's end after the dictionary is no stream either.
     bool stream = false;
-    const int inWindow = StreamKeywordInWindow();
-    if (inWindow >= 0) {
-        stream = inWindow == 1;
-    } else {
-        try {
-            stream = NextTokenView(token) == "stream"sv;
-        } catch (const EReadError&) {
-            more = false;
-        }
+    try {
+        stream = NextTokenView(token) == "stream"sv;
+    } catch (const EReadError&) {
     }
-    if (more) {
-        if (stream) {
-            // The keyword's line end: CR LF or LF, and a lone CR as some
-            // producers write it.
-            int c = FStream.ReadByteOrEnd();
-            if (c == 0x0D) {
-                c = FStream.ReadByteOrEnd();
-                if (c >= 0 && c != 0x0A) FStream.Seek(-1);
-            } else if (c >= 0 && c != 0x0A) {
-                FStream.Seek(-1);
-            }
-            result.DataStart = FStream.Position();
-            return result;
+    if (stream) {
+        // The keyword's line end: CR LF or LF, and a lone CR as some
+        // producers write it.
+        int c = FStream.ReadByteOrEnd();
+        if (c == 0x0D) {
+            c = FStream.ReadByteOrEnd();
+            if (c >= 0 && c != 0x0A) FStream.Seek(-1);
+        } else if (c >= 0 && c != 0x0A) {
+            FStream.Seek(-1);
         }
+        result.DataStart = FStream.Position();
+        return result;
     }
     FStream.SetPosition(mark);
     return result;

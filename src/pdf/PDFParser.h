@@ -125,13 +125,6 @@ private:
     // open and values as the token reads would have them before it, so
     // that ReadValue goes on from there.
     bool ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open, int64_t& values);
-    // An object's header "n g obj" read in the window; false, with the
-    // stream where it was, when the token reads must tell.
-    bool ReadHeaderInWindow(TIndirectObject& result);
-    // After a dictionary: 1 when the window shows the "stream" keyword
-    // (the stream then stands after it), 0 when it shows another token,
-    // -1 when the token reads must tell.
-    int StreamKeywordInWindow();
     // What a top-level key of the dictionary read is to the reader, its
     // escapes undone: kept (its value built), the index among the keys to
     // locate, or neither.
