@@ -82,20 +82,10 @@ protected:
             FCur = FBegin + (position - piece.Start);
             return true;
         }
-        // The file stream's own window becomes this one's; it stays valid
-        // until the next Fill, the only place that moves the file stream.
-        FFile->SetPosition(position);
-        if (FFile->ReadByteOrEnd() < 0) return false;
-        FFile->Seek(-1);
-        FBegin = FCur = FFile->WindowCursor();
-        FEnd = FFile->WindowEnd();
-        FWindowStart = position;
-        return true;
+        // The file stream's own window becomes this one's.
+        return ShowWindowOf(*FFile, position, position, FFileSize - position);
     }
-    void MoveTo(int64_t position) override {
-        FBegin = FCur = FEnd = FEmpty;
-        FWindowStart = position;
-    }
+    void MoveTo(int64_t position) override { ClearWindow(position); }
 
 private:
     struct TView {
@@ -109,7 +99,6 @@ private:
     std::string FTexts;
     std::vector<TView> FPieces;
     int64_t FRegionSize = 0;
-    const uint8_t FEmpty[1] = {0};
 };
 
 bool IsPdfWhite(uint8_t c) { return c == 0x20 || c == 0x0A || c == 0x0D || c == 0x09 || c == 0x0C || c == 0x00; }

@@ -39,25 +39,14 @@ protected:
     bool Fill() override {
         const int64_t position = Position();
         if (position < 0 || position >= FSize) return false;
-        FSource.SetPosition(FStart + position);
-        if (FSource.ReadByteOrEnd() < 0) return false;
-        FSource.Seek(-1);
-        // Valid until the next Fill, the only place that moves the source.
-        FBegin = FCur = FSource.WindowCursor();
-        FEnd = FBegin + std::min<int64_t>(FSource.WindowEnd() - FBegin, FSize - position);
-        FWindowStart = position;
-        return true;
+        return ShowWindowOf(FSource, FStart + position, position, FSize - position);
     }
-    void MoveTo(int64_t position) override {
-        FBegin = FCur = FEnd = FEmpty;
-        FWindowStart = position;
-    }
+    void MoveTo(int64_t position) override { ClearWindow(position); }
 
 private:
     TStream& FSource;
     int64_t FStart;
     int64_t FSize;
-    const uint8_t FEmpty[1] = {0};
 };
 
 // Copies up to length bytes piece by piece. A piece that runs past the end

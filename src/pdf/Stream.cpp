@@ -60,6 +60,18 @@ void TStream::Write(const void*, int64_t) { throw Exception(kMsgBadStream); }
 
 void TStream::SetSize(int64_t) { throw Exception(kMsgBadStream); }
 
+const uint8_t TStream::kNoBytes[1] = {0};
+
+bool TStream::ShowWindowOf(TStream& source, int64_t sourcePosition, int64_t position, int64_t limit) {
+    source.SetPosition(sourcePosition);
+    if (source.ReadByteOrEnd() < 0) return false;
+    source.Seek(-1);
+    FBegin = FCur = source.WindowCursor();
+    FEnd = FBegin + std::min<int64_t>(source.WindowEnd() - FBegin, limit);
+    FWindowStart = position;
+    return true;
+}
+
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     if (count == 0) {
         source.SetPosition(0);
@@ -207,8 +219,7 @@ void TFileStream::MoveTo(int64_t position) {
     // An empty window; the next read loads the block at the position. The
     // current block stays the window's home only while it is cached, so an
     // empty window never points into freed memory.
-    FBegin = FCur = FEnd = FEmpty;
-    FWindowStart = position;
+    ClearWindow(position);
 }
 
 }  // namespace pq

@@ -71,6 +71,16 @@ protected:
     virtual bool Fill() = 0;
     // Called before the position moves outside the window.
     virtual void MoveTo(int64_t position) = 0;
+    // An empty window standing at position: the next read calls Fill.
+    void ClearWindow(int64_t position) {
+        FBegin = FCur = FEnd = kNoBytes;
+        FWindowStart = position;
+    }
+    // For a stream read in place from another: source's window from
+    // sourcePosition on, at most limit bytes of it, becomes this stream's
+    // window at position. False when source has no byte there. The bytes
+    // stay valid until source's window moves, so only Fill may move it.
+    bool ShowWindowOf(TStream& source, int64_t sourcePosition, int64_t position, int64_t limit);
 
     const uint8_t* FBegin = nullptr;
     const uint8_t* FCur = nullptr;
@@ -80,6 +90,7 @@ protected:
 private:
     uint8_t ReadByteSlow();
     int ReadByteOrEndSlow();
+    static const uint8_t kNoBytes[1];
 };
 
 // A growable buffer in memory.
@@ -140,7 +151,6 @@ private:
     std::vector<int64_t> FLoadOrder;  // ring of cached block indexes, oldest first
     size_t FOldest = 0;
     int64_t FCached = 0;
-    const uint8_t FEmpty[1] = {0};
 };
 
 }  // namespace pq
