@@ -71,19 +71,6 @@ TIndirectObject TPDFQuarrier::LoadObject(int32_t n, const TKeySet* keys) {
     return object;
 }
 
-int64_t TPDFQuarrier::LengthOf(const TPDFObject& dict) {
-    const TPDFObject& length = dict.Get("/Length");
-    // Whole, however large: one past the file fails as such in the reader.
-    if (length.IsInteger()) return length.IntegerValue();
-    if (!length.IsReference() || !FAnalyst->IsValidObjectNumber(length.ObjectNumber())) return 0;
-    try {
-        return FAnalyst->ReadIntegerObject(length.ObjectNumber());
-    } catch (const std::exception&) {
-        // A length that cannot be read gives no data, as a missing one.
-        return 0;
-    }
-}
-
 void TPDFQuarrier::FiltersOf(const TPDFObject& dict, TStringList& filters) {
     const TPDFObject* value = &dict.Get("/Filter");
     TIndirectObject referenced;
@@ -106,7 +93,8 @@ void TPDFQuarrier::FiltersOf(const TPDFObject& dict, TStringList& filters) {
 void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole) {
     TStringList filters;
     FiltersOf(object.Value, filters);
-    const int64_t length = LengthOf(object.Value);
+    // Whole, however large: one past the file fails as such in the reader.
+    const int64_t length = FAnalyst->LengthValue(object.Value.Get("/Length"));
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     s.SetPosition(KeywordEnd(s, object.DataStart));

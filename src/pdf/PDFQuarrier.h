@@ -128,9 +128,6 @@ private:
 
     // Object n's value; a sub-reader's key scope covers its stream data.
     TIndirectObject LoadObject(int32_t n, const TKeySet* keys = nullptr);
-    // A "/Length" value, given or by reference, in 64 bits; 0 when it is
-    // neither.
-    int64_t LengthOf(const TPDFObject& dict);
     // A "/Filter" value: a name, an array of them, or either by reference.
     void FiltersOf(const TPDFObject& dict, TStringList& filters);
     // Appends the decoded stream data of object, as a piece of CMap text.
