@@ -312,7 +312,10 @@ bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth, std::string& o
             if (p == end) return handOver();
             const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
             if (c >= 'a' && c <= 'z' && IsStructuralKeyword(word)) return handOver();
-            if (opened == 0 && c != '/' && IsIntegerText(word)) {
+            // "n g R" counts as one value wherever it stands, as when built:
+            // counted as three tokens inside an array, a flat page tree of
+            // 700,000 pages passed over went past the bound its build keeps.
+            if (c != '/' && IsIntegerText(word)) {
                 // Nine digits or fewer, unsigned, always lie in the range
                 // of object numbers; only others need converting.
                 const bool small = word.size() <= 9 && c >= '0' && c <= '9';
@@ -377,7 +380,7 @@ void TPDFParser::SkipValue(int64_t& values, size_t depth) {
                 ReadToken(FStream, word);
                 if (c == '/') break;
                 if (IsStructuralKeyword(word)) NoValue();
-                if (open.empty() && IsIntegerText(word)) {
+                if (IsIntegerText(word)) {
                     const int64_t number = StrToInt64Def(word, 0);
                     int32_t generation = 0;
                     if (number >= 0 && number <= INT32_MAX) ReferenceFollows(generation);

@@ -110,8 +110,9 @@ private:
     int ReferenceInWindow(int32_t& generation);
     // Puts the stream back before the tokens still queued.
     void DropAhead();
-    // Passes over the value at the stream's position, counting its tokens
-    // as values; the parser's bounds hold as for a built value.
+    // Passes over the value at the stream's position, counting its values
+    // as a build counts them (a reference is one); the parser's bounds hold
+    // as for a built value.
     void SkipValue(int64_t& values, size_t depth);
     // The same within the window; false at the first token it needs more
     // for, the stream standing on that token, open holding the containers

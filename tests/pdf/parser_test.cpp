@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "ChoppedStream.h"
@@ -266,6 +267,27 @@ TEST(Parser, KeptKeysOnlyBuildTheirValues) {
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), kMsgNestingDepth);
+    }
+}
+
+TEST(Parser, AValuePassedOverCountsItsReferencesAsABuildDoes) {
+    // The "/Kids" of a flat page tree, half as many references as the
+    // values an object may hold: built, it is within the bound, and passed
+    // over (a node read for its "/Count") it must be too, from the window
+    // and from the token reads alike.
+    std::string kids = "<< /Kids [";
+    for (int64_t i = 0; i < kMaxParseValues / 2; ++i) kids += "1 0 R ";
+    kids += "] /Count 1 >>\n";
+    static const TKeySet kCount = {"/Count"};
+    for (const int64_t piece : {int64_t{0}, int64_t{4096}}) {
+        std::unique_ptr<pq::TStream> s;
+        if (piece == 0)
+            s = std::make_unique<TMemoryStream>(kids);
+        else
+            s = std::make_unique<pqtest::TChoppedStream>(kids, piece);
+        TPDFParser parser(*s);
+        parser.KeepOnly(&kCount);
+        EXPECT_EQ(Show(parser.ReadValue()), "{/Kids=null /Count=1}") << piece;
     }
 }
 
