@@ -182,6 +182,9 @@ public:
     void Add(int32_t page, const pq::TPDFFontResource* record) {
         const auto [it, added] = FIndex.try_emplace(record, static_cast<uint32_t>(FRecords.size()));
         if (added) FRecords.push_back(record);
+        // The block's room at once: its pages are touched only as rows
+        // fill them, where growing copied each row about twice.
+        if (FBlock.capacity() == 0) FBlock.reserve(kSpoolBlock);
         FBlock.push_back({page, it->second});
         if (FBlock.size() >= kSpoolBlock) Spill();
     }
