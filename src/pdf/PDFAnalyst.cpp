@@ -189,7 +189,8 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     return std::make_unique<TMemoryStream>(std::move(data));
 }
 
-TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys, const TKeySet* locate, int64_t* positions) {
+TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys, const TKeySet* locate, int64_t* positions,
+                                        const TReferenceCollection* collect) {
     if (!HasOffset(n)) throw Exception(kMsgObjectRead, n);
     TPositionKeeper keep(*FStream);
     SeekObject(n);
@@ -198,6 +199,7 @@ TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys, const TK
     TPDFParser parser(*FStream, key);
     parser.KeepOnly(keys);
     if (locate) parser.Locate(locate, positions);
+    if (collect) parser.CollectReferences(collect->Key, collect->Numbers);
     TIndirectObject object = parser.ReadIndirect();
     keep.Restore();
     return object;
@@ -322,7 +324,6 @@ void TPDFAnalyst::Analyze(TStream& stream) {
     if (FWideReading) LoadObjectStreams();
     ReadCatalog();
     if (FFirstPagesID == -1) Fail(kMsgNoPages);
-    ReadPageCount();
     ReadFirstPageMediaBox();
 }
 
@@ -569,17 +570,6 @@ void TPDFAnalyst::ReadCatalog() {
     keep.Restore();
 }
 
-void TPDFAnalyst::ReadPageCount() {
-    TPositionKeeper keep(*FStream);
-    CheckHeaderNumber(FFirstPagesID);
-    // The root node's own "/Count" only, its last one when written twice: a
-    // "/Count" in a string or in a dictionary of the node counts no pages.
-    static const TKeySet kCountKey = {"/Count"};
-    const TPDFObject root = ReadObject(FFirstPagesID, &kCountKey).Value;
-    if (root.Has("/Count")) FPageCount = IntegerValue(root.Get("/Count"));
-    keep.Restore();
-}
-
 void TPDFAnalyst::GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault,
                               std::vector<TPageResourcesAt>* resourcesAt) {
     if (!FStream) throw Exception(kMsgBadStream);
@@ -611,6 +601,13 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     // children keep them.
     enum : uint8_t { kRead = 1, kPage = 2, kParent = 4 };
     std::vector<uint8_t> kinds(static_cast<size_t>(std::max(FObjectCount, 0)), 0);
+    // Room for the pages the root counts, at most one per object: grown a
+    // page at a time, the lists touched twice their memory.
+    if (list && FPageCount > 0) {
+        const auto expected = static_cast<size_t>(std::min(FPageCount, std::max(FObjectCount, 0)));
+        list->reserve(list->size() + expected);
+        if (resourcesAt) resourcesAt->reserve(resourcesAt->size() + expected);
+    }
     std::unordered_map<int32_t, std::vector<int32_t>> nodes;
     static const std::vector<int32_t> kNoChildren;
     // "/Kids n 0 R": the entries of array object n, or n itself when it is
@@ -627,9 +624,14 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
         for (const TPDFObject& item : array.Items())
             if (item.IsReference() && IsValidObjectNumber(item.ObjectNumber())) out.push_back(item.ObjectNumber());
     };
+    // The numbers of the references of a node's "/Kids" array, read
+    // without building its items.
+    std::vector<int32_t> kidNumbers;
+    const TReferenceCollection kidsCollection{"/Kids", &kidNumbers};
     auto readKids = [&](const TPDFObject& kids, std::vector<int32_t>& children) {
         if (kids.IsArray()) {
-            references(kids, children);
+            for (const int32_t k : kidNumbers)
+                if (IsValidObjectNumber(k)) children.push_back(k);
         } else if (kids.IsReference() && IsValidObjectNumber(kids.ObjectNumber())) {
             const int32_t k = kids.ObjectNumber();
             auto known = arrays.find(k);
@@ -654,6 +656,12 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     // keys count: a "/Kids" or "/Type /Page" in one of its dictionaries
     // makes no child and no page.
     static const TKeySet kNodeKeys = {"/Type", "/Kids"};
+    // The walk to the first page, as the file opens, reads the root for
+    // the document's page count too: the root node's own "/Count" only,
+    // its last one when written twice (a "/Count" in a string or in a
+    // dictionary of the node counts no pages).
+    static const TKeySet kRootKeys = {"/Type", "/Kids", "/Count"};
+    const bool opening = list == nullptr;
     // The values a page decoder reads, found as the node's other values are
     // passed over; the decoder then reads none of the page's bytes again.
     static const TKeySet kDecodedKeys = {"/Resources", "/Annots"};
@@ -681,7 +689,9 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
         int64_t at[2] = {-1, -1};
         try {
             if (!IsValidObjectNumber(n) || !HasOffset(n)) throw Exception(kMsgObjectId, n);
-            object = ReadObject(n, &kNodeKeys, resourcesAt ? &kDecodedKeys : nullptr, at);
+            kidNumbers.clear();
+            object = ReadObject(n, opening && n == root ? &kRootKeys : &kNodeKeys,
+                                resourcesAt ? &kDecodedKeys : nullptr, at, &kidsCollection);
         } catch (const Exception&) {
             CheckHeaderNumber(n);
             throw;
@@ -691,6 +701,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
         std::vector<int32_t> children;
         bool page = false;
         if (node.IsDictionary()) {
+            if (opening && n == root && node.Has("/Count")) FPageCount = IntegerValue(node.Get("/Count"));
             readKids(node.Get("/Kids"), children);
             page = node.Get("/Type").NameIs("/Page");
         }
@@ -700,7 +711,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
             distance < kReadPageWhole)
             lastAt = static_cast<TPageResourcesAt>(distance);
         charge(children.size());
-        if (n == root && list == nullptr) FRootNode = {n, page, children, work - workBefore};
+        if (opening && n == root) FRootNode = {n, page, children, work - workBefore};
         uint8_t kind = kRead | (page ? kPage : 0);
         if (!children.empty()) {
             kind |= kParent;

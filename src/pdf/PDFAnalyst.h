@@ -120,9 +120,11 @@ public:
     // Object n parsed from where the table puts it; its strings decrypted
     // when the file is. Throws when no object parses there. With keys, a
     // dictionary keeps only their values (TPDFParser::KeepOnly).
-    // With locate, the positions of those keys' values (TPDFParser::Locate).
+    // With locate, the positions of those keys' values (TPDFParser::Locate);
+    // with collect, the references of its key's array
+    // (TPDFParser::CollectReferences).
     TIndirectObject ReadObject(int32_t n, const TKeySet* keys = nullptr, const TKeySet* locate = nullptr,
-                               int64_t* positions = nullptr);
+                               int64_t* positions = nullptr, const TReferenceCollection* collect = nullptr);
     // The value of ReadObject, or null when no object parses there; only a
     // read past the end of the data still throws, as the file is cut off.
     TPDFObject ReadObjectValue(int32_t n, const TKeySet* keys = nullptr);
@@ -150,7 +152,6 @@ public:
     void Analyze(TStream& stream);
     void ReadXrefSection(int64_t offset);
     void ReadCatalog();
-    void ReadPageCount();
     void ReadFirstPageMediaBox();
     void FindFirstPage(int32_t n);
     void GetMediaBox(int32_t n, std::string& text);

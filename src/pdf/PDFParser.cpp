@@ -231,6 +231,7 @@ int TPDFParser::KeyRole(const std::string& key) const {
     auto same = [&name](std::string_view want) {
         return name.size() == want.size() && (name.size() < 2 || name[1] == want[1]) && name == want;
     };
+    if (FCollected != nullptr && same(FCollectKey)) return kCollectedKey;
     for (const std::string_view keep : *FKeep)
         if (same(keep)) return kKeptKey;
     if (FLocate != nullptr) {
@@ -394,16 +395,30 @@ void TPDFParser::SkipValue(int64_t& values, size_t depth) {
 }
 
 void TPDFParser::OpenContainer(std::vector<TFrame>& open, TPDFKind kind) {
+    const bool compact = kind == TPDFKind::Array && open.size() == 1 && open.back().HasKey && open.back().KeyCollects;
     // Built in its frame: a container made elsewhere and moved in cost a
     // move and a destruction on every array and dictionary.
-    TPDFObject& container = open.emplace_back().Container;
+    TFrame& frame = open.emplace_back();
+    TPDFObject& container = frame.Container;
     container.FKind = kind;
-    if (kind == TPDFKind::Dictionary)
+    if (compact) {
+        frame.Compact = true;
+        FCollected->clear();
+    } else if (kind == TPDFKind::Dictionary) {
         container.ReserveEntries();
-    else
+    } else {
         // Boxes and the procedure sets of pages: four items at once spare
         // growing one at a time.
         container.FItems.reserve(4);
+    }
+}
+
+void TPDFParser::CollectItem() {
+    if (FCollectItem.IsReference()) {
+        FCollected->push_back(FCollectItem.ObjectNumber());
+        return;
+    }
+    FCollectItem = TPDFObject();
 }
 
 bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open, int64_t& values) {
@@ -425,9 +440,13 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
     auto target = [&]() -> TPDFObject& {
         if (open.empty()) return result;
         TFrame& frame = open.back();
+        if (frame.Compact) return FCollectItem;
         if (frame.Container.IsArray()) return frame.Container.FItems.emplace_back();
         frame.HasKey = false;
         return frame.Container.FEntries.back().second;
+    };
+    auto collect = [&] {
+        if (!open.empty() && open.back().Compact) CollectItem();
     };
     // What a value passed over leaves open where the window ends; the key
     // is read again by the token reads then, and its value with it.
@@ -460,6 +479,7 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
             open.pop_back();
             p += c == ']' ? 1 : 2;
             target() = std::move(done);
+            collect();
         } else if (IsDelimiter(c) && c != '/') {
             // A string, a comment or a stray delimiter.
             return handOver(p);
@@ -477,7 +497,8 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
                 ++values;
                 frame.HasKey = true;
                 const int role = FKeep != nullptr && open.size() == 1 ? KeyRole(entries.back().first) : kKeptKey;
-                if (role == kKeptKey) continue;
+                frame.KeyCollects = role == kCollectedKey;
+                if (role == kKeptKey || role == kCollectedKey) continue;
                 // Passed over as ReadKey passes it; a dictionary's end right
                 // after the key drops the key when it closes.
                 auto undo = [&] {
@@ -532,6 +553,7 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
             value.FInteger = number;
             value.FGeneration = generation;
             if (kind == TPDFKind::Name || kind == TPDFKind::Real) value.FText = word;
+            collect();
         }
         if (open.empty()) {
             FStream.Advance(p);
@@ -641,7 +663,10 @@ TPDFObject TPDFParser::ReadValue() {
             return value;
         }
         TFrame& frame = open.back();
-        if (frame.Container.IsArray()) {
+        if (frame.Compact) {
+            FCollectItem = std::move(value);
+            CollectItem();
+        } else if (frame.Container.IsArray()) {
             frame.Container.Items().push_back(std::move(value));
         } else if (!frame.HasKey) {
             // Names were taken as keys above; anything else is no key.
@@ -658,7 +683,8 @@ void TPDFParser::ReadKey(std::string_view token, TFrame& frame, size_t depth, in
     entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(token), std::forward_as_tuple());
     frame.HasKey = true;
     const int role = FKeep != nullptr && depth == 1 ? KeyRole(entries.back().first) : kKeptKey;
-    if (role == kKeptKey) return;
+    frame.KeyCollects = role == kCollectedKey;
+    if (role == kKeptKey || role == kCollectedKey) return;
     // The dictionary's end right after the key: no value to pass over, and
     // the key is dropped at the end as when built. (Past the blanks the
     // stream stands on the next token's first byte, in the window.)

@@ -34,6 +34,13 @@ inline constexpr int64_t kMaxParseValues = int64_t{1} << 21;
 // the run.
 using TKeySet = std::initializer_list<std::string_view>;
 
+// An array value whose references are kept as object numbers alone
+// (TPDFParser::CollectReferences).
+struct TReferenceCollection {
+    std::string_view Key;
+    std::vector<int32_t>* Numbers = nullptr;
+};
+
 struct TIndirectObject {
     int32_t Number = -1;
     int32_t Generation = 0;
@@ -68,6 +75,17 @@ public:
         FLocate = keys;
         FPositions = positions;
     }
+    // With keys set as well: the array value of the dictionary's top-level
+    // key is built empty, and the object numbers of its references are
+    // put in numbers instead (emptied as each such array opens, so that a
+    // key written twice leaves its last array's). The other items are read
+    // as built and dropped. A page tree's "/Kids": a flat tree of 3,000
+    // pages built 3,000 values of 96 bytes for 12 KB of numbers. Both must
+    // outlive the reads.
+    void CollectReferences(std::string_view key, std::vector<int32_t>* numbers) {
+        FCollectKey = key;
+        FCollected = numbers;
+    }
 
 private:
     TStream& FStream;
@@ -75,6 +93,11 @@ private:
     const TKeySet* FKeep = nullptr;
     const TKeySet* FLocate = nullptr;
     int64_t* FPositions = nullptr;
+    std::string_view FCollectKey;
+    std::vector<int32_t>* FCollected = nullptr;
+    // An item of the array being collected, read as built before its
+    // number is taken.
+    TPDFObject FCollectItem;
     // Tokens read ahead to tell "n g R" from numbers, handed out before the
     // stream's next ones; Ahead[0] started at AheadStart. The stream stands
     // after the last of them, so a string or "<<" among them is always the
@@ -91,11 +114,17 @@ private:
     struct TFrame {
         TPDFObject Container;
         bool HasKey = false;
+        // The key waiting for its value is the one collected.
+        bool KeyCollects = false;
+        // The array whose references are collected, not kept.
+        bool Compact = false;
     };
     // The key token of frame's dictionary at depth (1: the value read);
     // a key that is not kept has its value passed over here.
     void ReadKey(std::string_view token, TFrame& frame, size_t depth, int64_t& values, char& carried);
-    static void OpenContainer(std::vector<TFrame>& open, TPDFKind kind);
+    void OpenContainer(std::vector<TFrame>& open, TPDFKind kind);
+    // Takes the item just read into the collected array (FCollectItem).
+    void CollectItem();
     void NextToken(std::string& token);
     // The next token as a view of the stream's window where it lies in
     // it, else of storage; valid until the stream reads on.
@@ -131,6 +160,7 @@ private:
     // locate, or neither.
     static constexpr int kKeptKey = -1;
     static constexpr int kOtherKey = -2;
+    static constexpr int kCollectedKey = -3;
     int KeyRole(const std::string& key) const;
 };
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ChoppedStream.h"
 #include "Exceptions.h"
@@ -55,20 +56,34 @@ std::string ReadAll(pq::TStream& s) {
     // Where a failed read leaves the stream is no answer of the parser's:
     // only the error counts.
     auto error = [&](const pq::Exception& e) { out += std::string("!") + e.what(); };
+    // The references of the built "/Kids" array, which the collecting read
+    // must give as numbers; "-" when the first read gave no such array.
+    auto numbers = [](const std::vector<int32_t>& list) {
+        std::string text;
+        for (const int32_t n : list) text += std::to_string(n) + " ";
+        return text;
+    };
+    std::string builtKids = "-";
     try {
         const pq::TIndirectObject object = pq::TPDFParser(s).ReadIndirect();
         if (object.DataStart > s.Size()) __builtin_trap();
         if (object.Value.IsDictionary()) object.Value.Get("/Length");
+        if (object.Value.Get("/Kids").IsArray()) {
+            std::vector<int32_t> kids;
+            for (const pq::TPDFObject& item : object.Value.Get("/Kids").Items())
+                if (item.IsReference()) kids.push_back(item.ObjectNumber());
+            builtKids = numbers(kids);
+        }
         out += std::to_string(object.Number) + " " + std::to_string(object.Generation) + " ";
         Describe(object.Value, out);
         out += std::to_string(object.DataStart) + "@" + std::to_string(s.Position());
     } catch (const pq::Exception& e) {
         error(e);
     }
-    // The same object with most values passed over, as the readers ask.
-    // and where the values of some of the others start, as the walk of
-    // the page tree asks.
-    static const pq::TKeySet kKeys = {"/Resources", "/Length"};
+    // The same object with most values passed over, as the readers ask,
+    // where the values of some of the others start and the references of
+    // its "/Kids" alone, as the walk of the page tree asks.
+    static const pq::TKeySet kKeys = {"/Resources", "/Length", "/Kids"};
     static const pq::TKeySet kLocated = {"/Type", "/Annots", "/Parent"};
     s.SetPosition(0);
     try {
@@ -76,8 +91,15 @@ std::string ReadAll(pq::TStream& s) {
         parser.KeepOnly(&kKeys);
         int64_t at[3] = {-1, -1, -1};
         parser.Locate(&kLocated, at);
+        std::vector<int32_t> kids;
+        parser.CollectReferences("/Kids", &kids);
         const pq::TIndirectObject object = parser.ReadIndirect();
         if (object.DataStart > s.Size()) __builtin_trap();
+        if (object.Value.Get("/Kids").IsArray()) {
+            if (!object.Value.Get("/Kids").Items().empty()) __builtin_trap();
+            if (builtKids != "-" && numbers(kids) != builtKids) __builtin_trap();
+            out += numbers(kids);
+        }
         for (const int64_t position : at) {
             if (position >= s.Size()) __builtin_trap();
             out += std::to_string(position) + ",";

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ChoppedStream.h"
 #include "Exceptions.h"
@@ -288,6 +289,60 @@ TEST(Parser, AValuePassedOverCountsItsReferencesAsABuildDoes) {
         TPDFParser parser(*s);
         parser.KeepOnly(&kCount);
         EXPECT_EQ(Show(parser.ReadValue()), "{/Kids=null /Count=1}") << piece;
+    }
+}
+
+TEST(Parser, CollectedReferencesAreThoseOfTheBuiltArray) {
+    // The references of the last "/Kids" array at the dictionary's top
+    // level, as the built value holds them, from one window and from
+    // windows of a few bytes; the value itself is then an empty array.
+    struct Case {
+        std::string text;
+        std::string numbers;
+    } cases[] = {
+        {"<< /Type /Pages /Kids [3 0 R 4 0 R 5 1 R] /Count 3 >>", "3 4 5"},
+        // Items that are no references, nested ones included, are dropped.
+        {"<< /Kids [7 (x) 8 0 R [9 0 R] << /A 10 0 R >> /N 1.5 11 0 R null 12] >>", "8 11"},
+        // Written twice, the last array counts, even one without a value
+        // after it; a reference or a nested "/Kids" is not collected.
+        {"<< /Kids [1 0 R] /Kids [2 0 R] >>", "2"},
+        {"<< /Kids [1 0 R] /Kids >>", "1"},
+        {"<< /Kids [1 0 R] /K#69ds [6 0 R] >>", "6"},
+        {"<< /Kids 4 0 R /Parent << /Kids [5 0 R] >> >>", ""},
+        // References split by comments and line ends go to the token reads.
+        {"<< /Kids [1 0 R 2 %c\n 0 R 3 0 %c\r R 4 (a) 0 R 5 0 R] >>", "1 2 3 5"},
+    };
+    static const TKeySet kKeys = {"/Type", "/Kids"};
+    auto read = [](pq::TStream& s, bool collect, std::string& numbers) {
+        std::vector<int32_t> collected = {99};
+        TPDFParser parser(s);
+        parser.KeepOnly(&kKeys);
+        if (collect) parser.CollectReferences("/Kids", &collected);
+        const TPDFObject value = parser.ReadValue();
+        numbers.clear();
+        if (!collect) {
+            for (const TPDFObject& item : value.Get("/Kids").Items())
+                if (item.IsReference()) numbers += (numbers.empty() ? "" : " ") + std::to_string(item.ObjectNumber());
+        } else if (value.Get("/Kids").IsArray()) {
+            EXPECT_TRUE(value.Get("/Kids").Items().empty());
+            for (const int32_t n : collected) numbers += (numbers.empty() ? "" : " ") + std::to_string(n);
+        }
+        return std::to_string(s.Position());
+    };
+    for (const auto& c : cases) {
+        std::string built, collected;
+        TMemoryStream whole(c.text + " ");
+        const std::string end = read(whole, false, built);
+        EXPECT_EQ(built, c.numbers) << c.text;
+        for (int64_t piece : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{5}, int64_t{8}}) {
+            std::unique_ptr<pq::TStream> s;
+            if (piece == 0)
+                s = std::make_unique<TMemoryStream>(c.text + " ");
+            else
+                s = std::make_unique<pqtest::TChoppedStream>(c.text + " ", piece);
+            EXPECT_EQ(read(*s, true, collected), end) << c.text << " in pieces of " << piece;
+            EXPECT_EQ(collected, c.numbers) << c.text << " in pieces of " << piece;
+        }
     }
 }
 
