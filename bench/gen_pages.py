@@ -9,7 +9,10 @@ With --form every page also draws one shared form XObject: a background of
 some 400 KB of path operators with no /Resources of its own, the kind of
 form a reader that looks for its resources has to scan to the end.
 
-    gen_pages.py [--form] PAGES OUT.pdf
+With --flat every page hangs from the root, one /Kids array naming them
+all, as Ghostscript (ps2pdf) writes its page trees.
+
+    gen_pages.py [--form] [--flat] PAGES OUT.pdf
 """
 import sys
 
@@ -19,9 +22,9 @@ FONTS = ["Helvetica", "Times-Roman", "Courier", "Helvetica-Bold"]
 
 def main():
     args = sys.argv[1:]
-    with_form = args[0] == "--form"
-    if with_form:
-        args = args[1:]
+    with_form = "--form" in args
+    fanout = None if "--flat" in args else FANOUT
+    args = [a for a in args if a not in ("--form", "--flat")]
     pages = int(args[0])
     out_path = args[1]
 
@@ -57,10 +60,10 @@ def main():
     # Intermediate levels, bottom up; each node remembers its leaf count.
     parent_of = {}
     level = [(n, 1) for n in leaves]
-    while len(level) > FANOUT:
+    while fanout and len(level) > fanout:
         upper = []
-        for i in range(0, len(level), FANOUT):
-            group = level[i:i + FANOUT]
+        for i in range(0, len(level), fanout):
+            group = level[i:i + fanout]
             node = next_id
             next_id += 1
             count = sum(c for _, c in group)

@@ -6,9 +6,10 @@
 #
 # Makes, once, into $PQ_SCALE_DIR (default /tmp/pq-scale; the largest file
 # is 535 MB, so not in the tree): gen_100000.pdf and gen_1000000.pdf
-# (bench/gen_pages.py, four font references a page) and objstm_250.pdf
-# (bench/gen_objstm.py, a 255 KB file whose object stream inflates to
-# 250 MB). BINARY defaults to build/src/cli/pdfquarrier-cli.
+# (bench/gen_pages.py, four font references a page), flat_1000000.pdf (the
+# same pages in one /Kids array under the root, as ps2pdf writes them) and
+# objstm_250.pdf (bench/gen_objstm.py, a 255 KB file whose object stream
+# inflates to 250 MB). BINARY defaults to build/src/cli/pdfquarrier-cli.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cli="${1:-$here/../build/src/cli/pdfquarrier-cli}"
@@ -16,6 +17,7 @@ dir="${PQ_SCALE_DIR:-/tmp/pq-scale}"
 mkdir -p "$dir"
 [ -s "$dir/gen_100000.pdf" ] || python3 "$here/gen_pages.py" 100000 "$dir/gen_100000.pdf"
 [ -s "$dir/gen_1000000.pdf" ] || python3 "$here/gen_pages.py" 1000000 "$dir/gen_1000000.pdf"
+[ -s "$dir/flat_1000000.pdf" ] || python3 "$here/gen_pages.py" --flat 1000000 "$dir/flat_1000000.pdf"
 [ -s "$dir/objstm_250.pdf" ] || python3 "$here/gen_objstm.py" 250 "$dir/objstm_250.pdf"
 
 printf '| %-15s | %-22s | %6s | %8s | %7s |\n' document command status seconds "peak MB"
@@ -39,4 +41,5 @@ for file in gen_100000.pdf gen_1000000.pdf; do
     measure "$file" list --unique
     measure "$file" check
 done
+measure flat_1000000.pdf list
 measure objstm_250.pdf list

@@ -124,7 +124,11 @@ private:
 // the fonts they share, and those lie close together or are met again soon,
 // so a few blocks catch nearly every revisit. Keeping more was measured to
 // save hardly a read: a listing walks the file twice, front to back, and
-// every further block kept only cost fresh memory.
+// every further block kept only cost fresh memory. Four blocks: a block
+// read again costs less than the first touch of a fresh one's pages, and
+// sixteen, filled once by the cross-reference table alone, made 49 of the
+// 351 page faults of a 3,000-page listing for 15 % fewer reads over 411
+// real files.
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError when the file cannot be opened.
@@ -141,7 +145,7 @@ private:
     static constexpr int32_t kBlockShift = 14;  // 16 KiB blocks
     static constexpr int32_t kBlockSize = 1 << kBlockShift;
     // Beyond this many cached bytes the oldest blocks are dropped again.
-    static constexpr int64_t kCacheLimit = 256 * 1024;
+    static constexpr int64_t kCacheLimit = 64 * 1024;
 
     const uint8_t* LoadBlock(int64_t index, int32_t& length);
 
