@@ -194,7 +194,8 @@ int TPDFParser::ReferenceInWindow(int32_t& generation) {
     while (p < end && IsWhite(*p)) ++p;
     if (end - p < 2 || *p == '%') return -1;
     if (p[0] != 'R' || IsRegular(p[1])) return 0;
-    generation = StrToIntDef(g, 0);
+    // Nearly every generation is the one digit 0.
+    generation = g.size() == 1 ? g[0] - '0' : StrToIntDef(g, 0);
     FStream.Advance(p + 1);
     return 1;
 }
