@@ -536,7 +536,14 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
                 number = word == "true"sv ? 1 : 0;
             } else if (IsIntegerText(word)) {
                 kind = TPDFKind::Integer;
-                number = StrToInt64Def(word, 0);
+                // Nine digits or fewer, unsigned, cannot overflow: most
+                // numbers of an object are such, and the general
+                // conversion cost more than the rest of their reading.
+                if (word.size() <= 9 && c >= '0' && c <= '9') {
+                    for (const char digit : word) number = number * 10 + (digit - '0');
+                } else {
+                    number = StrToInt64Def(word, 0);
+                }
                 if (number >= 0 && number <= INT32_MAX) {
                     FStream.Advance(p);
                     const int reference = ReferenceInWindow(generation);
