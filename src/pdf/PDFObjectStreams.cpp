@@ -31,6 +31,8 @@ constexpr int64_t kMaxRegionBytes = int64_t{256} << 20;
 // Decoded data is held in blocks of this size: a block is filled once and
 // never moved, where one growing buffer would be copied at each doubling.
 constexpr int64_t kBlockBytes = int64_t{1} << 20;
+// What a block takes first, before it is known to fill.
+constexpr int64_t kFirstStepBytes = int64_t{64} << 10;
 
 // One stretch of the region: bytes of a block or of the header texts.
 struct TPiece {
@@ -134,13 +136,24 @@ bool InflateToBlocks(std::string raw, int64_t limit, std::vector<std::string>& b
     TDecompressionStream inflater(source);
     size = 0;
     for (;;) {
-        std::string block(static_cast<size_t>(kBlockBytes), '\0');
-        const int32_t got = inflater.Read(block.data(), static_cast<int32_t>(kBlockBytes));
-        if (got < 0) return false;
+        // A block's first bytes, then, when they fill, room for the whole
+        // block: most object streams decode to a few dozen kilobytes, and
+        // a whole block cleared for each of them wrote and paged in 64 MB
+        // for the 61 streams of a 3,000-page document.
+        std::string block;
+        for (int64_t want = kFirstStepBytes; want > 0; want = kBlockBytes - static_cast<int64_t>(block.size())) {
+            const size_t have = block.size();
+            if (have > 0) block.reserve(static_cast<size_t>(kBlockBytes));
+            block.resize(have + static_cast<size_t>(want));
+            const int32_t got = inflater.Read(block.data() + have, static_cast<int32_t>(want));
+            if (got < 0) return false;
+            block.resize(have + static_cast<size_t>(got));
+            if (got < want) break;
+        }
+        const auto got = static_cast<int64_t>(block.size());
         if (got == 0) return true;
         size += got;
         if (size > limit) throw Exception(kMsgTooMuchData);
-        block.resize(static_cast<size_t>(got));
         if (got < kBlockBytes) block.shrink_to_fit();
         blocks.push_back(std::move(block));
         if (got < kBlockBytes) return true;

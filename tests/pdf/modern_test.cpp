@@ -399,9 +399,11 @@ TEST(WideReading, DamagedSectionChainsAreRebuilt) {
 
 TEST(WideReading, ObjectsAcrossTheBlocksOfAnInflatedObjectStreamReadWhole) {
     // A string object of the given size before the font, so that the font
-    // starts before, on or after a boundary of the decoded blocks (1 MiB).
+    // starts before, on or after a boundary of the decoded blocks (1 MiB),
+    // or across the end of the first bytes a block takes (64 KiB).
     const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-    for (const size_t padding : {size_t{10}, (size_t{1} << 20) - 40, (size_t{1} << 20) - 12, (size_t{2} << 20) + 3}) {
+    for (const size_t padding :
+         {size_t{10}, (size_t{64} << 10) - 40, (size_t{1} << 20) - 40, (size_t{1} << 20) - 12, (size_t{2} << 20) + 3}) {
         SCOPED_TRACE(padding);
         for (const bool deflate : {true, false}) {
             PdfBuilder b("1.5");
