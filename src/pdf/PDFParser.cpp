@@ -577,7 +577,11 @@ TPDFObject TPDFParser::ReadValue() {
     int64_t values = 0;
     if (FAheadCount == 0) {
         // What the window holds is read from its bytes; the token reads go
-        // on from the first token it cannot give, with what was built.
+        // on from the first token it cannot give, with what was built. The
+        // window is first moved onto the value: an object laid out from an
+        // object stream has its header in a window of its own, whose end
+        // left every value of such objects to the token reads.
+        SkipWhiteSpace(FStream);
         TPDFObject value;
         if (ReadValueInWindow(value, open, values)) return value;
     }
