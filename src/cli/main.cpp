@@ -35,6 +35,11 @@ void HoldClosedStandardStreams() {
 // same pages from the kernel again and again, each a page fault, a tenth
 // of its time. Growing and trimming a megabyte at a time spares most of
 // them; pages that are not used are not resident, so the peak stays.
+// Setting it also keeps blocks of over 128 KiB mapped on their own, where
+// glibc would raise that bound as large blocks are freed: a large buffer
+// made again and again costs its pages each time, so a reader that makes
+// one for each of many objects starts it small (an object stream's
+// decoded block takes 64 KiB first).
 void PadTheHeap() { ::mallopt(M_TOP_PAD, 1 << 20); }
 
 }  // namespace
