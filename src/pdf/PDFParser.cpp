@@ -176,6 +176,29 @@ bool TPDFParser::ReadAhead(size_t count) {
     return true;
 }
 
+namespace {
+
+// Whether the bytes from p, after a number, hold "g R": 1 with p past the
+// "R" and generation the digits of g; 0 when they hold no reference; -1
+// when a comment or the window's end comes before they tell.
+inline int ScanReference(const uint8_t*& p, const uint8_t* end, std::string_view& generation) {
+    const uint8_t* q = p;
+    while (q < end && IsWhite(*q)) ++q;
+    const uint8_t* const digits = q;
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    if (q == end || *q == '%') return -1;
+    // The generation is a token of digits alone, unsigned.
+    if (q == digits || IsRegular(*q)) return 0;
+    generation = std::string_view(reinterpret_cast<const char*>(digits), static_cast<size_t>(q - digits));
+    while (q < end && IsWhite(*q)) ++q;
+    if (end - q < 2 || *q == '%') return -1;
+    if (q[0] != 'R' || IsRegular(q[1])) return 0;
+    p = q + 1;
+    return 1;
+}
+
+}  // namespace
+
 int TPDFParser::ReferenceInWindow(int32_t& generation) {
     // The bytes after a number, where they lie in the window, tell "g R"
     // without cutting them into tokens: most numbers of a page or a font
@@ -183,20 +206,12 @@ int TPDFParser::ReferenceInWindow(int32_t& generation) {
     // the rest of the object. A comment or the window's end on the way is
     // left to the token reads (-1).
     const uint8_t* p = FStream.WindowCursor();
-    const uint8_t* const end = FStream.WindowEnd();
-    while (p < end && IsWhite(*p)) ++p;
-    const uint8_t* const digits = p;
-    while (p < end && *p >= '0' && *p <= '9') ++p;
-    if (p == end || *p == '%') return -1;
-    // The generation is a token of digits alone, unsigned.
-    if (p == digits || IsRegular(*p)) return 0;
-    const std::string_view g(reinterpret_cast<const char*>(digits), static_cast<size_t>(p - digits));
-    while (p < end && IsWhite(*p)) ++p;
-    if (end - p < 2 || *p == '%') return -1;
-    if (p[0] != 'R' || IsRegular(p[1])) return 0;
+    std::string_view g;
+    const int found = ScanReference(p, FStream.WindowEnd(), g);
+    if (found != 1) return found;
     // Nearly every generation is the one digit 0.
     generation = g.size() == 1 ? g[0] - '0' : StrToIntDef(g, 0);
-    FStream.Advance(p + 1);
+    FStream.Advance(p);
     return 1;
 }
 
@@ -322,13 +337,8 @@ bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth, std::string& o
                 // of object numbers; only others need converting.
                 const bool small = word.size() <= 9 && c >= '0' && c <= '9';
                 const int64_t number = small ? 0 : StrToInt64Def(word, 0);
-                if (number >= 0 && number <= INT32_MAX) {
-                    FStream.Advance(p);
-                    int32_t generation = 0;
-                    const int reference = ReferenceInWindow(generation);
-                    if (reference < 0) return handOver();
-                    p = FStream.WindowCursor();
-                }
+                std::string_view generation;
+                if (number >= 0 && number <= INT32_MAX && ScanReference(p, end, generation) < 0) return handOver();
             }
         }
         ++count;
