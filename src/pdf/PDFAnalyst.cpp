@@ -324,6 +324,9 @@ void TPDFAnalyst::Analyze(TStream& stream) {
     if (FWideReading) LoadObjectStreams();
     ReadCatalog();
     if (FFirstPagesID == -1) Fail(kMsgNoPages);
+    // The root's header as written ("2 0 obj", not "02 0 obj"), before the
+    // walk to the first page reads it for its page count too.
+    CheckHeaderNumber(FFirstPagesID);
     ReadFirstPageMediaBox();
 }
 

@@ -194,6 +194,9 @@ TEST(LoadFromFile, ObjectIdMismatchIsRaisedDirectly) {
     auto shifted = OnePagePdf();
     shifted = Replace(shifted, "1 0 obj", "8 0 obj");
     EXPECT_EQ(OpenError(a, shifted), kMsgObjectId);
+    // The page tree's root is checked as written, though its number reads
+    // (the same length, so that the table still points at it).
+    EXPECT_EQ(OpenError(a, Replace(OnePagePdf(), "2 0 obj\n", "02 0 obj")), kMsgObjectId);
 }
 
 TEST(PageTree, WalksKidsDepthFirstAndCountsByReference) {
