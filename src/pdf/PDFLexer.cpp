@@ -63,9 +63,9 @@ Int ParseDecimal(std::string_view text, Int def) {
 
 }  // namespace
 
-int32_t StrToIntDef(std::string_view text, int32_t def) { return ParseDecimal<int32_t>(text, def); }
+int32_t ParseDecimal32(std::string_view text, int32_t def) { return ParseDecimal<int32_t>(text, def); }
 
-int64_t StrToInt64Def(std::string_view text, int64_t def) { return ParseDecimal<int64_t>(text, def); }
+int64_t ParseDecimal64(std::string_view text, int64_t def) { return ParseDecimal<int64_t>(text, def); }
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 

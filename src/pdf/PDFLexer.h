@@ -12,10 +12,36 @@
 
 namespace pq {
 
+// The general conversions below: signs, and numbers long enough to
+// overflow.
+int32_t ParseDecimal32(std::string_view text, int32_t def);
+int64_t ParseDecimal64(std::string_view text, int64_t def);
+
+// Digits alone, too few to overflow, are nearly every number of a file
+// (object numbers, generations, offsets, lengths, boxes): converted where
+// they are asked for, as a call apart cost more than the conversion.
+// -1 for any other text.
+template <size_t MaxDigits>
+int64_t ShortDigitsValue(std::string_view text) {
+    if (text.empty() || text.size() > MaxDigits) return -1;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // The token as a signed 32-bit decimal integer, or def when it is not one.
-int32_t StrToIntDef(std::string_view text, int32_t def);
+inline int32_t StrToIntDef(std::string_view text, int32_t def) {
+    const int64_t value = ShortDigitsValue<9>(text);
+    return value >= 0 ? static_cast<int32_t>(value) : ParseDecimal32(text, def);
+}
 // The same, 64-bit: offsets and lengths read from a file may pass 2 GiB.
-int64_t StrToInt64Def(std::string_view text, int64_t def);
+inline int64_t StrToInt64Def(std::string_view text, int64_t def) {
+    const int64_t value = ShortDigitsValue<18>(text);
+    return value >= 0 ? value : ParseDecimal64(text, def);
+}
 std::string IntToStr(int64_t value);
 
 // A token that can open a reference "n g R": it starts with "1" to "9" (a

@@ -245,12 +245,7 @@ void TPDFAnalyst::LoadObjectStreams() {
 
         if (first > decoded.Size || n > first) Fail(kMsgObjectStream, number);
         std::vector<std::pair<int64_t, int64_t>> pairs;
-        // The header lies in the first block but in streams of more than a
-        // megabyte of pairs; there its bytes are taken without a division.
-        const bool headInFirst = blocks.size() > firstBlock && first <= static_cast<int64_t>(blocks[firstBlock].size());
-        const auto headByteAt = [&](int64_t i) { return blocks[firstBlock][static_cast<size_t>(i)]; };
-        if (!(headInFirst ? ReadHeaderPairs(headByteAt, first, n, pairs) : ReadHeaderPairs(byteAt, first, n, pairs)))
-            Fail(kMsgObjectStream, number);
+        if (!ReadHeaderPairs(byteAt, first, n, pairs)) Fail(kMsgObjectStream, number);
         std::vector<int64_t> starts;
         for (const auto& [object, offset] : pairs) {
             if (offset > decoded.Size - first) Fail(kMsgObjectStream, number);

@@ -58,22 +58,6 @@ void TPDFObjectTable::SetLaid(int32_t n, int64_t offset) {
     FValues[Index(n)] = offset;
 }
 
-namespace {
-
-// A field of a table entry written as digits alone, as it nearly always is,
-// converted in place: the conversion of any text cost more than the rest
-// of the entry's reading. -1 for a field with other bytes.
-int64_t Digits(std::string_view field) {
-    int64_t value = 0;
-    for (const char c : field) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-}  // namespace
-
 void TPDFObjectTable::ReadClassicEntries(TStream& s, int32_t first, int32_t count, int64_t base) {
     char entry[19];
     for (int32_t i = 0; i < count; ++i) {
@@ -85,17 +69,13 @@ void TPDFObjectTable::ReadClassicEntries(TStream& s, int32_t first, int32_t coun
         }
         const int32_t n = first + i;
         if (IsSet(n)) continue;
-        const std::string_view offset(entry, 10), generation(entry + 11, 5);
-        int64_t value = Digits(offset);
-        if (value < 0) value = StrToInt64Def(offset, -1);
+        const int64_t value = StrToInt64Def(std::string_view(entry, 10), -1);
         if (value == -1) throw Exception(kMsgXrefEntryCount);
         // A free entry holds the next free number, not a position.
-        if (entry[17] == 'f') {
+        if (entry[17] == 'f')
             SetFree(n);
-        } else {
-            const int64_t written = Digits(generation);
-            SetInFile(n, value + base, written >= 0 ? static_cast<int32_t>(written) : StrToIntDef(generation, 0));
-        }
+        else
+            SetInFile(n, value + base, StrToIntDef(std::string_view(entry + 11, 5), 0));
     }
 }
 

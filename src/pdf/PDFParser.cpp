@@ -209,8 +209,7 @@ int TPDFParser::ReferenceInWindow(int32_t& generation) {
     std::string_view g;
     const int found = ScanReference(p, FStream.WindowEnd(), g);
     if (found != 1) return found;
-    // Nearly every generation is the one digit 0.
-    generation = g.size() == 1 ? g[0] - '0' : StrToIntDef(g, 0);
+    generation = StrToIntDef(g, 0);
     FStream.Advance(p);
     return 1;
 }
@@ -546,14 +545,7 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
                 number = word == "true"sv ? 1 : 0;
             } else if (IsIntegerText(word)) {
                 kind = TPDFKind::Integer;
-                // Nine digits or fewer, unsigned, cannot overflow: most
-                // numbers of an object are such, and the general
-                // conversion cost more than the rest of their reading.
-                if (word.size() <= 9 && c >= '0' && c <= '9') {
-                    for (const char digit : word) number = number * 10 + (digit - '0');
-                } else {
-                    number = StrToInt64Def(word, 0);
-                }
+                number = StrToInt64Def(word, 0);
                 if (number >= 0 && number <= INT32_MAX) {
                     FStream.Advance(p);
                     const int reference = ReferenceInWindow(generation);
