@@ -146,14 +146,14 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
 }
 
 void TPDFStreamDecoder::ReadResourceDict(const TPDFObject& dict, TPageResource& res, int32_t holder) {
-    static const std::pair<const char*, TPDFResourceList TPageResource::*> kCategories[] = {
-        {"/Font", &TPageResource::FFonts},
-        {"/XObject", &TPageResource::FXObjects},
-        {"/ColorSpace", &TPageResource::FColorSpaces},
-        {"/ExtGState", &TPageResource::FExtGStates},
-        {"/Pattern", &TPageResource::FPatterns},
-        {"/Properties", &TPageResource::FProperties},
-        {"/Shading", &TPageResource::FShadings}};
+    static constexpr std::pair<std::string_view, TPDFResourceList TPageResource::*> kCategories[] = {
+        {"/Font"sv, &TPageResource::FFonts},
+        {"/XObject"sv, &TPageResource::FXObjects},
+        {"/ColorSpace"sv, &TPageResource::FColorSpaces},
+        {"/ExtGState"sv, &TPageResource::FExtGStates},
+        {"/Pattern"sv, &TPageResource::FPatterns},
+        {"/Properties"sv, &TPageResource::FProperties},
+        {"/Shading"sv, &TPageResource::FShadings}};
     // In the order of the file, a category written twice read twice, as
     // the lists always had them.
     const auto& entries = dict.Entries();
@@ -161,7 +161,7 @@ void TPDFStreamDecoder::ReadResourceDict(const TPDFObject& dict, TPageResource& 
         const auto& [key, value] = entries[slot];
         const bool escaped = key.find('#') != std::string::npos;
         for (const auto& [category, list] : kCategories)
-            if (escaped ? DecodeName(key) == category : key == category)
+            if (escaped ? DecodeName(key) == category : std::string_view(key) == category)
                 ReadResourceCategory(value, res.*list, holder, static_cast<int32_t>(slot),
                                      list == &TPageResource::FFonts);
     }
