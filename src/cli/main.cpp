@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
     HoldClosedStandardStreams();
     // The counter reports by itself once every static object is gone.
     pq::SetLeakReporter(&pqcli::ReportLeakToStderr);
-    std::ios::sync_with_stdio(false);
+    // The standard streams stay in step with C's: out of step, the C++
+    // runtime gives each of them a buffer it never frees, and the runtime is
+    // linked into this program, so the counter would take those for the
+    // program's own. Rows are written a block at a time, so the streams in
+    // step cost nothing that shows.
     std::vector<std::string> args(argv + 1, argv + argc);
     pqcli::TCliSettings settings;
     settings.ProgressLine = ::isatty(2) == 1;

@@ -9,8 +9,11 @@
 // executable's text) are counted. Blocks that the toolkit or the standard
 // library take for themselves (their long-lived caches are given back after
 // the program's modules have gone) are left out, so they cannot show up as
-// leaks. Every block carries a small header telling whether it was counted,
-// so freeing an uncounted block never disturbs the count.
+// leaks. Where the C++ runtime is linked into the executable (the command
+// line), its code is the executable's text too, and so are its blocks: it
+// must hold none to the end (see the command line's main). Every block
+// carries a small header telling whether it was counted, so freeing an
+// uncounted block never disturbs the count.
 
 #include <atomic>
 #include <cstddef>
