@@ -161,7 +161,6 @@ TFileStream::TFileStream(const std::string& fileName) {
     lock.l_whence = SEEK_SET;
     ::fcntl(FHandle, F_SETLK, &lock);
     FSize = info.st_size;
-    FBlocks.resize(static_cast<size_t>((FSize + kBlockSize - 1) >> kBlockShift));
     MoveTo(0);
 }
 
@@ -170,32 +169,34 @@ TFileStream::~TFileStream() {
 }
 
 const uint8_t* TFileStream::LoadBlock(int64_t index, int32_t& length) {
+    TSlot* slot = &FSlots[0];
+    for (TSlot& s : FSlots) {
+        if (s.Index == index) {
+            s.LastUse = ++FUses;
+            length = s.Length;
+            return s.Data.get();
+        }
+        if (s.LastUse < slot->LastUse) slot = &s;
+    }
+    // The window never shows a block being loaded (Fill lets go of it
+    // first), so the one used longest ago is refilled in place.
     const int64_t start = index << kBlockShift;
     length = static_cast<int32_t>(std::min<int64_t>(kBlockSize, FSize - start));
-    auto& block = FBlocks[static_cast<size_t>(index)];
-    if (block) return block.get();
-
-    while (FCached + length > kCacheLimit && FOldest < FLoadOrder.size()) {
-        FBlocks[static_cast<size_t>(FLoadOrder[FOldest++])].reset();
-        FCached -= kBlockSize;
-    }
-    if (FOldest > 0 && FOldest == FLoadOrder.size()) {
-        FLoadOrder.clear();
-        FOldest = 0;
-    }
-    std::unique_ptr<uint8_t[]> data(new uint8_t[static_cast<size_t>(length)]);
+    if (!slot->Data) slot->Data.reset(new uint8_t[kBlockSize]);
+    slot->Index = -1;
+    slot->LastUse = 0;
     int32_t done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(FHandle, data.get() + done, static_cast<size_t>(length - done), start + done);
+        const ssize_t got = ::pread(FHandle, slot->Data.get() + done, static_cast<size_t>(length - done), start + done);
         if (got < 0 && errno == EINTR) continue;
         // The file shrank under us: the block counts as missing.
         if (got <= 0) return nullptr;
         done += static_cast<int32_t>(got);
     }
-    FLoadOrder.push_back(index);
-    FCached += kBlockSize;
-    block = std::move(data);
-    return block.get();
+    slot->Index = index;
+    slot->Length = length;
+    slot->LastUse = ++FUses;
+    return slot->Data.get();
 }
 
 bool TFileStream::Fill() {

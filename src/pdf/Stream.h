@@ -119,7 +119,7 @@ private:
     std::string FData;
 };
 
-// A file opened read-only, read in blocks of which the last few read stay
+// A file opened read-only, read in blocks of which the last few used stay
 // cached. The readers seek back and forth between a page, its resources and
 // the fonts they share, and those lie close together or are met again soon,
 // so a few blocks catch nearly every revisit. Keeping more was measured to
@@ -128,7 +128,9 @@ private:
 // read again costs less than the first touch of a fresh one's pages, and
 // sixteen, filled once by the cross-reference table alone, made 49 of the
 // 351 page faults of a 3,000-page listing for 15 % fewer reads over 411
-// real files.
+// real files. The block used longest ago gives way: dropping the one loaded
+// first instead read the pages' block again after every few blocks of the
+// fonts that a listing reads between one page and the next.
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError when the file cannot be opened.
@@ -144,17 +146,22 @@ protected:
 private:
     static constexpr int32_t kBlockShift = 14;  // 16 KiB blocks
     static constexpr int32_t kBlockSize = 1 << kBlockShift;
-    // Beyond this many cached bytes the oldest blocks are dropped again.
-    static constexpr int64_t kCacheLimit = 64 * 1024;
+    static constexpr size_t kCachedBlocks = 4;
 
     const uint8_t* LoadBlock(int64_t index, int32_t& length);
 
+    // One cached block; its buffer is taken once and refilled.
+    struct TSlot {
+        int64_t Index = -1;
+        int32_t Length = 0;
+        uint64_t LastUse = 0;
+        std::unique_ptr<uint8_t[]> Data;
+    };
+
     int FHandle = -1;
     int64_t FSize = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
-    std::vector<int64_t> FLoadOrder;  // ring of cached block indexes, oldest first
-    size_t FOldest = 0;
-    int64_t FCached = 0;
+    TSlot FSlots[kCachedBlocks];
+    uint64_t FUses = 0;
 };
 
 }  // namespace pq
