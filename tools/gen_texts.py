@@ -61,6 +61,7 @@ TEXTS = [
     ("kMsgTooManyResources", "ページのリソースが多すぎます。"),
     ("kMsgTooMuchData", "展開したデータが大きすぎます。"),
     ("kMsgTooManyRows", "一覧の行が多すぎます。"),
+    ("kMsgFontLibrary", "フォントを読むライブラリ (FreeType) を読み込めません。"),
     # record texts
     ("kTextCustom", "カスタム"),
     ("kTextStandard", "標準"),
@@ -148,6 +149,7 @@ MEANINGS = {
     "kMsgTooManyResources": "a page has too many resources",
     "kMsgTooMuchData": "decoded data is too large",
     "kMsgTooManyRows": "the listing has too many rows",
+    "kMsgFontLibrary": "FreeType, which reads the font programs, cannot be loaded",
     "kMsgReadOnlyFile": "the output file is read-only",
     "kMsgLockedFile": "the output file is locked by another process",
     "kMsgEncrypted": "an encrypted file refused (--strict, or an encryption not read)",

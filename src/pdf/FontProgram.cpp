@@ -1,5 +1,6 @@
 #include "FontProgram.h"
 
+#include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CID_H
@@ -9,8 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "Exceptions.h"
+#include "Texts.h"
 
 namespace pq {
 
@@ -29,13 +32,61 @@ bool StartsWith(std::string_view data, std::string_view prefix) {
     return data.size() >= prefix.size() && data.compare(0, prefix.size(), prefix) == 0;
 }
 
+// FreeType's entries, found when a program is first read. A listing reads
+// none (the look inside a program is asked for), and linking the library
+// made every run load it with libpng and brotli, a twentieth of the run of
+// a 3,000-page listing. The names' types are FreeType's own declarations.
+struct TFreeType {
+    decltype(&FT_Init_FreeType) Init;
+    decltype(&FT_Done_FreeType) Done;
+    decltype(&FT_New_Memory_Face) NewMemoryFace;
+    decltype(&FT_Done_Face) DoneFace;
+    decltype(&FT_Get_CID_Is_Internally_CID_Keyed) GetCidIsInternallyCidKeyed;
+    decltype(&FT_Get_Font_Format) GetFontFormat;
+    decltype(&FT_Load_Sfnt_Table) LoadSfntTable;
+    decltype(&FT_Get_Sfnt_Table) GetSfntTable;
+    decltype(&FT_Load_Glyph) LoadGlyph;
+    decltype(&FT_Set_Pixel_Sizes) SetPixelSizes;
+};
+
+template <typename F>
+bool Find(void* library, const char* name, F& entry) {
+    entry = reinterpret_cast<F>(::dlsym(library, name));
+    return entry != nullptr;
+}
+
+std::optional<TFreeType> LoadFreeType() {
+    // By the name its packages have carried since FreeType 2.0; the
+    // library stays loaded for the rest of the run.
+    void* library = ::dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return std::nullopt;
+    TFreeType ft{};
+    if (Find(library, "FT_Init_FreeType", ft.Init) && Find(library, "FT_Done_FreeType", ft.Done) &&
+        Find(library, "FT_New_Memory_Face", ft.NewMemoryFace) && Find(library, "FT_Done_Face", ft.DoneFace) &&
+        Find(library, "FT_Get_CID_Is_Internally_CID_Keyed", ft.GetCidIsInternallyCidKeyed) &&
+        Find(library, "FT_Get_Font_Format", ft.GetFontFormat) &&
+        Find(library, "FT_Load_Sfnt_Table", ft.LoadSfntTable) && Find(library, "FT_Get_Sfnt_Table", ft.GetSfntTable) &&
+        Find(library, "FT_Load_Glyph", ft.LoadGlyph) && Find(library, "FT_Set_Pixel_Sizes", ft.SetPixelSizes))
+        return ft;
+    return std::nullopt;
+}
+
+// The entries, loaded once; throws when the library cannot be loaded,
+// since no program could be judged then, and calling each one unreadable
+// would blame the file.
+const TFreeType& FreeType() {
+    static const std::optional<TFreeType> loaded = LoadFreeType();
+    if (!loaded) throw Exception(kMsgFontLibrary);
+    return *loaded;
+}
+
 class TLibrary {
 public:
     TLibrary() {
-        if (FT_Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
+        if (FreeType().Init(&FLibrary) != 0) FLibrary = nullptr;
     }
     ~TLibrary() {
-        if (FLibrary) FT_Done_FreeType(FLibrary);
+        if (FLibrary) FreeType().Done(FLibrary);
     }
     TLibrary(const TLibrary&) = delete;
     TLibrary& operator=(const TLibrary&) = delete;
@@ -50,12 +101,12 @@ public:
     // data must outlive the face: FreeType reads it in place.
     TFace(const TLibrary& library, const std::string& data) {
         if (!library.Get() || data.empty()) return;
-        if (FT_New_Memory_Face(library.Get(), reinterpret_cast<const FT_Byte*>(data.data()),
-                               static_cast<FT_Long>(data.size()), 0, &FFace) != 0)
+        if (FreeType().NewMemoryFace(library.Get(), reinterpret_cast<const FT_Byte*>(data.data()),
+                                     static_cast<FT_Long>(data.size()), 0, &FFace) != 0)
             FFace = nullptr;
     }
     ~TFace() {
-        if (FFace) FT_Done_Face(FFace);
+        if (FFace) FreeType().DoneFace(FFace);
     }
     TFace(const TFace&) = delete;
     TFace& operator=(const TFace&) = delete;
@@ -67,12 +118,12 @@ private:
 
 bool IsCidKeyed(FT_Face face) {
     FT_Bool cid = 0;
-    return FT_Get_CID_Is_Internally_CID_Keyed(face, &cid) == 0 && cid;
+    return FreeType().GetCidIsInternallyCidKeyed(face, &cid) == 0 && cid;
 }
 
 // The kind FreeType sees, for bytes whose start told nothing.
 TProgramKind KindByFormat(FT_Face face) {
-    const char* format = FT_Get_Font_Format(face);
+    const char* format = FreeType().GetFontFormat(face);
     if (format == nullptr) return TProgramKind::Unknown;
     if (std::strcmp(format, "Type 1") == 0) return TProgramKind::Type1;
     if (std::strcmp(format, "TrueType") == 0) return TProgramKind::TrueType;
@@ -88,14 +139,14 @@ TProgramKind KindByFormat(FT_Face face) {
 // length. Returns the first glyph whose data is not all there, or -1.
 int64_t FirstCutGlyph(FT_Face face) {
     FT_ULong locaLength = 0;
-    if (!FT_IS_SFNT(face) || FT_Load_Sfnt_Table(face, TTAG_loca, 0, nullptr, &locaLength) != 0) return -1;
-    const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+    if (!FT_IS_SFNT(face) || FreeType().LoadSfntTable(face, TTAG_loca, 0, nullptr, &locaLength) != 0) return -1;
+    const auto* head = static_cast<const TT_Header*>(FreeType().GetSfntTable(face, FT_SFNT_HEAD));
     if (head == nullptr) return -1;
     FT_ULong glyfLength = 0;
-    if (FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyfLength) != 0) glyfLength = 0;
+    if (FreeType().LoadSfntTable(face, TTAG_glyf, 0, nullptr, &glyfLength) != 0) glyfLength = 0;
     // The table is no larger than the program, which is in memory already.
     std::vector<FT_Byte> loca(locaLength);
-    if (locaLength == 0 || FT_Load_Sfnt_Table(face, TTAG_loca, 0, loca.data(), &locaLength) != 0) return -1;
+    if (locaLength == 0 || FreeType().LoadSfntTable(face, TTAG_loca, 0, loca.data(), &locaLength) != 0) return -1;
     const bool longOffsets = head->Index_To_Loc_Format != 0;
     const size_t entrySize = longOffsets ? 4 : 2;
     const size_t entries = loca.size() / entrySize;
@@ -124,7 +175,7 @@ void CheckGlyphs(FT_Face face, bool cidKeyed, TFontProgramFacts& facts) {
     }
     int64_t loaded = 0;
     for (int64_t g = 0; g < count; ++g) {
-        const FT_Error error = FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE);
+        const FT_Error error = FreeType().LoadGlyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE);
         if (error == 0) {
             ++loaded;
         } else if (!(cidKeyed && error == FT_Err_Invalid_Argument)) {
@@ -329,12 +380,12 @@ bool TGlyphRenderer::Render(int32_t glyph, int32_t pixelSize, TBitmap& bitmap) {
     if (!Ok() || glyph < 0 || glyph >= GlyphCount() || pixelSize <= 0 || pixelSize > kMaxPixelSize) return false;
     FT_Face face = F->Face.Get();
     if (F->PixelSize != pixelSize) {
-        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return false;
+        if (FreeType().SetPixelSizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return false;
         F->PixelSize = pixelSize;
     }
     // Unhinted: the preview shows the outlines as drawn, and the hinting
     // programs of a damaged font are not run.
-    if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return false;
+    if (FreeType().LoadGlyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return false;
     const FT_Bitmap& source = face->glyph->bitmap;
     if (source.pixel_mode != FT_PIXEL_MODE_GRAY && source.rows > 0) return false;
     // A damaged outline can claim any extent; no image beyond the size

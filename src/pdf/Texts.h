@@ -99,6 +99,8 @@ inline constexpr char kMsgTooManyResources[] = "\x83""y\x81""[\x83""W\x82\xCC\x8
 inline constexpr char kMsgTooMuchData[] = "\x93""W\x8A""J\x82\xB5\x82\xBD\x83""f\x81""[\x83""^\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81""B";
 // 一覧の行が多すぎます。
 inline constexpr char kMsgTooManyRows[] = "\x88\xEA\x97\x97\x82\xCC\x8D""s\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81""B";
+// フォントを読むライブラリ (FreeType) を読み込めません。
+inline constexpr char kMsgFontLibrary[] = "\x83""t\x83""H\x83\x93\x83""g\x82\xF0\x93\xC7\x82\xDE\x83\x89\x83""C\x83""u\x83\x89\x83\x8A"" (FreeType) \x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81""B";
 // カスタム
 inline constexpr char kTextCustom[] = "\x83""J\x83""X\x83""^\x83\x80""";
 // 標準
@@ -189,6 +191,7 @@ enum class TErrorCode {
     TooManyResources,
     TooMuchData,
     TooManyRows,
+    FontLibrary,
     ReadOnlyFile,
     LockedFile,
     Encrypted,
@@ -251,6 +254,7 @@ inline constexpr TErrorText kErrorTexts[] = {
     {TErrorCode::TooManyResources, "too-many-resources", kMsgTooManyResources, false, "a page has too many resources"},
     {TErrorCode::TooMuchData, "too-much-data", kMsgTooMuchData, false, "decoded data is too large"},
     {TErrorCode::TooManyRows, "too-many-rows", kMsgTooManyRows, false, "the listing has too many rows"},
+    {TErrorCode::FontLibrary, "font-library", kMsgFontLibrary, false, "FreeType, which reads the font programs, cannot be loaded"},
     {TErrorCode::ReadOnlyFile, "read-only-file", kMsgReadOnlyFile, false, "the output file is read-only"},
     {TErrorCode::LockedFile, "locked-file", kMsgLockedFile, false, "the output file is locked by another process"},
     {TErrorCode::Encrypted, "encrypted", kMsgEncrypted, false, "an encrypted file refused (--strict, or an encryption not read)"},

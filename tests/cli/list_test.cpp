@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "CliTestKit.h"
 #include "Commands.h"
@@ -390,6 +392,26 @@ TEST(CliListDetails, TheProgramsFactsFollowEachRow) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(Cli({"list", "--format", "json", file}).out.find("glyphs"), std::string::npos);
+}
+
+// FreeType is loaded for a look inside a program, not for every run: a
+// plain listing reads no program, and loading the library with its own
+// took a twentieth of a long listing's time. The dynamic loader tells what
+// it loads (LD_DEBUG).
+TEST(CliListDetails, TheFontLibraryIsLoadedOnlyToLookInsideAProgram) {
+    TempDir dir;
+    const std::string file = dir.Write("two-pages.pdf", TwoPages());
+    auto loadsFreeType = [&](const std::string& command) {
+        const std::string log = dir / "loader.txt";
+        const int raw = std::system(("LD_DEBUG=files '" + std::string(PQ_CLI_PROGRAM) + "' " + command + " '" + file +
+                                     "' >/dev/null 2>'" + log + "'")
+                                        .c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == pqcli::kExitOk) << command;
+        return ReadFile(log).find("libfreetype.so") != std::string::npos;
+    };
+    EXPECT_FALSE(loadsFreeType("list"));
+    EXPECT_FALSE(loadsFreeType("list --format json --annotations"));
+    EXPECT_TRUE(loadsFreeType("list --details"));
 }
 
 namespace {

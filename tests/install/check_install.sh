@@ -225,9 +225,11 @@ check_deb() {
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    # Computed from the binaries, with versions.
-    local libs=(libc6 libstdc++6 zlib1g)
-    [ "$with_app" = 1 ] && libs+=(libqt6widgets6 libqt6gui6 libqt6core6)
+    # Computed from the binaries, with versions; FreeType's is written in
+    # the package, as the reader loads it when it needs it.
+    # The command line carries its C++ runtime; the window does not.
+    local libs=(libc6 zlib1g libfreetype6)
+    [ "$with_app" = 1 ] && libs+=(libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6)
     for lib in "${libs[@]}"; do
         awk -v lib="$lib" -F', ' '{ for (i = 1; i <= NF; i++) if (index($i, lib " (>= ") == 1) found = 1 }
                                    END { exit !found }' <<<"$depends" || fail "Depends lacks $lib: $depends"
