@@ -28,6 +28,10 @@ constexpr size_t kMaxFormDepth = 256;
 // hold a few dozen.
 constexpr int64_t kMaxEntriesPerPage = int64_t{1} << 20;
 
+// The keys of a resources dictionary the decoder reads; the values of any
+// other (a page's /ProcSet) are passed over, not built.
+const TKeySet kCategoryKeys = {"/Font", "/XObject", "/ColorSpace", "/ExtGState", "/Pattern", "/Properties", "/Shading"};
+
 // Appends the seven category lists of from to those of to.
 void CopyResourceLists(const TPageResource& from, TPageResource& to) {
     TPDFResourceList TPageResource::*const lists[] = {&TPageResource::FFonts,       &TPageResource::FXObjects,
@@ -64,7 +68,9 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnaly
             // read would have built it.
             FAnnots = TPDFObject();
             s.SetPosition(FAnalyst->FTable.Offset(pageObjectNumber) + resourcesAt);
-            ReadResourcesValue(TPDFParser(s).ReadValue(), res, pageObjectNumber);
+            TPDFParser parser(s);
+            parser.KeepOnly(&kCategoryKeys);
+            ReadResourcesValue(parser.ReadValue(), res, pageObjectNumber);
         } else {
             own = ReadNodeResources(pageObjectNumber, res, parent, &FAnnots);
         }
@@ -112,8 +118,6 @@ void TPDFStreamDecoder::ReadResourcesValue(const TPDFObject& value, TPageResourc
     if (value.IsDictionary()) {
         ReadResourceDict(value, res, holder);
     } else if (value.IsReference() && FAnalyst->IsValidObjectNumber(value.ObjectNumber())) {
-        static const TKeySet kCategoryKeys = {"/Font",    "/XObject",    "/ColorSpace", "/ExtGState",
-                                              "/Pattern", "/Properties", "/Shading"};
         if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber(), &kCategoryKeys))
             ReadResourceDict(*dict, res, value.ObjectNumber());
     }
