@@ -5,31 +5,13 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "CliTestKit.h"
+#include "ProgramRun.h"
 
 using namespace clitest;
-
-namespace {
-
-struct Process {
-    int status;
-    std::string err;
-};
-
-// Runs the program through the shell; redirections are the shell's.
-Process RunProgram(const TempDir& dir, const std::string& arguments, const std::string& redirections) {
-    const std::string errFile = dir / "stderr.txt";
-    const int raw =
-        std::system((std::string(PQ_CLI_PROGRAM) + " " + arguments + " " + redirections + " 2>" + errFile).c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errFile)};
-}
-
-}  // namespace
 
 TEST(CliExits, OutputThatCannotBeWrittenFailsEveryCommand) {
     TempDir dir;

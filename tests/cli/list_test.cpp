@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "CliTestKit.h"
 #include "Commands.h"
+#include "ProgramRun.h"
 #include "Texts.h"
 
 using namespace clitest;
@@ -402,12 +401,9 @@ TEST(CliListDetails, TheFontLibraryIsLoadedOnlyToLookInsideAProgram) {
     TempDir dir;
     const std::string file = dir.Write("two-pages.pdf", TwoPages());
     auto loadsFreeType = [&](const std::string& command) {
-        const std::string log = dir / "loader.txt";
-        const int raw = std::system(("LD_DEBUG=files '" + std::string(PQ_CLI_PROGRAM) + "' " + command + " '" + file +
-                                     "' >/dev/null 2>'" + log + "'")
-                                        .c_str());
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == pqcli::kExitOk) << command;
-        return ReadFile(log).find("libfreetype.so") != std::string::npos;
+        const Process p = RunProgram(dir, command + " '" + file + "'", ">/dev/null", "LD_DEBUG=files");
+        EXPECT_EQ(p.status, pqcli::kExitOk) << command;
+        return p.err.find("libfreetype.so") != std::string::npos;
     };
     EXPECT_FALSE(loadsFreeType("list"));
     EXPECT_FALSE(loadsFreeType("list --format json --annotations"));

@@ -225,9 +225,9 @@ check_deb() {
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    # Computed from the binaries, with versions; FreeType's is written in
-    # the package, as the reader loads it when it needs it.
-    # The command line carries its C++ runtime; the window does not.
+    # Computed from the binaries, with versions, but for FreeType's, which
+    # the package writes itself, as the reader loads it when it needs it.
+    # The C++ runtime comes with the window: the command line carries its own.
     local libs=(libc6 zlib1g libfreetype6)
     [ "$with_app" = 1 ] && libs+=(libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6)
     for lib in "${libs[@]}"; do
