@@ -118,8 +118,7 @@ TPredefinedCMaps::TPredefinedCMaps(const std::string& folder) {
         for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
             files.emplace(it->path().filename().string(), it->path());
         for (const auto& [file, filePath] : files)
-            if (!file.starts_with(".") && fs::is_regular_file(filePath, error))
-                FFiles.emplace(file, filePath.string());
+            if (!file.starts_with(".") && fs::is_regular_file(filePath, error)) FFiles.emplace(file, filePath.string());
     }
 }
 

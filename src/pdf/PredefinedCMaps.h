@@ -79,7 +79,7 @@ public:
 
 private:
     std::map<std::string, std::string, std::less<>> FFiles;  // name -> file
-    mutable std::mutex FMutex;                                // guards FHeaders
+    mutable std::mutex FMutex;                               // guards FHeaders
     mutable std::map<std::string, std::optional<TCMapHeader>, std::less<>> FHeaders;
 };
 

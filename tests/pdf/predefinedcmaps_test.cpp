@@ -1,14 +1,13 @@
+#include "PredefinedCMaps.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
-
-#include <unistd.h>
-
-#include "PredefinedCMaps.h"
 
 using namespace pq;
 
@@ -25,9 +24,8 @@ TCMapHeader HeaderOfText(const std::string& text) {
 class CMapFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        FRoot = fs::temp_directory_path() /
-                ("pq-cmaps-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        FRoot = fs::temp_directory_path() / ("pq-cmaps-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(FRoot);
         fs::create_directories(FRoot);
     }
@@ -121,8 +119,9 @@ TEST(PredefinedCMaps, InstalledNamesAndTheirFacts) {
 TEST_F(CMapFolder, NamesComeFromTheFolderAlone) {
     Write("Adobe-Japan1/X-V", kJapanHeader);
     Write("Adobe-Japan1/.hidden", kJapanHeader);
-    Write("Identity-H", "/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (Identity) def "
-                        "/Supplement 0 def end def /WMode 0 def begincodespacerange");
+    Write("Identity-H",
+          "/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (Identity) def "
+          "/Supplement 0 def end def /WMode 0 def begincodespacerange");
     Write("Adobe-GB1/Nested/Deeper", kJapanHeader);  // one folder level only
     // The same name in two collections: the first folder in sorted order.
     Write("Adobe-CNS1/X-V", "/CIDSystemInfo << /Registry (Adobe) /Ordering (CNS1) /Supplement 0 >> def");
@@ -172,8 +171,8 @@ TEST(ReadCMapHeader, ReadsBothDictionaryFormsAndStopsAtTheMappings) {
          "1 begincidchar <20> 1 endcidchar /WMode 1 def endcmap",
          "Adobe-Japan1-1", 0, false, ""},
         {"escaped name", "/CMapName /My#2DCMap def", "", 0, false, "My-CMap"},
-        {"cut inside a string keeps what came before",
-         "/WMode 1 def /CIDSystemInfo << /Registry (Ado", "", 1, true, ""},
+        {"cut inside a string keeps what came before", "/WMode 1 def /CIDSystemInfo << /Registry (Ado", "", 1, true,
+         ""},
         {"damaged hexadecimal string", "/WMode 1 def <zz> /CMapName /After def", "", 1, true, ""},
         {"nothing at all", "", "", 0, false, ""},
     };
