@@ -286,6 +286,7 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
         {"trailer with a word before a key", trailer("x /Root 1 0 R"), false, true},
         {"trailer with an unbalanced ]", trailer("] /Root 1 0 R"), false, true},
         {"encryption dictionary in parts", encrypted, true},
+        {"encryption dictionary with a letter in a hex string", ReplaceOnce(encrypted, "<7b392e", "<7b3 92eQ"), false},
         {"junk before the header", std::string(700, '#') + "\n" + sound, false},
         {"unused entry offset 2^40",
          ReplaceOnce(modern, XrefStreamRow(1, static_cast<int64_t>(modern.find("\n4 0 obj") + 1), 0),
@@ -315,6 +316,13 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
             EXPECT_EQ(Cli({"list", "--strict", "--format", "csv", file}).out, list.out);
         }
     }
+    // The same damage in the user password's hash fails the password check
+    // in both readers.
+    const std::string badHash = dir.Write("badhash.pdf", ReplaceOnce(encrypted, "<65faca", "<65f.aca"));
+    const auto refused = Cli({"list", badHash});
+    EXPECT_EQ(refused.status, pqcli::kExitEncrypted);
+    EXPECT_NE(refused.err.find("--password-file"), std::string::npos) << refused.err;
+    EXPECT_TRUE(PdffontsObjects(badHash).empty());
 }
 
 // Junk before the header: info tells where the header stands and that the
