@@ -49,8 +49,7 @@ std::vector<std::string> WriteOutputs(const TempDir& dir, const std::vector<std:
                 const auto r = Cli(args);
                 EXPECT_NE(r.status, pqcli::kExitUsage) << r.err;
                 EXPECT_FALSE(r.out.empty()) << args[0];
-                const std::string name =
-                    "json/" + command[0] + "-" + std::to_string(outputs.size()) + "." + format;
+                const std::string name = "json/" + command[0] + "-" + std::to_string(outputs.size()) + "." + format;
                 dir.Write(name, r.out);
                 outputs.push_back(dir / name);
             }
@@ -59,8 +58,9 @@ std::vector<std::string> WriteOutputs(const TempDir& dir, const std::vector<std:
 
 // Runs the validator over the outputs; its report when it fails.
 void ExpectValid(const TempDir& dir, const std::vector<std::string>& outputs) {
-    std::string command = std::string(kValidator) + " " + Quote(fs::path(PQ_SOURCE_DIR) / "tests/cli/validate_json.py") +
-                          " " + Quote(fs::path(PQ_SOURCE_DIR) / "docs/schema");
+    std::string command = std::string(kValidator) + " " +
+                          Quote(fs::path(PQ_SOURCE_DIR) / "tests/cli/validate_json.py") + " " +
+                          Quote(fs::path(PQ_SOURCE_DIR) / "docs/schema");
     for (const auto& output : outputs) command += " " + Quote(output);
     const std::string report = dir / "report.txt";
     const int status = std::system((command + " >" + Quote(report) + " 2>&1").c_str());
@@ -89,8 +89,8 @@ TEST_P(SchemaOfProducers, EveryJsonOutputMatchesTheSchemas) {
     std::system((cd + "qpdf --object-streams=generate raw.pdf objstm.pdf >/dev/null 2>&1").c_str());
     std::system((cd + "qpdf --encrypt '' owner 256 -- plain.pdf aes256.pdf >/dev/null 2>&1").c_str());
     std::system((cd + "qpdf --encrypt user owner 128 --use-aes=y -- plain.pdf locked.pdf >/dev/null 2>&1").c_str());
-    const std::vector<std::string> files = {dir / "raw.pdf", dir / "plain.pdf", dir / "objstm.pdf",
-                                            dir / "aes256.pdf", dir / "locked.pdf"};
+    const std::vector<std::string> files = {dir / "raw.pdf", dir / "plain.pdf", dir / "objstm.pdf", dir / "aes256.pdf",
+                                            dir / "locked.pdf"};
     for (const auto& file : files) ASSERT_TRUE(fs::exists(file)) << file;
     const auto outputs = WriteOutputs(dir, files);
     ExpectValid(dir, outputs);
@@ -107,18 +107,19 @@ INSTANTIATE_TEST_SUITE_P(Debian, SchemaOfProducers, ::testing::ValuesIn(DebianPr
 TEST(SchemaOfFixtures, EveryJsonOutputMatchesTheSchemas) {
     if (!HaveJsonSchema()) GTEST_SKIP() << "python3-jsonschema is not installed";
     TempDir dir;
-    const std::string annotated =
-        Pages({"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
-               "/Pattern << /P1 30 0 R >> >> /Annots [20 0 R]"},
-              {{20, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /AP << /N 21 0 R >> >>"},
-               {21, StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /ZaDb 22 0 R >> >>",
-                               "")},
-               {22, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
-               {30, StreamBody("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
-                               "/Resources << /Font << /F9 31 0 R >> >>",
-                               "")},
-               {31, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << >> "
-                    "/Encoding << /Differences [] >> /FirstChar 0 /LastChar 0 /Widths [0] >>"}});
+    const std::string annotated = Pages(
+        {"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+         "/Pattern << /P1 30 0 R >> >> /Annots [20 0 R]"},
+        {{20, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /AP << /N 21 0 R >> >>"},
+         {21,
+          StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /ZaDb 22 0 R >> >>", "")},
+         {22, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
+         {30, StreamBody("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+                         "/Resources << /Font << /F9 31 0 R >> >>",
+                         "")},
+         {31,
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << >> "
+          "/Encoding << /Differences [] >> /FirstChar 0 /LastChar 0 /Widths [0] >>"}});
     std::string shifted = "junk before the header\n" + TwoPages();
     std::string brokenXref = TwoPages();
     brokenXref.replace(brokenXref.rfind("startxref") + 10, 2, "99");
