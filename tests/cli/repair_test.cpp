@@ -271,11 +271,20 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
                                       .Obj(9, std::string("<< /CF 7 0 R ") + kAes256 + " >>")
                                       .Xref("/Root 1 0 R /Encrypt 9 0 R /ID [<00112233445566778899aabbccddeeff><00>]")
                                       .Build();
+    // A stray token in the trailer: qpdf reads it as null, pdffonts passes
+    // over it, and the classic reading's scan of the trailer did too.
+    auto trailer = [&sound](const std::string& keys) { return ReplaceOnce(sound, "/Root 1 0 R", keys); };
     struct Case {
         const char* name;
         std::string pdf;
-        bool qpdfCheck;  // qpdf --check passes
+        bool qpdfCheck;            // qpdf --check passes
+        bool strictLists = false;  // --strict lists the same fonts
     } cases[] = {
+        {"trailer with a stray {", trailer("/Root 1 0 R /Something {"), false, true},
+        {"trailer with a stray }", trailer("/Root 1 0 R /Something }"), false, true},
+        {"trailer with a stray )", trailer("/Root 1 0 R /Something )"), false, true},
+        {"trailer with a word before a key", trailer("x /Root 1 0 R"), false, true},
+        {"trailer with an unbalanced ]", trailer("] /Root 1 0 R"), false, true},
         {"encryption dictionary in parts", encrypted, true},
         {"junk before the header", std::string(700, '#') + "\n" + sound, false},
         {"unused entry offset 2^40",
@@ -301,6 +310,9 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
         EXPECT_EQ(PdffontsObjects(file), listed);
         if (c.qpdfCheck) {
             EXPECT_TRUE(RunQuietly("qpdf --check " + Quote(file)));
+        }
+        if (c.strictLists) {
+            EXPECT_EQ(Cli({"list", "--strict", "--format", "csv", file}).out, list.out);
         }
     }
 }
