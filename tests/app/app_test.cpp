@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
@@ -198,6 +200,22 @@ std::string ExportDocument() {
         .Obj(106, "<< /Type /FontDescriptor /FontName (Q\"uo,te) /Flags 4 >>")
         .Obj(107, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
         .Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+// One page with Helvetica, AES-128 by qpdf: user password "user", owner
+// password "owner".
+std::string LockedDocument() {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> >>")
+        .Obj(4, kHelvetica)
+        .Obj(9,
+             "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 "
+             "/O <0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671> /P -4 /R 4 /StmF /StdCF "
+             "/StrF /StdCF /U <45e6f667461935640b345e7db566906c0122456a91bae5134273a6db134c87c4> /V 4 >>")
+        .Xref("/Root 1 0 R /Encrypt 9 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]");
     return b.Build();
 }
 
@@ -1467,18 +1485,7 @@ private slots:
     }
 
     void encryptedFilesOpenWithTheWideReading() {
-        // AES-128 by qpdf: user password "user", owner password "owner".
-        PdfBuilder b;
-        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-            .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> >>")
-            .Obj(4, kHelvetica)
-            .Obj(9,
-                 "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 "
-                 "/O <0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671> /P -4 /R 4 /StmF /StdCF "
-                 "/StrF /StdCF /U <45e6f667461935640b345e7db566906c0122456a91bae5134273a6db134c87c4> /V 4 >>")
-            .Xref("/Root 1 0 R /Encrypt 9 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]");
-        const QString locked = Write("locked.pdf", b.Build());
+        const QString locked = Write("locked.pdf", LockedDocument());
         const QString fonts = Write("fonts.pdf", SaveDocument());
 
         // Off by default: refused as before, naming the item that opens it,
@@ -1653,6 +1660,24 @@ private slots:
         QCOMPARE(ReadmeFileFor(program), installed);
     }
 
+    // The program as started, through a session of opens, saves, exports
+    // and closing, gives back every block it took: no report at exit.
+    void noLeakReportAfterASession() {
+        const QStringList documents = {Write(QStringLiteral("session.pdf"), ExportDocument()),
+                                       Write(QStringLiteral("fonts.pdf"), SaveDocument()),
+                                       Write(QStringLiteral("locked.pdf"), LockedDocument()),
+                                       Write(QStringLiteral("damaged.pdf"), "%PDF-1.4\nnot a document\n")};
+        QProcess probe;
+        probe.start(QStringLiteral(PQ_WINDOW_SESSION_PROBE), documents);
+        QVERIFY(probe.waitForFinished(60000));
+        const QString err = QString::fromUtf8(probe.readAllStandardError());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY2(!err.contains(Jp(kMsgMemoryLeak)), qPrintable(err));
+        // The session did what it says: saves and exports of every listed file.
+        QVERIFY(QDir(dir->path()).entryList({QStringLiteral("saved*")}).size() >= 8);
+    }
+
     void escapeClosesTheWindow() {
         main->show();
         QApplication::setActiveWindow(main.get());
@@ -1684,7 +1709,8 @@ private slots:
 
     // The toolkit's dialogs speak Japanese too, whatever the locale.
     void toolkitTextsInJapanese() {
-        QVERIFY(InstallToolkitTranslations());
+        static QTranslator translator;
+        QVERIFY(InstallToolkitTranslations(translator));
         const QString question =
             QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
         QVERIFY2(question.contains(QStringLiteral("既に存在")), qPrintable(question));
