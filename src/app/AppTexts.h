@@ -25,6 +25,9 @@ inline constexpr char kPasswordCaption[] = "パスワード";
 inline constexpr char kPasswordQuestion[] = "%1 はパスワードで保護されています。\nパスワードを入力してください。";
 inline constexpr char kCancelButton[] = "キャンセル";
 
+// After the reason a run could not list the document whole (status bar).
+inline constexpr char kListNotShown[] = "一覧を表示できません。";
+
 // Settings file: section and keys.
 inline constexpr char kIniSection[] = "frmMain";
 inline constexpr char kIniLeft[] = "Left";

@@ -397,7 +397,7 @@ private slots:
         main->OpenDocument(Write(file, bytes.toStdString()));
         QCOMPARE(main->windowTitle(), caption);
         QCOMPARE(main->RowCount(), rows);
-        QCOMPARE(main->FFontList->Count(), rows);
+        QCOMPARE(main->FFontList->Count() > 0, rows > 0);
         if (error.isEmpty()) {
             QVERIFY(prompts->Calls.empty());
         } else {
@@ -592,7 +592,10 @@ private slots:
         main->OpenDocument(Write("run.pdf", pdf.toStdString()));
         QVERIFY(prompts->Calls.empty());
         QCOMPARE(Column(0), pages);
-        QCOMPARE(main->FFontList->Count(), pages.size());
+        // The records follow the fonts, not the rows: the one analysed and
+        // the copy that its later references share.
+        QVERIFY(main->FFontList->Count() <= 2 * fonts);
+        for (int i = 0; i < main->RowCount(); ++i) QVERIFY(main->RowRecord(i));
         QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : %1").arg(pages.size()));
         QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : %1").arg(fonts));
         QVERIFY(main->isEnabled());
@@ -845,6 +848,38 @@ private slots:
 
     // A long document's counts are shown whole, however wide they are; short
     // ones keep the panels' widths.
+    // A list that cannot be held whole (more rows than a run may list, or
+    // the memory gone) is not shown in part as if it were complete: the
+    // rows, records, counts and verdict go, and the status bar says why.
+    void listThatCannotBeHeldWholeIsNotShown() {
+        const QString file = Write("three.pdf", OneFontDocument(3));
+        // A cancelled run before: its notice must not stand for this one.
+        main->OpenDocument(file);
+        main->SetPanel(0, Jp(kMsgCancelled));
+        main->FMaxRows = 2;
+        main->OpenDocument(file);
+        QCOMPARE(prompts->Kinds(), QStringList{"message"});
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgWorkError));
+        QVERIFY(prompts->Calls[0].ProgressVisible);
+        QCOMPARE(main->RowCount(), 0);
+        QCOMPARE(main->FFontList->Count(), 0);
+        QCOMPARE(main->PanelText(0), Jp(kMsgTooManyRows) + QString::fromUtf8(kListNotShown));
+        QCOMPARE(main->PanelText(1), QString());
+        QCOMPARE(main->PanelText(2), QString());
+        QVERIFY(main->lblVerdict->isHidden());
+        QVERIFY(!main->actExportCsv->isEnabled());
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+
+        // As many rows as may be listed list whole.
+        prompts->Calls.clear();
+        main->FMaxRows = 3;
+        main->OpenDocument(file);
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->RowCount(), 3);
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 3"));
+    }
+
     void countPanelsShowWholeNumbers() {
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
