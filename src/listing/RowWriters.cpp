@@ -10,6 +10,7 @@
 
 #include "RowWriters.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -60,17 +61,16 @@ TCell MeasuredText(const std::string& utf8) { return {utf8, DisplayWidth(utf8)};
 // and this object's own buffers, so it is filled in place and not copied.
 class TRowCells {
 public:
-    TRowCells(TUtf8Memo& memo, TFileListing& listing) : FMemo(memo), FListing(listing) {
-        static const std::string yes = ToUtf8(pq::kMarkYes), no = ToUtf8(pq::kMarkNo);
-        FYes = MeasuredText(yes);
-        FNo = MeasuredText(no);
-        static const std::array<std::string, pq::kFontViaCount> via = [] {
-            std::array<std::string, pq::kFontViaCount> texts;
-            for (int32_t v = 0; v < pq::kFontViaCount; ++v)
-                texts[static_cast<size_t>(v)] = ToUtf8(pq::FontViaText(static_cast<pq::TFontVia>(v)));
-            return texts;
-        }();
-        for (size_t v = 0; v < via.size(); ++v) FVia[v] = MeasuredText(via[v]);
+    // The marks' texts are the object's own, not statics: a block held
+    // past the program's end would show in the window's leak report.
+    TRowCells(TUtf8Memo& memo, TFileListing& listing)
+        : FMemo(memo), FListing(listing), FYesText(ToUtf8(pq::kMarkYes)), FNoText(ToUtf8(pq::kMarkNo)) {
+        FYes = MeasuredText(FYesText);
+        FNo = MeasuredText(FNoText);
+        for (int32_t v = 0; v < pq::kFontViaCount; ++v) {
+            FViaText[static_cast<size_t>(v)] = ToUtf8(pq::FontViaText(static_cast<pq::TFontVia>(v)));
+            FVia[static_cast<size_t>(v)] = MeasuredText(FViaText[static_cast<size_t>(v)]);
+        }
     }
     TRowCells(const TRowCells&) = delete;
 
@@ -136,6 +136,8 @@ private:
 
     TUtf8Memo& FMemo;
     TFileListing& FListing;
+    std::string FYesText, FNoText;
+    std::array<std::string, pq::kFontViaCount> FViaText;
     TCell FYes, FNo;
     std::array<TCell, pq::kFontViaCount> FVia;
     std::array<TCell, kCellCount> FCells;
@@ -404,7 +406,8 @@ void WriteDetails(TJsonWriter& w, const TRow& row) {
 
 class TJsonRowWriter : public TRowWriter {
 public:
-    TJsonRowWriter(TOutput& out, TFileListing& listing) : TRowWriter(out, listing), FWriter(out.Buffer, 1) {}
+    TJsonRowWriter(TOutput& out, TFileListing& listing, bool oneLine)
+        : TRowWriter(out, listing), FWriter(out.Buffer, 1, oneLine) {}
 
     // Also for a file that did not open: the object has no rows then.
     void Begin() override {
@@ -422,30 +425,32 @@ public:
         w.Key("rows").BeginArray(TLayout::Block);
     }
 
+    // A row is its page (or pages) and then its record's members, which
+    // are the same on every row of the record and written once.
     void Row(const TRow& row) override {
-        TJsonWriter& w = FWriter;
-        const pq::TPDFFontResource& r = *row.Record;
-        const auto& cell = FCells.Make(row);
-        w.BeginObject(TJsonWriter::TLayout::Inline);
-        if (!FListing.Groups.empty())
-            w.Key("pages").String(cell[0].Text);
-        else
-            w.Key("page").Number(row.Page);
-        w.Key("font").String(cell[1].Text);
-        w.Key("type").String(cell[2].Text);
-        w.Key("encoding").String(cell[3].Text);
-        w.Key("embedded").Bool(r.FEmbedded);
-        w.Key("cmap").Bool(r.HasCMap());
-        // A font written in place has no object number.
-        w.Key("object").NumberOrNull(!pq::IsDirectResource(r.FObjectNumber), r.FObjectNumber);
-        w.Key("resource").String(cell[7].Text);
-        if (FListing.Annotations) w.Key("annotation").Bool(r.FAnnotation);
-        // Only where it applies: the rows of files painted without
-        // patterns, Type 3 glyphs or soft masks keep their bytes.
-        if (const char* via = pq::FontViaName(r.FVia)) w.Key("via").String(via);
-        w.Key("error").Bool(r.FError);
-        if (FListing.Details) WriteDetails(w, row);
-        w.EndObject();
+        static constexpr TJsonKey kPage("page"), kPages("pages");
+        const auto [members, added] = FMembers.try_emplace(row.Record);
+        if (added) {
+            TJsonWriter w(members->second, 0);
+            w.BeginObject(TJsonWriter::TLayout::Inline);
+            RecordMembers(w, row);
+            w.EndObject();
+        }
+        std::string& text = FRow;
+        text = '{';
+        if (!FListing.Groups.empty()) {
+            text += kPages.Text();
+            AppendJsonString(text, FListing.Groups[row.Group].Text());
+        } else {
+            text += kPage.Text();
+            char digits[12];
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, row.Page).ptr);
+        }
+        // The members' own object gives its opening brace to the row's.
+        const std::string& rest = members->second;
+        if (rest.size() > 2) text += ", ";
+        text.append(rest, 1);
+        FWriter.Json(text);
         FOut.MaybeFlush();
     }
 
@@ -460,7 +465,31 @@ public:
     }
 
 private:
+    // The members of a row that follow from its record and its program's
+    // facts, in their order after the page. A new fact of a font goes here;
+    // one that differs between the rows of one font belongs in Row.
+    void RecordMembers(TJsonWriter& w, const TRow& row) {
+        const pq::TPDFFontResource& r = *row.Record;
+        const auto& cell = FCells.Make(row);
+        w.Key("font").String(cell[1].Text);
+        w.Key("type").String(cell[2].Text);
+        w.Key("encoding").String(cell[3].Text);
+        w.Key("embedded").Bool(r.FEmbedded);
+        w.Key("cmap").Bool(r.HasCMap());
+        // A font written in place has no object number.
+        w.Key("object").NumberOrNull(!pq::IsDirectResource(r.FObjectNumber), r.FObjectNumber);
+        w.Key("resource").String(cell[7].Text);
+        if (FListing.Annotations) w.Key("annotation").Bool(r.FAnnotation);
+        // Only where it applies: the rows of files painted without
+        // patterns, Type 3 glyphs or soft masks keep their bytes.
+        if (const char* via = pq::FontViaName(r.FVia)) w.Key("via").String(via);
+        w.Key("error").Bool(r.FError);
+        if (FListing.Details) WriteDetails(w, row);
+    }
+
     TJsonWriter FWriter;
+    std::unordered_map<const pq::TPDFFontResource*, std::string> FMembers;
+    std::string FRow;
 };
 
 }  // namespace
@@ -475,10 +504,25 @@ void TOutput::Flush() {
         return;
     }
     // As OneLineJson does, across the blocks: the blanks that start the
-    // text or follow a line break are layout, and so is the break.
+    // text or follow a line break are layout, and so is the break. The
+    // listing's own writer makes one line already, so a block without a
+    // break goes on as it is.
+    size_t from = 0;
+    if (FSkipping) from = std::min(Buffer.find_first_not_of(' '), Buffer.size());
+    if (from == Buffer.size()) {
+        Buffer.clear();
+        return;
+    }
+    FSkipping = false;
+    if (Buffer.find('\n', from) == std::string::npos) {
+        Buffer.erase(0, from);
+        FSink(Buffer);
+        return;
+    }
     std::string line;
     line.reserve(Buffer.size());
-    for (const char c : Buffer) {
+    for (size_t i = from; i < Buffer.size(); ++i) {
+        const char c = Buffer[i];
         if (FSkipping && c == ' ') continue;
         FSkipping = c == '\n';
         if (!FSkipping) line += c;
@@ -532,7 +576,7 @@ std::unique_ptr<TListingWriter> MakeListingWriter(TListFormat format, TOutput& o
         case TListFormat::JsonLines:
             break;
     }
-    return std::make_unique<TJsonRowWriter>(out, listing);
+    return std::make_unique<TJsonRowWriter>(out, listing, format == TListFormat::JsonLines);
 }
 
 std::string ListingDocument(TFileListing& listing, TListFormat format, const std::vector<TRow>& rows) {

@@ -234,6 +234,9 @@ check_deb() {
         awk -v lib="$lib" -F', ' '{ for (i = 1; i <= NF; i++) if (index($i, lib " (>= ") == 1) found = 1 }
                                    END { exit !found }' <<<"$depends" || fail "Depends lacks $lib: $depends"
     done
+    # The predefined CMaps are data, which no binary names.
+    awk -F', ' '{ for (i = 1; i <= NF; i++) if ($i == "poppler-data") found = 1 } END { exit !found }' <<<"$depends" ||
+        fail "Depends lacks poppler-data: $depends"
     dpkg-deb -c "$deb" | awk '{print $NF}' >"$tmp/contents"
     local f
     for f in ./usr/bin/pdfquarrier-cli ./usr/share/doc/pdfquarrier/readme.txt ./usr/share/man/man1/pdfquarrier-cli.1.gz \
