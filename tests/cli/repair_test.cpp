@@ -287,6 +287,7 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
         {"trailer with a stray )", trailer("/Root 1 0 R /Something )"), false, true},
         {"trailer with a word before a key", trailer("x /Root 1 0 R"), false, true},
         {"trailer with an unbalanced ]", trailer("] /Root 1 0 R"), false, true},
+        {"minor version past the newest", ReplaceOnce(sound, "%PDF-1.4", "%PDF-2.9"), false},
         {"Kids naming a page a dozen times", ReplaceOnce(sound, "[10 0 R 11 0 R]", "[10 0 R " + dozen + "]"), false},
         {"encryption dictionary in parts", encrypted, true},
         {"encryption dictionary with a letter in a hex string", ReplaceOnce(encrypted, "<7b392e", "<7b3 92eQ"), false},

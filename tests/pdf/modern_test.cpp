@@ -165,13 +165,18 @@ TEST(WideReading, ClassicReaderRefusesModernFilesAsBefore) {
     EXPECT_EQ(OpenError(Document(TForm::XrefStream, "1.4")), "");
 }
 
-TEST(WideReading, VersionsUpTo20AndTheCatalogVersion) {
-    for (const char* version : {"1.5", "1.6", "1.7", "2.0"}) {
+TEST(WideReading, VersionsUpTo2xAndTheCatalogVersion) {
+    // Minor versions no standard names yet (1.9, 2.9) open as the newest
+    // known, as the peers open them; the version is what the header says.
+    for (const char* version : {"1.5", "1.6", "1.7", "1.9", "2.0", "2.1", "2.9"}) {
         PdfBuilder b(version);
         b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
-        EXPECT_EQ(Open(b.Xref("/Root 1 0 R").Build())->FVersion, version);
+        const std::string pdf = b.Xref("/Root 1 0 R").Build();
+        EXPECT_EQ(Open(pdf)->FVersion, version);
+        EXPECT_EQ(OpenError(pdf, false), kMsgUnsupportedVersion) << version;
     }
-    EXPECT_EQ(OpenError(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.1")), kMsgUnsupportedVersion);
+    EXPECT_EQ(Open(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.9"))->FVersion, "2.9");
+    EXPECT_EQ(OpenError(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-3.0")), kMsgUnsupportedVersion);
     // The catalog's /Version counts where it is the newer one (same length
     // as the text it replaces, so the offsets stay).
     const std::string newer = Edited(Document(TForm::Classic), "/Type /Catalog", "/Version /1.7 ");
