@@ -20,6 +20,8 @@ PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES texlive-base"
 # Glyph counts of embedded font programs are compared with fontTools', a
 # reader other than the FreeType the program uses.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES python3-fonttools"
+# The JSON output is validated against the published schemas (docs/schema).
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES python3-jsonschema"
 # A substitute for a font not embedded is compared with fc-match's.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES fontconfig"
 

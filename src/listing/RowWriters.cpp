@@ -74,17 +74,16 @@ TCell MeasuredText(const std::string& utf8) { return {utf8, DisplayWidth(utf8)};
 // and this object's own buffers, so it is filled in place and not copied.
 class TRowCells {
 public:
-    TRowCells(TUtf8Memo& memo, TFileListing& listing) : FMemo(memo), FListing(listing) {
-        static const std::string yes = ToUtf8(pq::kMarkYes), no = ToUtf8(pq::kMarkNo);
-        FYes = MeasuredText(yes);
-        FNo = MeasuredText(no);
-        static const std::array<std::string, pq::kFontViaCount> via = [] {
-            std::array<std::string, pq::kFontViaCount> texts;
-            for (int32_t v = 0; v < pq::kFontViaCount; ++v)
-                texts[static_cast<size_t>(v)] = ToUtf8(pq::FontViaText(static_cast<pq::TFontVia>(v)));
-            return texts;
-        }();
-        for (size_t v = 0; v < via.size(); ++v) FVia[v] = MeasuredText(via[v]);
+    // The marks' texts are the object's own, not statics: a block held
+    // past the program's end would show in the window's leak report.
+    TRowCells(TUtf8Memo& memo, TFileListing& listing)
+        : FMemo(memo), FListing(listing), FYesText(ToUtf8(pq::kMarkYes)), FNoText(ToUtf8(pq::kMarkNo)) {
+        FYes = MeasuredText(FYesText);
+        FNo = MeasuredText(FNoText);
+        for (int32_t v = 0; v < pq::kFontViaCount; ++v) {
+            FViaText[static_cast<size_t>(v)] = ToUtf8(pq::FontViaText(static_cast<pq::TFontVia>(v)));
+            FVia[static_cast<size_t>(v)] = MeasuredText(FViaText[static_cast<size_t>(v)]);
+        }
     }
     TRowCells(const TRowCells&) = delete;
 
@@ -177,6 +176,8 @@ private:
 
     TUtf8Memo& FMemo;
     TFileListing& FListing;
+    std::string FYesText, FNoText;
+    std::array<std::string, pq::kFontViaCount> FViaText;
     TCell FYes, FNo;
     std::array<TCell, pq::kFontViaCount> FVia;
     std::array<TCell, kCellCount> FCells;
