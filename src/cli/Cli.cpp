@@ -129,10 +129,11 @@ const char kInfoUsage[] =
     "emptypassword (whether the empty user password opened it).\n"
     "\n"
     "Options:\n"
-    "  --format <fmt>           text (key: value lines, the default) or json\n"
-    "                           (an array of one object per file, with the\n"
-    "                           same keys and an error key: null or the message)\n"
-    "                           or jsonl (one such object per line and file)\n" PQ_READING_OPTIONS
+    "  --format <fmt>           text   key: value lines (default)\n"
+    "                           json   an array of one object per file, with\n"
+    "                                  the same keys (_ for -) and error: null\n"
+    "                                  or the error object of list\n"
+    "                           jsonl  one such object per line and file\n" PQ_READING_OPTIONS
     "  -j, --jobs <n>           files worked on at once (default: processors)\n"
     "  -h, --help               print usage information\n";
 

@@ -19,8 +19,10 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The newest version the wider reading opens: PDF 2.0.
-constexpr int32_t kMaxWideVersion = 20;
+// The newest major version the wider reading opens: PDF 2. A minor version
+// past the newest known one (1.9, 2.9) is read as that one, as the peers
+// open it; the header's text stays what the file says.
+constexpr int32_t kMaxWideMajorVersion = 2;
 // A cross-reference entry is at least 19 bytes (a bare LF as line end).
 constexpr int64_t kMinEntrySize = 19;
 // Page trees of real documents are a handful of levels deep; deeper trees
@@ -308,8 +310,8 @@ void TPDFAnalyst::Analyze(TStream& stream) {
         stream.SetPosition(FHeaderOffset + 5);
         ReadToken(stream, FVersion);
         if (FVersion.size() < 3) Fail(kMsgNotPdf);
-        if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= (FWideReading ? kMaxWideVersion + 1 : 15))
-            Fail(kMsgUnsupportedVersion);
+        const int32_t version = StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15);
+        if (FWideReading ? version / 10 > kMaxWideMajorVersion : version >= 15) Fail(kMsgUnsupportedVersion);
     }
 
     FScanEnd = size;
