@@ -1,7 +1,10 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project
 # needs, and only those that are missing, so a second run costs nothing.
 
-PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev nettle-dev libfreetype-dev libunistring-dev libcli11-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont qt6-translations-l10n"
+PQ_BUILD_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev nettle-dev libfreetype-dev libfontconfig-dev libunistring-dev libcli11-dev libgtest-dev googletest qt6-base-dev libgl-dev fonts-ipafont qt6-translations-l10n"
+# The predefined CMaps are read from poppler-data at run time, and the
+# tests read them too.
+PQ_BUILD_PACKAGES="$PQ_BUILD_PACKAGES poppler-data"
 # The Debian package: dpkg-shlibdeps computes its dependencies, file tells
 # it which installed files are binaries; the desktop entry is validated.
 PQ_PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils"
@@ -17,6 +20,12 @@ PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES texlive-base"
 # Glyph counts of embedded font programs are compared with fontTools', a
 # reader other than the FreeType the program uses.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES python3-fonttools"
+# The JSON output is validated against the published schemas (docs/schema).
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES python3-jsonschema"
+# The shell completion is driven by the shells it is for.
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES bash-completion zsh"
+# A substitute for a font not embedded is compared with fc-match's.
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES fontconfig"
 
 pq_ensure_packages() {
     local missing=()

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
@@ -198,6 +200,22 @@ std::string ExportDocument() {
         .Obj(106, "<< /Type /FontDescriptor /FontName (Q\"uo,te) /Flags 4 >>")
         .Obj(107, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
         .Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+// One page with Helvetica, AES-128 by qpdf: user password "user", owner
+// password "owner".
+std::string LockedDocument() {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> >>")
+        .Obj(4, kHelvetica)
+        .Obj(9,
+             "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 "
+             "/O <0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671> /P -4 /R 4 /StmF /StdCF "
+             "/StrF /StdCF /U <45e6f667461935640b345e7db566906c0122456a91bae5134273a6db134c87c4> /V 4 >>")
+        .Xref("/Root 1 0 R /Encrypt 9 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]");
     return b.Build();
 }
 
@@ -379,7 +397,7 @@ private slots:
         main->OpenDocument(Write(file, bytes.toStdString()));
         QCOMPARE(main->windowTitle(), caption);
         QCOMPARE(main->RowCount(), rows);
-        QCOMPARE(main->FFontList->Count(), rows);
+        QCOMPARE(main->FFontList->Count() > 0, rows > 0);
         if (error.isEmpty()) {
             QVERIFY(prompts->Calls.empty());
         } else {
@@ -574,7 +592,10 @@ private slots:
         main->OpenDocument(Write("run.pdf", pdf.toStdString()));
         QVERIFY(prompts->Calls.empty());
         QCOMPARE(Column(0), pages);
-        QCOMPARE(main->FFontList->Count(), pages.size());
+        // The records follow the fonts, not the rows: the one analysed and
+        // the copy that its later references share.
+        QVERIFY(main->FFontList->Count() <= 2 * fonts);
+        for (int i = 0; i < main->RowCount(); ++i) QVERIFY(main->RowRecord(i));
         QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : %1").arg(pages.size()));
         QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : %1").arg(fonts));
         QVERIFY(main->isEnabled());
@@ -827,6 +848,38 @@ private slots:
 
     // A long document's counts are shown whole, however wide they are; short
     // ones keep the panels' widths.
+    // A list that cannot be held whole (more rows than a run may list, or
+    // the memory gone) is not shown in part as if it were complete: the
+    // rows, records, counts and verdict go, and the status bar says why.
+    void listThatCannotBeHeldWholeIsNotShown() {
+        const QString file = Write("three.pdf", OneFontDocument(3));
+        // A cancelled run before: its notice must not stand for this one.
+        main->OpenDocument(file);
+        main->SetPanel(0, Jp(kMsgCancelled));
+        main->FMaxRows = 2;
+        main->OpenDocument(file);
+        QCOMPARE(prompts->Kinds(), QStringList{"message"});
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgWorkError));
+        QVERIFY(prompts->Calls[0].ProgressVisible);
+        QCOMPARE(main->RowCount(), 0);
+        QCOMPARE(main->FFontList->Count(), 0);
+        QCOMPARE(main->PanelText(0), Jp(kMsgTooManyRows) + QString::fromUtf8(kListNotShown));
+        QCOMPARE(main->PanelText(1), QString());
+        QCOMPARE(main->PanelText(2), QString());
+        QVERIFY(main->lblVerdict->isHidden());
+        QVERIFY(!main->actExportCsv->isEnabled());
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+
+        // As many rows as may be listed list whole.
+        prompts->Calls.clear();
+        main->FMaxRows = 3;
+        main->OpenDocument(file);
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->RowCount(), 3);
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 3"));
+    }
+
     void countPanelsShowWholeNumbers() {
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
@@ -1467,18 +1520,7 @@ private slots:
     }
 
     void encryptedFilesOpenWithTheWideReading() {
-        // AES-128 by qpdf: user password "user", owner password "owner".
-        PdfBuilder b;
-        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-            .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> >>")
-            .Obj(4, kHelvetica)
-            .Obj(9,
-                 "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 "
-                 "/O <0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671> /P -4 /R 4 /StmF /StdCF "
-                 "/StrF /StdCF /U <45e6f667461935640b345e7db566906c0122456a91bae5134273a6db134c87c4> /V 4 >>")
-            .Xref("/Root 1 0 R /Encrypt 9 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]");
-        const QString locked = Write("locked.pdf", b.Build());
+        const QString locked = Write("locked.pdf", LockedDocument());
         const QString fonts = Write("fonts.pdf", SaveDocument());
 
         // Off by default: refused as before, naming the item that opens it,
@@ -1653,6 +1695,24 @@ private slots:
         QCOMPARE(ReadmeFileFor(program), installed);
     }
 
+    // The program as started, through a session of opens, saves, exports
+    // and closing, gives back every block it took: no report at exit.
+    void noLeakReportAfterASession() {
+        const QStringList documents = {Write(QStringLiteral("session.pdf"), ExportDocument()),
+                                       Write(QStringLiteral("fonts.pdf"), SaveDocument()),
+                                       Write(QStringLiteral("locked.pdf"), LockedDocument()),
+                                       Write(QStringLiteral("damaged.pdf"), "%PDF-1.4\nnot a document\n")};
+        QProcess probe;
+        probe.start(QStringLiteral(PQ_WINDOW_SESSION_PROBE), documents);
+        QVERIFY(probe.waitForFinished(60000));
+        const QString err = QString::fromUtf8(probe.readAllStandardError());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY2(!err.contains(Jp(kMsgMemoryLeak)), qPrintable(err));
+        // The session did what it says: saves and exports of every listed file.
+        QVERIFY(QDir(dir->path()).entryList({QStringLiteral("saved*")}).size() >= 8);
+    }
+
     void escapeClosesTheWindow() {
         main->show();
         QApplication::setActiveWindow(main.get());
@@ -1684,7 +1744,8 @@ private slots:
 
     // The toolkit's dialogs speak Japanese too, whatever the locale.
     void toolkitTextsInJapanese() {
-        QVERIFY(InstallToolkitTranslations());
+        static QTranslator translator;
+        QVERIFY(InstallToolkitTranslations(translator));
         const QString question =
             QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
         QVERIFY2(question.contains(QStringLiteral("既に存在")), qPrintable(question));
