@@ -472,7 +472,10 @@ void TfrmMain::WMDropFiles(const QString& path) {
     setEnabled(false);
     struct Reenable {
         TfrmMain* window;
-        ~Reenable() { window->setEnabled(true); }
+        ~Reenable() {
+            window->setEnabled(true);
+            window->GiveKeyboardToList();
+        }
     } reenable{this};
     OpenDocument(path);
 }
@@ -740,6 +743,7 @@ void TfrmMain::ListFonts() {
         if (FProg) FProg->EndRun();
         // The reason, where the hints and the cancel notice go.
         SetPanel(0, FromCp932(tooMany ? kMsgTooManyRows : kMsgOutOfMemory) + QString::fromUtf8(kListNotShown));
+        GiveKeyboardToList();
         return;
     }
 
@@ -763,6 +767,17 @@ void TfrmMain::ListFonts() {
         SetPanel(1, QString());
         SetPanel(2, QString());
     }
+    GiveKeyboardToList();
+}
+
+void TfrmMain::GiveKeyboardToList() {
+    // Disabled for the run, the window lost its focus widget, and the
+    // progress window, active while it was shown, took the keyboard away
+    // with it when it went: without both back, keys reach no window until
+    // the user clicks another one and this one again.
+    if (!isVisible() || !isEnabled()) return;
+    activateWindow();
+    ListView1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::AddFontItem(int32_t pageNumber, const TPDFFontResource& record) {

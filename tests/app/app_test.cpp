@@ -1713,6 +1713,31 @@ private slots:
         QVERIFY(QDir(dir->path()).entryList({QStringLiteral("saved*")}).size() >= 8);
     }
 
+    // After a run the list has the keyboard, in the active window: Down
+    // moves through the rows, Ctrl+F opens the filter and Esc closes it,
+    // whichever way the file came (the open command, the command line).
+    void keyboardReachesTheListAfterARun() {
+        const QString file = Write("three.pdf", OneFontDocument(3));
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        prompts->OpenAnswers = {file};
+        QTest::keyClick(main.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(main->RowCount(), 3);
+        QTRY_COMPARE(QApplication::activeWindow(), main.get());
+        QCOMPARE(QApplication::focusWidget(), main->ListView1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(main->ListView1->currentIndex().row(), 1);
+        QCOMPARE(main->ListView1->selectionModel()->selectedRows().size(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(main->FilterBar->isVisible());
+        QCOMPARE(QApplication::focusWidget(), main->edtFilter);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(main->FilterBar->isHidden());
+        QCOMPARE(QApplication::focusWidget(), main->ListView1);
+        QVERIFY(main->isVisible());
+    }
+
     void escapeClosesTheWindow() {
         main->show();
         QApplication::setActiveWindow(main.get());
