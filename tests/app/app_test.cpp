@@ -795,11 +795,13 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, pages);
         main->Panels[1]->setText(QStringLiteral("old"));
+        // The run looks once at what was typed before it and drops it; the
+        // press comes after that look.
         QTimer::singleShot(0, prog.get(), [&] {
             if (how == "button") {
                 QTest::mouseClick(prog->Button1, Qt::LeftButton);
             } else if (how == "escape") {
-                QTest::keyClick(prog.get(), Qt::Key_Escape);
+                QTimer::singleShot(0, prog.get(), [&] { QTest::keyClick(prog.get(), Qt::Key_Escape); });
             } else {
                 QApplication::setActiveWindow(prog.get());
                 QTest::keyClick(prog.get(), Qt::Key_N, Qt::AltModifier);
@@ -1735,6 +1737,23 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(main->FilterBar->isHidden());
         QCOMPARE(QApplication::focusWidget(), main->ListView1);
+        QVERIFY(main->isVisible());
+    }
+
+    // An Esc pressed before a run, still on its way when the run starts,
+    // does not cancel it: the run counts the presses made while it runs.
+    void escapePressedBeforeARunDoesNotCancelIt() {
+        const QString file = Write("three.pdf", OneFontDocument(3));
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QCoreApplication::postEvent(main->ListView1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(main->ListView1, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        main->OpenDocument(file);
+        QCOMPARE(main->RowCount(), 3);
+        QVERIFY(main->PanelText(0) != Jp(kMsgCancelled));
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 3"));
+        // Nor did it close the window it was meant for before the run.
         QVERIFY(main->isVisible());
     }
 
