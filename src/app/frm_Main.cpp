@@ -388,11 +388,12 @@ void TfrmMain::FormCreate() {
     // Used as read, without a check against the screen.
     const TIniFile ini(FIniFileName);
     const QString section = QString::fromUtf8(kIniSection);
-    move(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
-         ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition));
     const int width = ini.ReadInteger(section, QString::fromUtf8(kIniWidth), 0);
     const int height = ini.ReadInteger(section, QString::fromUtf8(kIniHeight), 0);
     if (width >= kMinSavedWidth && height >= kMinSavedHeight) resize(width, height);
+    setGeometry(QRect(QPoint(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
+                             ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition)),
+                      size()));
     actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
                                QStringLiteral("1"));
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
@@ -421,11 +422,17 @@ void TfrmMain::actWideReadingToggled(bool checked) {
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
 
 void TfrmMain::FormClose() {
+    // The client area's place, as FormCreate puts it back: the frame's
+    // place is the window manager's, who adds its frame around a window
+    // placed at a point, so a frame position written and read again moves
+    // the window by the frame's width at every start.
+    const QRect placed = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
     TIniFile(FIniFileName)
-        .WriteStrings(QString::fromUtf8(kIniSection), {{QString::fromUtf8(kIniLeft), QString::number(x())},
-                                                       {QString::fromUtf8(kIniTop), QString::number(y())},
-                                                       {QString::fromUtf8(kIniWidth), QString::number(width())},
-                                                       {QString::fromUtf8(kIniHeight), QString::number(height())}});
+        .WriteStrings(QString::fromUtf8(kIniSection),
+                      {{QString::fromUtf8(kIniLeft), QString::number(placed.x())},
+                       {QString::fromUtf8(kIniTop), QString::number(placed.y())},
+                       {QString::fromUtf8(kIniWidth), QString::number(placed.width())},
+                       {QString::fromUtf8(kIniHeight), QString::number(placed.height())}});
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -1449,7 +1449,7 @@ private slots:
         main->close();
         QVERIFY(QFile::exists(IniPath()));
         NewWindows();
-        main->move(210, 90);
+        main->setGeometry(QRect(QPoint(210, 90), main->size()));
         const QByteArray folder = QFile::encodeName(dir->path());
         QCOMPARE(::chmod(folder.constData(), 0555), 0);
         main->close();
@@ -1460,9 +1460,9 @@ private slots:
     }
 
     void positionRoundTrip() {
-        QCOMPARE(main->pos(), QPoint(50, 50));  // no settings file yet
+        QCOMPARE(main->geometry().topLeft(), QPoint(50, 50));  // no settings file yet; the client area's place
         const QSize designed = main->size();
-        main->move(123, 77);
+        main->setGeometry(QRect(QPoint(123, 77), main->size()));
         main->resize(700, 420);
         main->close();
         QSettings ini(IniPath(), QSettings::IniFormat);
@@ -1472,7 +1472,7 @@ private slots:
         QCOMPARE(ini.value("frmMain/Height").toString(), QStringLiteral("420"));
 
         NewWindows();
-        QCOMPARE(main->pos(), QPoint(123, 77));
+        QCOMPARE(main->geometry().topLeft(), QPoint(123, 77));
         QCOMPARE(main->size(), QSize(700, 420));
 
         // A size too small to use is ignored.
@@ -1481,7 +1481,7 @@ private slots:
         f.write("[frmMain]\nLeft=abc\nTop=-20\nWidth=10\nHeight=400\n");
         f.close();
         NewWindows();
-        QCOMPARE(main->pos(), QPoint(50, -20));
+        QCOMPARE(main->geometry().topLeft(), QPoint(50, -20));
         QCOMPARE(main->size(), designed);
     }
 
@@ -1592,11 +1592,11 @@ private slots:
         main = std::make_unique<TfrmMain>(prompts.get(), ini);
         main->actWideReading->trigger();
         QVERIFY(QFile::exists(ini));  // at once, not only at close
-        main->move(140, 60);
+        main->setGeometry(QRect(QPoint(140, 60), main->size()));
         main->close();
         main = std::make_unique<TfrmMain>(prompts.get(), ini);
         QVERIFY(main->WideReading());
-        QCOMPARE(main->pos(), QPoint(140, 60));
+        QCOMPARE(main->geometry().topLeft(), QPoint(140, 60));
     }
 
     // The settings file is written in place: a hard link to it sees every
@@ -1607,11 +1607,11 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(IniPath()).constData(), QFile::encodeName(link).constData()), 0);
         const ino_t inode = InodeOf(IniPath());
         NewWindows();
-        QCOMPARE(main->pos(), QPoint(5, 6));
+        QCOMPARE(main->geometry().topLeft(), QPoint(5, 6));
         main->actWideReading->trigger();
         QCOMPARE(InodeOf(IniPath()), inode);
         QCOMPARE(TIniFile(link).ReadString("reading", "wide"), QStringLiteral("1"));
-        main->move(70, 80);
+        main->setGeometry(QRect(QPoint(70, 80), main->size()));
         main->resize(640, 400);
         main->close();
         QCOMPARE(InodeOf(IniPath()), inode);
