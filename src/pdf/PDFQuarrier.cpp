@@ -90,7 +90,7 @@ void TPDFQuarrier::FiltersOf(const TPDFObject& dict, TStringList& filters) {
     }
 }
 
-void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole) {
+void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole, int64_t limit) {
     TStringList filters;
     FiltersOf(object.Value, filters);
     // Whole, however large: one past the file fails as such in the reader.
@@ -98,7 +98,7 @@ void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target
     TStream& s = *FAnalyst->FStream;
     TPositionKeeper keep(s);
     s.SetPosition(KeywordEnd(s, object.DataStart));
-    ReadStreamData(s, target, length, filters, CurrentKey(), whole);
+    ReadStreamData(s, target, length, filters, CurrentKey(), whole, limit);
     keep.Restore();
 }
 
@@ -108,7 +108,7 @@ void TPDFQuarrier::AppendStreamToCMap(const TIndirectObject& object, TPDFFontRes
     cmap.SetPosition(cmap.Size());
     cmap.WriteBuffer("\n\n", 2);
     bool whole = false;
-    ReadObjectData(object, cmap, &whole);
+    ReadObjectData(object, cmap, &whole, kMaxCMapStreamSize);
     if (!whole) record.FCMapPartial = true;
 }
 
@@ -405,7 +405,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileIn
     if (subtype.IsName()) found.Subtype = subtype.Text();
     if (!object.Value.IsDictionary() || object.DataStart < 0) return;
     TKeyScope scope(*this, n, object.Generation);
-    ReadObjectData(object, target, &found.Whole);
+    ReadObjectData(object, target, &found.Whole, kMaxFontProgramSize);
 }
 
 bool HasSubsetTag(std::string_view name) {
