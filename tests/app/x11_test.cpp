@@ -83,7 +83,6 @@ private slots:
             QCOMPARE(ini.value("frmMain/Top").toInt(), first.y());
         }
     }
-
 };
 
 QTEST_MAIN(X11Test)
