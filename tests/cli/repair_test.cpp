@@ -298,6 +298,8 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
          false},
         {"unused entry in object stream 2^31-1",
          ReplaceOnce(modern, XrefStreamRow(2, 10, 1), XrefStreamRow(2, 0x7FFFFFFF, 1)), false},
+        {"unused entry in object stream 2^40",
+         ReplaceOnce(modern, XrefStreamRow(2, 10, 1), XrefStreamRow(2, int64_t{1} << 40, 1)), false},
         {"xref stream Length 3", WithXrefLength(modern, "3"), false},
         {"xref stream Length 999999", WithXrefLength(modern, "999999"), false},
         {"Extends loop", ModernPage("/Extends 12 0 R", true), true},

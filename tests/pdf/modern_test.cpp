@@ -313,6 +313,7 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
     } cases[] = {
         {"offset of 2^40", Edited(pdf, XrefStreamRow(1, b.Offset(4), 0), XrefStreamRow(1, int64_t{1} << 40, 0)), 4},
         {"object stream 2^31-1", Edited(pdf, XrefStreamRow(2, 10, 0), XrefStreamRow(2, 0x7FFFFFFF, 0)), 5},
+        {"object stream 2^40", Edited(pdf, XrefStreamRow(2, 10, 0), XrefStreamRow(2, int64_t{1} << 40, 0)), 5},
         {"Length 3", Edited(pdf, length, "/Length 3 >>"), -1},
         {"Length 999999", Edited(pdf, length, "/Length 999999 >>"), -1},
         // Not its low 32 bits, which are the right length here.
