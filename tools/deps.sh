@@ -22,6 +22,9 @@ PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES texlive-base"
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES python3-fonttools"
 # A substitute for a font not embedded is compared with fc-match's.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES fontconfig"
+# Font programs the glyph fixtures embed: a TrueType program that fontTools
+# cuts to a subset, a Type 1 program whose glyphs a /CharSet must list.
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES fonts-dejavu-core fonts-urw-base35"
 
 pq_ensure_packages() {
     local missing=()
