@@ -1,5 +1,7 @@
 #include "JsonWriter.h"
 
+#include <charconv>
+
 #include "TextCells.h"
 
 namespace pq {
@@ -8,6 +10,8 @@ void TJsonWriter::Separate() {
     TLevel& level = FLevels.back();
     if (level.Layout == TLayout::Inline) {
         if (!level.Empty) FOut += ", ";
+    } else if (FOneLine) {
+        if (!level.Empty) FOut += ',';
     } else {
         FOut += level.Empty ? "\n" : ",\n";
         FOut.append(2 * static_cast<size_t>(FDepth + static_cast<int>(FLevels.size())), ' ');
@@ -31,7 +35,7 @@ void TJsonWriter::Begin(char bracket, TLayout layout) {
 void TJsonWriter::End(char bracket) {
     const TLevel level = FLevels.back();
     FLevels.pop_back();
-    if (level.Layout == TLayout::Block && !level.Empty) {
+    if (level.Layout == TLayout::Block && !level.Empty && !FOneLine) {
         FOut += '\n';
         FOut.append(2 * static_cast<size_t>(FDepth + static_cast<int>(FLevels.size())), ' ');
     }
@@ -58,10 +62,9 @@ TJsonWriter& TJsonWriter::EndArray() {
     return *this;
 }
 
-TJsonWriter& TJsonWriter::Key(std::string_view name) {
+TJsonWriter& TJsonWriter::Key(const TJsonKey& key) {
     Separate();
-    AppendJsonString(FOut, name);
-    FOut += ": ";
+    FOut += key.Text();
     FAfterKey = true;
     return *this;
 }
@@ -74,13 +77,20 @@ TJsonWriter& TJsonWriter::String(std::string_view utf8) {
 
 TJsonWriter& TJsonWriter::Number(int64_t value) {
     BeforeValue();
-    FOut += std::to_string(value);
+    char digits[24];
+    FOut.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Bool(bool value) {
     BeforeValue();
     FOut += value ? "true" : "false";
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Json(std::string_view json) {
+    BeforeValue();
+    FOut += json;
     return *this;
 }
 

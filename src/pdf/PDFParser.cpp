@@ -178,6 +178,13 @@ bool TPDFParser::ReadAhead(size_t count) {
 
 namespace {
 
+// An integer too large for 64 bits reads as 0. Its text is kept as well, so
+// that a reader that converts numbers on its own terms (the media box) can
+// tell it from a written 0.
+inline bool Overflows(int64_t number, std::string_view text) {
+    return number == 0 && text.find_first_not_of("+-0") != std::string_view::npos;
+}
+
 // Whether the bytes from p, after a number, hold "g R": 1 with p past the
 // "R" and generation the digits of g; 0 when they hold no reference; -1
 // when a comment or the window's end comes before they tell.
@@ -378,13 +385,19 @@ void TPDFParser::SkipValue(int64_t& values, size_t depth) {
             case ']':
             case '>':
                 if (c == '>' && FStream.ReadByte() != '>') NoValue();
-                if (open.empty() || open.back() != (c == ']' ? '[' : '<')) NoValue();
-                open.pop_back();
+                if (open.empty()) NoValue();
+                // Passed over as the build reads it: a stray "]" in a
+                // dictionary is a value of its own, ">>" in an array no value.
+                if (open.back() == (c == ']' ? '[' : '<'))
+                    open.pop_back();
+                else if (c == '>')
+                    NoValue();
                 break;
             case ')':
             case '{':
             case '}':
-                NoValue();
+                // Stray tokens, read as null by the build.
+                break;
             default:
                 // A name or a word, read as the token reads would.
                 FStream.Seek(-1);
@@ -478,16 +491,13 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
             if (c == '>' && (end - p < 2 || p[1] != '>')) return handOver(p);
             const TPDFKind kind = c == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
             if (open.empty() || !open.back().Container.Is(kind)) return handOver(p);
-            // A closed container where a key is awaited: the token reads
-            // would refuse it after closing it, as here.
-            if (open.size() > 1) {
-                const TFrame& parent = open[open.size() - 2];
-                if (parent.Container.IsDictionary() && !parent.HasKey) NoValue();
-            }
             if (open.back().HasKey) open.back().Container.FEntries.pop_back();
             TPDFObject done = std::move(open.back().Container);
             open.pop_back();
             p += c == ']' ? 1 : 2;
+            // A container where a key is awaited is dropped, as the token
+            // reads drop any value there.
+            if (waitsForKey()) continue;
             target() = std::move(done);
             collect();
         } else if (IsDelimiter(c) && c != '/') {
@@ -562,7 +572,9 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
             value.FKind = kind;
             value.FInteger = number;
             value.FGeneration = generation;
-            if (kind == TPDFKind::Name || kind == TPDFKind::Real) value.FText = word;
+            if (kind == TPDFKind::Name || kind == TPDFKind::Real ||
+                (kind == TPDFKind::Integer && Overflows(number, word)))
+                value.FText = word;
             collect();
         }
         if (open.empty()) {
@@ -621,15 +633,26 @@ TPDFObject TPDFParser::ReadValue() {
             } else if (first == ']' || first == '>') {
                 if (first == '>' && FStream.ReadByte() != '>') NoValue();
                 const TPDFKind kind = first == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
-                if (open.empty() || !open.back().Container.Is(kind)) NoValue();
-                // A key without a value is dropped, as if it were not there.
-                if (open.back().HasKey) open.back().Container.FEntries.pop_back();
-                value = std::move(open.back().Container);
-                open.pop_back();
-                closed = true;
-            } else {
-                // A stray delimiter: no container may run across it.
+                if (open.empty()) NoValue();
+                if (open.back().Container.Is(kind)) {
+                    // A key without a value is dropped, as if it were not there.
+                    if (open.back().HasKey) open.back().Container.FEntries.pop_back();
+                    value = std::move(open.back().Container);
+                    open.pop_back();
+                    closed = true;
+                } else if (first == '>') {
+                    // ">>" inside an array: the array's end is missing, and
+                    // reading on would take the rest of the object into it.
+                    NoValue();
+                }
+                // A "]" with no array open in the dictionary is a stray
+                // token, read as null like the ones below.
+            } else if (open.empty()) {
                 NoValue();
+            } else {
+                // A stray ")", "{" or "}" inside a container is read as
+                // null, as other readers take it, so that one careless byte
+                // in a trailer or a font does not cost the whole object.
             }
         } else if (first == '/') {
             if (!open.empty() && !open.back().HasKey && open.back().Container.IsDictionary()) {
@@ -650,6 +673,7 @@ TPDFObject TPDFParser::ReadValue() {
             const int64_t number = StrToInt64Def(token, 0);
             value.FKind = TPDFKind::Integer;
             value.FInteger = number;
+            if (Overflows(number, token)) value.FText = token;
             // "n g R": two more tokens decide; anything else is read next.
             // Object 0 is taken too: it is the free list's head, and the
             // readers find no object there.
@@ -683,8 +707,9 @@ TPDFObject TPDFParser::ReadValue() {
         } else if (frame.Container.IsArray()) {
             frame.Container.Items().push_back(std::move(value));
         } else if (!frame.HasKey) {
-            // Names were taken as keys above; anything else is no key.
-            NoValue();
+            // Names were taken as keys above; anything else where a key is
+            // awaited (a stray word or number) is dropped, and the keys
+            // after it still count.
         } else {
             frame.Container.FEntries.back().second = std::move(value);
             frame.HasKey = false;

@@ -105,13 +105,14 @@ TEST(Parser, BadBytesEndWithTheirError) {
         const char* message;
     } cases[] = {
         {"[1 2", kMsgReadError},
-        {"<< /A 1 ]", kMsgObjectRead},
-        {"<< 1 2 >>", kMsgObjectRead},
-        {"[5 -1 ) 1]", kMsgObjectRead},
+        {"<< /A 1 ]", kMsgReadError},
+        {"<< /A [1 >> /B 2 >>", kMsgObjectRead},
         {"<< /A 1 /B stream", kMsgObjectRead},
         {"[1 endobj", kMsgObjectRead},
         {"> ", kMsgObjectRead},
-        {"<4G>", kMsgObjectRead},
+        {") ", kMsgObjectRead},
+        {"] ", kMsgObjectRead},
+        {"{ ", kMsgObjectRead},
         {std::string(kMaxParseDepth + 1, '[') + std::string(kMaxParseDepth + 1, ']'), kMsgNestingDepth},
     };
     for (const auto& c : cases) {
@@ -126,6 +127,51 @@ TEST(Parser, BadBytesEndWithTheirError) {
     std::string deepest = std::string(kMaxParseDepth, '[') + std::string(kMaxParseDepth, ']');
     TMemoryStream s(deepest + "\n");
     EXPECT_TRUE(TPDFParser(s).ReadValue().IsArray());
+}
+
+TEST(Parser, StrayTokensInContainersAreNullAndTheKeysAfterThemCount) {
+    // Careless producers and fuzzed files leave a brace, a parenthesis, a
+    // bracket or a word where none belongs; the keys around it still count
+    // (a trailer's /Root after it above all), built or passed over, from
+    // one window or from windows of a few bytes.
+    struct Case {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"<< /Size 7 /Root 1 0 R /Something { >>", "{/Size=7 /Root=1R0 /Something=null}"},
+        {"<< /Size 7 /Root 1 0 R /Something } >>", "{/Size=7 /Root=1R0 /Something=null}"},
+        {"<< /Size 7 /Root 1 0 R /Something ) >>", "{/Size=7 /Root=1R0 /Something=null}"},
+        {"<< /Size 7 /Something { /Root 1 0 R >>", "{/Size=7 /Something=null /Root=1R0}"},
+        {"<< /Size 7 x /Root 1 0 R >>", "{/Size=7 /Root=1R0}"},
+        {"<< /Size 7 ] /Root 1 0 R >>", "{/Size=7 /Root=1R0}"},
+        {"<< /Size ] /Root 1 0 R >>", "{/Size=null /Root=1R0}"},
+        {"<< 1 2 >>", "{}"},
+        {"<< /A 1 [2 3] << /B 4 >> (s) /Root 5 0 R >>", "{/A=1 /Root=5R0}"},
+        {"<< /A << /B 1 ] >> /Root 2 0 R >>", "{/A={/B=1} /Root=2R0}"},
+        {"[5 -1 ) 1]", "[5 -1 null 1]"},
+        {"[1 { } 2 0 R]", "[1 null null 2R0]"},
+        // A byte that is no hexadecimal digit counts as a zero.
+        {"<< /O <4G4 z> /Root 3 0 R >>", "{/O=(@@) /Root=3R0}"},
+    };
+    static const TKeySet kRoot = {"/Root"};
+    for (const auto& c : cases) {
+        for (int64_t piece = 0; piece <= 9; ++piece) {
+            std::unique_ptr<TStream> s;
+            if (piece == 0)
+                s = std::make_unique<TMemoryStream>(c.text + "\n");
+            else
+                s = std::make_unique<pqtest::TChoppedStream>(c.text + "\n", piece);
+            EXPECT_EQ(Show(TPDFParser(*s).ReadValue()), c.shown) << c.text << " in pieces of " << piece;
+        }
+        TMemoryStream whole(c.text + "\n");
+        const TPDFObject built = TPDFParser(whole).ReadValue();
+        TMemoryStream s(c.text + "\n");
+        TPDFParser parser(s);
+        parser.KeepOnly(&kRoot);
+        const TPDFObject kept = parser.ReadValue();
+        EXPECT_EQ(Show(kept.Get("/Root")), Show(built.Get("/Root"))) << c.text;
+        EXPECT_EQ(s.Position(), whole.Position()) << c.text;
+    }
 }
 
 TEST(Parser, IndirectObjectsAndWhereTheirStreamDataStarts) {
