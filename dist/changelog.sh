@@ -7,7 +7,9 @@
 # the two), "## Unreleased" the changes not yet released; in a section, "- "
 # starts an item, "  - " a sub-item, "### Title" a group, other text a
 # paragraph; indented lines continue the item above. Every item becomes a
-# changelog entry, wrapped to 78 columns.
+# changelog entry, wrapped to 78 columns. A last section "## Measurements"
+# (the figures of earlier speed work, for the project's readers) ends the
+# releases and is left out.
 #
 # The Unreleased section is left out while it holds nothing. Once it holds
 # something it becomes an UNRELEASED entry on top: its version is the one
@@ -91,9 +93,14 @@ function close_section(    heading) {
     entries[++count] = heading "\n\n" body "\n -- " maintainer "  " date "\n"
     body = ""
 }
+measurements { next }
 /^## / {
     close_section()
     title = trim(substr($0, 4))
+    if (tolower(title) == "measurements") {
+        measurements = 1
+        next
+    }
     in_section = 1
     body = ""
     if (tolower(title) == "unreleased") {

@@ -124,6 +124,21 @@ std::string Deflate(const std::string& data) {
     return out;
 }
 
+std::string WithChecksumEnding(const std::string& data, char last) {
+    // The checksum's last byte is the low byte of the bytes' sum plus one:
+    // three printable characters reach each of its 256 values.
+    const uLong before =
+        adler32(adler32(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    for (char a = '!'; a <= '~'; ++a)
+        for (char b = '!'; b <= '~'; ++b)
+            for (char c = '!'; c <= '~'; ++c) {
+                const std::string line = std::string("\n%") + a + b + c + "\n";
+                const uLong sum = adler32(before, reinterpret_cast<const Bytef*>(line.data()), 6);
+                if (static_cast<char>(sum & 0xFF) == last) return data + line;
+            }
+    throw std::logic_error("no checksum ending found");
+}
+
 std::string PdfBuilder::XrefStreamObject(int num, const std::map<int, int>& entries,
                                          const std::map<int, std::pair<int, int>>& compressed, const std::string& dict,
                                          const XrefStreamForm& form) {

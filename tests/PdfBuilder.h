@@ -114,6 +114,13 @@ std::string OpenError(const std::string& pdf, bool wide = true);
 // zlib's compress() at its default level: what a Flate stream holds.
 std::string Deflate(const std::string& data);
 
+// data with a line of its own added, "%" and a number, so that any zlib
+// form of it ends in the byte last: the last byte of its Adler-32 checksum,
+// which a reader may take for a line end before "endstream". A CMap reads
+// the line as a comment, and a font program's readers pass over bytes
+// after its tables.
+std::string WithChecksumEnding(const std::string& data, char last);
+
 // One entry of an uncompressed cross-reference stream of /W [1 8 2], to
 // find in a built file and replace with a damaged one.
 std::string XrefStreamRow(int type, int64_t second, int third);

@@ -20,8 +20,15 @@ PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES texlive-base"
 # Glyph counts of embedded font programs are compared with fontTools', a
 # reader other than the FreeType the program uses.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES python3-fonttools"
+# The JSON output is validated against the published schemas (docs/schema).
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES python3-jsonschema"
+# The shell completion is driven by the shells it is for.
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES bash-completion zsh"
 # A substitute for a font not embedded is compared with fc-match's.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES fontconfig"
+# The window tests that need a real X server and window manager (frames,
+# activation, scaling) run on Xvfb under openbox.
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES openbox x11-utils"
 
 pq_ensure_packages() {
     local missing=()

@@ -62,6 +62,8 @@ TEXTS = [
     ("kMsgTooMuchData", "展開したデータが大きすぎます。"),
     ("kMsgTooManyRows", "一覧の行が多すぎます。"),
     ("kMsgFontLibrary", "フォントを読むライブラリ (FreeType) を読み込めません。"),
+    ("kMsgCMapData", "定義済みCMapのデータ (poppler-data) が見つかりません。"),
+    ("kMsgFontconfigLibrary", "代替フォントを探すライブラリ (fontconfig) を読み込めません。"),
     # record texts
     ("kTextCustom", "カスタム"),
     ("kTextStandard", "標準"),
@@ -150,6 +152,8 @@ MEANINGS = {
     "kMsgTooMuchData": "decoded data is too large",
     "kMsgTooManyRows": "the listing has too many rows",
     "kMsgFontLibrary": "FreeType, which reads the font programs, cannot be loaded",
+    "kMsgCMapData": "the predefined CMaps (poppler-data) are not installed",
+    "kMsgFontconfigLibrary": "fontconfig, which finds substitutes for fonts not embedded, cannot be loaded",
     "kMsgReadOnlyFile": "the output file is read-only",
     "kMsgLockedFile": "the output file is locked by another process",
     "kMsgEncrypted": "an encrypted file refused (--strict, or an encryption not read)",

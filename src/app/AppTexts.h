@@ -6,6 +6,8 @@
 #include <QString>
 #include <string>
 
+class QTranslator;
+
 namespace pq {
 
 inline constexpr char kAppTitle[] = "PDF Quarrier";
@@ -22,6 +24,9 @@ inline constexpr char kHomePageUrl[] = PQ_HOME_PAGE;
 inline constexpr char kPasswordCaption[] = "パスワード";
 inline constexpr char kPasswordQuestion[] = "%1 はパスワードで保護されています。\nパスワードを入力してください。";
 inline constexpr char kCancelButton[] = "キャンセル";
+
+// After the reason a run could not list the document whole (status bar).
+inline constexpr char kListNotShown[] = "一覧を表示できません。";
 
 // Settings file: section and keys.
 inline constexpr char kIniSection[] = "frmMain";
@@ -43,8 +48,10 @@ inline constexpr int kDefaultPosition = 50;
 // The toolkit's own texts (file dialogs, the overwrite question, standard
 // buttons) in Japanese, as the rest of the window is, whatever the user's
 // locale: Qt's translations as Debian ships them. False when they are not
-// installed; the toolkit then speaks English.
-bool InstallToolkitTranslations();
+// installed; the toolkit then speaks English. The caller owns translator
+// and keeps it until the windows are gone: the allocation counter must see
+// it given back before it reports.
+bool InstallToolkitTranslations(QTranslator& translator);
 
 // Code page 932 bytes as shown on screen.
 QString FromCp932(const std::string& bytes);

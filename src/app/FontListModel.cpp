@@ -29,18 +29,32 @@ const char* const kColumnTitles[TFontListModel::kColumnCount + 2] = {"ページ"
 
 const std::string kNoText;
 
-// Rows in the listing's order from first on.
-void Number(std::vector<TFontRow>& rows, size_t first) {
-    for (size_t i = 0; i < rows.size(); ++i) rows[i].Order = static_cast<int32_t>(first + i);
+const std::shared_ptr<const TFontRows>& NoRows() {
+    static const auto none = std::make_shared<const TFontRows>();
+    return none;
+}
+
+size_t Digits(int64_t n) {
+    size_t count = n < 0 ? 2 : 1;
+    for (n = n < 0 ? -n : n; n >= 10; n /= 10) ++count;
+    return count;
 }
 
 }  // namespace
 
-TFontListModel::TFontListModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-int TFontListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+void TFontRows::Add(int32_t page, const TPDFFontResource* record) {
+    if (record != FLast || FLastIndex < 0) {
+        const auto [it, added] = FIndexOf.try_emplace(record, static_cast<int32_t>(FRecords.size()));
+        if (added) FRecords.push_back(record);
+        FLast = record;
+        FLastIndex = it->second;
+    }
+    FRows.push_back({page, FLastIndex});
 }
+
+TFontListModel::TFontListModel(QObject* parent) : QAbstractTableModel(parent), FRows(NoRows()) {}
+
+int TFontListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 int TFontListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FColumns; }
 
@@ -64,76 +78,87 @@ bool TFontListModel::Rejected(const TPDFFontResource& record) {
     return false;
 }
 
-std::string TFontListModel::Text(int row, int column) const { return RowText(Row(row), column); }
+std::string TFontListModel::Text(int row, int column) const { return RowText(ShownRow(row), column); }
 
 std::string TFontListModel::RowText(const TFontRow& r, int column) const {
     if (column == 0)
-        return r.Group >= 0 && static_cast<size_t>(r.Group) < FGroupPages.size()
-                   ? FGroupPages[static_cast<size_t>(r.Group)]
-                   : PageText(r.Page);
-    if (!r.Record) return kNoText;
-    const TPDFFontResource& record = *r.Record;
+        return Grouped() ? (static_cast<size_t>(r.Page) < FGroupPages.size() ? FGroupPages[static_cast<size_t>(r.Page)]
+                                                                             : kNoText)
+                         : PageText(r.Page);
+    return RecordText(FRows->RecordOf(r), column);
+}
+
+std::string TFontListModel::RecordText(const TPDFFontResource* record, int column) {
+    if (!record) return kNoText;
     switch (column) {
         case 1:
-            return record.FBaseFont;
+            return record->FBaseFont;
         case 2:
-            return record.FFontType;
+            return record->FFontType;
         case 3:
-            return record.FEncoding;
+            return record->FEncoding;
         case 4:
-            return record.FEmbedded ? kMarkYes : kMarkNo;
+            return record->FEmbedded ? kMarkYes : kMarkNo;
         case 5:
-            return record.HasCMap() ? kMarkYes : kMarkNo;
+            return record->HasCMap() ? kMarkYes : kMarkNo;
         case 6:
-            return ObjectText(record.FObjectNumber);
+            return ObjectText(record->FObjectNumber);
         case 7:
-            return record.FName;
+            return record->FName;
         case kAnnotationColumn:
-            return record.FAnnotation ? kMarkYes : kNoText;
+            return record->FAnnotation ? kMarkYes : kNoText;
         case kViaColumn:
-            return FontViaText(record.FVia);
+            return FontViaText(record->FVia);
         default:
             return kNoText;
     }
 }
 
-size_t TFontListModel::TextSize(const TFontRow& r, int column) const {
-    auto digits = [](int64_t n) {
-        size_t count = n < 0 ? 2 : 1;
-        for (n = n < 0 ? -n : n; n >= 10; n /= 10) ++count;
-        return count;
-    };
-    if (column == 0)
-        return r.Group >= 0 && static_cast<size_t>(r.Group) < FGroupPages.size()
-                   ? FGroupPages[static_cast<size_t>(r.Group)].size()
-                   : std::max<size_t>(4, digits(r.Page));
-    if (!r.Record) return 0;
+size_t TFontListModel::RecordTextSize(const TPDFFontResource* record, int column) {
+    if (!record) return 0;
     switch (column) {
         case 1:
-            return r.Record->FBaseFont.size();
+            return record->FBaseFont.size();
         case 2:
-            return r.Record->FFontType.size();
+            return record->FFontType.size();
         case 3:
-            return r.Record->FEncoding.size();
+            return record->FEncoding.size();
         case 6:
-            return digits(r.Record->FObjectNumber) + 4;
+            return Digits(record->FObjectNumber) + 4;
         case 7:
-            return r.Record->FName.size();
+            return record->FName.size();
         default:
             // The marks: every row's text is as wide.
             return 0;
     }
 }
 
+size_t TFontListModel::PageTextSize(const TFontRow& r) const {
+    if (Grouped())
+        return static_cast<size_t>(r.Page) < FGroupPages.size() ? FGroupPages[static_cast<size_t>(r.Page)].size() : 0;
+    return std::max<size_t>(4, Digits(r.Page));
+}
+
 std::vector<int> TFontListModel::LongestRows() const {
-    std::vector<int> rows(static_cast<size_t>(FColumns), FRows.empty() ? -1 : 0);
-    std::vector<size_t> sizes(rows.size(), 0);
-    for (size_t i = 0; i < FRows.size(); ++i) {
+    const int count = Count();
+    std::vector<int> rows(static_cast<size_t>(FColumns), count == 0 ? -1 : 0);
+    if (count == 0) return rows;
+    // The record columns are measured once per record.
+    const std::vector<const TPDFFontResource*>& records = FRows->Records();
+    std::vector<std::vector<size_t>> sizes(static_cast<size_t>(FColumns));
+    for (int c = 1; c < FColumns; ++c) {
+        std::vector<size_t>& columnSizes = sizes[static_cast<size_t>(c)];
+        columnSizes.resize(records.size());
+        for (size_t r = 0; r < records.size(); ++r) columnSizes[r] = RecordTextSize(records[r], c);
+    }
+    std::vector<size_t> longest(rows.size(), 0);
+    for (int i = 0; i < count; ++i) {
+        const TFontRow& row = ShownRow(i);
         for (size_t c = 0; c < rows.size(); ++c) {
-            const size_t size = TextSize(FRows[i], static_cast<int>(c));
-            if (size > sizes[c]) {
-                sizes[c] = size;
-                rows[c] = static_cast<int>(i);
+            const size_t size = c == 0 ? PageTextSize(row) : sizes[c][static_cast<size_t>(row.Record)];
+            if (size > longest[c]) {
+                longest[c] = size;
+                rows[c] = i;
             }
         }
     }
@@ -144,8 +169,8 @@ QVariant TFontListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) return QVariant();
     if (role == Qt::DisplayRole) return FromCp932(Text(index.row(), index.column()));
     if (role == Qt::BackgroundRole) {
-        const TFontRow& row = Row(index.row());
-        if (row.Record && Rejected(*row.Record)) return QBrush(QColor(0xFF, 0xE0, 0xE0));
+        const TPDFFontResource* record = Record(index.row());
+        if (record && Rejected(*record)) return QBrush(QColor(0xFF, 0xE0, 0xE0));
     }
     return QVariant();
 }
@@ -156,20 +181,31 @@ QVariant TFontListModel::headerData(int section, Qt::Orientation orientation, in
     return QString::fromUtf8(kColumnTitles[section]);
 }
 
-bool TFontListModel::Matches(const TFontRow& row) const {
-    for (int column = 0; column < FColumns; ++column)
-        if (FromCp932(RowText(row, column)).contains(FFilter, Qt::CaseInsensitive)) return true;
-    return false;
-}
-
 void TFontListModel::ApplyFilter() {
-    if (FFilter.isEmpty()) {
-        FRows = FAll;
-        return;
+    FShown = {};
+    if (FFilter.isEmpty()) return;
+    auto holds = [this](const std::string& text) { return FromCp932(text).contains(FFilter, Qt::CaseInsensitive); };
+    // The record columns are looked at once per record, the page once per
+    // run of rows on the same page.
+    const std::vector<const TPDFFontResource*>& records = FRows->Records();
+    std::vector<char> recordMatches(records.size(), 0);
+    for (size_t r = 0; r < records.size(); ++r)
+        for (int column = 1; column < FColumns && !recordMatches[r]; ++column)
+            recordMatches[r] = holds(RecordText(records[r], column));
+    int32_t lastPage = -1;
+    bool lastPageMatches = false;
+    for (const int32_t i : FOrder) {
+        const TFontRow& row = FRows->Rows()[static_cast<size_t>(i)];
+        if (recordMatches[static_cast<size_t>(row.Record)]) {
+            FShown.push_back(i);
+            continue;
+        }
+        if (row.Page != lastPage || Grouped()) {
+            lastPage = row.Page;
+            lastPageMatches = holds(RowText(row, 0));
+        }
+        if (lastPageMatches) FShown.push_back(i);
     }
-    FRows.clear();
-    for (const TFontRow& row : FAll)
-        if (Matches(row)) FRows.push_back(row);
 }
 
 void TFontListModel::SetFilter(const QString& text) {
@@ -180,117 +216,142 @@ void TFontListModel::SetFilter(const QString& text) {
     endResetModel();
 }
 
-void TFontListModel::Append(std::vector<TFontRow>&& rows) {
-    if (rows.empty()) return;
-    if (!FFilter.isEmpty()) {
-        Number(rows, FAll.size());
-        beginResetModel();
-        FAll.insert(FAll.end(), rows.begin(), rows.end());
-        ApplyFilter();
-        endResetModel();
-        return;
-    }
-    const int first = Count();
-    Number(rows, FAll.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    FAll.insert(FAll.end(), rows.begin(), rows.end());
-    FRows.insert(FRows.end(), rows.begin(), rows.end());
-    endInsertRows();
+void TFontListModel::ResetOrder() {
+    FOrder.resize(FRows->Size());
+    std::iota(FOrder.begin(), FOrder.end(), 0);
 }
 
-void TFontListModel::SetRows(std::vector<TFontRow> rows, std::vector<std::string> groupPages) {
-    Number(rows, 0);
+void TFontListModel::Append(const std::vector<std::pair<int32_t, const TPDFFontResource*>>& rows) {
+    if (rows.empty()) return;
+    auto all = std::make_shared<TFontRows>();
+    for (const TFontRow& row : FRows->Rows()) all->Add(row.Page, FRows->RecordOf(row));
+    for (const auto& [page, record] : rows) all->Add(page, record);
+    std::vector<int32_t> order = FOrder;
+    for (size_t i = FOrder.size(); i < all->Size(); ++i) order.push_back(static_cast<int32_t>(i));
     beginResetModel();
-    FAll = std::move(rows);
+    FRows = std::move(all);
+    FOrder = std::move(order);
+    ApplyFilter();
+    endResetModel();
+}
+
+void TFontListModel::SetRows(std::shared_ptr<const TFontRows> rows, std::vector<std::string> groupPages) {
+    beginResetModel();
+    // The old order goes first: the new one must not have to fit beside it.
+    FOrder = {};
+    FShown = {};
+    FRows = rows ? std::move(rows) : NoRows();
     FGroupPages = std::move(groupPages);
+    ResetOrder();
     ApplyFilter();
     endResetModel();
 }
 
 void TFontListModel::Clear() {
-    if (FAll.empty() && FRows.empty()) return;
+    if (FRows->Size() == 0 && FOrder.empty()) return;
     beginResetModel();
-    FAll = {};
-    FRows = {};
+    FRows = NoRows();
+    FOrder = {};
+    FShown = {};
     FGroupPages = {};
     endResetModel();
 }
 
-std::vector<int> TFontListModel::SortedOrder(const std::vector<TFontRow>& rows, int column, bool descending) const {
-    const size_t n = rows.size();
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    // Each key made once, not once per comparison; rows with equal keys
-    // keep the listing's order in either direction, whatever order the
-    // rows are in now.
-    auto sortBy = [&](const auto& keys, auto compare) {
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const auto i = static_cast<size_t>(a), j = static_cast<size_t>(b);
-            const int result = SortResult(compare(keys[i], keys[j]), descending);
-            return result != 0 ? result < 0 : rows[i].Order < rows[j].Order;
-        });
-    };
-    auto compareNumbers = [](const auto& a, const auto& b) { return a < b ? -1 : b < a ? 1 : 0; };
-    const bool groups = std::any_of(rows.begin(), rows.end(), [](const TFontRow& row) { return row.Group >= 0; });
-    if (column == 0 && groups) {
-        // "1-3,5" before "2": the pages' numbers in turn.
-        std::vector<std::vector<int64_t>> keys(n);
-        for (size_t i = 0; i < n; ++i) keys[i] = NumbersIn(RowText(rows[i], column));
-        sortBy(keys, compareNumbers);
-    } else if (column == 0 || column == 6) {
-        // Page 9 before page 10, "9 x R" before "10 x R"; a row without a
-        // record (made by hand) first.
-        std::vector<int64_t> keys(n);
-        for (size_t i = 0; i < n; ++i) {
-            const TFontRow& row = rows[i];
-            keys[i] = column == 0  ? row.Page
-                      : row.Record ? row.Record->FObjectNumber
-                                   : std::numeric_limits<int64_t>::min();
+std::vector<uint32_t> TFontListModel::RecordRanks(int column) const {
+    const std::vector<const TPDFFontResource*>& records = FRows->Records();
+    std::vector<uint32_t> byKey(records.size());
+    std::iota(byKey.begin(), byKey.end(), 0u);
+    // Each key made once per record; a row without a record (made by hand)
+    // first.
+    std::vector<uint32_t> ranks(records.size(), 0);
+    auto rank = [&](const auto& keys, auto less) {
+        std::stable_sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return less(keys[a], keys[b]); });
+        uint32_t place = 0;
+        for (size_t i = 0; i < byKey.size(); ++i) {
+            if (i > 0 && less(keys[byKey[i - 1]], keys[byKey[i]])) ++place;
+            ranks[byKey[i]] = place;
         }
-        sortBy(keys, compareNumbers);
+    };
+    if (column == 6) {
+        std::vector<int64_t> keys(records.size());
+        for (size_t r = 0; r < records.size(); ++r)
+            keys[r] = records[r] ? records[r]->FObjectNumber : std::numeric_limits<int64_t>::min();
+        rank(keys, std::less<int64_t>());
     } else {
-        std::vector<std::string> keys(n);
-        for (size_t i = 0; i < n; ++i) keys[i] = RowText(rows[i], column);
-        sortBy(keys, CompareRowTexts);
+        std::vector<std::string> keys(records.size());
+        for (size_t r = 0; r < records.size(); ++r) keys[r] = RecordText(records[r], column);
+        rank(keys, [](const std::string& a, const std::string& b) { return CompareRowTexts(a, b) < 0; });
     }
-    return order;
+    return ranks;
 }
 
 void TFontListModel::SortByColumn(int column, bool descending) {
-    // The hidden rows take the same order, so that clearing the filter
-    // shows the list as sorted.
-    if (!FFilter.isEmpty()) {
-        const std::vector<int> allOrder = SortedOrder(FAll, column, descending);
-        std::vector<TFontRow> all(FAll.size());
-        for (size_t i = 0; i < all.size(); ++i) all[i] = FAll[static_cast<size_t>(allOrder[i])];
-        FAll = std::move(all);
+    const std::vector<TFontRow>& rows = FRows->Rows();
+    const size_t n = rows.size();
+    // Each row's key: its rank (the page, the rank of its record, or of its
+    // pages text) above its place in the listing, so that equal keys keep
+    // the listing's order in either direction, whatever order the rows are
+    // in now, and the sort compares plain numbers.
+    std::vector<uint32_t> rankOf;
+    if (column != 0) {
+        rankOf = RecordRanks(column);
+    } else if (Grouped()) {
+        std::vector<std::vector<int64_t>> keys(FGroupPages.size());
+        for (size_t g = 0; g < keys.size(); ++g) keys[g] = NumbersIn(FGroupPages[g]);
+        std::vector<uint32_t> byKey(keys.size());
+        std::iota(byKey.begin(), byKey.end(), 0u);
+        std::stable_sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        rankOf.assign(keys.size(), 0);
+        uint32_t place = 0;
+        for (size_t i = 0; i < byKey.size(); ++i) {
+            if (i > 0 && keys[byKey[i - 1]] < keys[byKey[i]]) ++place;
+            rankOf[byKey[i]] = place;
+        }
     }
-    const std::vector<int> order = SortedOrder(FRows, column, descending);
-    const size_t n = FRows.size();
+    auto rank = [&](const TFontRow& row) -> uint64_t {
+        if (column != 0) return rankOf[static_cast<size_t>(row.Record)];
+        if (Grouped()) return static_cast<size_t>(row.Page) < rankOf.size() ? rankOf[static_cast<size_t>(row.Page)] : 0;
+        // Pages run from 0 (the form's default resources) up.
+        return static_cast<uint32_t>(std::max(row.Page, 0));
+    };
+    constexpr uint64_t kTop = 0xFFFFFFFFull;
+    std::vector<uint64_t> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t r = rank(rows[i]);
+        keys[i] = ((descending ? kTop - r : r) << 32) | i;
+    }
+    std::sort(keys.begin(), keys.end());
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> newRowOf(n);
-    std::vector<TFontRow> sorted(n);
-    for (size_t i = 0; i < n; ++i) {
-        sorted[i] = FRows[static_cast<size_t>(order[i])];
-        newRowOf[static_cast<size_t>(order[i])] = static_cast<int>(i);
-    }
-    FRows = std::move(sorted);
-    if (FFilter.isEmpty()) FAll = FRows;
     const QModelIndexList from = persistentIndexList();
+    // The row each persistent index showed, before the order changes.
+    std::vector<int32_t> fromRows;
+    fromRows.reserve(static_cast<size_t>(from.size()));
+    for (const QModelIndex& index : from)
+        fromRows.push_back(FFilter.isEmpty() ? FOrder[static_cast<size_t>(index.row())]
+                                             : FShown[static_cast<size_t>(index.row())]);
+    for (size_t i = 0; i < n; ++i) FOrder[i] = static_cast<int32_t>(keys[i] & kTop);
+    keys = {};
+    ApplyFilter();
+    const std::vector<int32_t>& shown = FFilter.isEmpty() ? FOrder : FShown;
+    std::unordered_map<int32_t, int> placeOf;
+    for (const int32_t row : fromRows) placeOf.emplace(row, -1);
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (auto it = placeOf.find(shown[i]); it != placeOf.end()) it->second = static_cast<int>(i);
     QModelIndexList to;
     to.reserve(from.size());
-    for (const QModelIndex& index : from) to << this->index(newRowOf[static_cast<size_t>(index.row())], index.column());
+    for (qsizetype k = 0; k < from.size(); ++k) {
+        const int place = placeOf[fromRows[static_cast<size_t>(k)]];
+        to << (place < 0 ? QModelIndex() : this->index(place, from[k].column()));
+    }
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QString PreflightVerdict(const TFontListModel& model) {
     std::unordered_set<int32_t> rejected;
-    for (const TFontRow& row : model.AllRows()) {
-        const TPDFFontResource* record = row.Record;
+    for (const TPDFFontResource* record : model.AllRows().Records())
         if (record && TFontListModel::Rejected(*record)) rejected.insert(record->FObjectNumber);
-    }
     if (rejected.empty()) return QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。");
     return QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。")
         .arg(rejected.size());

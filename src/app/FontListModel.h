@@ -1,13 +1,15 @@
 #pragma once
-// The rows of the font list as a table model: each row is a page number and
-// the record it shows (owned by the main window's font list), and its texts
-// are made only when the view asks for them. A long document's hundreds of
-// thousands of rows then cost a few bytes each instead of a widget item
-// with eight strings.
+// The rows of the font list as a table model. A row is a page number and
+// the index of the record it shows (records owned by the main window's font
+// list, each font's a handful), and its texts are made only when the view
+// asks for them: a row costs eight bytes and its place in the order four
+// more, so a document of millions of references lists whole.
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FontListing.h"
@@ -16,14 +18,31 @@
 namespace pq {
 
 struct TFontRow {
+    // The page; in the view of one row per font, the index of the font's
+    // pages text, shown in place of the page.
     int32_t Page;
-    const TPDFFontResource* Record;  // none only for rows made by hand
-    // In the view of one row per font: the index of the font's pages text,
-    // shown in place of the page.
-    int32_t Group = -1;
-    // The row's place in the listing, which rows that sort equal keep
-    // (set by the model).
-    int32_t Order = 0;
+    int32_t Record;  // into TFontRows::Records
+};
+
+// Rows in the listing's order with the records they show, each record once.
+class TFontRows {
+public:
+    void Add(int32_t page, const TPDFFontResource* record);
+    size_t Size() const { return FRows.size(); }
+    const std::vector<TFontRow>& Rows() const { return FRows; }
+    // Every record the rows show, in the order first met; none only for
+    // rows made by hand.
+    const std::vector<const TPDFFontResource*>& Records() const { return FRecords; }
+    const TPDFFontResource* RecordOf(const TFontRow& row) const { return FRecords[static_cast<size_t>(row.Record)]; }
+
+private:
+    std::vector<TFontRow> FRows;
+    std::vector<const TPDFFontResource*> FRecords;
+    std::unordered_map<const TPDFFontResource*, int32_t> FIndexOf;
+    // A font's references come in runs (its pages one after another): the
+    // last record asked for is found without the map.
+    const TPDFFontResource* FLast = nullptr;
+    int32_t FLastIndex = -1;
 };
 
 class TFontListModel : public QAbstractTableModel {
@@ -44,13 +63,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The row's text in column (code page 932), as the sort compares it.
+    // The shown row's text in column (code page 932), its record and page.
     std::string Text(int row, int column) const;
-    std::string RowText(const TFontRow& row, int column) const;
-    // Every row, the filter aside.
-    const std::vector<TFontRow>& AllRows() const { return FAll; }
-    const TFontRow& Row(int row) const { return FRows[static_cast<size_t>(row)]; }
-    int Count() const { return static_cast<int>(FRows.size()); }
+    const TPDFFontResource* Record(int row) const { return FRows->RecordOf(ShownRow(row)); }
+    int Count() const { return static_cast<int>(FFilter.isEmpty() ? FOrder.size() : FShown.size()); }
+    // Every row in the listing's order, the filter and the sort aside.
+    const TFontRows& AllRows() const { return *FRows; }
 
     // Per column, the shown row whose text is the longest in bytes (-1
     // without rows): the bytes stand in for the width, so that a long list
@@ -69,12 +87,13 @@ public:
     // empty shows every row.
     void SetFilter(const QString& text);
     const QString& Filter() const { return FFilter; }
-    int TotalCount() const { return static_cast<int>(FAll.size()); }
+    int TotalCount() const { return static_cast<int>(FRows->Size()); }
 
-    void Append(std::vector<TFontRow>&& rows);
-    // Replaces every row; groupPages holds the pages texts of the rows'
-    // groups ("1-3,5").
-    void SetRows(std::vector<TFontRow> rows, std::vector<std::string> groupPages);
+    // Rows made by hand, added at the end.
+    void Append(const std::vector<std::pair<int32_t, const TPDFFontResource*>>& rows);
+    // Replaces every row; groupPages holds the pages texts of the view of
+    // one row per font ("1-3,5"), whose rows' Page indexes it.
+    void SetRows(std::shared_ptr<const TFontRows> rows, std::vector<std::string> groupPages = {});
     void Clear();
     // Orders the rows by column, reversed when descending: the page and the
     // object number by their numbers (the pages of a font by their numbers
@@ -84,16 +103,27 @@ public:
     void SortByColumn(int column, bool descending);
 
 private:
-    bool Matches(const TFontRow& row) const;
-    // The bytes of RowText(row, column), found without making the text.
-    size_t TextSize(const TFontRow& row, int column) const;
+    const TFontRow& ShownRow(int row) const {
+        const size_t i = static_cast<size_t>(row);
+        return FRows->Rows()[static_cast<size_t>(FFilter.isEmpty() ? FOrder[i] : FShown[i])];
+    }
+    bool Grouped() const { return !FGroupPages.empty(); }
+    std::string RowText(const TFontRow& row, int column) const;
+    static std::string RecordText(const TPDFFontResource* record, int column);
+    // The bytes of the text, found without making it.
+    static size_t RecordTextSize(const TPDFFontResource* record, int column);
+    size_t PageTextSize(const TFontRow& row) const;
     void ApplyFilter();
-    std::vector<int> SortedOrder(const std::vector<TFontRow>& rows, int column, bool descending) const;
+    // Each record's place when the records are ordered by column (equal
+    // texts share one), for the sort to compare numbers, not texts.
+    std::vector<uint32_t> RecordRanks(int column) const;
+    void ResetOrder();
 
-    // Every row in the list's order, and those the filter lets through,
-    // which the view shows.
-    std::vector<TFontRow> FAll;
-    std::vector<TFontRow> FRows;
+    std::shared_ptr<const TFontRows> FRows;
+    // The rows in the order shown without a filter (indexes into FRows),
+    // and those the filter lets through, in that order.
+    std::vector<int32_t> FOrder;
+    std::vector<int32_t> FShown;
     QString FFilter;
     std::vector<std::string> FGroupPages;
     int FColumns = kColumnCount;

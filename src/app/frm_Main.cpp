@@ -388,11 +388,12 @@ void TfrmMain::FormCreate() {
     // Used as read, without a check against the screen.
     const TIniFile ini(FIniFileName);
     const QString section = QString::fromUtf8(kIniSection);
-    move(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
-         ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition));
     const int width = ini.ReadInteger(section, QString::fromUtf8(kIniWidth), 0);
     const int height = ini.ReadInteger(section, QString::fromUtf8(kIniHeight), 0);
     if (width >= kMinSavedWidth && height >= kMinSavedHeight) resize(width, height);
+    setGeometry(QRect(QPoint(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
+                             ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition)),
+                      size()));
     actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
                                QStringLiteral("1"));
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
@@ -421,11 +422,17 @@ void TfrmMain::actWideReadingToggled(bool checked) {
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
 
 void TfrmMain::FormClose() {
+    // The client area's place, as FormCreate puts it back: the frame's
+    // place is the window manager's, who adds its frame around a window
+    // placed at a point, so a frame position written and read again moves
+    // the window by the frame's width at every start.
+    const QRect placed = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
     TIniFile(FIniFileName)
-        .WriteStrings(QString::fromUtf8(kIniSection), {{QString::fromUtf8(kIniLeft), QString::number(x())},
-                                                       {QString::fromUtf8(kIniTop), QString::number(y())},
-                                                       {QString::fromUtf8(kIniWidth), QString::number(width())},
-                                                       {QString::fromUtf8(kIniHeight), QString::number(height())}});
+        .WriteStrings(QString::fromUtf8(kIniSection),
+                      {{QString::fromUtf8(kIniLeft), QString::number(placed.x())},
+                       {QString::fromUtf8(kIniTop), QString::number(placed.y())},
+                       {QString::fromUtf8(kIniWidth), QString::number(placed.width())},
+                       {QString::fromUtf8(kIniHeight), QString::number(placed.height())}});
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -472,7 +479,10 @@ void TfrmMain::WMDropFiles(const QString& path) {
     setEnabled(false);
     struct Reenable {
         TfrmMain* window;
-        ~Reenable() { window->setEnabled(true); }
+        ~Reenable() {
+            window->setEnabled(true);
+            window->GiveKeyboardToList();
+        }
     } reenable{this};
     OpenDocument(path);
 }
@@ -655,7 +665,7 @@ void TfrmMain::ListFonts() {
         const auto [it, added] = FGroupOf.try_emplace(objectNumber, FGroups.size());
         if (added) {
             FGroups.emplace_back();
-            FUniqueRows.push_back({0, &record, static_cast<int32_t>(it->second)});
+            FUniqueRows->Add(static_cast<int32_t>(it->second), &record);
         }
         FGroups[it->second].Add(pageNumber);
     };
@@ -675,8 +685,18 @@ void TfrmMain::ListFonts() {
         const bool escape = FProg && FProg->EscapePressed();
         return escape || FCancel;
     };
-    callbacks.OnError = [this, owner](const std::string&) {
-        ShowRows();
+    // A list that cannot be held whole is not shown in part: its rows go
+    // before the message, which the memory they free lets come up.
+    auto wholeListLost = [](const TErrorIdentity& identity) {
+        return identity.Code == TErrorCode::OutOfMemory || identity.Code == TErrorCode::TooManyRows;
+    };
+    callbacks.OnError = [this, owner, wholeListLost](const std::string&, const TErrorIdentity& identity) {
+        if (wholeListLost(identity)) {
+            ClearRows();
+            FFontList->Clear();
+        } else {
+            ShowRows();
+        }
         FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
     };
 
@@ -692,16 +712,47 @@ void TfrmMain::ListFonts() {
     TListingScope scope;
     scope.Annotations = annotations;
     scope.InnerResources = annotations;
+    // The rows refer to each font's few records, not to one copy each, so
+    // memory follows the fonts and a page's number and a record's index
+    // are all a row holds.
+    scope.KeepRows = false;
+    scope.MaxRows = FMaxRows;
 
     TListingResult result;
+    bool showRows = true;
     try {
         result = RunFontListing(*FAnalyst, *FFontList, callbacks, scope);
-    } catch (...) {
+        if (result.Failed && wholeListLost(result.ErrorIdentity)) showRows = false;
+    } catch (const std::exception& e) {
         // The run reports its own errors; this is for what escapes it.
-        ShowRows();
+        result.Failed = true;
+        result.ErrorIdentity = IdentityOf(e);
+        showRows = !wholeListLost(result.ErrorIdentity);
+        if (showRows) ShowRows();
         FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
     }
-    ShowRows();
+    if (showRows) {
+        try {
+            ShowRows();
+        } catch (const std::bad_alloc&) {
+            result.Failed = true;
+            result.ErrorIdentity = {TErrorCode::OutOfMemory};
+            showRows = false;
+            FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
+        }
+    }
+    if (!showRows) {
+        const bool tooMany = result.ErrorIdentity.Code == TErrorCode::TooManyRows;
+        ClearRows();
+        FFontList->Clear();
+        FRunning = false;
+        setEnabled(true);
+        if (FProg) FProg->EndRun();
+        // The reason, where the hints and the cancel notice go.
+        SetPanel(0, FromCp932(tooMany ? kMsgTooManyRows : kMsgOutOfMemory) + QString::fromUtf8(kListNotShown));
+        GiveKeyboardToList();
+        return;
+    }
 
     FListed = result;
     if (!result.Cancelled) {
@@ -710,7 +761,7 @@ void TfrmMain::ListFonts() {
         actExportJson->setEnabled(true);
         lblVerdict->setText(PreflightVerdict(*ListModel));
         lblVerdict->show();
-        SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows.size())));
+        SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows->Size())));
         SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));
     }
     FRunning = false;
@@ -723,10 +774,21 @@ void TfrmMain::ListFonts() {
         SetPanel(1, QString());
         SetPanel(2, QString());
     }
+    GiveKeyboardToList();
+}
+
+void TfrmMain::GiveKeyboardToList() {
+    // Disabled for the run, the window lost its focus widget, and the
+    // progress window, active while it was shown, took the keyboard away
+    // with it when it went: without both back, keys reach no window until
+    // the user clicks another one and this one again.
+    if (!isVisible() || !isEnabled()) return;
+    activateWindow();
+    ListView1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::AddFontItem(int32_t pageNumber, const TPDFFontResource& record) {
-    FReferenceRows.push_back({pageNumber, &record});
+    FReferenceRows->Add(pageNumber, &record);
 }
 
 void TfrmMain::ShowRows() {
@@ -738,7 +800,7 @@ void TfrmMain::ShowRows() {
     FSortColumn = -1;
     ListView1->header()->setSortIndicatorShown(false);
     if (!actUniqueRows->isChecked()) {
-        ListModel->SetRows(FReferenceRows, {});
+        ListModel->SetRows(FReferenceRows);
         return;
     }
     std::vector<std::string> pages;
@@ -793,8 +855,8 @@ void TfrmMain::ClearRows() {
     actExportJson->setEnabled(false);
     FListed = {};
     FontPane->ShowFont(nullptr, nullptr);
-    FReferenceRows = {};
-    FUniqueRows = {};
+    FReferenceRows = std::make_shared<TFontRows>();
+    FUniqueRows = std::make_shared<TFontRows>();
     FGroups = {};
     FGroupOf = {};
     FClearing = true;
@@ -806,7 +868,7 @@ int TfrmMain::RowCount() const { return ListModel->Count(); }
 
 QString TfrmMain::RowText(int row, int column) const { return FromCp932(ListModel->Text(row, column)); }
 
-const TPDFFontResource* TfrmMain::RowRecord(int row) const { return ListModel->Row(row).Record; }
+const TPDFFontResource* TfrmMain::RowRecord(int row) const { return ListModel->Record(row); }
 
 QString TfrmMain::PanelText(int index) const { return Panels[static_cast<size_t>(index)]->text(); }
 
@@ -890,11 +952,12 @@ std::string TfrmMain::ExportedList(TListFormat format) const {
     std::vector<TRow> rows;
     if (actUniqueRows->isChecked()) {
         listing.Groups = FGroups;
-        rows.reserve(FUniqueRows.size());
-        for (const TFontRow& row : FUniqueRows) rows.push_back({row.Record, 0, static_cast<size_t>(row.Group)});
+        rows.reserve(FUniqueRows->Size());
+        for (const TFontRow& row : FUniqueRows->Rows())
+            rows.push_back({FUniqueRows->RecordOf(row), 0, static_cast<size_t>(row.Page)});
     } else {
-        rows.reserve(FReferenceRows.size());
-        for (const TFontRow& row : FReferenceRows) rows.push_back({row.Record, row.Page, 0});
+        rows.reserve(FReferenceRows->Size());
+        for (const TFontRow& row : FReferenceRows->Rows()) rows.push_back({FReferenceRows->RecordOf(row), row.Page, 0});
     }
     return ListingDocument(listing, format, rows);
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -97,6 +98,8 @@ public:
     std::unique_ptr<TPDFFontResourceList> FFontList;
     std::unique_ptr<TPDFAnalyst> FAnalyst;
     bool FCancel = false;
+    // The most rows a run lists; a run that would list more lists none.
+    int32_t FMaxRows = std::numeric_limits<int32_t>::max();
     std::unique_ptr<TOpenDialogEx> FOpenDialog;
     std::unique_ptr<TSaveDialogEx> FSaveDialog;
 
@@ -161,6 +164,7 @@ private:
     void FormShow();
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
+    void GiveKeyboardToList();
     void ClearRows();
     const TPDFFontResource* SelectedRecord() const;
     void SetNotice(const QString& text);
@@ -179,8 +183,8 @@ private:
     // view lays out its rows again after every insertion that it sees): one
     // per font reference, and one per font object with the pages that use
     // it, for either view.
-    std::vector<TFontRow> FReferenceRows;
-    std::vector<TFontRow> FUniqueRows;
+    std::shared_ptr<TFontRows> FReferenceRows = std::make_shared<TFontRows>();
+    std::shared_ptr<TFontRows> FUniqueRows = std::make_shared<TFontRows>();
     std::vector<TPageRanges> FGroups;
     std::unordered_map<int32_t, size_t> FGroupOf;
     // The counts and the error of the last run, for the export.

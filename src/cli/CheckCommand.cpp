@@ -2,6 +2,7 @@
 // by the preflight rules, one report line per broken rule and a verdict per
 // file.
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_map>
@@ -94,7 +95,8 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
     programs.WaitAll();
     for (size_t i = 0; i < uses.size(); ++i) {
         TFontUse& use = uses[i];
-        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules, facts[i]))
+        const pq::TFontFacts* fonts = rules.NeedFontFacts() ? programs.Fonts(analyst, *use.Record) : nullptr;
+        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules, facts[i], fonts))
             check.Violations.push_back(
                 {use.Pages.Text(), ToUtf8(use.Record->FBaseFont), ToUtf8(use.Record->FFontType), use.Object, rule});
     }
@@ -103,7 +105,8 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
         check.Error = WorkError(result.Error, result.ErrorIdentity);
         context.Fail(file, check.Error.Message);
         check.Verdict = TVerdict::Unreadable;
-    } else if (!check.Violations.empty()) {
+    } else if (std::any_of(check.Violations.begin(), check.Violations.end(),
+                           [](const TViolation& v) { return !pq::IsInformational(v.Rule); })) {
         check.Verdict = TVerdict::Failed;
         context.RuleBroken();
     }

@@ -129,10 +129,11 @@ const char kInfoUsage[] =
     "emptypassword (whether the empty user password opened it).\n"
     "\n"
     "Options:\n"
-    "  --format <fmt>           text (key: value lines, the default) or json\n"
-    "                           (an array of one object per file, with the\n"
-    "                           same keys and an error key: null or the message)\n"
-    "                           or jsonl (one such object per line and file)\n" PQ_READING_OPTIONS
+    "  --format <fmt>           text   key: value lines (default)\n"
+    "                           json   an array of one object per file, with\n"
+    "                                  the same keys (_ for -) and error: null\n"
+    "                                  or the error object of list\n"
+    "                           jsonl  one such object per line and file\n" PQ_READING_OPTIONS
     "  -j, --jobs <n>           files worked on at once (default: processors)\n"
     "  -h, --help               print usage information\n";
 
@@ -172,7 +173,20 @@ const char kListUsage[] =
     "                           no-reference, no-data, not-whole (cut,\n"
     "                           damaged or in a filter not read), unreadable,\n"
     "                           damaged-glyph, too-many-glyphs); empty (null)\n"
-    "                           for a font without a program\n"
+    "                           for a font without a program. Then five more:\n"
+    "                           a composite font's character collection, its\n"
+    "                           CMap's after it (collection, cmap_collection:\n"
+    "                           Adobe-Japan1-6), the writing mode\n"
+    "                           (writing_mode: horizontal, vertical), the\n"
+    "                           CMap's kind (cmap_kind: identity, predefined,\n"
+    "                           embedded, missing; cmap_mismatch as check's\n"
+    "                           rule), the program's licence (licence:\n"
+    "                           installable, restricted, preview-print,\n"
+    "                           editable; licence_flags: no-subsetting,\n"
+    "                           bitmap-only) and, for a font not embedded, the\n"
+    "                           font fontconfig puts in its place on this\n"
+    "                           machine, none when no font covers its\n"
+    "                           collection (substitute, substitute_file)\n"
     "  --format <fmt>           table  aligned columns under a header (default)\n"
     "                           tsv    tab-separated fields, no header\n"
     "                           csv    a header record, fields quoted as RFC 4180\n"
@@ -210,7 +224,18 @@ const char kCheckUsage[] =
     "                           (bad-program); on unless --no-verify-programs\n"
     "  --require-subset         every embedded font is a subset (not-subset)\n"
     "  --forbid-subset          no embedded font is a subset (subset)\n"
-    "The rule of an unembedded font is not-embedded.\n"
+    "  --allow-preview-print    a program licensed for preview and print\n"
+    "                           embedding passes restricted-licence\n"
+    "  --forbid-editable        a program licensed for editable embedding\n"
+    "                           breaks restricted-licence\n"
+    "  --report-vertical        tell the composite fonts set vertically\n"
+    "                           (vertical-text); the verdict stays as it is\n"
+    "The rule of an unembedded font is not-embedded. Always judged: a\n"
+    "composite font's CMap is missing, or made for another character\n"
+    "collection or an older supplement than its CIDFont (cmap-mismatch; not\n"
+    "for Identity-H and Identity-V); an embedded program's licence (OS/2\n"
+    "fsType) forbids embedding it, allows only its bitmaps, or allows only\n"
+    "preview and print (restricted-licence).\n"
     "\n"
     "Options:\n"
     "  --no-annotations         leave out the fonts of annotations' appearances\n"
@@ -535,6 +560,9 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     line.Flag("--no-verify-programs", noVerifyPrograms);
     line.Flag("--require-subset", rules.RequireSubset);
     line.Flag("--forbid-subset", rules.ForbidSubset);
+    line.Flag("--allow-preview-print", rules.AllowPreviewPrint);
+    line.Flag("--forbid-editable", rules.ForbidEditable);
+    line.Flag("--report-vertical", rules.ReportVertical);
     bool noAnnotations = false;
     line.Flag("--no-annotations", noAnnotations);
     TBatchArgs batch;

@@ -12,8 +12,10 @@
 
 #include "Cli.h"
 #include "Encoding.h"
+#include "FontFacts.h"
 #include "FontListing.h"
 #include "FontProgram.h"
+#include "FontSubstitute.h"
 #include "JsonWriter.h"
 #include "PDFAnalyst.h"
 #include "Preflight.h"
@@ -123,6 +125,15 @@ public:
     void WaitAll();
     // Start and Wait.
     const pq::TFontProgramFacts* Get(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record);
+    // The font's collection, CMap and writing mode, read once per font
+    // object; null for a font that could not be analysed.
+    const pq::TFontFacts* Fonts(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record);
+    // fontconfig's substitute for a font not embedded, asked once per name
+    // and collection; null for an embedded font or a Type 3 one, which
+    // needs none.
+    const pq::TFontSubstitute* Substitute(const pq::TPDFFontResource& record, const pq::TFontFacts* fonts);
+    // Everything --details adds to a row of the document's.
+    void Detail(pq::TPDFAnalyst& analyst, pq::TRow& row);
     // Done with the document: the facts stay, the reader goes.
     void Release() { FQuarrier.reset(); }
 
@@ -130,9 +141,12 @@ private:
     struct TJob;
     struct TWorkers;
 
+    pq::TPDFQuarrier& Quarrier(pq::TPDFAnalyst& analyst);
     int32_t FThreads;
     std::unique_ptr<pq::TPDFQuarrier> FQuarrier;
     std::map<std::pair<int32_t, std::string>, pq::TFontProgramFacts> FKnown;
+    std::map<int32_t, pq::TFontFacts> FFonts;
+    std::map<std::string, pq::TFontSubstitute> FSubstitutes;
     // Programs being looked into, oldest first.
     std::vector<std::pair<const pq::TFontProgramFacts*, std::shared_ptr<TJob>>> FPending;
     std::unique_ptr<TWorkers> FWorkers;

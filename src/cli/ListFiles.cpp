@@ -70,9 +70,12 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
     callbacks.OnReference = [&](int32_t page, int32_t objectNumber, const pq::TPDFFontResource& record) {
         // With --details a program is read when its font is first met, once
         // for all its rows; a plain listing never reads one.
-        auto facts = [&] { return options.Details ? programs.Start(analyst, record) : nullptr; };
+        auto detailed = [&](TRow row) {
+            if (options.Details) programs.Detail(analyst, row);
+            return row;
+        };
         if (!options.Unique) {
-            const TRow row{&record, page, 0, facts()};
+            const TRow row = detailed({&record, page, 0});
             if (waiting.empty() && programs.Ready(row.Facts)) {
                 writer.Row(row);
             } else {
@@ -84,7 +87,7 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
         const auto [it, added] = groupOf.try_emplace(objectNumber, listing.Groups.size());
         if (added) {
             listing.Groups.emplace_back();
-            listing.GroupRows.push_back({&record, 0, it->second, facts()});
+            listing.GroupRows.push_back(detailed({&record, 0, it->second}));
         }
         listing.Groups[it->second].Add(page);
     };

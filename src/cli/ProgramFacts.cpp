@@ -95,10 +95,9 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, 
     const auto key = std::make_pair(record.FFontFileID, record.FFontFileKey);
     auto found = FKnown.find(key);
     if (found != FKnown.end()) return &found->second;
-    if (!FQuarrier) FQuarrier = std::make_unique<pq::TPDFQuarrier>(&analyst);
     found = FKnown.emplace(key, pq::TFontProgramFacts{}).first;
     pq::TFontProgramFacts* facts = &found->second;
-    pq::TProgramReading reading = pq::ReadProgramToInspect(*FQuarrier, record);
+    pq::TProgramReading reading = pq::ReadProgramToInspect(Quarrier(analyst), record);
     if (FThreads == 1 || !reading.Read) {
         *facts = pq::InspectReadProgram(reading);
         return facts;
@@ -148,6 +147,38 @@ int32_t ProgramThreads(int32_t jobs, size_t files) {
     // others wait for.
     constexpr int32_t kMost = 4;
     return files > 1 ? 1 : std::clamp(jobs, 1, kMost);
+}
+
+pq::TPDFQuarrier& TProgramFactsMemo::Quarrier(pq::TPDFAnalyst& analyst) {
+    if (!FQuarrier) FQuarrier = std::make_unique<pq::TPDFQuarrier>(&analyst);
+    return *FQuarrier;
+}
+
+const pq::TFontFacts* TProgramFactsMemo::Fonts(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
+    if (record.FError) return nullptr;
+    auto found = FFonts.find(record.FObjectNumber);
+    if (found == FFonts.end())
+        found = FFonts.emplace(record.FObjectNumber, pq::ReadFontFacts(analyst, Quarrier(analyst), record)).first;
+    return &found->second;
+}
+
+const pq::TFontSubstitute* TProgramFactsMemo::Substitute(const pq::TPDFFontResource& record,
+                                                         const pq::TFontFacts* fonts) {
+    if (record.FError || record.FEmbedded || record.FFontType == "Type3") return nullptr;
+    const pq::TSubstitutePattern pattern =
+        pq::SubstitutePattern(ToUtf8(record.FBaseFont), fonts ? fonts->Collection : pq::TCIDSystemInfo{});
+    const std::string key = pattern.Family + '\0' + std::to_string(pattern.Weight) + '\0' +
+                            std::to_string(pattern.Slant) + '\0' + pattern.Lang;
+    auto found = FSubstitutes.find(key);
+    if (found == FSubstitutes.end()) found = FSubstitutes.emplace(key, pq::FindSubstitute(pattern)).first;
+    return &found->second;
+}
+
+void TProgramFactsMemo::Detail(pq::TPDFAnalyst& analyst, pq::TRow& row) {
+    // The program's facts are complete once Ready.
+    row.Facts = Start(analyst, *row.Record);
+    row.Fonts = Fonts(analyst, *row.Record);
+    row.Substitute = Substitute(*row.Record, row.Fonts);
 }
 
 }  // namespace pqcli

@@ -187,7 +187,7 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
         result.Failed = true;
         result.Error = e.what();
         result.ErrorIdentity = IdentityOf(e);
-        if (callbacks.OnError) callbacks.OnError(result.Error);
+        if (callbacks.OnError) callbacks.OnError(result.Error, result.ErrorIdentity);
     }
     return result;
 }

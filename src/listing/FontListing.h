@@ -46,8 +46,9 @@ struct TListingCallbacks {
     // After each page; returning true cancels the run (between pages only).
     std::function<bool(int32_t pageIndex, int32_t pageCount)> OnPageDone;
     // An error ended the walk; called before the run returns, so a window
-    // can report it while its progress dialog is still up.
-    std::function<void(const std::string& message)> OnError;
+    // can report it while its progress dialog is still up, and tell by the
+    // identity whether the rows so far are worth showing.
+    std::function<void(const std::string& message, const TErrorIdentity& identity)> OnError;
 };
 
 // Rows a run lists before it stops with the too-many-rows error, when the

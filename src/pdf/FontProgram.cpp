@@ -47,6 +47,7 @@ struct TFreeType {
     decltype(&FT_Get_Sfnt_Table) GetSfntTable;
     decltype(&FT_Load_Glyph) LoadGlyph;
     decltype(&FT_Set_Pixel_Sizes) SetPixelSizes;
+    decltype(&FT_Get_FSType_Flags) GetFSTypeFlags;
 };
 
 template <typename F>
@@ -66,7 +67,8 @@ std::optional<TFreeType> LoadFreeType() {
         Find(library, "FT_Get_CID_Is_Internally_CID_Keyed", ft.GetCidIsInternallyCidKeyed) &&
         Find(library, "FT_Get_Font_Format", ft.GetFontFormat) &&
         Find(library, "FT_Load_Sfnt_Table", ft.LoadSfntTable) && Find(library, "FT_Get_Sfnt_Table", ft.GetSfntTable) &&
-        Find(library, "FT_Load_Glyph", ft.LoadGlyph) && Find(library, "FT_Set_Pixel_Sizes", ft.SetPixelSizes))
+        Find(library, "FT_Load_Glyph", ft.LoadGlyph) && Find(library, "FT_Set_Pixel_Sizes", ft.SetPixelSizes) &&
+        Find(library, "FT_Get_FSType_Flags", ft.GetFSTypeFlags))
         return ft;
     return std::nullopt;
 }
@@ -195,7 +197,47 @@ void CheckGlyphs(FT_Face face, bool cidKeyed, TFontProgramFacts& facts) {
     }
 }
 
+// The program's embedding licence as its maker set it: an OpenType or
+// TrueType program's OS/2 fsType, a Type 1 or CFF program's FSType entry.
+// FreeType gives 0, which grants everything, also for a program that says
+// nothing; only one that has the table or sets a bit has said so.
+int32_t LicenceFlags(FT_Face face) {
+    const FT_UShort flags = FreeType().GetFSTypeFlags(face);
+    if (flags != 0) return flags;
+    if (FT_IS_SFNT(face) && FreeType().GetSfntTable(face, FT_SFNT_OS2) != nullptr) return 0;
+    return -1;
+}
+
 }  // namespace
+
+TLicence LicenceOf(int32_t fsType) {
+    if (fsType < 0) return TLicence::Unknown;
+    // The usage bits are meant to be exclusive; a program that sets more
+    // than one grants the least restrictive of them.
+    if (fsType & FT_FSTYPE_EDITABLE_EMBEDDING) return TLicence::Editable;
+    if (fsType & FT_FSTYPE_PREVIEW_AND_PRINT_EMBEDDING) return TLicence::PreviewPrint;
+    if (fsType & FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING) return TLicence::Restricted;
+    return TLicence::Installable;
+}
+
+const char* LicenceName(TLicence licence) {
+    switch (licence) {
+        case TLicence::Unknown:
+            return "";
+        case TLicence::Installable:
+            return "installable";
+        case TLicence::Restricted:
+            return "restricted";
+        case TLicence::PreviewPrint:
+            return "preview-print";
+        case TLicence::Editable:
+            return "editable";
+    }
+    return "";
+}
+
+bool NoSubsetting(int32_t fsType) { return fsType >= 0 && (fsType & FT_FSTYPE_NO_SUBSETTING) != 0; }
+bool BitmapOnly(int32_t fsType) { return fsType >= 0 && (fsType & FT_FSTYPE_BITMAP_EMBEDDING_ONLY) != 0; }
 
 const char* ProgramKindName(TProgramKind kind) {
     switch (kind) {
@@ -306,6 +348,7 @@ TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind decla
     else if (facts.Found == TProgramKind::Type1C && cidKeyed)
         facts.Found = TProgramKind::CIDFontType0C;
     facts.Mismatch = !KindsAgree(declared, facts.Found);
+    facts.FSType = LicenceFlags(face.Get());
     CheckGlyphs(face.Get(), cidKeyed, facts);
     return facts;
 }

@@ -43,12 +43,31 @@ struct TFontProgramFacts {
     int64_t Glyphs = -1;  // -1: not counted
     TProgramError Error = TProgramError::None;
     int32_t BadGlyph = -1;  // the first glyph that failed to load
+    // The embedding licence's bits (OS/2 fsType); -1 when the program
+    // says nothing of it or was not read.
+    int32_t FSType = -1;
     // A program that a print run cannot trust.
     bool Bad() const { return Error != TProgramError::None || Mismatch; }
     // The kind to tell: the declared one, or the found one where the
     // declaration names no kind this reader knows.
     TProgramKind Shown() const { return Declared == TProgramKind::Unknown ? Found : Declared; }
 };
+
+// What a program's licence lets a document do with it, by its fsType bits.
+enum class TLicence {
+    Unknown,       // the program says nothing of it
+    Installable,   // anything, installing it included
+    Restricted,    // not to be embedded at all
+    PreviewPrint,  // embedded for viewing and printing, the document read-only
+    Editable,      // embedded, the document editable
+};
+TLicence LicenceOf(int32_t fsType);
+// "installable", "restricted", "preview-print", "editable"; "" for Unknown.
+const char* LicenceName(TLicence licence);
+// The two further bits: the program may only be embedded whole; only its
+// bitmaps may be embedded, not its outlines.
+bool NoSubsetting(int32_t fsType);
+bool BitmapOnly(int32_t fsType);
 
 // The kind a descriptor key ("FontFile2", no slash) and, for "FontFile3",
 // the stream's subtype ("/Type1C", slash included) declare.

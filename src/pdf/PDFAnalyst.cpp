@@ -19,8 +19,10 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The newest version the wider reading opens: PDF 2.0.
-constexpr int32_t kMaxWideVersion = 20;
+// The newest major version the wider reading opens: PDF 2. A minor version
+// past the newest known one (1.9, 2.9) is read as that one, as the peers
+// open it; the header's text stays what the file says.
+constexpr int32_t kMaxWideMajorVersion = 2;
 // A cross-reference entry is at least 19 bytes (a bare LF as line end).
 constexpr int64_t kMinEntrySize = 19;
 // Page trees of real documents are a handful of levels deep; deeper trees
@@ -308,8 +310,8 @@ void TPDFAnalyst::Analyze(TStream& stream) {
         stream.SetPosition(FHeaderOffset + 5);
         ReadToken(stream, FVersion);
         if (FVersion.size() < 3) Fail(kMsgNotPdf);
-        if (StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15) >= (FWideReading ? kMaxWideVersion + 1 : 15))
-            Fail(kMsgUnsupportedVersion);
+        const int32_t version = StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15);
+        if (FWideReading ? version / 10 > kMaxWideMajorVersion : version >= 15) Fail(kMsgUnsupportedVersion);
     }
 
     FScanEnd = size;
@@ -589,8 +591,10 @@ void TPDFAnalyst::FindFirstPage(int32_t n) {
 
 // Depth first, pre-order, in "/Kids" order. With a list, every leaf is
 // appended; without one, the walk stops at the first leaf (FFirstPageID).
-// A page listed twice, or shared by two nodes, is listed each time; only a
-// node that comes back among its own ancestors is a loop. The walk keeps
+// The classic reading lists a page listed twice, or shared by two nodes,
+// each time; the wide reading walks each object once and passes over its
+// later mentions, as the peers list such a tree. Either way only a node
+// that comes back among its own ancestors is a loop. The walk keeps
 // its path on a stack of its own, so no file can deepen the recursion, and
 // reads each node and each array of children once. With the wide reading
 // and a fault to fill, a child that cannot be walked (a loop, a node that
@@ -599,6 +603,7 @@ void TPDFAnalyst::FindFirstPage(int32_t n) {
 void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::optional<Exception>* fault,
                                std::vector<TPageResourcesAt>* resourcesAt) {
     const bool tolerant = FWideReading && fault != nullptr;
+    const bool once = FWideReading;
     // What each object read so far is, one byte per object: a million
     // pages are a megabyte, not a map entry each. Only the nodes with
     // children keep them.
@@ -631,6 +636,8 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     // without building its items.
     std::vector<int32_t> kidNumbers;
     const TReferenceCollection kidsCollection{"/Kids", &kidNumbers};
+    // The children of the node being read, marked while its list is made.
+    std::vector<bool> named(once ? static_cast<size_t>(std::max(FObjectCount, 0)) : 0, false);
     auto readKids = [&](const TPDFObject& kids, std::vector<int32_t>& children) {
         if (kids.IsArray()) {
             for (const int32_t k : kidNumbers)
@@ -651,6 +658,19 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
                 known = arrays.emplace(k, std::move(entries)).first;
             }
             children = known->second;
+        }
+        // Walked once each, a child named again adds nothing: a "/Kids"
+        // repeating its one page a dozen times in a file of five objects
+        // is no tree too large.
+        if (once) {
+            size_t kept = 0;
+            for (const int32_t k : children)
+                if (!named[static_cast<size_t>(k)]) {
+                    named[static_cast<size_t>(k)] = true;
+                    children[kept++] = k;
+                }
+            children.resize(kept);
+            for (const int32_t k : children) named[static_cast<size_t>(k)] = false;
         }
         // A node cannot have more children than the file has objects.
         if (children.size() > static_cast<size_t>(FObjectCount)) throw Exception(kMsgPageTreeTooLarge);
@@ -733,8 +753,10 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     auto visit = [&](int32_t n) {
         if (path.size() > kMaxPageTreeDepth) throw Exception(kMsgPageTreeDepth, n);
         charge(1);
+        const bool walked = IsValidObjectNumber(n) && (kinds[static_cast<size_t>(n)] & kRead);
         readNode(n);
         if (onPath[static_cast<size_t>(n)]) throw Exception(kMsgPageTreeLoop, n);
+        if (once && walked) return;
         const uint8_t kind = kinds[static_cast<size_t>(n)];
         if (kind & kPage) {
             if (list) {
@@ -806,7 +828,7 @@ void TPDFAnalyst::GetMediaBox(int32_t n, std::string& text) {
             text = " [";
             for (const TPDFObject& item : value.Items()) {
                 if (item.IsInteger())
-                    text += std::to_string(item.IntegerValue()) + ' ';
+                    text += (item.Text().empty() ? std::to_string(item.IntegerValue()) : item.Text()) + ' ';
                 else if (item.Kind() == TPDFKind::Real)
                     text += item.Text() + ' ';
             }

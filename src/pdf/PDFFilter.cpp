@@ -15,9 +15,6 @@ namespace {
 // stream inflates in a single call. Bounded so that the count still fits
 // Read's 32-bit argument; larger outputs take several reads.
 constexpr int64_t kMaxReadSize = int64_t{1} << 30;
-// Deflate reaches about a thousand to one, so a stream of a few kilobytes
-// could ask for gigabytes; no font program or CMap comes near this.
-constexpr int64_t kMaxInflatedSize = int64_t{256} << 20;
 
 // 85 to the powers 4, 3, 2, 1, 0, by a digit's place in its group of five.
 constexpr uint32_t kPlaceValues[5] = {52200625, 614125, 7225, 85, 1};
@@ -35,19 +32,27 @@ int HexValue(uint8_t c) {
 
 }  // namespace
 
-int64_t FlateDecodeStream(TStream& source, TStream& target, bool* ended) {
+int64_t FlateDecodeStream(TStream& source, TStream& target, bool* ended, int64_t limit) {
     if (ended) *ended = false;
-    const auto size = static_cast<int32_t>(std::min(source.Size() * 3, kMaxReadSize));
+    limit = std::clamp<int64_t>(limit, 0, kMaxInflatedSize);
+    // One byte past the limit tells a stream that passes it from one that
+    // ends on it, and nothing beyond that byte is ever inflated.
+    const auto size =
+        static_cast<int32_t>(std::clamp<int64_t>(source.Size() * 3, 1, std::min(kMaxReadSize, limit + 1)));
     TDecompressionStream inflater(source);
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
     int64_t total = 0;
     for (;;) {
-        const int32_t got = inflater.Read(buffer.get(), size);
+        const int32_t want = static_cast<int32_t>(std::min<int64_t>(size, limit + 1 - total));
+        const int32_t got = inflater.Read(buffer.get(), want);
         if (got == 0) break;
         if (got < 0) throw Exception(kMsgFlate);
+        if (total + got > limit) {
+            target.Write(buffer.get(), limit - total);
+            return target.Size();
+        }
         target.Write(buffer.get(), got);
         total += got;
-        if (total > kMaxInflatedSize) throw Exception(kMsgFlate);
     }
     if (ended) *ended = inflater.Ended();
     return target.Size();

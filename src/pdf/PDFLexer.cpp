@@ -1,5 +1,6 @@
 #include "PDFLexer.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -238,8 +239,11 @@ std::string ReadHexStringBytes(TStream& stream) {
         const int c = ReadOrFail(stream);
         if (c == '>') break;
         if (IsWhite(static_cast<uint8_t>(c))) continue;
-        const int v = HexDigitValue(c);
-        if (v < 0) throw Exception(kMsgObjectRead);
+        // A byte that is no digit stands for a zero digit, as other readers
+        // take it: a fuzzed string no longer costs its whole object (an
+        // encryption dictionary, a font), and a string the password check
+        // needs still fails that check, as it does there.
+        const int v = std::max(HexDigitValue(c), 0);
         if (high < 0) {
             high = v;
         } else {

@@ -122,9 +122,9 @@ inline std::string_view ReadTokenView(TStream& stream, std::string& storage) {
 // parentheses and escapes included. Stops at the end of the data.
 void SkipLiteralString(TStream& stream);
 // After "(": the string's bytes, escapes undone and each unescaped line end
-// made one LF. After "<" (not "<<"): a hexadecimal string's bytes. Both
-// throw EReadError when the data ends first; the hexadecimal one throws
-// Exception(kMsgObjectRead) on a byte that is no digit.
+// made one LF. After "<" (not "<<"): a hexadecimal string's bytes, a byte
+// that is no digit taken for a zero. Both throw EReadError when the data ends
+// first.
 std::string ReadLiteralStringBytes(TStream& stream);
 std::string ReadHexStringBytes(TStream& stream);
 

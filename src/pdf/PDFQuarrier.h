@@ -52,6 +52,17 @@ public:
 // Six capital letters and "+" at the start of a font name.
 bool HasSubsetTag(std::string_view name);
 
+// The most a font program's stream may decode to. The largest programs
+// embedded whole, CJK fonts of tens of thousands of glyphs, stay under
+// 25 MB; data that passes this is a bomb or damage, and decoding stops
+// there: inflating zeros runs at some 400 MB a second, so a 300 KB file
+// whose program inflates a thousandfold ends within a tenth of a second.
+inline constexpr int64_t kMaxFontProgramSize = int64_t{32} << 20;
+// The most one CMap stream may decode to: a line of under a hundred bytes
+// for each of 65,536 codes stays under 7 MB, and the largest predefined
+// CMap written out takes 330 KB.
+inline constexpr int64_t kMaxCMapStreamSize = int64_t{16} << 20;
+
 // What extracting a font program found besides the bytes.
 struct TFontFileInfo {
     // The data arrived and decoded to its end.
@@ -83,8 +94,9 @@ public:
     // Raises for a missing, failed or encrypted analyst.
     explicit TPDFQuarrier(TPDFAnalyst* analyst);
 
-    // Appends the decoded data of stream object n to target; info, when
-    // given, receives whether it decoded whole and the stream's subtype.
+    // Appends the decoded data of stream object n to target, at most
+    // kMaxFontProgramSize bytes; info, when given, receives whether it
+    // decoded whole and the stream's subtype.
     void ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileInfo* info = nullptr);
     // Raises only for an object number outside the table.
     std::unique_ptr<TPDFFontResource> DecodeFont(const std::string& name, int32_t n);
@@ -122,6 +134,8 @@ private:
     void ReadToUnicodeObject(int32_t n, TPDFFontResource& record);
     void ReadFontDescriptor(const TPDFObject& value, TPDFFontResource& record);
     void ReadFontDescriptorDict(const TPDFObject& dict, const TIndirectObject* object, TPDFFontResource& record);
+    // value is null, or a reference to an object that is null or free.
+    bool IsNullValue(const TPDFObject& value);
     void ReadDescendantFonts(const TPDFObject& value, TPDFFontResource& record);
     void ReadDescendantFontObject(int32_t n, TPDFFontResource& record);
     void ReadDescendantFont(const TPDFObject& dict, TPDFFontResource& record);
@@ -133,8 +147,8 @@ private:
     // Appends the decoded stream data of object, as a piece of CMap text.
     void AppendStreamToCMap(const TIndirectObject& object, TPDFFontResource& record);
     // Reads object's stream data into target with the dictionary's length
-    // and filters; whole as for ReadStreamData.
-    void ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole);
+    // and filters; whole and limit as for ReadStreamData.
+    void ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole, int64_t limit);
 
     // The object whose stream data is being read, for the key that
     // decrypts it; a scope sets it for a nested object and restores it.

@@ -63,17 +63,36 @@ bool CopyRaw(TStream& source, TStream& target, int64_t length) {
     return true;
 }
 
-void HexInto(const uint8_t* data, int64_t length, TStream& target) {
-    std::unique_ptr<uint8_t[]> buffer;
-    const int64_t count = ASCIIHexDecode(data, length, buffer);
-    target.Write(buffer.get(), count);
+// Writes at most limit of the count bytes; false when some were left out.
+bool WriteBounded(TStream& target, const void* bytes, int64_t count, int64_t limit) {
+    target.Write(bytes, std::min(count, limit));
+    return count <= limit;
+}
+
+// One filter of a list over in (positioned at 0), whose first length bytes
+// the text decoders take; true when it decoded to its end within limit.
+bool DecodeStage(const std::string& filter, TMemoryStream& in, const uint8_t* bytes, int64_t length, TStream& out,
+                 int64_t limit) {
+    if (filter == kFlate) {
+        bool ended = false;
+        FlateDecodeStream(in, out, &ended, limit);
+        return ended;
+    }
+    if (filter == kAsciiHex) {
+        std::unique_ptr<uint8_t[]> buffer;
+        const int64_t count = ASCIIHexDecode(bytes, length, buffer);
+        return WriteBounded(out, buffer.get(), count, limit);
+    }
+    TMemoryStream decoded;
+    if (!ASCII85DecodeToStream(bytes, length, decoded)) return false;
+    return WriteBounded(out, decoded.Memory(), decoded.Size(), limit);
 }
 
 // The data of an encrypted file: its "/Length" counts the encrypted bytes
 // exactly, so nothing is trimmed, and a cut piece cannot be decrypted, so
 // data that runs past the end of the source gives nothing.
 void ReadEncryptedData(TStream& source, TStream& target, int64_t length, const TStringList& filters,
-                       const TObjectKey& key, bool& whole) {
+                       const TObjectKey& key, bool& whole, int64_t limit) {
     if (!FiltersSupported(filters)) return;
     TMemoryStream copy;
     if (filters.empty()) {
@@ -93,14 +112,13 @@ void ReadEncryptedData(TStream& source, TStream& target, int64_t length, const T
     std::string data = copy.TakeData();
     if (!key.Security->DecryptStream(key.Number, key.Generation, data)) return;
     if (filters.empty()) {
-        target.Write(data.data(), static_cast<int64_t>(data.size()));
-        whole = true;
+        whole = WriteBounded(target, data.data(), static_cast<int64_t>(data.size()), limit);
         return;
     }
     const auto size = static_cast<int64_t>(data.size());
     TMemoryStream plain(std::move(data));
     try {
-        ApplyFilters(plain, size, filters, target, &whole);
+        ApplyFilters(plain, size, filters, target, &whole, limit);
     } catch (const std::exception&) {
         // The caller judges the outcome by what reached the target.
     }
@@ -113,46 +131,43 @@ bool FiltersSupported(const TStringList& filters) {
                        [](const std::string& name) { return name == kFlate || name == kAsciiHex || name == kAscii85; });
 }
 
-int64_t ApplyFilters(TMemoryStream& data, int64_t length, const TStringList& filters, TStream& target, bool* whole) {
+int64_t ApplyFilters(TMemoryStream& data, int64_t length, const TStringList& filters, TStream& target, bool* whole,
+                     int64_t limit) {
     if (whole) *whole = false;
-    // Set only once every filter has run to the end of its data.
-    bool done = false;
     const int64_t start = target.Position();
-    TMemoryStream decoded;
+    if (filters.empty() || !FiltersSupported(filters)) return 0;
+    // Each filter decodes what the one before it gave, as far as that goes:
+    // a stage cut short still hands its bytes on, for a caller that keeps
+    // partial data, and the whole is whole only when every stage is.
+    bool done = true;
+    TMemoryStream stages[2];
+    TMemoryStream* in = &data;
     // The text decoders size their work by length; never past the bytes held.
-    length = std::clamp<int64_t>(length, 0, data.Size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.Memory());
-
-    if (filters.size() == 1) {
-        if (filters[0] == kAsciiHex) {
-            HexInto(bytes, length, target);
-            done = true;
-        } else if (filters[0] == kAscii85) {
-            done = ASCII85DecodeToStream(bytes, length, target);
-        } else if (filters[0] == kFlate) {
-            FlateDecodeStream(data, target, &done);
+    int64_t inLength = std::clamp<int64_t>(length, 0, data.Size());
+    for (size_t i = 0; i < filters.size(); ++i) {
+        const bool last = i + 1 == filters.size();
+        TMemoryStream& next = stages[i % 2];
+        next.Clear();
+        TStream& out = last ? target : next;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(in->Memory());
+        bool stage = false;
+        try {
+            stage = DecodeStage(filters[i], *in, bytes, inLength, out, limit);
+        } catch (const std::exception&) {
+            // What the stage gave before it failed goes on as a cut stage.
         }
-    } else if (filters.size() == 2 && filters[1] == kFlate) {
-        bool known = true;
-        bool first = true;
-        if (filters[0] == kAsciiHex)
-            HexInto(bytes, length, decoded);
-        else if (filters[0] == kAscii85)
-            first = ASCII85DecodeToStream(bytes, length, decoded);
-        else
-            known = false;
-        if (known) {
-            decoded.SetPosition(0);
-            FlateDecodeStream(decoded, target, &done);
-            done = done && first;
-        }
+        done = done && stage;
+        if (last) break;
+        in = &next;
+        in->SetPosition(0);
+        inLength = in->Size();
     }
     if (whole) *whole = done;
     return target.Position() - start;
 }
 
 void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStringList& filters, const TObjectKey* key,
-                    bool* whole) {
+                    bool* whole, int64_t limit) {
     bool unused = false;
     bool& complete = whole ? *whole : unused;
     complete = false;
@@ -162,41 +177,25 @@ void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStr
     if (source.ReadByte() == kCR && source.ReadByte() != kLF) source.Seek(-1);
 
     if (key && key->Security) {
-        ReadEncryptedData(source, target, length, filters, *key, complete);
+        ReadEncryptedData(source, target, length, filters, *key, complete, limit);
         return;
     }
 
     if (filters.empty()) {
-        complete = CopyRaw(source, target, length);
+        complete = CopyRaw(source, target, std::min(length, limit)) && length <= limit;
         return;
     }
     if (!FiltersSupported(filters)) return;
 
     // A "/Length" beyond the end of the source fails with the read error,
     // and one that "endstream" does not follow gives nothing: both are
-    // told before a byte of the data is copied or decoded.
+    // told before a byte of the data is copied or decoded. Bytes the length
+    // counts after the end of the zlib data (a line end some writers count)
+    // stay in: inflate stops at the end and never reads them, whereas one
+    // taken away could be the checksum's last byte.
     if (length > DataLeft(source)) throw EReadError(kMsgReadError);
     const int64_t start = source.Position();
-    const int64_t end = start + length;
-    source.SetPosition(end);
-
-    // Some writers count the line end before "endstream" in the length;
-    // left in, it would follow the zlib data and make inflating fail.
-    if (filters[0] == kFlate) {
-        const uint8_t next = source.ReadByte();
-        if (next != kLF && next != kCR) {
-            auto byteAt = [&](int64_t position) {
-                source.SetPosition(position);
-                return source.ReadByte();
-            };
-            const uint8_t last = byteAt(end - 1);
-            if (last == kCR || last == kLF) {
-                --length;
-                if (last == kLF && length > 0 && byteAt(start + length - 1) == kCR) --length;
-            }
-        }
-        source.SetPosition(end);
-    }
+    source.SetPosition(start + length);
 
     std::string token;
     ReadToken(source, token);
@@ -208,13 +207,13 @@ void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStr
             // Inflated where it lies: the data is never held raw, so a
             // stream costs what it decodes to, however long it is.
             TStreamPart data(source, start, length);
-            FlateDecodeStream(data, target, &complete);
+            FlateDecodeStream(data, target, &complete, limit);
         } else {
             source.SetPosition(start);
             TMemoryStream copy;
             copy.CopyFrom(source, length);
             copy.SetPosition(0);
-            ApplyFilters(copy, length, filters, target, &complete);
+            ApplyFilters(copy, length, filters, target, &complete, limit);
         }
     } catch (const std::exception&) {
         // The caller judges the outcome by what reached the target.

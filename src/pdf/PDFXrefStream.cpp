@@ -396,8 +396,14 @@ bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly
                 if (second > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) Fail(kMsgXrefStream);
                 FTable.SetInFile(number, static_cast<int64_t>(second) + FBase, static_cast<int32_t>(third));
             } else if (type == 2) {
-                if (second > kMaxInt || third > kMaxInt) Fail(kMsgCompressedEntry);
-                FTable.SetCompressed(number, static_cast<int32_t>(second), static_cast<int32_t>(third));
+                // An object stream or index past 32 bits is no object of
+                // any file: like an offset past the file's end, the entry
+                // keeps the number and names nothing, which only a read of
+                // that object finds.
+                if (second > kMaxInt || third > kMaxInt)
+                    FTable.SetCompressed(number, -1, -1);
+                else
+                    FTable.SetCompressed(number, static_cast<int32_t>(second), static_cast<int32_t>(third));
             } else {
                 // Type 0, and the types a later version may add, which are
                 // to be read as the null object: no object here.

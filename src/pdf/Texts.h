@@ -101,6 +101,10 @@ inline constexpr char kMsgTooMuchData[] = "\x93""W\x8A""J\x82\xB5\x82\xBD\x83""f
 inline constexpr char kMsgTooManyRows[] = "\x88\xEA\x97\x97\x82\xCC\x8D""s\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81""B";
 // フォントを読むライブラリ (FreeType) を読み込めません。
 inline constexpr char kMsgFontLibrary[] = "\x83""t\x83""H\x83\x93\x83""g\x82\xF0\x93\xC7\x82\xDE\x83\x89\x83""C\x83""u\x83\x89\x83\x8A"" (FreeType) \x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81""B";
+// 定義済みCMapのデータ (poppler-data) が見つかりません。
+inline constexpr char kMsgCMapData[] = "\x92\xE8\x8B""`\x8D\xCF\x82\xDD""CMap\x82\xCC\x83""f\x81""[\x83""^ (poppler-data) \x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81""B";
+// 代替フォントを探すライブラリ (fontconfig) を読み込めません。
+inline constexpr char kMsgFontconfigLibrary[] = "\x91\xE3\x91\xD6\x83""t\x83""H\x83\x93\x83""g\x82\xF0\x92""T\x82\xB7\x83\x89\x83""C\x83""u\x83\x89\x83\x8A"" (fontconfig) \x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81""B";
 // カスタム
 inline constexpr char kTextCustom[] = "\x83""J\x83""X\x83""^\x83\x80""";
 // 標準
@@ -192,6 +196,8 @@ enum class TErrorCode {
     TooMuchData,
     TooManyRows,
     FontLibrary,
+    CMapData,
+    FontconfigLibrary,
     ReadOnlyFile,
     LockedFile,
     Encrypted,
@@ -255,6 +261,8 @@ inline constexpr TErrorText kErrorTexts[] = {
     {TErrorCode::TooMuchData, "too-much-data", kMsgTooMuchData, false, "decoded data is too large"},
     {TErrorCode::TooManyRows, "too-many-rows", kMsgTooManyRows, false, "the listing has too many rows"},
     {TErrorCode::FontLibrary, "font-library", kMsgFontLibrary, false, "FreeType, which reads the font programs, cannot be loaded"},
+    {TErrorCode::CMapData, "cmap-data", kMsgCMapData, false, "the predefined CMaps (poppler-data) are not installed"},
+    {TErrorCode::FontconfigLibrary, "fontconfig-library", kMsgFontconfigLibrary, false, "fontconfig, which finds substitutes for fonts not embedded, cannot be loaded"},
     {TErrorCode::ReadOnlyFile, "read-only-file", kMsgReadOnlyFile, false, "the output file is read-only"},
     {TErrorCode::LockedFile, "locked-file", kMsgLockedFile, false, "the output file is locked by another process"},
     {TErrorCode::Encrypted, "encrypted", kMsgEncrypted, false, "an encrypted file refused (--strict, or an encryption not read)"},

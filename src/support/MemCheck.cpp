@@ -1,5 +1,6 @@
 #include "MemCheck.h"
 
+#include <execinfo.h>
 #include <sys/single_threaded.h>
 #include <unistd.h>
 
@@ -25,6 +26,10 @@
 #if !defined(PQ_COUNTING_NEW)
 #define PQ_COUNTING_NEW 1
 #endif
+// A debug build keeps where every counted block was taken (see Trace).
+#if !defined(PQ_MEMCHECK_TRACE)
+#define PQ_MEMCHECK_TRACE 0
+#endif
 
 // Placed by the linker around the executable's code (and the read-only
 // headers before it): whatever returns into this range is the program's own.
@@ -48,13 +53,82 @@ const TMemoryManager SavedMemoryManager{&std::malloc, &FreeWithResult, &std::rea
 
 namespace {
 
-// Every block starts with this header; the caller's pointer lies right after
-// it, so the malloc alignment (16) is kept.
-constexpr std::size_t kHeaderSize = 16;
+// Every block starts with a header; the caller's pointer lies right after
+// it, so the malloc alignment (16) is kept. The mark comes first.
 constexpr uint64_t kCounted = 0x6465746E756F4301ULL;
 constexpr uint64_t kNotCounted = 0x6465746E756F4300ULL;
 
+#if PQ_MEMCHECK_TRACE
+// A build that traces keeps every counted block in a list with the calls
+// that took it, so that the report can say where each block came from.
+constexpr int kTracedFrames = 8;
+struct THeader {
+    uint64_t Mark;
+    THeader* Prev;
+    THeader* Next;
+    std::size_t Size;
+    void* Frames[kTracedFrames];
+};
+constexpr std::size_t kHeaderSize = sizeof(THeader);
+static_assert(kHeaderSize % 16 == 0);
+#else
+constexpr std::size_t kHeaderSize = 16;
+#endif
+
 uint64_t& MarkOf(void* block) { return *reinterpret_cast<uint64_t*>(static_cast<unsigned char*>(block) - kHeaderSize); }
+
+#if PQ_MEMCHECK_TRACE
+THeader gTraced{0, &gTraced, &gTraced, 0, {}};
+std::atomic_flag gTraceLock = ATOMIC_FLAG_INIT;
+
+struct TTraceLock {
+    TTraceLock() {
+        while (gTraceLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~TTraceLock() { gTraceLock.clear(std::memory_order_release); }
+};
+
+THeader* HeaderOf(void* block) { return reinterpret_cast<THeader*>(static_cast<unsigned char*>(block) - kHeaderSize); }
+
+// backtrace() takes no block through operator new (its first call loads the
+// unwinder with malloc), so it may run inside an allocation.
+void Trace(void* block, std::size_t size) {
+    THeader* h = HeaderOf(block);
+    h->Size = size;
+    const int n = ::backtrace(h->Frames, kTracedFrames);
+    for (int i = n; i < kTracedFrames; ++i) h->Frames[i] = nullptr;
+    const TTraceLock lock;
+    h->Prev = &gTraced;
+    h->Next = gTraced.Next;
+    gTraced.Next->Prev = h;
+    gTraced.Next = h;
+}
+
+void Untrace(void* block) {
+    THeader* h = HeaderOf(block);
+    const TTraceLock lock;
+    h->Prev->Next = h->Next;
+    h->Next->Prev = h->Prev;
+}
+
+// Each block still counted, with its calls, to standard error: what
+// addr2line or gdb need to name the place (the text is not localised).
+void WriteTracedBlocks() {
+    const TTraceLock lock;
+    for (THeader* h = gTraced.Next; h != &gTraced; h = h->Next) {
+        const std::string line = "block of " + CountToText(static_cast<int32_t>(h->Size)) + " bytes, taken at:\n";
+        [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+        int frames = 0;
+        while (frames < kTracedFrames && h->Frames[frames] != nullptr) ++frames;
+        ::backtrace_symbols_fd(h->Frames, frames, STDERR_FILENO);
+    }
+}
+#else
+void Trace(void*, std::size_t) {}
+void Untrace(void*) {}
+void WriteTracedBlocks() {}
+#endif
 
 // The counted text range; size 0 while the counter is not installed, so the
 // one comparison of an allocation also answers "is it installed".
@@ -89,12 +163,18 @@ void* TakeBlock(std::size_t size, bool counted) {
     if (base == nullptr) return nullptr;
     void* block = static_cast<unsigned char*>(base) + kHeaderSize;
     MarkOf(block) = counted ? kCounted : kNotCounted;
-    if (counted) ChangeCount(1);
+    if (counted) {
+        Trace(block, size);
+        ChangeCount(1);
+    }
     return block;
 }
 
 int GiveBackBlock(void* block) {
-    if (MarkOf(block) == kCounted) ChangeCount(-1);
+    if (MarkOf(block) == kCounted) {
+        Untrace(block);
+        ChangeCount(-1);
+    }
     return SavedMemoryManager.FreeMem(static_cast<unsigned char*>(block) - kHeaderSize);
 }
 
@@ -136,8 +216,12 @@ void* CountingReallocMem(void* block, std::size_t size) {
     if (size > std::numeric_limits<std::size_t>::max() - kHeaderSize) return nullptr;
     // The header travels with the block, in place or moved, so its count is
     // kept either way. On failure the old block stays held, and counted.
+    const bool counted = MarkOf(block) == kCounted;
+    if (counted) Untrace(block);
     void* base = SavedMemoryManager.ReallocMem(static_cast<unsigned char*>(block) - kHeaderSize, size + kHeaderSize);
-    return base == nullptr ? nullptr : static_cast<unsigned char*>(base) + kHeaderSize;
+    void* moved = base == nullptr ? nullptr : static_cast<unsigned char*>(base) + kHeaderSize;
+    if (counted) Trace(moved != nullptr ? moved : block, size);
+    return moved;
 }
 
 std::string CountToText(int32_t n) {
@@ -166,6 +250,7 @@ void RemoveMemCheck() {
     gTextSize.store(0);
     // zlib keeps the counting pair: blocks it still holds go back to the
     // allocator they came from, and from now on nothing is counted.
+    if (AllocationCount.load() > 0) WriteTracedBlocks();
     ReportLeaks(AllocationCount.load());
 }
 
@@ -184,6 +269,8 @@ namespace {
 using pq::CountsCaller;
 using pq::GiveBackBlock;
 using pq::TakeBlock;
+using pq::Trace;
+using pq::Untrace;
 
 void* NewBlock(std::size_t size, const void* caller) {
     for (;;) {
@@ -219,7 +306,10 @@ void* NewAligned(std::size_t size, std::align_val_t alignment, const void* calle
                 void* block = static_cast<unsigned char*>(base) + offset;
                 const bool counted = CountsCaller(caller);
                 pq::MarkOf(block) = counted ? pq::kCounted : pq::kNotCounted;
-                if (counted) pq::ChangeCount(1);
+                if (counted) {
+                    pq::Trace(block, size);
+                    pq::ChangeCount(1);
+                }
                 return block;
             }
         }
@@ -243,7 +333,10 @@ void DeleteBlock(void* block) noexcept {
 
 void DeleteAligned(void* block, std::align_val_t alignment) noexcept {
     if (block == nullptr) return;
-    if (pq::MarkOf(block) == pq::kCounted) pq::ChangeCount(-1);
+    if (pq::MarkOf(block) == pq::kCounted) {
+        pq::Untrace(block);
+        pq::ChangeCount(-1);
+    }
     std::free(static_cast<unsigned char*>(block) - AlignedOffset(alignment));
 }
 

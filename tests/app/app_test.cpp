@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
@@ -198,6 +200,22 @@ std::string ExportDocument() {
         .Obj(106, "<< /Type /FontDescriptor /FontName (Q\"uo,te) /Flags 4 >>")
         .Obj(107, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
         .Xref("/Root 1 0 R");
+    return b.Build();
+}
+
+// One page with Helvetica, AES-128 by qpdf: user password "user", owner
+// password "owner".
+std::string LockedDocument() {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> >>")
+        .Obj(4, kHelvetica)
+        .Obj(9,
+             "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 "
+             "/O <0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671> /P -4 /R 4 /StmF /StdCF "
+             "/StrF /StdCF /U <45e6f667461935640b345e7db566906c0122456a91bae5134273a6db134c87c4> /V 4 >>")
+        .Xref("/Root 1 0 R /Encrypt 9 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]");
     return b.Build();
 }
 
@@ -379,7 +397,7 @@ private slots:
         main->OpenDocument(Write(file, bytes.toStdString()));
         QCOMPARE(main->windowTitle(), caption);
         QCOMPARE(main->RowCount(), rows);
-        QCOMPARE(main->FFontList->Count(), rows);
+        QCOMPARE(main->FFontList->Count() > 0, rows > 0);
         if (error.isEmpty()) {
             QVERIFY(prompts->Calls.empty());
         } else {
@@ -574,7 +592,10 @@ private slots:
         main->OpenDocument(Write("run.pdf", pdf.toStdString()));
         QVERIFY(prompts->Calls.empty());
         QCOMPARE(Column(0), pages);
-        QCOMPARE(main->FFontList->Count(), pages.size());
+        // The records follow the fonts, not the rows: the one analysed and
+        // the copy that its later references share.
+        QVERIFY(main->FFontList->Count() <= 2 * fonts);
+        for (int i = 0; i < main->RowCount(); ++i) QVERIFY(main->RowRecord(i));
         QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : %1").arg(pages.size()));
         QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : %1").arg(fonts));
         QVERIFY(main->isEnabled());
@@ -774,11 +795,13 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, pages);
         main->Panels[1]->setText(QStringLiteral("old"));
+        // The run looks once at what was typed before it and drops it; the
+        // press comes after that look.
         QTimer::singleShot(0, prog.get(), [&] {
             if (how == "button") {
                 QTest::mouseClick(prog->Button1, Qt::LeftButton);
             } else if (how == "escape") {
-                QTest::keyClick(prog.get(), Qt::Key_Escape);
+                QTimer::singleShot(0, prog.get(), [&] { QTest::keyClick(prog.get(), Qt::Key_Escape); });
             } else {
                 QApplication::setActiveWindow(prog.get());
                 QTest::keyClick(prog.get(), Qt::Key_N, Qt::AltModifier);
@@ -827,6 +850,38 @@ private slots:
 
     // A long document's counts are shown whole, however wide they are; short
     // ones keep the panels' widths.
+    // A list that cannot be held whole (more rows than a run may list, or
+    // the memory gone) is not shown in part as if it were complete: the
+    // rows, records, counts and verdict go, and the status bar says why.
+    void listThatCannotBeHeldWholeIsNotShown() {
+        const QString file = Write("three.pdf", OneFontDocument(3));
+        // A cancelled run before: its notice must not stand for this one.
+        main->OpenDocument(file);
+        main->SetPanel(0, Jp(kMsgCancelled));
+        main->FMaxRows = 2;
+        main->OpenDocument(file);
+        QCOMPARE(prompts->Kinds(), QStringList{"message"});
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgWorkError));
+        QVERIFY(prompts->Calls[0].ProgressVisible);
+        QCOMPARE(main->RowCount(), 0);
+        QCOMPARE(main->FFontList->Count(), 0);
+        QCOMPARE(main->PanelText(0), Jp(kMsgTooManyRows) + QString::fromUtf8(kListNotShown));
+        QCOMPARE(main->PanelText(1), QString());
+        QCOMPARE(main->PanelText(2), QString());
+        QVERIFY(main->lblVerdict->isHidden());
+        QVERIFY(!main->actExportCsv->isEnabled());
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+
+        // As many rows as may be listed list whole.
+        prompts->Calls.clear();
+        main->FMaxRows = 3;
+        main->OpenDocument(file);
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->RowCount(), 3);
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 3"));
+    }
+
     void countPanelsShowWholeNumbers() {
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
@@ -1394,7 +1449,7 @@ private slots:
         main->close();
         QVERIFY(QFile::exists(IniPath()));
         NewWindows();
-        main->move(210, 90);
+        main->setGeometry(QRect(QPoint(210, 90), main->size()));
         const QByteArray folder = QFile::encodeName(dir->path());
         QCOMPARE(::chmod(folder.constData(), 0555), 0);
         main->close();
@@ -1405,9 +1460,9 @@ private slots:
     }
 
     void positionRoundTrip() {
-        QCOMPARE(main->pos(), QPoint(50, 50));  // no settings file yet
+        QCOMPARE(main->geometry().topLeft(), QPoint(50, 50));  // no settings file yet; the client area's place
         const QSize designed = main->size();
-        main->move(123, 77);
+        main->setGeometry(QRect(QPoint(123, 77), main->size()));
         main->resize(700, 420);
         main->close();
         QSettings ini(IniPath(), QSettings::IniFormat);
@@ -1417,7 +1472,7 @@ private slots:
         QCOMPARE(ini.value("frmMain/Height").toString(), QStringLiteral("420"));
 
         NewWindows();
-        QCOMPARE(main->pos(), QPoint(123, 77));
+        QCOMPARE(main->geometry().topLeft(), QPoint(123, 77));
         QCOMPARE(main->size(), QSize(700, 420));
 
         // A size too small to use is ignored.
@@ -1426,7 +1481,7 @@ private slots:
         f.write("[frmMain]\nLeft=abc\nTop=-20\nWidth=10\nHeight=400\n");
         f.close();
         NewWindows();
-        QCOMPARE(main->pos(), QPoint(50, -20));
+        QCOMPARE(main->geometry().topLeft(), QPoint(50, -20));
         QCOMPARE(main->size(), designed);
     }
 
@@ -1467,18 +1522,7 @@ private slots:
     }
 
     void encryptedFilesOpenWithTheWideReading() {
-        // AES-128 by qpdf: user password "user", owner password "owner".
-        PdfBuilder b;
-        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-            .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> >>")
-            .Obj(4, kHelvetica)
-            .Obj(9,
-                 "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 "
-                 "/O <0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671> /P -4 /R 4 /StmF /StdCF "
-                 "/StrF /StdCF /U <45e6f667461935640b345e7db566906c0122456a91bae5134273a6db134c87c4> /V 4 >>")
-            .Xref("/Root 1 0 R /Encrypt 9 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]");
-        const QString locked = Write("locked.pdf", b.Build());
+        const QString locked = Write("locked.pdf", LockedDocument());
         const QString fonts = Write("fonts.pdf", SaveDocument());
 
         // Off by default: refused as before, naming the item that opens it,
@@ -1548,11 +1592,11 @@ private slots:
         main = std::make_unique<TfrmMain>(prompts.get(), ini);
         main->actWideReading->trigger();
         QVERIFY(QFile::exists(ini));  // at once, not only at close
-        main->move(140, 60);
+        main->setGeometry(QRect(QPoint(140, 60), main->size()));
         main->close();
         main = std::make_unique<TfrmMain>(prompts.get(), ini);
         QVERIFY(main->WideReading());
-        QCOMPARE(main->pos(), QPoint(140, 60));
+        QCOMPARE(main->geometry().topLeft(), QPoint(140, 60));
     }
 
     // The settings file is written in place: a hard link to it sees every
@@ -1563,11 +1607,11 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(IniPath()).constData(), QFile::encodeName(link).constData()), 0);
         const ino_t inode = InodeOf(IniPath());
         NewWindows();
-        QCOMPARE(main->pos(), QPoint(5, 6));
+        QCOMPARE(main->geometry().topLeft(), QPoint(5, 6));
         main->actWideReading->trigger();
         QCOMPARE(InodeOf(IniPath()), inode);
         QCOMPARE(TIniFile(link).ReadString("reading", "wide"), QStringLiteral("1"));
-        main->move(70, 80);
+        main->setGeometry(QRect(QPoint(70, 80), main->size()));
         main->resize(640, 400);
         main->close();
         QCOMPARE(InodeOf(IniPath()), inode);
@@ -1653,6 +1697,66 @@ private slots:
         QCOMPARE(ReadmeFileFor(program), installed);
     }
 
+    // The program as started, through a session of opens, saves, exports
+    // and closing, gives back every block it took: no report at exit.
+    void noLeakReportAfterASession() {
+        const QStringList documents = {Write(QStringLiteral("session.pdf"), ExportDocument()),
+                                       Write(QStringLiteral("fonts.pdf"), SaveDocument()),
+                                       Write(QStringLiteral("locked.pdf"), LockedDocument()),
+                                       Write(QStringLiteral("damaged.pdf"), "%PDF-1.4\nnot a document\n")};
+        QProcess probe;
+        probe.start(QStringLiteral(PQ_WINDOW_SESSION_PROBE), documents);
+        QVERIFY(probe.waitForFinished(60000));
+        const QString err = QString::fromUtf8(probe.readAllStandardError());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY2(!err.contains(Jp(kMsgMemoryLeak)), qPrintable(err));
+        // The session did what it says: saves and exports of every listed file.
+        QVERIFY(QDir(dir->path()).entryList({QStringLiteral("saved*")}).size() >= 8);
+    }
+
+    // After a run the list has the keyboard, in the active window: Down
+    // moves through the rows, Ctrl+F opens the filter and Esc closes it,
+    // whichever way the file came (the open command, the command line).
+    void keyboardReachesTheListAfterARun() {
+        const QString file = Write("three.pdf", OneFontDocument(3));
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        prompts->OpenAnswers = {file};
+        QTest::keyClick(main.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(main->RowCount(), 3);
+        QTRY_COMPARE(QApplication::activeWindow(), main.get());
+        QCOMPARE(QApplication::focusWidget(), main->ListView1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(main->ListView1->currentIndex().row(), 1);
+        QCOMPARE(main->ListView1->selectionModel()->selectedRows().size(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(main->FilterBar->isVisible());
+        QCOMPARE(QApplication::focusWidget(), main->edtFilter);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(main->FilterBar->isHidden());
+        QCOMPARE(QApplication::focusWidget(), main->ListView1);
+        QVERIFY(main->isVisible());
+    }
+
+    // An Esc pressed before a run, still on its way when the run starts,
+    // does not cancel it: the run counts the presses made while it runs.
+    void escapePressedBeforeARunDoesNotCancelIt() {
+        const QString file = Write("three.pdf", OneFontDocument(3));
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QCoreApplication::postEvent(main->ListView1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(main->ListView1, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        main->OpenDocument(file);
+        QCOMPARE(main->RowCount(), 3);
+        QVERIFY(main->PanelText(0) != Jp(kMsgCancelled));
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 3"));
+        // Nor did it close the window it was meant for before the run.
+        QVERIFY(main->isVisible());
+    }
+
     void escapeClosesTheWindow() {
         main->show();
         QApplication::setActiveWindow(main.get());
@@ -1684,7 +1788,8 @@ private slots:
 
     // The toolkit's dialogs speak Japanese too, whatever the locale.
     void toolkitTextsInJapanese() {
-        QVERIFY(InstallToolkitTranslations());
+        static QTranslator translator;
+        QVERIFY(InstallToolkitTranslations(translator));
         const QString question =
             QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
         QVERIFY2(question.contains(QStringLiteral("既に存在")), qPrintable(question));

@@ -3,9 +3,14 @@
 // extracted programs, the encrypted twins) make their documents, and the
 // producers' description, shared so that both read the same documents.
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "CliTestKit.h"
 
 namespace clitest {
 
@@ -15,6 +20,12 @@ inline constexpr char kLatinText[] = R"(%!PS
 showpage
 /Courier findfont 10 scalefont setfont 72 680 moveto (second page) show
 showpage
+)";
+
+inline constexpr char kManuscript[] = R"(.TL
+A title
+.PP
+Plain text, \fBbold text\fP and \fIitalic text\fP.
 )";
 
 inline constexpr char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -37,5 +48,39 @@ struct Producer {
 };
 
 inline void PrintTo(const Producer& p, std::ostream* os) { *os << p.name; }
+
+// The inputs every producer command below reads, written into its folder.
+inline void WriteProducerInputs(const TempDir& dir) {
+    dir.Write("latin.ps", kLatinText);
+    dir.Write("in.ms", kManuscript);
+    dir.Write("truetype.ps", kTrueTypeText);
+    dir.Write("japanese.ps", kJapaneseText);
+    dir.Write("cidfmap", std::string("/IPAGothic << /FileType /TrueType /Path (") + kIpaGothic +
+                             ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
+}
+
+// groff's Type 1 fonts, cairo's compact fonts, Ghostscript's TrueType and
+// cairo's composite Japanese font: the kinds of font the command line's
+// producer comparisons read. Each command writes raw.pdf.
+inline std::vector<Producer> DebianProducers() {
+    return {
+        Producer{"groff", {"groff"}, "groff -ms -Tpdf in.ms > raw.pdf"},
+        Producer{"cairo_type1c",
+                 {"ps2pdf", "pdftocairo"},
+                 "ps2pdf -dCompatibilityLevel=1.4 latin.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"},
+        Producer{"ghostscript_truetype",
+                 {"gs"},
+                 std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 -sFONTPATH=") +
+                     std::filesystem::path(kDejaVu).parent_path().string() + " -sOutputFile=raw.pdf truetype.ps",
+                 kDejaVu},
+        Producer{"cairo_composite",
+                 {"gs", "pdftocairo"},
+                 "gs -q -dNOPAUSE -dBATCH -sCIDFMAP=cidfmap -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
+                 "-sOutputFile=gs.pdf japanese.ps && pdftocairo -pdf gs.pdf raw.pdf",
+                 kIpaGothic},
+    };
+}
+
+inline std::string ProducerName(const ::testing::TestParamInfo<Producer>& info) { return info.param.name; }
 
 }  // namespace clitest

@@ -19,12 +19,6 @@ using namespace pqtest;
 
 namespace {
 
-const char kManuscript[] = R"(.TL
-A title
-.PP
-Plain text, \fBbold text\fP and \fIitalic text\fP.
-)";
-
 // The qpdf encryptions of the twins; a user password, when there is one,
 // is given through a password file.
 struct Twin {
@@ -95,12 +89,7 @@ TEST_P(EncryptedTwins, ListAndSaveAsThePlainFile) {
     if (p.needsFile && !fs::exists(p.needsFile)) GTEST_SKIP() << p.needsFile << " is not installed";
 
     TempDir dir;
-    dir.Write("latin.ps", kLatinText);
-    dir.Write("in.ms", kManuscript);
-    dir.Write("truetype.ps", kTrueTypeText);
-    dir.Write("japanese.ps", kJapaneseText);
-    dir.Write("cidfmap", std::string("/IPAGothic << /FileType /TrueType /Path (") + kIpaGothic +
-                             ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
+    WriteProducerInputs(dir);
     const std::string cd = "cd " + Quote(dir.Path()) + " && ";
     ASSERT_TRUE(RunProducer(dir.Path(), p.command)) << p.command;
     // qpdf exits with 3 when it only warned; the file is written then.
@@ -229,21 +218,4 @@ TEST(EncryptedOptions, APasswordFileThatCannotBeReadIsAUsageError) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Debian, EncryptedTwins,
-    ::testing::Values(
-        Producer{"groff", {"groff"}, "groff -ms -Tpdf in.ms > raw.pdf"},
-        Producer{"cairo_type1c",
-                 {"ps2pdf", "pdftocairo"},
-                 "ps2pdf -dCompatibilityLevel=1.4 latin.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"},
-        Producer{"ghostscript_truetype",
-                 {"gs"},
-                 std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 -sFONTPATH=") +
-                     fs::path(kDejaVu).parent_path().string() + " -sOutputFile=raw.pdf truetype.ps",
-                 kDejaVu},
-        Producer{"cairo_composite",
-                 {"gs", "pdftocairo"},
-                 "gs -q -dNOPAUSE -dBATCH -sCIDFMAP=cidfmap -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
-                 "-sOutputFile=gs.pdf japanese.ps && pdftocairo -pdf gs.pdf raw.pdf",
-                 kIpaGothic}),
-    [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Debian, EncryptedTwins, ::testing::ValuesIn(DebianProducers()), ProducerName);

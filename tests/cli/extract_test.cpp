@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "CliTestKit.h"
+#include "ToolKit.h"
 
 using namespace clitest;
 
@@ -304,4 +305,60 @@ TEST(CliExtractFailures, DataThatDidNotDecodeWholeIsSavedOnlyWhenAskedFor) {
     EXPECT_GT(saved.size(), 0u);
     EXPECT_LT(saved.size(), plain.size());
     EXPECT_EQ(saved, plain.substr(0, saved.size()));
+}
+
+// zlib data that reaches its end is whole, whatever comes after it: the
+// checksum's last byte a line feed with "endstream" right after it (cairo's
+// ToUnicode, LuaTeX's compact programs), and a program behind two Flate
+// filters. Each is saved as it decodes, as qpdf decodes it, and passes the
+// program check.
+TEST(CliExtractWhole, DataThatInflatesToItsEndIsSavedWhole) {
+    const std::string cmap = pqtest::WithChecksumEnding(ToUnicodeText(), '\n');
+    const std::string program = pqtest::WithChecksumEnding(RealTrueTypeProgram(), '\n');
+    const std::string packedCMap = clitest::Deflate(cmap), packedProgram = clitest::Deflate(program);
+    ASSERT_EQ(packedCMap.back(), '\n');
+    ASSERT_EQ(packedProgram.back(), '\n');
+    // The data with "endstream" right after it, counted exactly.
+    auto flush = [](const std::string& dict, const std::string& data) {
+        return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "endstream";
+    };
+    std::vector<std::pair<int, std::string>> objects = {
+        {100, "<< /Type /Font /Subtype /Type0 /BaseFont /Cairo /Encoding /Identity-H /ToUnicode 101 0 R >>"},
+        {101, flush("/Filter /FlateDecode", packedCMap)},
+    };
+    for (auto& o : EmbeddedFont(110, "LuaTeX")) objects.push_back(o);
+    objects.emplace_back(112, flush("/Filter /FlateDecode", packedProgram));
+    for (auto& o : EmbeddedFont(120, "Twice")) objects.push_back(o);
+    objects.emplace_back(122, StreamObject(122, "/Filter [/FlateDecode /FlateDecode]",
+                                           clitest::Deflate(clitest::Deflate(RealTrueTypeProgram()))));
+    TempDir dir;
+    const std::string file = dir.Write("doc.pdf", Pages({FontsOnPage("/F1 100 0 R /F2 110 0 R /F3 120 0 R")}, objects));
+    struct Case {
+        const char* command;
+        const char* font;
+        int stream;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"extract-cmap", "100", 101, cmap},
+        {"extract-font", "110", 112, program},
+        {"extract-font", "120", 122, RealTrueTypeProgram()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        const std::string target = dir / (std::string("saved-") + c.font);
+        const auto r = Cli({c.command, file, c.font, "-o", target});
+        ASSERT_EQ(r.status, pqcli::kExitOk) << r.err;
+        // The CMap text of a record starts each piece on a line of its own.
+        const std::string saved = ReadFile(target);
+        EXPECT_TRUE(saved == c.expected || saved == "\n\n" + c.expected) << saved.size();
+        if (pqtest::HaveTool("qpdf")) {
+            const std::string qpdf = pqtest::Capture("qpdf --show-object=" + std::to_string(c.stream) +
+                                                     " --filtered-stream-data " + pqtest::Quote(file) + " 2>/dev/null");
+            EXPECT_TRUE(qpdf == c.expected) << qpdf.size();
+        }
+    }
+    const auto check = Cli({"check", "--format", "tsv", "--verify-programs", file});
+    EXPECT_EQ(check.out.find("bad-program"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("\t100\tnot-embedded"), std::string::npos) << check.out;
 }

@@ -28,7 +28,7 @@ TEST(CliInfo, PrintsTheFactsOfEachFileAndGoesOnAfterAFailure) {
     b.Obj(4, "<< >>").Xref("/Root 1 0 R");
     const auto good = pqtest::WriteTemp("good.pdf", b.Build());
     // Past every version the CLI reads, wider reading or not.
-    const auto bad = pqtest::WriteTemp("bad.pdf", "%PDF-2.1\n%%EOF\n");
+    const auto bad = pqtest::WriteTemp("bad.pdf", "%PDF-3.0\n%%EOF\n");
 
     const auto r = RunCommand({"info", bad, good});
     EXPECT_EQ(r.status, kExitFailed);

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "ProgramRun.h"
 #include "Texts.h"
+#include "ToolKit.h"
 
 using namespace clitest;
 
@@ -359,25 +360,36 @@ TEST(CliListDetails, TheProgramsFactsFollowEachRow) {
 
     auto r = Cli({"list", "--details", "--format", "tsv", file});
     EXPECT_EQ(r.status, pqcli::kExitOk) << r.err;
+    // The last five: collection, writing mode, CMap kind, licence (the
+    // cairo subset has no OS/2 table) and the substitute, fc-match's.
+    const std::string helvetica = pqtest::Capture("fc-match -f '%{postscriptname}' Helvetica");
     EXPECT_EQ(r.out,
-              "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\tｘ\t\t\t\t\n"
-              "   1\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\n"
-              "   1\tMincho\tTrueType\tビルドイン\t○\tｘ\t120 x R\t/F3\tｘ\tTrueType\tｘ\t\tnot-whole\n"
-              "   2\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\n"
-              "   2\t???\t/TrueType\t???\tｘ\tｘ\t101 x R\t/F4\t\t\t\t\t\n"
-              "定義済みフォント数 : 5\n実際のフォント数 : 4\n");
+              "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\tｘ\t\t\t\t\t\thorizontal\t\t\t" + helvetica +
+                  "\n"
+                  "   1\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\t\thorizontal\t\t\t\n"
+                  "   1\tMincho\tTrueType\tビルドイン\t○\tｘ\t120 x "
+                  "R\t/F3\tｘ\tTrueType\tｘ\t\tnot-whole\t\thorizontal\t\t\t\n"
+                  "   2\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\t\thorizontal\t\t\t\n"
+                  "   2\t???\t/TrueType\t???\tｘ\tｘ\t101 x R\t/F4\t\t\t\t\t\t\t\t\t\t\n"
+                  "定義済みフォント数 : 5\n実際のフォント数 : 4\n");
 
     r = Cli({"list", "--details", "--unique", "--format", "json", file});
     for (const char* row :
          {"\"resource\": \"/F1\", \"error\": false, \"subset\": false, \"program\": null, \"program_mismatch\": null, "
-          "\"glyphs\": null, \"program_error\": null}",
+          "\"glyphs\": null, \"program_error\": null, \"collection\": null, \"cmap_collection\": null, "
+          "\"cmap_kind\": null, \"cmap_mismatch\": null, \"writing_mode\": \"horizontal\", \"licence\": null, "
+          "\"licence_flags\": [], \"substitute\": \"",
           "{\"pages\": \"1-2\", \"font\": \"Gothic\"",
           "\"resource\": \"/F2\", \"error\": false, \"subset\": true, \"program\": \"TrueType\", "
-          "\"program_mismatch\": false, \"glyphs\": 20, \"program_error\": null}",
+          "\"program_mismatch\": false, \"glyphs\": 20, \"program_error\": null, \"collection\": null, "
+          "\"cmap_collection\": null, \"cmap_kind\": null, \"cmap_mismatch\": null, \"writing_mode\": \"horizontal\", "
+          "\"licence\": null, \"licence_flags\": [], \"substitute\": null, \"substitute_file\": null}",
           "\"resource\": \"/F3\", \"error\": false, \"subset\": false, \"program\": \"TrueType\", "
-          "\"program_mismatch\": false, \"glyphs\": null, \"program_error\": \"not-whole\"}",
+          "\"program_mismatch\": false, \"glyphs\": null, \"program_error\": \"not-whole\", \"collection\": null, ",
           "\"resource\": \"/F4\", \"error\": true, \"subset\": null, \"program\": null, \"program_mismatch\": null, "
-          "\"glyphs\": null, \"program_error\": null}"})
+          "\"glyphs\": null, \"program_error\": null, \"collection\": null, \"cmap_collection\": null, "
+          "\"cmap_kind\": null, \"cmap_mismatch\": null, \"writing_mode\": null, \"licence\": null, "
+          "\"licence_flags\": [], \"substitute\": null, \"substitute_file\": null}"})
         EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
 
     // The titles of the table and the CSV header; without the option the
@@ -385,9 +397,11 @@ TEST(CliListDetails, TheProgramsFactsFollowEachRow) {
     r = Cli({"list", "--details", "--format", "csv", file});
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
               "ページ,オリジナルフォント,種類,エンコーディング,埋めこみ,CMap,オブジェクト番号,オブジェクト名,"
-              "サブセット,プログラム,不一致,グリフ数,プログラムエラー");
+              "サブセット,プログラム,不一致,グリフ数,プログラムエラー,文字コレクション,書字方向,CMapの種類,ライセンス,"
+              "代替フォント");
     r = Cli({"list", "--details", "--annotations", file});
-    EXPECT_NE(r.out.find("オブジェクト名  注釈  サブセット  プログラム  不一致  グリフ数  プログラムエラー\n"),
+    EXPECT_NE(r.out.find("オブジェクト名  注釈  サブセット  プログラム  不一致  グリフ数  プログラムエラー  "
+                         "文字コレクション  書字方向"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(Cli({"list", "--format", "json", file}).out.find("glyphs"), std::string::npos);
@@ -461,6 +475,22 @@ TEST(CliListDetails, TheFontLibraryIsLoadedOnlyToLookInsideAProgram) {
     EXPECT_FALSE(loadsFreeType("list"));
     EXPECT_FALSE(loadsFreeType("list --format json --annotations"));
     EXPECT_TRUE(loadsFreeType("list --details"));
+}
+
+// fontconfig the same way: starting it reads its configuration and cache,
+// and only a substitute for a font not embedded needs it.
+TEST(CliListDetails, FontconfigIsLoadedOnlyForSubstitutes) {
+    TempDir dir;
+    const std::string file = dir.Write("two-pages.pdf", TwoPages());
+    auto loadsFontconfig = [&](const std::string& command, int status) {
+        const Process p = RunProgram(dir, command + " '" + file + "'", ">/dev/null", "LD_DEBUG=files");
+        EXPECT_EQ(p.status, status) << command;
+        return p.err.find("libfontconfig.so") != std::string::npos;
+    };
+    EXPECT_FALSE(loadsFontconfig("list", pqcli::kExitOk));
+    // Helvetica is not embedded: the rule breaks, and no substitute is asked.
+    EXPECT_FALSE(loadsFontconfig("check", pqcli::kExitRuleBroken));
+    EXPECT_TRUE(loadsFontconfig("list --details", pqcli::kExitOk));
 }
 
 namespace {

@@ -48,11 +48,7 @@ TEST_P(ExtractFromProducers, SavedProgramsEqualMutoolsFontFiles) {
     if (p.needsFile && !fs::exists(p.needsFile)) GTEST_SKIP() << p.needsFile << " is not installed";
 
     TempDir dir;
-    dir.Write("latin.ps", kLatinText);
-    dir.Write("truetype.ps", kTrueTypeText);
-    dir.Write("japanese.ps", kJapaneseText);
-    dir.Write("cidfmap", std::string("/IPAGothic << /FileType /TrueType /Path (") + kIpaGothic +
-                             ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
+    WriteProducerInputs(dir);
     const std::string cd = "cd " + Quote(dir.Path()) + " && ";
     ASSERT_TRUE(RunProducer(dir.Path(), p.command)) << p.command;
     // qpdf exits with 3 when it only warned; the file is written then.

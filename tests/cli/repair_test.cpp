@@ -274,6 +274,8 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
     // A stray token in the trailer: qpdf reads it as null, pdffonts passes
     // over it, and the classic reading's scan of the trailer did too.
     auto trailer = [&sound](const std::string& keys) { return ReplaceOnce(sound, "/Root 1 0 R", keys); };
+    std::string dozen;
+    for (int i = 0; i < 12; ++i) dozen += "11 0 R ";
     struct Case {
         const char* name;
         std::string pdf;
@@ -285,7 +287,10 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
         {"trailer with a stray )", trailer("/Root 1 0 R /Something )"), false, true},
         {"trailer with a word before a key", trailer("x /Root 1 0 R"), false, true},
         {"trailer with an unbalanced ]", trailer("] /Root 1 0 R"), false, true},
+        {"minor version past the newest", ReplaceOnce(sound, "%PDF-1.4", "%PDF-2.9"), false},
+        {"Kids naming a page a dozen times", ReplaceOnce(sound, "[10 0 R 11 0 R]", "[10 0 R " + dozen + "]"), false},
         {"encryption dictionary in parts", encrypted, true},
+        {"encryption dictionary with a letter in a hex string", ReplaceOnce(encrypted, "<7b392e", "<7b3 92eQ"), false},
         {"junk before the header", std::string(700, '#') + "\n" + sound, false},
         {"unused entry offset 2^40",
          ReplaceOnce(modern, XrefStreamRow(1, static_cast<int64_t>(modern.find("\n4 0 obj") + 1), 0),
@@ -293,6 +298,8 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
          false},
         {"unused entry in object stream 2^31-1",
          ReplaceOnce(modern, XrefStreamRow(2, 10, 1), XrefStreamRow(2, 0x7FFFFFFF, 1)), false},
+        {"unused entry in object stream 2^40",
+         ReplaceOnce(modern, XrefStreamRow(2, 10, 1), XrefStreamRow(2, int64_t{1} << 40, 1)), false},
         {"xref stream Length 3", WithXrefLength(modern, "3"), false},
         {"xref stream Length 999999", WithXrefLength(modern, "999999"), false},
         {"Extends loop", ModernPage("/Extends 12 0 R", true), true},
@@ -315,6 +322,13 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
             EXPECT_EQ(Cli({"list", "--strict", "--format", "csv", file}).out, list.out);
         }
     }
+    // The same damage in the user password's hash fails the password check
+    // in both readers.
+    const std::string badHash = dir.Write("badhash.pdf", ReplaceOnce(encrypted, "<65faca", "<65f.aca"));
+    const auto refused = Cli({"list", badHash});
+    EXPECT_EQ(refused.status, pqcli::kExitEncrypted);
+    EXPECT_NE(refused.err.find("--password-file"), std::string::npos) << refused.err;
+    EXPECT_TRUE(PdffontsObjects(badHash).empty());
 }
 
 // Junk before the header: info tells where the header stands and that the

@@ -149,7 +149,7 @@ TEST(FuzzFindings, RepeatedUsesOfSharedResourcesAreBoundedPerPage) {
 
 // Fonts that share one ToUnicode stream used to decode it again each; a
 // stream that inflates a thousandfold left every record holding a copy. It
-// is decoded once, and every font has it.
+// is decoded once, as far as a CMap can reach, and every font has it.
 TEST(FuzzFindings, SharedInflationBombsAreDecodedOnce) {
     const std::string zeros(40 << 20, '\0');
     uLongf size = compressBound(static_cast<uLong>(zeros.size()));
@@ -179,5 +179,7 @@ TEST(FuzzFindings, SharedInflationBombsAreDecodedOnce) {
         ASSERT_TRUE(fonts.Items(i).HasCMap()) << i;
         EXPECT_EQ(fonts.Items(i).FCMap.get(), fonts.Items(0).FCMap.get()) << i;
     }
-    EXPECT_EQ(fonts.Items(0).FCMap->Size(), 2 + (40 << 20));
+    // Decoding stopped at the most a CMap can need, and says so.
+    EXPECT_EQ(fonts.Items(0).FCMap->Size(), 2 + pq::kMaxCMapStreamSize);
+    EXPECT_TRUE(fonts.Items(0).FCMapPartial);
 }

@@ -49,6 +49,8 @@ check_tree() {
         share/doc/pdfquarrier/readme.txt
         share/doc/pdfquarrier/copyright
         share/doc/pdfquarrier/changelog.gz
+        share/bash-completion/completions/pdfquarrier-cli
+        share/zsh/vendor-completions/_pdfquarrier-cli
     )
     if [ "$with_app" = 1 ]; then
         expected+=(
@@ -104,6 +106,16 @@ check_tree() {
     local cli=$root/bin/pdfquarrier-cli
     "$cli" list "$source/tests/fixtures/sample.pdf" >"$tmp/list.out" || fail "installed pdfquarrier-cli list failed"
     grep -q 'IPAGothic' "$tmp/list.out" || fail "installed pdfquarrier-cli lists no IPAGothic"
+
+    # The completion as installed completes for the installed program.
+    local completion=$root/share/bash-completion/completions/pdfquarrier-cli
+    if [ -f "$completion" ]; then
+        cmp -s "$completion" "$source/dist/completion/pdfquarrier-cli.bash" || fail "installed bash completion differs"
+        [ "$(bash -c '. "$1"; COMP_WORDS=("$2" li); COMP_CWORD=1; _pdfquarrier_cli; echo "${COMPREPLY[*]}"' _ \
+            "$completion" "$cli")" = list ] || fail "the installed bash completion does not complete li to list"
+    fi
+    cmp -s "$root/share/zsh/vendor-completions/_pdfquarrier-cli" "$source/dist/completion/_pdfquarrier-cli" ||
+        fail "installed zsh completion differs"
 
     # The manual page documents every command, option and exit status that
     # the program's own help names.
@@ -225,10 +237,11 @@ check_deb() {
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    # Computed from the binaries, with versions, but for FreeType's, which
-    # the package writes itself, as the reader loads it when it needs it.
-    # The C++ runtime comes with the window: the command line carries its own.
-    local libs=(libc6 zlib1g libfreetype6)
+    # Computed from the binaries, with versions, but for FreeType's and
+    # fontconfig's, which the package writes itself, as the reader loads
+    # them when it needs them. The C++ runtime comes with the window: the
+    # command line carries its own.
+    local libs=(libc6 zlib1g libfreetype6 libfontconfig1)
     [ "$with_app" = 1 ] && libs+=(libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6)
     for lib in "${libs[@]}"; do
         awk -v lib="$lib" -F', ' '{ for (i = 1; i <= NF; i++) if (index($i, lib " (>= ") == 1) found = 1 }
@@ -240,7 +253,8 @@ check_deb() {
     dpkg-deb -c "$deb" | awk '{print $NF}' >"$tmp/contents"
     local f
     for f in ./usr/bin/pdfquarrier-cli ./usr/share/doc/pdfquarrier/readme.txt ./usr/share/man/man1/pdfquarrier-cli.1.gz \
-        ./usr/share/doc/pdfquarrier/copyright ./usr/share/doc/pdfquarrier/changelog.gz; do
+        ./usr/share/doc/pdfquarrier/copyright ./usr/share/doc/pdfquarrier/changelog.gz \
+        ./usr/share/bash-completion/completions/pdfquarrier-cli ./usr/share/zsh/vendor-completions/_pdfquarrier-cli; do
         grep -qxF "$f" "$tmp/contents" || fail "the package lacks $f"
     done
     [ "$with_app" = 1 ] && { grep -qxF ./usr/share/applications/$app_id.desktop "$tmp/contents" || fail "the package lacks the desktop entry"; }

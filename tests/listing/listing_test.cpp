@@ -61,7 +61,7 @@ std::unique_ptr<Run> List(const std::string& pdf, int32_t cancelAfter = -1, int3
         run->progress.push_back(ProgressPosition(index, count));
         return index == cancelAfter;
     };
-    callbacks.OnError = [&](const std::string& message) { run->errors.push_back(message); };
+    callbacks.OnError = [&](const std::string& message, const TErrorIdentity&) { run->errors.push_back(message); };
     run->result = RunFontListing(*analyst, run->fonts, callbacks, first, last);
     return run;
 }

@@ -286,6 +286,33 @@ TEST(MediaBox, InheritsFromTheNearestAncestorAndStopsOnLoops) {
     EXPECT_EQ(OpenError(a, loop.Xref("/Root 1 0 R").Build()), kMsgParentLoop);
 }
 
+// A box with a number that cannot be converted is no box: all four values
+// are 0, in both readings, however the number is written; one that fits
+// 64 bits but not 32 is refused alike, and a long run of zeros is a 0.
+TEST(MediaBox, ANumberThatCannotBeConvertedZeroesAllFour) {
+    const std::string digits(320, '9');
+    struct Case {
+        std::string box;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"0 0 " + digits + " 7", {0, 0, 0, 0}},  {"0 0 0 " + digits, {0, 0, 0, 0}},
+        {"-" + digits + " 0 0 7", {0, 0, 0, 0}}, {"0 0 12345678901234567890 7", {0, 0, 0, 0}},
+        {"0 0 99999999999 7", {0, 0, 0, 0}},     {"0 0 " + std::string(30, '0') + " 7", {0, 0, 0, 7}},
+    };
+    for (const Case& c : cases) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [" + c.box + "] >>");
+        const std::string pdf = b.Xref("/Root 1 0 R").Build();
+        for (const bool wide : {false, true}) {
+            const auto a = pqtest::Open(pdf, wide);
+            EXPECT_EQ(std::vector<int32_t>(a->FMediaBox, a->FMediaBox + 4), c.expected) << c.box.size() << wide;
+        }
+    }
+}
+
 TEST(StrToRect, RoundsHalvesToEvenAndZeroesMalformedText) {
     struct Case {
         std::string text;
@@ -455,6 +482,52 @@ TEST(PageTree, PagesListedTwiceOrSharedAreListedEachTime) {
         std::vector<int32_t> pages;
         a.GetPageList(&pages);
         EXPECT_EQ(pages, expected);
+    }
+}
+
+// The wide reading walks each object of the tree once, as the peers list
+// such trees: a page named again is not listed again, and a "/Kids"
+// repeating its page more often than the file has objects is no tree too
+// large. A node among its own ancestors is still a loop.
+TEST(PageTree, TheWideReadingListsAPageNamedAgainOnce) {
+    auto tree = [](const std::string& rootKids, const std::vector<std::pair<int, std::string>>& nodes) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>").Obj(2, "<< /Type /Pages /Kids " + rootKids + " /Count 1 >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R >>").Obj(4, "<< /Type /Page /Parent 2 0 R >>");
+        for (const auto& [n, body] : nodes) b.Obj(n, body);
+        return b.Xref("/Root 1 0 R").Build();
+    };
+    std::string dozen;
+    for (int i = 0; i < 12; ++i) dozen += "3 0 R ";
+    struct Case {
+        const char* name;
+        std::string pdf;
+        std::vector<int32_t> pages;
+        const char* fault;  // kept by the walk, nullptr: none
+    } cases[] = {
+        {"page named twice", tree("[3 0 R 3 0 R 4 0 R]", {}), {3, 4}, nullptr},
+        {"page named a dozen times", tree("[" + dozen + "]", {}), {3}, nullptr},
+        {"pages shared by two nodes",
+         tree("[5 0 R 6 0 R]",
+              {{5, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>"}, {6, "<< /Type /Pages /Kids [4 0 R 3 0 R] >>"}}),
+         {3, 4},
+         nullptr},
+        {"node named twice", tree("[5 0 R 5 0 R]", {{5, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>"}}), {3, 4}, nullptr},
+        {"node among its ancestors",
+         tree("[3 0 R 5 0 R]", {{5, "<< /Type /Pages /Kids [4 0 R 2 0 R] >>"}}),
+         {3, 4},
+         kMsgPageTreeLoop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TPDFAnalyst> a;
+        ASSERT_NO_THROW(a = pqtest::Open(c.pdf));
+        EXPECT_EQ(a->FFirstPageID, 3);
+        std::vector<int32_t> pages;
+        std::optional<Exception> fault;
+        a->GetPageList(&pages, &fault);
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(fault ? std::string(fault->what()) : "", c.fault ? c.fault : "");
     }
 }
 

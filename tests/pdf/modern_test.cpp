@@ -165,13 +165,18 @@ TEST(WideReading, ClassicReaderRefusesModernFilesAsBefore) {
     EXPECT_EQ(OpenError(Document(TForm::XrefStream, "1.4")), "");
 }
 
-TEST(WideReading, VersionsUpTo20AndTheCatalogVersion) {
-    for (const char* version : {"1.5", "1.6", "1.7", "2.0"}) {
+TEST(WideReading, VersionsUpTo2xAndTheCatalogVersion) {
+    // Minor versions no standard names yet (1.9, 2.9) open as the newest
+    // known, as the peers open them; the version is what the header says.
+    for (const char* version : {"1.5", "1.6", "1.7", "1.9", "2.0", "2.1", "2.9"}) {
         PdfBuilder b(version);
         b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
-        EXPECT_EQ(Open(b.Xref("/Root 1 0 R").Build())->FVersion, version);
+        const std::string pdf = b.Xref("/Root 1 0 R").Build();
+        EXPECT_EQ(Open(pdf)->FVersion, version);
+        EXPECT_EQ(OpenError(pdf, false), kMsgUnsupportedVersion) << version;
     }
-    EXPECT_EQ(OpenError(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.1")), kMsgUnsupportedVersion);
+    EXPECT_EQ(Open(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.9"))->FVersion, "2.9");
+    EXPECT_EQ(OpenError(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-3.0")), kMsgUnsupportedVersion);
     // The catalog's /Version counts where it is the newer one (same length
     // as the text it replaces, so the offsets stay).
     const std::string newer = Edited(Document(TForm::Classic), "/Type /Catalog", "/Version /1.7 ");
@@ -308,6 +313,7 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
     } cases[] = {
         {"offset of 2^40", Edited(pdf, XrefStreamRow(1, b.Offset(4), 0), XrefStreamRow(1, int64_t{1} << 40, 0)), 4},
         {"object stream 2^31-1", Edited(pdf, XrefStreamRow(2, 10, 0), XrefStreamRow(2, 0x7FFFFFFF, 0)), 5},
+        {"object stream 2^40", Edited(pdf, XrefStreamRow(2, 10, 0), XrefStreamRow(2, int64_t{1} << 40, 0)), 5},
         {"Length 3", Edited(pdf, length, "/Length 3 >>"), -1},
         {"Length 999999", Edited(pdf, length, "/Length 999999 >>"), -1},
         // Not its low 32 bits, which are the right length here.

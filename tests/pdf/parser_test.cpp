@@ -110,7 +110,6 @@ TEST(Parser, BadBytesEndWithTheirError) {
         {"<< /A 1 /B stream", kMsgObjectRead},
         {"[1 endobj", kMsgObjectRead},
         {"> ", kMsgObjectRead},
-        {"<4G>", kMsgObjectRead},
         {") ", kMsgObjectRead},
         {"] ", kMsgObjectRead},
         {"{ ", kMsgObjectRead},
@@ -151,6 +150,8 @@ TEST(Parser, StrayTokensInContainersAreNullAndTheKeysAfterThemCount) {
         {"<< /A << /B 1 ] >> /Root 2 0 R >>", "{/A={/B=1} /Root=2R0}"},
         {"[5 -1 ) 1]", "[5 -1 null 1]"},
         {"[1 { } 2 0 R]", "[1 null null 2R0]"},
+        // A byte that is no hexadecimal digit counts as a zero.
+        {"<< /O <4G4 z> /Root 3 0 R >>", "{/O=(@@) /Root=3R0}"},
     };
     static const TKeySet kRoot = {"/Root"};
     for (const auto& c : cases) {

@@ -173,7 +173,8 @@ TEST(ReadCMapHeader, ReadsBothDictionaryFormsAndStopsAtTheMappings) {
         {"escaped name", "/CMapName /My#2DCMap def", "", 0, false, "My-CMap"},
         {"cut inside a string keeps what came before", "/WMode 1 def /CIDSystemInfo << /Registry (Ado", "", 1, true,
          ""},
-        {"damaged hexadecimal string", "/WMode 1 def <zz> /CMapName /After def", "", 1, true, ""},
+        {"bytes that are no hexadecimal digits read on", "/WMode 1 def <zz> /CMapName /After def", "", 1, true,
+         "After"},
         {"nothing at all", "", "", 0, false, ""},
     };
     for (const auto& c : cases) {

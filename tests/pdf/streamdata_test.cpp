@@ -116,18 +116,26 @@ TEST(ReadStreamData, DecodesTheKnownFilterLists) {
         {{kFlate}, z, text},
         {{kHex, kFlate}, Hex(z), text},
         {{kA85, kFlate}, Ascii85(z), text},
-        // Lists that are supported name by name but are not decoded.
+        // Any list is applied in order, each filter over what the one
+        // before it gave, as qpdf decodes them.
+        {{kFlate, kFlate}, Zlib(z), text},
+        {{kA85, kFlate, kFlate}, Ascii85(Zlib(z)), text},
+        {{kFlate, kA85}, Zlib(Ascii85(text)), text},
+        {{kA85, kHex}, Ascii85(Hex(text)), text},
+        {{kHex, kA85, kFlate}, Hex(Ascii85(z)), text},
+        // A list in the wrong order gives nothing of the text.
         {{kFlate, kA85}, Ascii85(z), ""},
         {{kFlate, kHex}, Hex(z), ""},
-        {{kHex, kA85}, Ascii85(text), ""},
-        {{kFlate, kFlate}, Zlib(z), ""},
-        {{kA85, kFlate, kFlate}, Ascii85(Zlib(z)), ""},
         // A faulty first stage leaves the inflater nothing to work on.
         {{kA85, kFlate}, Ascii85(z).insert(2, "z"), ""},
     };
     for (const auto& c : cases) {
-        const Outcome r = Read("\r\n" + c.data + "\r\nendstream\nendobj\n", Len(c.data), c.filters);
+        bool whole = false;
+        const Outcome r = Read("\r\n" + c.data + "\r\nendstream\nendobj\n", Len(c.data), c.filters, &whole);
         EXPECT_EQ(r.output, c.expected) << ::testing::PrintToString(c.filters);
+        if (!c.expected.empty()) {
+            EXPECT_TRUE(whole) << ::testing::PrintToString(c.filters);
+        }
         EXPECT_EQ(r.position, 2 + Len(c.data) + 11) << "stands after endstream";
     }
 }
@@ -162,6 +170,31 @@ TEST(ReadStreamData, FlateLengthThatCountsTheLineEndBeforeEndstream) {
         const Outcome r = Read("\n" + data + c.after + "\nendobj", Len(data), {kFlate});
         EXPECT_EQ(r.output, c.decodes ? text : "") << c.name;
         EXPECT_EQ(r.position, 1 + Len(data) + Len(c.after)) << c.name;
+    }
+}
+
+// The zlib data's own last byte, that of its checksum, can be a line end
+// with "endstream" right after it, as LuaTeX and cairo write it: the data
+// is whole once inflate reports its end, whatever the length counts after
+// it, and it holds nothing after that end to take away.
+TEST(ReadStreamData, ChecksumEndingInALineEndIsPartOfTheData) {
+    for (const char last : {'\n', '\r'}) {
+        const std::string text = WithChecksumEnding(NoiseBytes(700), last);
+        const std::string z = Zlib(text);
+        ASSERT_EQ(z.back(), last);
+        for (const std::string after : {"", " ", "\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(::testing::PrintToString(std::string(1, last) + "|" + after));
+            bool whole = false;
+            const Outcome r = Read("\n" + z + after + "endstream\nendobj", Len(z), {kFlate}, &whole);
+            EXPECT_TRUE(r.output == text);
+            EXPECT_TRUE(whole);
+            EXPECT_EQ(r.position, 1 + Len(z) + Len(after) + 9);
+            // The same data behind another filter, and counted with a line end.
+            const Outcome hex = Read("\n" + Hex(z) + after + "endstream\n", Len(Hex(z)), {kHex, kFlate}, &whole);
+            EXPECT_TRUE(hex.output == text && whole);
+            const Outcome counted = Read("\n" + z + "\n" + after + "endstream\n", Len(z) + 1, {kFlate}, &whole);
+            EXPECT_TRUE(counted.output == text && whole);
+        }
     }
 }
 
