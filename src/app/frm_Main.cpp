@@ -388,11 +388,12 @@ void TfrmMain::FormCreate() {
     // Used as read, without a check against the screen.
     const TIniFile ini(FIniFileName);
     const QString section = QString::fromUtf8(kIniSection);
-    move(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
-         ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition));
     const int width = ini.ReadInteger(section, QString::fromUtf8(kIniWidth), 0);
     const int height = ini.ReadInteger(section, QString::fromUtf8(kIniHeight), 0);
     if (width >= kMinSavedWidth && height >= kMinSavedHeight) resize(width, height);
+    setGeometry(QRect(QPoint(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
+                             ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition)),
+                      size()));
     actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
                                QStringLiteral("1"));
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
@@ -421,11 +422,17 @@ void TfrmMain::actWideReadingToggled(bool checked) {
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
 
 void TfrmMain::FormClose() {
+    // The client area's place, as FormCreate puts it back: the frame's
+    // place is the window manager's, who adds its frame around a window
+    // placed at a point, so a frame position written and read again moves
+    // the window by the frame's width at every start.
+    const QRect placed = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
     TIniFile(FIniFileName)
-        .WriteStrings(QString::fromUtf8(kIniSection), {{QString::fromUtf8(kIniLeft), QString::number(x())},
-                                                       {QString::fromUtf8(kIniTop), QString::number(y())},
-                                                       {QString::fromUtf8(kIniWidth), QString::number(width())},
-                                                       {QString::fromUtf8(kIniHeight), QString::number(height())}});
+        .WriteStrings(QString::fromUtf8(kIniSection),
+                      {{QString::fromUtf8(kIniLeft), QString::number(placed.x())},
+                       {QString::fromUtf8(kIniTop), QString::number(placed.y())},
+                       {QString::fromUtf8(kIniWidth), QString::number(placed.width())},
+                       {QString::fromUtf8(kIniHeight), QString::number(placed.height())}});
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -472,7 +479,10 @@ void TfrmMain::WMDropFiles(const QString& path) {
     setEnabled(false);
     struct Reenable {
         TfrmMain* window;
-        ~Reenable() { window->setEnabled(true); }
+        ~Reenable() {
+            window->setEnabled(true);
+            window->GiveKeyboardToList();
+        }
     } reenable{this};
     OpenDocument(path);
 }
@@ -740,6 +750,7 @@ void TfrmMain::ListFonts() {
         if (FProg) FProg->EndRun();
         // The reason, where the hints and the cancel notice go.
         SetPanel(0, FromCp932(tooMany ? kMsgTooManyRows : kMsgOutOfMemory) + QString::fromUtf8(kListNotShown));
+        GiveKeyboardToList();
         return;
     }
 
@@ -763,6 +774,17 @@ void TfrmMain::ListFonts() {
         SetPanel(1, QString());
         SetPanel(2, QString());
     }
+    GiveKeyboardToList();
+}
+
+void TfrmMain::GiveKeyboardToList() {
+    // Disabled for the run, the window lost its focus widget, and the
+    // progress window, active while it was shown, took the keyboard away
+    // with it when it went: without both back, keys reach no window until
+    // the user clicks another one and this one again.
+    if (!isVisible() || !isEnabled()) return;
+    activateWindow();
+    ListView1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::AddFontItem(int32_t pageNumber, const TPDFFontResource& record) {

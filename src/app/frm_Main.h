@@ -164,6 +164,7 @@ private:
     void FormShow();
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
+    void GiveKeyboardToList();
     void ClearRows();
     const TPDFFontResource* SelectedRecord() const;
     void SetNotice(const QString& text);

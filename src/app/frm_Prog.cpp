@@ -56,8 +56,7 @@ void TfrmProg::FormCreate() {
 }
 
 void TfrmProg::BeginRun() {
-    FEscape = false;
-    FRunning = true;
+    FRunning = false;
     lblPages->clear();
     if (!FPlaced) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -74,6 +73,13 @@ void TfrmProg::BeginRun() {
     }
     show();
     activateWindow();
+    // Input still on its way from before the run (keys typed ahead while
+    // the document loaded, an Esc meant for the window before) is looked
+    // at once now and dropped: the run counts only the presses made while
+    // it runs.
+    QCoreApplication::processEvents();
+    FEscape = false;
+    FRunning = true;
 }
 
 void TfrmProg::ShowPages(int32_t done, int32_t count) {

@@ -34,8 +34,32 @@ const char* RuleName(TRule rule) {
             return "not-subset";
         case TRule::Subset:
             return "subset";
+        case TRule::CMapMismatch:
+            return "cmap-mismatch";
+        case TRule::RestrictedLicence:
+            return "restricted-licence";
+        case TRule::VerticalText:
+            return "vertical-text";
     }
     return "";
+}
+
+bool IsInformational(TRule rule) { return rule == TRule::VerticalText; }
+
+bool LicenceForbids(int32_t fsType, const TPreflightRules& rules) {
+    if (BitmapOnly(fsType)) return true;
+    switch (LicenceOf(fsType)) {
+        case TLicence::Unknown:
+        case TLicence::Installable:
+            return false;
+        case TLicence::Restricted:
+            return true;
+        case TLicence::PreviewPrint:
+            return !rules.AllowPreviewPrint;
+        case TLicence::Editable:
+            return rules.ForbidEditable;
+    }
+    return false;
 }
 
 bool IsStandard14(const std::string& baseFont) {
@@ -49,7 +73,7 @@ bool IsStandard14(const std::string& baseFont) {
 }
 
 std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightRules& rules,
-                               const TFontProgramFacts* facts) {
+                               const TFontProgramFacts* facts, const TFontFacts* fonts) {
     std::vector<TRule> broken;
     if (record.FError) {
         if (rules.ForbidErrors) broken.push_back(TRule::FontError);
@@ -71,6 +95,10 @@ std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightR
         if (rules.RequireSubset && !record.FSubset) broken.push_back(TRule::NotSubset);
         if (rules.ForbidSubset && record.FSubset) broken.push_back(TRule::Subset);
     }
+    if (rules.CheckCMaps && fonts != nullptr && fonts->CMapMismatch()) broken.push_back(TRule::CMapMismatch);
+    if (rules.CheckLicence && record.FEmbedded && facts != nullptr && LicenceForbids(facts->FSType, rules))
+        broken.push_back(TRule::RestrictedLicence);
+    if (rules.ReportVertical && fonts != nullptr && fonts->Vertical) broken.push_back(TRule::VerticalText);
     return broken;
 }
 

@@ -7,21 +7,28 @@
 #include <string>
 #include <vector>
 
+#include "FontFacts.h"
 #include "FontProgram.h"
 #include "PDFQuarrier.h"
 
 namespace pq {
 
 enum class TRule {
-    NotEmbedded,    // the program is not in the file
-    Type3,          // --forbid-type3
-    ForbiddenType,  // --forbid-types
-    NoToUnicode,    // no CMap or ToUnicode text: the text cannot be copied
-    FontError,      // the font could not be analysed
-    BadProgram,     // the embedded program is damaged, unreadable or not what the descriptor says
-    NotSubset,      // --require-subset
-    Subset,         // --forbid-subset
+    NotEmbedded,        // the program is not in the file
+    Type3,              // --forbid-type3
+    ForbiddenType,      // --forbid-types
+    NoToUnicode,        // no CMap or ToUnicode text: the text cannot be copied
+    FontError,          // the font could not be analysed
+    BadProgram,         // the embedded program is damaged, unreadable or not what the descriptor says
+    NotSubset,          // --require-subset
+    Subset,             // --forbid-subset
+    CMapMismatch,       // a composite font's CMap is missing or made for another collection
+    RestrictedLicence,  // the embedded program's licence forbids this embedding
+    VerticalText,       // --report-vertical: set vertically, told, not judged
 };
+
+// A rule that tells and does not fail the file.
+bool IsInformational(TRule rule);
 
 // The rule's name in reports.
 const char* RuleName(TRule rule);
@@ -38,8 +45,19 @@ struct TPreflightRules {
     bool VerifyPrograms = true;
     bool RequireSubset = false;
     bool ForbidSubset = false;
+    // A CMap that does not fit its CIDFont prints the wrong glyphs.
+    bool CheckCMaps = true;
+    // Embedding against the licence: "restricted" always, "bitmap-only"
+    // (outlines were embedded), "preview-print" unless allowed, "editable"
+    // when forbidden.
+    bool CheckLicence = true;
+    bool AllowPreviewPrint = false;
+    bool ForbidEditable = false;
+    bool ReportVertical = false;
     // The rules that need the program's facts (and so its extraction).
-    bool NeedProgramFacts() const { return VerifyPrograms; }
+    bool NeedProgramFacts() const { return VerifyPrograms || CheckLicence; }
+    // The rules that need the composite fonts' facts.
+    bool NeedFontFacts() const { return CheckCMaps || ReportVertical; }
 };
 
 // One of the 14 fonts every PDF reader has, by base name; a subset tag
@@ -48,8 +66,12 @@ bool IsStandard14(const std::string& baseFont);
 
 // The rules a font breaks, in the order of TRule. A font that could not be
 // analysed has no trustworthy facts, so only the error rule judges it.
-// facts: its program's, read when the rules need them (null: not read).
+// facts: its program's, read when the rules need them (null: not read);
+// fonts: its collection and CMap's, the same way.
 std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightRules& rules,
-                               const TFontProgramFacts* facts = nullptr);
+                               const TFontProgramFacts* facts = nullptr, const TFontFacts* fonts = nullptr);
+
+// The licence forbids the program's embedding under these rules.
+bool LicenceForbids(int32_t fsType, const TPreflightRules& rules);
 
 }  // namespace pq

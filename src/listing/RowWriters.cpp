@@ -38,17 +38,30 @@ constexpr size_t kBlock = 1 << 16;
 // The ninth column, with --annotations only, marks the rows of
 // annotations' appearances and the form's default resources; the next five,
 // with --details only, tell the embedded program's facts; the last, with
-// --via only, how a font painted outside the page's forms is reached. The
-// shown columns follow the order of TFileListing::Shown, not this one.
-constexpr size_t kCellCount = 15;
+// --via only, how a font painted outside the page's forms is reached; the
+// five after it, with --details too, what a prepress check asks of a font
+// (collection, writing mode, CMap kind, licence, substitute). The shown
+// columns follow the order of TFileListing::Shown, not this one.
+constexpr size_t kCellCount = 20;
 constexpr size_t kAnnotationCell = 8;
 constexpr size_t kFirstDetailCell = 9;
 constexpr size_t kLastDetailCell = 13;
 constexpr size_t kViaCell = 14;
+constexpr size_t kFirstFactCell = 15;
+constexpr size_t kLastFactCell = 19;
 const std::array<std::string_view, kCellCount> kTitles = {
     "ページ",           "オリジナルフォント", "種類", "エンコーディング", "埋めこみ",   "CMap",
     "オブジェクト番号", "オブジェクト名",     "注釈", "サブセット",       "プログラム", "不一致",
-    "グリフ数",         "プログラムエラー",   "経由"};
+    "グリフ数",         "プログラムエラー",   "経由", "文字コレクション", "書字方向",   "CMapの種類",
+    "ライセンス",       "代替フォント"};
+
+// The licence as a cell tells it: the usage, then the further bits.
+std::string LicenceText(int32_t fsType) {
+    std::string text = pq::LicenceName(pq::LicenceOf(fsType));
+    if (pq::NoSubsetting(fsType)) text += "+no-subsetting";
+    if (pq::BitmapOnly(fsType)) text += "+bitmap-only";
+    return text;
+}
 
 struct TCell {
     std::string_view Text;  // UTF-8
@@ -99,7 +112,10 @@ public:
         Set(7, FMemo.Get(r.FName));
         FCells[kAnnotationCell] = r.FAnnotation ? FYes : TCell{};
         FCells[kViaCell] = r.FVia == pq::TFontVia::None ? TCell{} : FVia[static_cast<size_t>(r.FVia)];
-        if (FListing.Details) MakeDetails(row);
+        if (FListing.Details) {
+            MakeDetails(row);
+            MakeFacts(row);
+        }
         return FCells;
     }
 
@@ -134,6 +150,30 @@ private:
         FCells[d + 4] = Ascii(pq::ProgramErrorName(facts->Error));
     }
 
+    // Collection (the CMap's after it where known), writing mode, CMap
+    // kind, licence, substitute; empty where they do not apply.
+    void MakeFacts(const TRow& row) {
+        const size_t f = kFirstFactCell;
+        for (size_t i = f; i <= kLastFactCell; ++i) FCells[i] = {};
+        if (const pq::TFontFacts* fonts = row.Fonts) {
+            if (fonts->Composite) {
+                FCollection = ToUtf8(fonts->Collection.Text());
+                if (fonts->CMapCollection.Known()) FCollection += " / " + ToUtf8(fonts->CMapCollection.Text());
+                FCells[f] = MeasuredText(FCollection);
+                FCells[f + 2] = Ascii(pq::CMapKindName(fonts->CMapKind));
+            }
+            FCells[f + 1] = Ascii(fonts->Vertical ? "vertical" : "horizontal");
+        }
+        if (row.Facts) {
+            FLicence = LicenceText(row.Facts->FSType);
+            FCells[f + 3] = Ascii(FLicence);
+        }
+        if (const pq::TFontSubstitute* substitute = row.Substitute) {
+            FSubstitute = substitute->Found ? ValidUtf8(substitute->Name) : "none";
+            FCells[f + 4] = MeasuredText(FSubstitute);
+        }
+    }
+
     TUtf8Memo& FMemo;
     TFileListing& FListing;
     std::string FYesText, FNoText;
@@ -144,6 +184,7 @@ private:
     char FPage[16];
     char FObject[20];
     char FGlyphs[24];
+    std::string FCollection, FLicence, FSubstitute;
 };
 
 std::string CountLine(const char* format, int32_t value) {
@@ -246,7 +287,7 @@ public:
     void Row(const TRow& row) override {
         if (FListing.Groups.empty()) {
             FSpool.Add(row.Page, row.Record);
-            FFacts.try_emplace(row.Record, row.Facts);
+            FFacts.try_emplace(row.Record, row);
             FMaxPage = std::max(FMaxPage, row.Page);
             FAnyRow = true;
         } else {
@@ -266,7 +307,7 @@ public:
             const auto& cell = FCells.Make(row);
             for (size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], cell[shown[c]].Width);
         };
-        for (const pq::TPDFFontResource* record : FSpool.Records()) measure({record, FMaxPage, 0, FFacts[record]});
+        for (const pq::TPDFFontResource* record : FSpool.Records()) measure(RowOf(record, FMaxPage));
         for (const TRow& row : FGroupRows) measure(row);
 
         std::string& buffer = FOut.Buffer;
@@ -296,7 +337,7 @@ public:
         tails.reserve(FSpool.Records().size());
         for (const pq::TPDFFontResource* record : FSpool.Records()) {
             std::string& tail = tails.emplace_back();
-            const auto& cell = FCells.Make({record, 1, 0, FFacts[record]});
+            const auto& cell = FCells.Make(RowOf(record, 1));
             for (size_t c = 1; c < columns; ++c) {
                 tail += "  ";
                 AppendPrintable(tail, cell[shown[c]].Text);
@@ -320,8 +361,13 @@ public:
 
 private:
     TRowSpool FSpool;
-    // With --details, each spooled record's program facts.
-    std::unordered_map<const pq::TPDFFontResource*, const pq::TFontProgramFacts*> FFacts;
+    // With --details, each spooled record's facts, as its first row had them.
+    std::unordered_map<const pq::TPDFFontResource*, TRow> FFacts;
+    TRow RowOf(const pq::TPDFFontResource* record, int32_t page) {
+        TRow row = FFacts.at(record);
+        row.Page = page;
+        return row;
+    }
     std::vector<TRow> FGroupRows;
     int32_t FMaxPage = 0;
     bool FAnyRow = false;
@@ -377,6 +423,60 @@ private:
     std::unordered_map<const pq::TPDFFontResource*, std::string> FTails;
 };
 
+// What a prepress check asks of a font, keys always there under --details:
+// null where they do not apply (no collection for a simple font, no licence
+// without a program that states one, no substitute for an embedded font).
+void WriteFontFacts(TJsonWriter& w, const TRow& row) {
+    const pq::TFontFacts* fonts = row.Fonts;
+    const bool composite = fonts && fonts->Composite;
+    const auto collection = [&](const pq::TCIDSystemInfo& info) {
+        if (composite && info.Known())
+            w.String(ToUtf8(info.Text()));
+        else
+            w.Null();
+    };
+    w.Key("collection");
+    collection(composite ? fonts->Collection : pq::TCIDSystemInfo{});
+    w.Key("cmap_collection");
+    collection(composite ? fonts->CMapCollection : pq::TCIDSystemInfo{});
+    w.Key("cmap_kind");
+    if (composite)
+        w.String(pq::CMapKindName(fonts->CMapKind));
+    else
+        w.Null();
+    w.Key("cmap_mismatch");
+    if (composite)
+        w.Bool(fonts->CMapMismatch());
+    else
+        w.Null();
+    w.Key("writing_mode");
+    if (fonts)
+        w.String(fonts->Vertical ? "vertical" : "horizontal");
+    else
+        w.Null();
+    const int32_t fsType = row.Facts ? row.Facts->FSType : -1;
+    w.Key("licence");
+    if (fsType >= 0)
+        w.String(pq::LicenceName(pq::LicenceOf(fsType)));
+    else
+        w.Null();
+    w.Key("licence_flags").BeginArray(TJsonWriter::TLayout::Inline);
+    if (pq::NoSubsetting(fsType)) w.String("no-subsetting");
+    if (pq::BitmapOnly(fsType)) w.String("bitmap-only");
+    w.EndArray();
+    const pq::TFontSubstitute* substitute = row.Substitute;
+    w.Key("substitute");
+    if (substitute)
+        w.String(substitute->Found ? ValidUtf8(substitute->Name) : "none");
+    else
+        w.Null();
+    w.Key("substitute_file");
+    if (substitute && substitute->Found)
+        w.String(ValidUtf8(substitute->File));
+    else
+        w.Null();
+}
+
 // The program's facts as keys that are always there under --details: null
 // where a font has no program to read, or could not be analysed.
 void WriteDetails(TJsonWriter& w, const TRow& row) {
@@ -402,6 +502,7 @@ void WriteDetails(TJsonWriter& w, const TRow& row) {
         w.String(pq::ProgramErrorName(facts->Error));
     else
         w.Null();
+    WriteFontFacts(w, row);
 }
 
 class TJsonRowWriter : public TRowWriter {
@@ -558,6 +659,7 @@ void ShowExtraCells(TFileListing& listing, bool annotations, bool via, bool deta
     if (details) {
         listing.Details = true;
         for (size_t c = kFirstDetailCell; c <= kLastDetailCell; ++c) listing.Shown.push_back(c);
+        for (size_t c = kFirstFactCell; c <= kLastFactCell; ++c) listing.Shown.push_back(c);
     }
 }
 

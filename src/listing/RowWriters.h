@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "FontFacts.h"
 #include "FontProgram.h"
+#include "FontSubstitute.h"
 #include "PDFQuarrier.h"
 #include "PageRanges.h"
 #include "Texts.h"
@@ -42,6 +44,11 @@ struct TRow {
     size_t Group;  // index into the groups of a --unique listing
     // With --details: the program's facts (null: no program to read).
     const TFontProgramFacts* Facts = nullptr;
+    // With --details: the font's collection, CMap and writing mode (null:
+    // the font could not be analysed), and the substitute of a font not
+    // embedded (null: it is embedded, or needs none).
+    const TFontFacts* Fonts = nullptr;
+    const TFontSubstitute* Substitute = nullptr;
 };
 
 struct TFileListing {

@@ -795,11 +795,13 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, pages);
         main->Panels[1]->setText(QStringLiteral("old"));
+        // The run looks once at what was typed before it and drops it; the
+        // press comes after that look.
         QTimer::singleShot(0, prog.get(), [&] {
             if (how == "button") {
                 QTest::mouseClick(prog->Button1, Qt::LeftButton);
             } else if (how == "escape") {
-                QTest::keyClick(prog.get(), Qt::Key_Escape);
+                QTimer::singleShot(0, prog.get(), [&] { QTest::keyClick(prog.get(), Qt::Key_Escape); });
             } else {
                 QApplication::setActiveWindow(prog.get());
                 QTest::keyClick(prog.get(), Qt::Key_N, Qt::AltModifier);
@@ -1447,7 +1449,7 @@ private slots:
         main->close();
         QVERIFY(QFile::exists(IniPath()));
         NewWindows();
-        main->move(210, 90);
+        main->setGeometry(QRect(QPoint(210, 90), main->size()));
         const QByteArray folder = QFile::encodeName(dir->path());
         QCOMPARE(::chmod(folder.constData(), 0555), 0);
         main->close();
@@ -1458,9 +1460,9 @@ private slots:
     }
 
     void positionRoundTrip() {
-        QCOMPARE(main->pos(), QPoint(50, 50));  // no settings file yet
+        QCOMPARE(main->geometry().topLeft(), QPoint(50, 50));  // no settings file yet; the client area's place
         const QSize designed = main->size();
-        main->move(123, 77);
+        main->setGeometry(QRect(QPoint(123, 77), main->size()));
         main->resize(700, 420);
         main->close();
         QSettings ini(IniPath(), QSettings::IniFormat);
@@ -1470,7 +1472,7 @@ private slots:
         QCOMPARE(ini.value("frmMain/Height").toString(), QStringLiteral("420"));
 
         NewWindows();
-        QCOMPARE(main->pos(), QPoint(123, 77));
+        QCOMPARE(main->geometry().topLeft(), QPoint(123, 77));
         QCOMPARE(main->size(), QSize(700, 420));
 
         // A size too small to use is ignored.
@@ -1479,7 +1481,7 @@ private slots:
         f.write("[frmMain]\nLeft=abc\nTop=-20\nWidth=10\nHeight=400\n");
         f.close();
         NewWindows();
-        QCOMPARE(main->pos(), QPoint(50, -20));
+        QCOMPARE(main->geometry().topLeft(), QPoint(50, -20));
         QCOMPARE(main->size(), designed);
     }
 
@@ -1590,11 +1592,11 @@ private slots:
         main = std::make_unique<TfrmMain>(prompts.get(), ini);
         main->actWideReading->trigger();
         QVERIFY(QFile::exists(ini));  // at once, not only at close
-        main->move(140, 60);
+        main->setGeometry(QRect(QPoint(140, 60), main->size()));
         main->close();
         main = std::make_unique<TfrmMain>(prompts.get(), ini);
         QVERIFY(main->WideReading());
-        QCOMPARE(main->pos(), QPoint(140, 60));
+        QCOMPARE(main->geometry().topLeft(), QPoint(140, 60));
     }
 
     // The settings file is written in place: a hard link to it sees every
@@ -1605,11 +1607,11 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(IniPath()).constData(), QFile::encodeName(link).constData()), 0);
         const ino_t inode = InodeOf(IniPath());
         NewWindows();
-        QCOMPARE(main->pos(), QPoint(5, 6));
+        QCOMPARE(main->geometry().topLeft(), QPoint(5, 6));
         main->actWideReading->trigger();
         QCOMPARE(InodeOf(IniPath()), inode);
         QCOMPARE(TIniFile(link).ReadString("reading", "wide"), QStringLiteral("1"));
-        main->move(70, 80);
+        main->setGeometry(QRect(QPoint(70, 80), main->size()));
         main->resize(640, 400);
         main->close();
         QCOMPARE(InodeOf(IniPath()), inode);
@@ -1711,6 +1713,48 @@ private slots:
         QVERIFY2(!err.contains(Jp(kMsgMemoryLeak)), qPrintable(err));
         // The session did what it says: saves and exports of every listed file.
         QVERIFY(QDir(dir->path()).entryList({QStringLiteral("saved*")}).size() >= 8);
+    }
+
+    // After a run the list has the keyboard, in the active window: Down
+    // moves through the rows, Ctrl+F opens the filter and Esc closes it,
+    // whichever way the file came (the open command, the command line).
+    void keyboardReachesTheListAfterARun() {
+        const QString file = Write("three.pdf", OneFontDocument(3));
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        prompts->OpenAnswers = {file};
+        QTest::keyClick(main.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(main->RowCount(), 3);
+        QTRY_COMPARE(QApplication::activeWindow(), main.get());
+        QCOMPARE(QApplication::focusWidget(), main->ListView1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(main->ListView1->currentIndex().row(), 1);
+        QCOMPARE(main->ListView1->selectionModel()->selectedRows().size(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(main->FilterBar->isVisible());
+        QCOMPARE(QApplication::focusWidget(), main->edtFilter);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(main->FilterBar->isHidden());
+        QCOMPARE(QApplication::focusWidget(), main->ListView1);
+        QVERIFY(main->isVisible());
+    }
+
+    // An Esc pressed before a run, still on its way when the run starts,
+    // does not cancel it: the run counts the presses made while it runs.
+    void escapePressedBeforeARunDoesNotCancelIt() {
+        const QString file = Write("three.pdf", OneFontDocument(3));
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QCoreApplication::postEvent(main->ListView1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(main->ListView1, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        main->OpenDocument(file);
+        QCOMPARE(main->RowCount(), 3);
+        QVERIFY(main->PanelText(0) != Jp(kMsgCancelled));
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 3"));
+        // Nor did it close the window it was meant for before the run.
+        QVERIFY(main->isVisible());
     }
 
     void escapeClosesTheWindow() {

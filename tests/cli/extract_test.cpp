@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "CliTestKit.h"
+#include "ProgramRun.h"
 #include "ToolKit.h"
 
 using namespace clitest;
@@ -77,6 +78,24 @@ TEST_F(CliExtract, CMapTextIsSavedAsTheRecordHoldsIt) {
     EXPECT_EQ(r.status, pqcli::kExitOk) << r.err;
     EXPECT_EQ(r.out, kMsName + ".txt\n");
     EXPECT_EQ(ReadFile(FDir / (kMsName + ".txt")), std::string("\n\n") + ToUnicodeText());
+}
+
+TEST_F(CliExtract, ADashForTheOutputIsStandardOutput) {
+    WorkingDir cwd(FDir.Path());
+    const struct {
+        const char* command;
+        std::string data;
+    } cases[] = {{"extract-font", TrueTypeProgram()}, {"extract-cmap", std::string("\n\n") + ToUnicodeText()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        // The data alone, with its zero bytes, and no line naming a file.
+        const Process p =
+            RunProgram(FDir, std::string(c.command) + " -o - '" + FFile + "' 101", ">'" + FDir / "out.bin" + "'");
+        EXPECT_EQ(p.status, pqcli::kExitOk) << p.err;
+        EXPECT_EQ(ReadFile(FDir / "out.bin"), c.data);
+        // Nothing named "-" in the working folder.
+        EXPECT_EQ(FDir.Entries(), (std::set<std::string>{"two-pages.pdf", "out.bin", "stderr.txt"}));
+    }
 }
 
 // The kind by the first bytes; bytes of no known kind keep the old
@@ -205,6 +224,32 @@ TEST_F(CliExtract, AFailedWriteLeavesNothingBehind) {
         ASSERT_EQ(::chmod(out.Path().c_str(), 0755), 0);
         EXPECT_EQ(out.Entries(), std::set<std::string>{});
     }
+}
+
+TEST(CliExtractFailures, AKillDuringTheWriteLeavesNothingBehind) {
+    TempDir dir, out;
+    std::string program = std::string("\x00\x01\x00\x00", 4) + std::string(1 << 20, 'g');
+    const std::string file = dir.Write("big.pdf", OneFontPerProgram({{"Big", program}}));
+    // The file-size limit kills the program (SIGXFSZ) in the middle of the
+    // program's write, as a kill from outside would.
+    const std::string limit = "ulimit -c 0; ulimit -f 64;";
+    const std::string target = out / "font.ttf";
+    const Process fresh = RunProgram(dir, "extract-font -o '" + target + "' '" + file + "' 100", "", limit);
+    EXPECT_NE(fresh.status, pqcli::kExitOk);
+    EXPECT_EQ(out.Entries(), std::set<std::string>{});
+
+    // A file being replaced stays the old one, whole.
+    out.Write("font.ttf", "old");
+    const Process replacing = RunProgram(dir, "extract-font --force -o '" + target + "' '" + file + "' 100", "", limit);
+    EXPECT_NE(replacing.status, pqcli::kExitOk);
+    EXPECT_EQ(out.Entries(), std::set<std::string>{"font.ttf"});
+    EXPECT_EQ(ReadFile(target), "old");
+
+    // Without the limit the same saves succeed, so the kill came from it.
+    const Process whole = RunProgram(dir, "extract-font --force -o '" + target + "' '" + file + "' 100", "");
+    EXPECT_EQ(whole.status, pqcli::kExitOk) << whole.err;
+    EXPECT_EQ(ReadFile(target), program);
+    EXPECT_EQ(out.Entries(), std::set<std::string>{"font.ttf"});
 }
 
 TEST(CliExtractAll, EveryEmbeddedFontGetsAFileOfItsOwnInsideTheFolder) {

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "ProgramRun.h"
 #include "Texts.h"
+#include "ToolKit.h"
 
 using namespace clitest;
 
@@ -359,25 +360,36 @@ TEST(CliListDetails, TheProgramsFactsFollowEachRow) {
 
     auto r = Cli({"list", "--details", "--format", "tsv", file});
     EXPECT_EQ(r.status, pqcli::kExitOk) << r.err;
+    // The last five: collection, writing mode, CMap kind, licence (the
+    // cairo subset has no OS/2 table) and the substitute, fc-match's.
+    const std::string helvetica = pqtest::Capture("fc-match -f '%{postscriptname}' Helvetica");
     EXPECT_EQ(r.out,
-              "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\tｘ\t\t\t\t\n"
-              "   1\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\n"
-              "   1\tMincho\tTrueType\tビルドイン\t○\tｘ\t120 x R\t/F3\tｘ\tTrueType\tｘ\t\tnot-whole\n"
-              "   2\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\n"
-              "   2\t???\t/TrueType\t???\tｘ\tｘ\t101 x R\t/F4\t\t\t\t\t\n"
-              "定義済みフォント数 : 5\n実際のフォント数 : 4\n");
+              "   1\tHelvetica\tType1\t標準\tｘ\tｘ\t100 x R\t/F1\tｘ\t\t\t\t\t\thorizontal\t\t\t" + helvetica +
+                  "\n"
+                  "   1\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\t\thorizontal\t\t\t\n"
+                  "   1\tMincho\tTrueType\tビルドイン\t○\tｘ\t120 x "
+                  "R\t/F3\tｘ\tTrueType\tｘ\t\tnot-whole\t\thorizontal\t\t\t\n"
+                  "   2\tGothic\tTrueType\tビルドイン\t○\tｘ\t110 x R\t/F2\t○\tTrueType\tｘ\t20\t\t\thorizontal\t\t\t\n"
+                  "   2\t???\t/TrueType\t???\tｘ\tｘ\t101 x R\t/F4\t\t\t\t\t\t\t\t\t\t\n"
+                  "定義済みフォント数 : 5\n実際のフォント数 : 4\n");
 
     r = Cli({"list", "--details", "--unique", "--format", "json", file});
     for (const char* row :
          {"\"resource\": \"/F1\", \"error\": false, \"subset\": false, \"program\": null, \"program_mismatch\": null, "
-          "\"glyphs\": null, \"program_error\": null}",
+          "\"glyphs\": null, \"program_error\": null, \"collection\": null, \"cmap_collection\": null, "
+          "\"cmap_kind\": null, \"cmap_mismatch\": null, \"writing_mode\": \"horizontal\", \"licence\": null, "
+          "\"licence_flags\": [], \"substitute\": \"",
           "{\"pages\": \"1-2\", \"font\": \"Gothic\"",
           "\"resource\": \"/F2\", \"error\": false, \"subset\": true, \"program\": \"TrueType\", "
-          "\"program_mismatch\": false, \"glyphs\": 20, \"program_error\": null}",
+          "\"program_mismatch\": false, \"glyphs\": 20, \"program_error\": null, \"collection\": null, "
+          "\"cmap_collection\": null, \"cmap_kind\": null, \"cmap_mismatch\": null, \"writing_mode\": \"horizontal\", "
+          "\"licence\": null, \"licence_flags\": [], \"substitute\": null, \"substitute_file\": null}",
           "\"resource\": \"/F3\", \"error\": false, \"subset\": false, \"program\": \"TrueType\", "
-          "\"program_mismatch\": false, \"glyphs\": null, \"program_error\": \"not-whole\"}",
+          "\"program_mismatch\": false, \"glyphs\": null, \"program_error\": \"not-whole\", \"collection\": null, ",
           "\"resource\": \"/F4\", \"error\": true, \"subset\": null, \"program\": null, \"program_mismatch\": null, "
-          "\"glyphs\": null, \"program_error\": null}"})
+          "\"glyphs\": null, \"program_error\": null, \"collection\": null, \"cmap_collection\": null, "
+          "\"cmap_kind\": null, \"cmap_mismatch\": null, \"writing_mode\": null, \"licence\": null, "
+          "\"licence_flags\": [], \"substitute\": null, \"substitute_file\": null}"})
         EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
 
     // The titles of the table and the CSV header; without the option the
@@ -385,12 +397,67 @@ TEST(CliListDetails, TheProgramsFactsFollowEachRow) {
     r = Cli({"list", "--details", "--format", "csv", file});
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
               "ページ,オリジナルフォント,種類,エンコーディング,埋めこみ,CMap,オブジェクト番号,オブジェクト名,"
-              "サブセット,プログラム,不一致,グリフ数,プログラムエラー");
+              "サブセット,プログラム,不一致,グリフ数,プログラムエラー,文字コレクション,書字方向,CMapの種類,ライセンス,"
+              "代替フォント");
     r = Cli({"list", "--details", "--annotations", file});
-    EXPECT_NE(r.out.find("オブジェクト名  注釈  サブセット  プログラム  不一致  グリフ数  プログラムエラー\n"),
+    EXPECT_NE(r.out.find("オブジェクト名  注釈  サブセット  プログラム  不一致  グリフ数  プログラムエラー  "
+                         "文字コレクション  書字方向"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(Cli({"list", "--format", "json", file}).out.find("glyphs"), std::string::npos);
+}
+
+// With threads the programs are looked into beside the pages, and a row
+// waits for its program's facts: the rows, their order and the verdicts are
+// those of one thread. Sixty pages each name three of twelve programs
+// (whole, cut short, named as another kind), so rows of programs still
+// being looked into come between rows whose facts are complete.
+TEST(CliListDetails, ProgramsLookedIntoOnThreadsGiveTheOneThreadOutput) {
+    TempDir dir;
+    const std::string deflated = clitest::Deflate(RealTrueTypeProgram());
+    std::vector<std::pair<int, std::string>> objects;
+    for (int f = 0; f < 12; ++f) {
+        const int font = 100 + 10 * f;
+        const std::string name = "ABCDE" + std::string(1, static_cast<char>('A' + f)) + "+Face";
+        const std::string key = f % 4 == 3 ? "FontFile3" : "FontFile2";
+        const std::string data = f % 4 == 1 ? deflated.substr(0, deflated.size() / 2) : deflated;
+        const std::string subtype = f % 4 == 3 ? "/Subtype /Type1C " : "";
+        objects.push_back({font, "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FontDescriptor " +
+                                     std::to_string(font + 1) + " 0 R >>"});
+        objects.push_back({font + 1, "<< /Type /FontDescriptor /FontName /" + name + " /" + key + " " +
+                                         std::to_string(font + 2) + " 0 R >>"});
+        objects.push_back({font + 2, StreamBody(subtype + "/Filter /FlateDecode", data)});
+    }
+    std::vector<std::string> pages;
+    for (int p = 0; p < 60; ++p) {
+        std::string fonts;
+        for (int i = 0; i < 3; ++i) {
+            const int f = (p * 5 + i * 7) % 12;
+            fonts += "/F" + std::to_string(i) + " " + std::to_string(100 + 10 * f) + " 0 R ";
+        }
+        pages.push_back(FontsOnPage(fonts));
+    }
+    const std::string file = dir.Write("programs.pdf", Pages(pages, objects));
+    const std::vector<std::vector<std::string>> commands = {{"list", "--details", "--format", "tsv"},
+                                                            {"list", "--details", "--format", "jsonl"},
+                                                            {"list", "--details", "--unique"},
+                                                            {"list", "--details"},
+                                                            {"check"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.back());
+        auto args = command;
+        args.insert(args.end(), {"-j", "1", file});
+        const auto one = Cli(args);
+        args[args.size() - 2] = "4";
+        const auto four = Cli(args);
+        EXPECT_EQ(four.status, one.status);
+        EXPECT_EQ(four.out, one.out);
+        EXPECT_EQ(four.err, one.err);
+        if (command.front() == "list") {
+            EXPECT_NE(one.out.find("not-whole"), std::string::npos) << one.out;
+            EXPECT_NE(one.out.find("Type1C"), std::string::npos);
+        }
+    }
 }
 
 // FreeType is loaded for a look inside a program, not for every run: a
@@ -408,6 +475,22 @@ TEST(CliListDetails, TheFontLibraryIsLoadedOnlyToLookInsideAProgram) {
     EXPECT_FALSE(loadsFreeType("list"));
     EXPECT_FALSE(loadsFreeType("list --format json --annotations"));
     EXPECT_TRUE(loadsFreeType("list --details"));
+}
+
+// fontconfig the same way: starting it reads its configuration and cache,
+// and only a substitute for a font not embedded needs it.
+TEST(CliListDetails, FontconfigIsLoadedOnlyForSubstitutes) {
+    TempDir dir;
+    const std::string file = dir.Write("two-pages.pdf", TwoPages());
+    auto loadsFontconfig = [&](const std::string& command, int status) {
+        const Process p = RunProgram(dir, command + " '" + file + "'", ">/dev/null", "LD_DEBUG=files");
+        EXPECT_EQ(p.status, status) << command;
+        return p.err.find("libfontconfig.so") != std::string::npos;
+    };
+    EXPECT_FALSE(loadsFontconfig("list", pqcli::kExitOk));
+    // Helvetica is not embedded: the rule breaks, and no substitute is asked.
+    EXPECT_FALSE(loadsFontconfig("check", pqcli::kExitRuleBroken));
+    EXPECT_TRUE(loadsFontconfig("list --details", pqcli::kExitOk));
 }
 
 namespace {

@@ -240,8 +240,7 @@ private:
         std::ostringstream out, err;
         pqcli::TProgress progress(err, false);
         pqcli::TContext context(out, err, progress);
-        context.Options.HasPassword = true;
-        context.Options.Password = "user";
+        context.Options.Password = pqcli::TPasswordSource::Known("user");
         pq::TFileError error;
         FListable = pqcli::OpenDocument(context, FFile, FAnalyst, true, error) == pqcli::TOpenResult::Opened;
         FVersion = FAnalyst.FVersion;
@@ -284,8 +283,9 @@ private:
         listing.Defined = run.Result.Rows;
         listing.Actual = run.Result.Fonts;
         if (run.Result.Failed) listing.Error = pq::WorkError(run.Result.Error, run.Result.ErrorIdentity);
-        auto facts = [&](const pq::TPDFFontResource* record) {
-            return c.Details ? FPrograms.Get(FAnalyst, *record) : nullptr;
+        auto detailed = [&](pq::TRow row) {
+            if (c.Details) FPrograms.Detail(FAnalyst, row);
+            return row;
         };
         std::vector<pq::TRow> rows;
         if (c.Unique) {
@@ -294,13 +294,13 @@ private:
                 const auto [it, added] = groupOf.try_emplace(reference.Object, listing.Groups.size());
                 if (added) {
                     listing.Groups.emplace_back();
-                    rows.push_back({reference.Record, 0, it->second, facts(reference.Record)});
+                    rows.push_back(detailed({reference.Record, 0, it->second}));
                 }
                 listing.Groups[it->second].Add(reference.Page);
             }
         } else {
             for (const auto& reference : run.References)
-                rows.push_back({reference.Record, reference.Page, 0, facts(reference.Record)});
+                rows.push_back(detailed({reference.Record, reference.Page, 0}));
         }
         FExpectedRows = rows.size();
         return pq::ListingDocument(listing, format, rows);
@@ -351,7 +351,7 @@ private:
 
         // The rows, then the two count lines, in the text formats.
         const size_t rows = FExpectedRows;
-        const size_t columns = 8 + (c.Annotations ? 1 : 0) + (c.Via ? 1 : 0) + (c.Details ? 5 : 0);
+        const size_t columns = 8 + (c.Annotations ? 1 : 0) + (c.Via ? 1 : 0) + (c.Details ? 10 : 0);
         const auto tableLines = Lines(table);
         if (tableLines.size() != rows + 4) Fault("list table has a line per row, and four more", table);
         // The rule under the titles is as wide as the columns; only the

@@ -237,10 +237,11 @@ check_deb() {
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    # Computed from the binaries, with versions, but for FreeType's, which
-    # the package writes itself, as the reader loads it when it needs it.
-    # The C++ runtime comes with the window: the command line carries its own.
-    local libs=(libc6 zlib1g libfreetype6)
+    # Computed from the binaries, with versions, but for FreeType's and
+    # fontconfig's, which the package writes itself, as the reader loads
+    # them when it needs them. The C++ runtime comes with the window: the
+    # command line carries its own.
+    local libs=(libc6 zlib1g libfreetype6 libfontconfig1)
     [ "$with_app" = 1 ] && libs+=(libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6)
     for lib in "${libs[@]}"; do
         awk -v lib="$lib" -F', ' '{ for (i = 1; i <= NF; i++) if (index($i, lib " (>= ") == 1) found = 1 }
