@@ -535,6 +535,9 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     SpeedButton2->setEnabled(false);
     SetNotice(QString());
     lblVerdict->hide();
+    // The counts go with the rows they counted, whether this file lists or not.
+    SetPanel(1, QString());
+    SetPanel(2, QString());
 
     // A refusal of the classic reading names the menu item when the wider
     // reading would open the file.

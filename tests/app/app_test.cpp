@@ -496,18 +496,34 @@ private slots:
         QVERIFY(prompts->Calls.empty());
     }
 
+    void openingAgainClearsFirst_data() {
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<QString>("caption");
+        const std::string locked = LockedDocument();
+        QTest::newRow("damaged") << QByteArray("%PDF-1.4\n") << QString::fromUtf8(kMainCaption) + " - refused.pdf";
+        QTest::newRow("encrypted") << QByteArray(locked.data(), static_cast<qsizetype>(locked.size()))
+                                   << ListedCaption("refused.pdf", 1);
+    }
     void openingAgainClearsFirst() {
+        QFETCH(QByteArray, refused);
+        QFETCH(QString, caption);
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
         Select(RowNamed("/F1"));
         QVERIFY(main->SpeedButton1->isEnabled() && main->SpeedButton2->isEnabled());
+        QVERIFY(!main->PanelText(1).isEmpty());
 
-        main->OpenDocument(Write("broken.pdf", "%PDF-1.4\n"));
+        main->OpenDocument(Write("refused.pdf", refused.toStdString()));
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
         QCOMPARE(main->RowCount(), 0);
         QCOMPARE(main->FFontList->Count(), 0);
         QVERIFY(!main->SpeedButton1->isEnabled());
         QVERIFY(!main->SpeedButton2->isEnabled());
-        QCOMPARE(main->windowTitle(), QString::fromUtf8(kMainCaption) + " - broken.pdf");
+        QCOMPARE(main->windowTitle(), caption);
         QVERIFY(main->FAnalyst);  // the failed reader stays until the next open
+        // The counts of the document before go with its rows.
+        QCOMPARE(main->PanelText(1), QString());
+        QCOMPARE(main->PanelText(2), QString());
+        QVERIFY(main->lblVerdict->isHidden());
     }
 
     void openCommandRunsTheDialog() {
