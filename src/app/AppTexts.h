@@ -25,6 +25,14 @@ inline constexpr char kPasswordCaption[] = "パスワード";
 inline constexpr char kPasswordQuestion[] = "%1 はパスワードで保護されています。\nパスワードを入力してください。";
 inline constexpr char kCancelButton[] = "キャンセル";
 
+// What the pane says of a Type 3 font, which has no program to embed; the
+// preflight verdict counts it as embedded and says so (%1: how many).
+inline constexpr char kType3Facts[] =
+    "Type 3 フォント : グリフはこのファイルの中の手続き (CharProcs) で描かれるため、埋めこむフォントプログラムは"
+    "ありません。プリフライトでは埋めこまれたフォントとして数えます。";
+inline constexpr char kType3Verdict[] =
+    "Type 3 フォント %1 個は、グリフをこのファイルの中の手続きで描くため、埋めこまれたフォントとして数えています。";
+
 // After the reason a run could not list the document whole (status bar).
 inline constexpr char kListNotShown[] = "一覧を表示できません。";
 

@@ -646,8 +646,17 @@ private slots:
         main->OpenDocument(file);
         QCOMPARE(main->ListModel->columnCount(), 8);
         QCOMPARE(Column(6), (QStringList{"100 x R", "100 x R", "101 x R"}));
+        // A Type 3 font has no program: the column says so, as for any font
+        // without one; the pane says what it is, and the verdict, which
+        // counts it as embedded, says why.
+        const QString type3 = QString::fromUtf8(kType3Verdict).arg(1);
+        QVERIFY(type3.startsWith(QStringLiteral("Type 3 フォント 1 個は")));
         QCOMPARE(main->lblVerdict->text(),
-                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。"));
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。") + type3);
+        QCOMPARE(main->RowText(2, 4), Jp(kMarkNo));
+        Select(2);
+        QCOMPARE(main->FontPane->Facts->text(), QString::fromUtf8(kType3Facts));
+        QVERIFY(main->FontPane->Facts->text().contains(QStringLiteral("手続き")));
 
         main->actWideReading->trigger();
         main->OpenDocument(file);
@@ -659,7 +668,7 @@ private slots:
         QCOMPARE(Column(8), (QStringList{"", "○", "", "", "○"}));
         // Times, ZapfDingbats and Helvetica; the Type 3 font counts as embedded.
         QCOMPARE(main->lblVerdict->text(),
-                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。"));
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。") + type3);
         auto shaded = [&](int row) {
             return main->ListModel->data(main->ListModel->index(row, 1), Qt::BackgroundRole).isValid();
         };
