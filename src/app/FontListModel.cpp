@@ -360,7 +360,8 @@ QString PreflightVerdict(const TFontListModel& model) {
     // disagree.
     const QString type3Note = type3.empty() ? QString() : QString::fromUtf8(kType3Verdict).arg(type3.size());
     if (rejected.empty()) return QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。") + type3Note;
-    return QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。").arg(rejected.size()) +
+    return QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。")
+               .arg(rejected.size()) +
            type3Note;
 }
 

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStatusBar>
@@ -317,13 +318,28 @@ void TfrmMain::BuildList() {
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::ListViewSelectionChanged);
 
-    NoticeBar = new QLabel(this);
+    NoticeLine = new QWidget(this);
+    NoticeLine->setObjectName(QStringLiteral("NoticeLine"));
+    NoticeLine->setAttribute(Qt::WA_StyledBackground);
+    NoticeLine->setStyleSheet(
+        QStringLiteral("#NoticeLine { background: #fff4c2; border-bottom: 1px solid #c8b560; }"
+                       "#NoticeBar { color: #000; }"));
+    auto* noticeLayout = new QHBoxLayout(NoticeLine);
+    noticeLayout->setContentsMargins(0, 0, 4, 0);
+    NoticeBar = new QLabel(NoticeLine);
     NoticeBar->setObjectName(QStringLiteral("NoticeBar"));
     NoticeBar->setWordWrap(true);
     NoticeBar->setMargin(4);
-    NoticeBar->setStyleSheet(
-        QStringLiteral("QLabel { background: #fff4c2; color: #000; border-bottom: 1px solid #c8b560; }"));
-    NoticeBar->hide();
+    noticeLayout->addWidget(NoticeBar, 1);
+    // A refusal of the classic reading that the wider one would open
+    // offers it here in one click: it switches the reading on, which reads
+    // the file again.
+    btnWideReading = new QPushButton(QStringLiteral("「PDF 1.5以降も開く」で開き直す"), NoticeLine);
+    btnWideReading->setObjectName(QStringLiteral("btnWideReading"));
+    btnWideReading->hide();
+    connect(btnWideReading, &QPushButton::clicked, this, [this] { actWideReading->setChecked(true); });
+    noticeLayout->addWidget(btnWideReading, 0, Qt::AlignVCenter);
+    NoticeLine->hide();
 
     ListSplitter = new QSplitter(Qt::Vertical, this);
     ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
@@ -352,7 +368,7 @@ void TfrmMain::BuildList() {
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(NoticeBar);
+    layout->addWidget(NoticeLine);
     layout->addWidget(FilterBar);
     layout->addWidget(ListSplitter, 1);
     lblVerdict = new QLabel(this);
@@ -539,13 +555,15 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     SetPanel(1, QString());
     SetPanel(2, QString());
 
-    // A refusal of the classic reading names the menu item when the wider
-    // reading would open the file.
+    // The message box keeps its fixed text; when the wider reading would
+    // open the file, the notice line above the list says why the classic
+    // one refused it and offers the wider one.
     auto refuse = [this, &path](const char* message) {
-        QString text = FromCp932(message);
-        if (!WideReading() && ProbeWideReading(LocalBytes(path)).Opens)
-            text += QStringLiteral("\n\n") + WideReadingHint();
-        FPrompts->ErrorBox(this, text);
+        if (!WideReading()) {
+            const TWideProbe wide = ProbeWideReading(LocalBytes(path));
+            if (wide.Opens) SetNotice(RefusalNotice(wide), true);
+        }
+        FPrompts->ErrorBox(this, FromCp932(message));
     };
     if (failure) {
         FAnalyst = std::make_unique<TPDFAnalyst>();
@@ -639,9 +657,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmMain::SetNotice(const QString& text) {
+void TfrmMain::SetNotice(const QString& text, bool offerWideReading) {
     NoticeBar->setText(text);
-    NoticeBar->setHidden(text.isEmpty());
+    btnWideReading->setVisible(offerWideReading);
+    NoticeLine->setHidden(text.isEmpty());
 }
 
 // --- The listing run ----------------------------------------------------------
@@ -880,7 +899,7 @@ void TfrmMain::SetPanel(int index, const QString& text) {
     static_cast<TStatusBar*>(StatusBar1)->LayoutPanels();
 }
 
-QString TfrmMain::NoticeText() const { return NoticeBar->isHidden() ? QString() : NoticeBar->text(); }
+QString TfrmMain::NoticeText() const { return NoticeLine->isHidden() ? QString() : NoticeBar->text(); }
 
 void TfrmMain::ListView1ColumnClick(int column) {
     if (column < 0 || static_cast<size_t>(column) >= FSortDescending.size()) return;

@@ -25,6 +25,7 @@
 class QItemSelection;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -78,7 +79,9 @@ public:
     QSplitter* ListSplitter;
     // Above the list, shown only when the document needs a word of warning
     // (a rebuilt table, objects the classic reading does not see).
+    QWidget* NoticeLine;
     QLabel* NoticeBar;
+    QPushButton* btnWideReading;
     // Above the list when asked for: a text that the rows shown must hold.
     QWidget* FilterBar;
     QLineEdit* edtFilter;
@@ -167,7 +170,7 @@ private:
     void GiveKeyboardToList();
     void ClearRows();
     const TPDFFontResource* SelectedRecord() const;
-    void SetNotice(const QString& text);
+    void SetNotice(const QString& text, bool offerWideReading = false);
     void RememberRecentFile(const QString& path);
     void RebuildRecentMenu();
     void ShowFilterCount();

@@ -437,7 +437,7 @@ private slots:
         const QString item = QStringLiteral("「PDF 1.5以降も開く」");
         QTest::newRow("hybrid, classic reading") << bytes(hybridBytes) << false << false << item << -1;
         QTest::newRow("hybrid, wider reading") << bytes(hybridBytes) << true << false << QString() << 2;
-        QTest::newRow("startxref off, classic reading") << bytes(shifted) << false << true << QString() << 0;
+        QTest::newRow("startxref off, classic reading") << bytes(shifted) << false << true << "相互参照表が壊れて" << 0;
         QTest::newRow("startxref off, wider reading") << bytes(shifted) << true << false << "再構築" << 2;
         QTest::newRow("sound, classic reading") << bytes(sound) << false << false << QString() << 2;
         QTest::newRow("sound, wider reading") << bytes(sound) << true << false << QString() << 2;
@@ -453,9 +453,11 @@ private slots:
         if (wide) main->actWideReading->trigger();
         main->OpenDocument(Write("doc.pdf", pdf.toStdString()));
         if (refused) {
+            // The box keeps its fixed text; the notice line says why and
+            // offers the wider reading.
             QCOMPARE(prompts->Kinds(), QStringList{"error"});
-            QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
-            QVERIFY(WideReadingHint().contains(QStringLiteral("「PDF 1.5以降も開く」")));
+            QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+            QVERIFY(main->btnWideReading->isVisibleTo(main.get()));
         } else {
             QVERIFY(!prompts->Kinds().contains("error"));
         }
@@ -1523,12 +1525,15 @@ private slots:
         QVERIFY(!main->WideReading());
         main->OpenDocument(modern);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+        QVERIFY2(main->NoticeText().contains(QStringLiteral("PDF 1.5 です。")), qPrintable(main->NoticeText()));
         QCOMPARE(main->RowCount(), 0);
 
-        // Switching it on reads the refused document again.
+        // Switching it on (here in the notice line, in one click) reads the
+        // refused document again.
         prompts->Calls.clear();
-        main->actWideReading->trigger();
+        QVERIFY(main->btnWideReading->isVisibleTo(main.get()));
+        main->btnWideReading->click();
         QVERIFY(main->WideReading());
         QCOMPARE(QSettings(IniPath(), QSettings::IniFormat).value("Reading/Wide").toString(), QStringLiteral("1"));
         QVERIFY(prompts->Calls.empty());
@@ -1554,7 +1559,9 @@ private slots:
         // and nothing is asked.
         main->OpenDocument(locked);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted) + "\n\n" + WideReadingHint());
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted));
+        QVERIFY2(main->NoticeText().startsWith(QStringLiteral("このファイルは暗号化されています。")),
+                 qPrintable(main->NoticeText()));
         QCOMPARE(main->RowCount(), 0);
 
         main->actWideReading->trigger();
@@ -1645,6 +1652,33 @@ private slots:
                                 "v\n\n[Reading]\nWide=1\n"));
         QCOMPARE(QDir(dir->path()).entryList({"*.ini*"}, QDir::Files | QDir::Hidden),
                  (QStringList{"link.ini", "pdfquarrier.ini"}));
+    }
+
+    // A file whose header says 1.7 and which AES-256 encrypts (as qpdf
+    // writes it) is refused by the classic reading with the fixed message;
+    // the notice line names both reasons, and its button opens the file.
+    void newerEncryptedFileOffersTheWiderReading() {
+        const QString plain = Write("plain.pdf", OneFontDocument(1));
+        const QString locked = Path("aes256.pdf");
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {"--encrypt", "", "owner", "256", "--", plain, locked});
+        if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0) QSKIP("qpdf is missing");
+        QVERIFY(ReadBytes(locked).startsWith("%PDF-1.7"));
+
+        main->OpenDocument(locked);
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+        QVERIFY2(main->NoticeText().startsWith(QStringLiteral("このファイルは PDF 1.7 で、暗号化されています。")),
+                 qPrintable(main->NoticeText()));
+        QVERIFY(main->btnWideReading->isVisibleTo(main.get()));
+
+        prompts->Calls.clear();
+        main->btnWideReading->click();
+        QVERIFY(main->WideReading());
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->RowCount(), 1);
+        QVERIFY2(main->NoticeText().contains(QStringLiteral("AESV3")), qPrintable(main->NoticeText()));
+        QVERIFY(!main->btnWideReading->isVisibleTo(main.get()));
     }
 
     void encryptionNotice_data() {
