@@ -429,10 +429,9 @@ void TfrmMain::actWideReadingToggled(bool checked) {
     TIniFile(FIniFileName)
         .WriteString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide),
                      checked ? QStringLiteral("1") : QStringLiteral("0"));
-    // Switched on, it reads the document at hand again, which is why one
-    // switches it on; switched off, the list at hand stays until the next
-    // open.
-    if (checked && !FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
+    // Either way the document at hand is read again: the list shown is
+    // always the one of the reading the menu says.
+    if (!FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
 }
 
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }

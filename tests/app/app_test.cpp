@@ -676,7 +676,10 @@ private slots:
         };
         QVERIFY(shaded(0) && shaded(1) && shaded(2) && !shaded(3) && shaded(4));
 
+        // Switched off, the reading reads the open file again, as switched on.
         main->actWideReading->trigger();
+        QCOMPARE(main->ListModel->columnCount(), 8);
+        QCOMPARE(Column(6), (QStringList{"100 x R", "100 x R", "101 x R"}));
         main->OpenDocument(Write("embedded.pdf", SaveDocument()));
         QCOMPARE(main->ListModel->columnCount(), 8);
         QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。"));
