@@ -20,6 +20,14 @@ inline constexpr char kReadmeName[] = "readme.txt";
 #endif
 inline constexpr char kHomePageUrl[] = PQ_HOME_PAGE;
 
+// The question before a save replaces a file.
+inline constexpr char kOverwriteCaption[] = "上書きの確認";
+// The status bar after a save, and after a save that failed (beside the
+// fixed message): %1 the path, %2 the reason.
+inline constexpr char kSavedTo[] = "保存しました : %1";
+inline constexpr char kSaveFailed[] = "保存できませんでした : %2 (%1)";
+inline constexpr char kSaveFailedNoReason[] = "書き込めませんでした";
+
 // The password dialog; %1 is the file name.
 inline constexpr char kPasswordCaption[] = "パスワード";
 inline constexpr char kPasswordQuestion[] = "%1 はパスワードで保護されています。\nパスワードを入力してください。";

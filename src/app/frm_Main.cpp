@@ -986,59 +986,74 @@ std::string TfrmMain::ExportedList(TListFormat format) const {
 void TfrmMain::ExportList(TListFormat format) {
     if (FRunning || !actExportCsv->isEnabled()) return;
     const bool csv = format == TListFormat::Csv;
-    try {
-        FSaveDialog->Filter = csv ? QStringLiteral("CSV - カンマ区切り|*.csv") : QStringLiteral("JSON|*.json");
-        FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
-        FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
-        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
+    FSaveDialog->Filter = csv ? QStringLiteral("CSV - カンマ区切り|*.csv") : QStringLiteral("JSON|*.json");
+    FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
+    FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
+    SaveWithDialog([this, format] { return ExportedList(format); });
+}
 
-        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        SaveFileContent(LocalBytes(FSaveDialog->FileName), ExportedList(format));
+bool TfrmMain::SaveWithDialog(const std::function<std::string()>& content) {
+    QString target;
+    try {
+        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return false;
+        target = FSaveDialog->FileName;
+        // Refused before the overwrite question: a file that cannot be
+        // replaced is not offered for replacing.
+        CheckFileWritable(LocalBytes(target));
+        if ((FSaveDialog->Options & ofOverwritePrompt) && QFileInfo::exists(target) &&
+            !FPrompts->ConfirmOverwrite(this, target))
+            return false;
+        SaveFileContent(LocalBytes(target), content());
+        SetPanel(0, QString::fromUtf8(kSavedTo).arg(QDir::toNativeSeparators(target)));
+        return true;
+    } catch (const std::exception& e) {
+        // The writability check's reason follows the path and a line feed.
+        const std::string message = e.what();
+        const size_t lineFeed = message.find('\n');
+        const QString reason = lineFeed == std::string::npos ? QString::fromUtf8(kSaveFailedNoReason)
+                                                             : FromCp932(message.substr(lineFeed + 1));
+        SetPanel(0, target.isEmpty() ? reason
+                                     : QString::fromUtf8(kSaveFailed).arg(QDir::toNativeSeparators(target), reason));
     } catch (...) {
-        FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+        SetPanel(0, QString::fromUtf8(kSaveFailedNoReason));
     }
+    FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+    return false;
 }
 
 void TfrmMain::SpeedButton2Click() {
     const TPDFFontResource* record = SelectedRecord();
     if (!record) return;
+    auto stream = std::make_shared<TMemoryStream>();
     try {
-        TMemoryStream stream;
         TPDFQuarrier quarrier(FAnalyst.get());
-        quarrier.ExtractFontFile(stream, record->FFontFileID);
-
-        std::string head(2, '\0');
-        stream.SetPosition(0);
-        head.resize(static_cast<size_t>(std::max(0, stream.Read(head.data(), 2))));
-        const TSaveDialogSettings settings = FontFileSaveSettings(head);
-        FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
-        FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
-        FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
-        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
-
-        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        SaveFileContent(LocalBytes(FSaveDialog->FileName), stream.Data());
+        quarrier.ExtractFontFile(*stream, record->FFontFileID);
     } catch (...) {
+        SetPanel(0, QStringLiteral("フォントプログラムを読み出せませんでした。"));
         FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+        return;
     }
+    std::string head(2, '\0');
+    stream->SetPosition(0);
+    head.resize(static_cast<size_t>(std::max(0, stream->Read(head.data(), 2))));
+    const TSaveDialogSettings settings = FontFileSaveSettings(head);
+    FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
+    FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
+    FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    SaveWithDialog([stream] { return stream->Data(); });
 }
 
 void TfrmMain::SpeedButton1Click() {
     const TPDFFontResource* record = SelectedRecord();
     if (!record) return;
-    try {
-        const TSaveDialogSettings settings = CMapSaveSettings();
-        FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
-        FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
-        FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
-        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
-
-        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        if (!record->FCMap) throw EFCreateError(LocalBytes(FSaveDialog->FileName));
-        SaveFileContent(LocalBytes(FSaveDialog->FileName), record->FCMap->Data());
-    } catch (...) {
-        FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
-    }
+    const TSaveDialogSettings settings = CMapSaveSettings();
+    FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
+    FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
+    FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    SaveWithDialog([record] {
+        if (!record->FCMap) throw EFCreateError(std::string());
+        return record->FCMap->Data();
+    });
 }
 
 }  // namespace pq

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -168,6 +169,11 @@ private:
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
     void GiveKeyboardToList();
+    // Runs the save dialog as set up and writes content() into the file
+    // chosen: refused when the file cannot be replaced, then the overwrite
+    // question; the status bar says where it went, or why not beside the
+    // fixed message. False when nothing was written.
+    bool SaveWithDialog(const std::function<std::string()>& content);
     void ClearRows();
     const TPDFFontResource* SelectedRecord() const;
     void SetNotice(const QString& text, bool offerWideReading = false);

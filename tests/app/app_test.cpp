@@ -81,6 +81,12 @@ public:
     void ShellOpen(QWidget*, const QUrl& url) override {
         Calls.push_back(Record(QStringLiteral("shell"), url.toString()));
     }
+    // The answer to every overwrite question.
+    bool Overwrite = true;
+    bool ConfirmOverwrite(QWidget*, const QString& path) override {
+        Calls.push_back(Record(QStringLiteral("overwrite"), path));
+        return Overwrite;
+    }
     // One answer per question; past the last one the user cancels.
     QStringList PasswordAnswers;
     bool AskPassword(QWidget*, const QString&, std::string& password) override {
@@ -1374,10 +1380,30 @@ private slots:
             prompts->Calls.clear();
             prompts->SaveAnswers = {target};
             button->click();
+            // Refused before the overwrite question, which is not asked; the
+            // status bar says why, and of which file, beside the fixed message.
             QCOMPARE(prompts->Kinds(), (QStringList{"save", "message"}));
             QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
             QCOMPARE(ReadFile(target), QStringLiteral("old"));
+            QVERIFY2(main->PanelText(0).contains(Jp(kMsgReadOnlyFile)), qPrintable(main->PanelText(0)));
+            QVERIFY2(main->PanelText(0).contains(target), qPrintable(main->PanelText(0)));
         }
+        // A writable file is asked about; declined, it stays as it was.
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+        prompts->Calls.clear();
+        prompts->SaveAnswers = {target};
+        prompts->Overwrite = false;
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
+        QCOMPARE(ReadFile(target), QStringLiteral("old"));
+        // Accepted, the file is written and the status bar says where.
+        prompts->Calls.clear();
+        prompts->SaveAnswers = {target};
+        prompts->Overwrite = true;
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
+        QCOMPARE(ReadBytes(target), QByteArray::fromStdString(kTrueTypeProgram));
+        QCOMPARE(main->PanelText(0), QString::fromUtf8(kSavedTo).arg(target));
         QCOMPARE(QDir(dir->path()).entryList({"kept*"}, QDir::Files | QDir::Hidden), QStringList{"kept.ttf"});
     }
 
@@ -1399,7 +1425,8 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
         prompts->SaveAnswers = {target};
         main->SpeedButton1->click();
-        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
+        QCOMPARE(prompts->Calls[1].Text, target);
         QCOMPARE(ReadFile(link), expected);
         QCOMPARE(QDir(dir->path()).entryList({"*.txt*"}, QDir::Files | QDir::Hidden),
                  (QStringList{"Arial.txt", "link.txt"}));
@@ -1453,8 +1480,8 @@ private slots:
         prompts->SaveAnswers = {target, disk + "/New.ttf"};
         main->SpeedButton2->click();
         main->SpeedButton2->click();
-        QCOMPARE(prompts->Kinds(), (QStringList{"save", "message", "save", "message"}));
-        QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite", "message", "save", "message"}));
+        QCOMPARE(prompts->Calls[2].Text, Jp(kMsgWorkError));
         QCOMPARE(ReadFile(target), QString::fromStdString(old));
         QCOMPARE(listing(), files);
 
@@ -1462,7 +1489,7 @@ private slots:
         prompts->Calls.clear();
         prompts->SaveAnswers = {target};
         main->SpeedButton2->click();
-        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
         QCOMPARE(ReadFile(link), QString::fromLatin1(program));
         QCOMPARE(InodeOf(target), inode);
 
@@ -1878,7 +1905,9 @@ private slots:
             QCOMPARE(fd->acceptMode(), QFileDialog::AcceptSave);
             QCOMPARE(fd->defaultSuffix(), QStringLiteral("ttf"));
             QCOMPARE(fd->nameFilters(), QStringList{"TTF - True Type Font (*.ttf)"});
-            QVERIFY(!fd->testOption(QFileDialog::DontConfirmOverwrite));
+            // The save command asks, after its check that the file can be
+            // replaced (ConfirmOverwrite).
+            QVERIFY(fd->testOption(QFileDialog::DontConfirmOverwrite));
             QCOMPARE(QDir(fd->directory()).canonicalPath(), QDir(dir->path()).canonicalPath());
             QPushButton* help = nullptr;
             for (QPushButton* b : fd->findChildren<QPushButton*>())
