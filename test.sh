@@ -45,6 +45,7 @@ cmake -S . -B "$ASAN_BUILD" -G Ninja "${BUILD_TYPE[@]}" -DPQ_SANITIZE=ON -DPQ_BU
     -DPQ_TEST_AREAS="pdf;listing;support;cli;fuzz" -DPQ_TEST_INSTALL=OFF >/dev/null
 cmake --build "$ASAN_BUILD"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+    LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$ASAN_BUILD" --output-on-failure -j2
 

@@ -26,6 +26,9 @@ PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES python3-jsonschema"
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES bash-completion zsh"
 # A substitute for a font not embedded is compared with fc-match's.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES fontconfig"
+# Font programs the glyph fixtures embed: a TrueType program that fontTools
+# cuts to a subset, a Type 1 program whose glyphs a /CharSet must list.
+PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES fonts-dejavu-core fonts-urw-base35"
 # The window tests that need a real X server and window manager (frames,
 # activation, scaling) run on Xvfb under openbox.
 PQ_TEST_PACKAGES="$PQ_TEST_PACKAGES openbox x11-utils"

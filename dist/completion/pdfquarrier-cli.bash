@@ -67,7 +67,7 @@ _pdfquarrier_cli_options() {
 
 _pdfquarrier_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local program=${COMP_WORDS[0]}
+    local program=${COMP_WORDS[0]/#\~/$HOME}
     COMPREPLY=()
     # --name=value: bash splits it at "=".
     if [[ $cur == = && $COMP_CWORD -ge 2 ]]; then

@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -273,7 +274,8 @@ const char kExtractFontUsage[] =
     "place (\"-\" in the list) has no object number: --all saves it.\n"
     "\n"
     "Options:\n"
-    "  -o <path>                write to this file, or into this folder\n"
+    "  -o <path>                write to this file, or into this folder ('-':\n"
+    "                           standard output)\n"
     "  --all <dir>              every embedded font of each file into DIR; a\n"
     "                           name met twice gets '-OBJ' before its extension\n"
     "                           ('-direct' for a font written in place)\n"
@@ -293,7 +295,8 @@ const char kExtractCMapUsage[] =
     "place (\"-\" in the list) has no object number: --all saves its text.\n"
     "\n"
     "Options:\n"
-    "  -o <path>                write to this file, or into this folder\n"
+    "  -o <path>                write to this file, or into this folder ('-':\n"
+    "                           standard output)\n"
     "  --all <dir>              the CMap text of every font of each file into\n"
     "                           DIR; a name met twice gets '-OBJ'\n"
     "  --keep-partial           save text that did not decode whole as well\n"
@@ -420,34 +423,85 @@ bool ReadPasswordLine(int handle, std::string& line, std::string& reason) {
     return true;
 }
 
+}  // namespace
+
+TPasswordSource::TPasswordSource(std::string path) : FPath(std::move(path)) {}
+
+std::shared_ptr<TPasswordSource> TPasswordSource::Known(const std::string& password) {
+    auto source = std::make_shared<TPasswordSource>("");
+    source->FPassword = password;
+    source->FState = TState::Read;
+    return source;
+}
+
+TPasswordSource::~TPasswordSource() { pq::WipeString(FPassword); }
+
 // The password file's first line, without the line end, is the password.
-// It never stands on the command line, where other users of the machine
-// could read it. A file that cannot be read is an error like a missing one,
-// never the empty password.
+// A file that cannot be read is an error like a missing one, never the
+// empty password.
+bool TPasswordSource::Get(std::string& password, std::string& error) {
+    const std::lock_guard guard(FLock);
+    if (FState == TState::Unread) {
+        std::string reason;
+        bool read = false;
+        if (FPath == "-") {
+            read = ReadPasswordLine(STDIN_FILENO, FPassword, reason);
+        } else {
+            const int handle = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (handle < 0) {
+                reason = std::strerror(errno);
+            } else {
+                read = ReadPasswordLine(handle, FPassword, reason);
+                ::close(handle);
+            }
+        }
+        FState = read ? TState::Read : TState::Failed;
+        if (!read) FError = "cannot read the password file '" + FPath + "': " + reason;
+    }
+    if (FState == TState::Failed) {
+        error = FError;
+        return false;
+    }
+    pq::WipeString(password);
+    password = FPassword;
+    return true;
+}
+
+bool TPasswordSource::Peek(std::string& password) {
+    const std::lock_guard guard(FLock);
+    if (FState != TState::Read) return false;
+    pq::WipeString(password);
+    password = FPassword;
+    return true;
+}
+
+namespace {
+
+// The password never stands on the command line, where other users of the
+// machine could read it. The file is only looked at here: one that is not
+// there, a folder or a closed standard input is a usage error at once,
+// while its content waits until a file asks for a password.
 bool ReadDocumentOptions(const TDocumentArgs& args, TDocumentOptions& options, std::string& error) {
     options.Strict = args.Strict;
     if (args.PasswordGiven->count() == 0) return true;
-    std::string text, reason;
-    bool read = false;
+    struct stat st {};
+    int problem = 0;
     if (args.PasswordFile == "-") {
-        read = ReadPasswordLine(STDIN_FILENO, text, reason);
-    } else {
-        const int handle = ::open(args.PasswordFile.c_str(), O_RDONLY | O_CLOEXEC);
-        if (handle < 0) {
-            reason = std::strerror(errno);
-        } else {
-            read = ReadPasswordLine(handle, text, reason);
-            ::close(handle);
-        }
+        // A closed standard input stands open for writing alone (main.cpp).
+        const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) problem = flags < 0 ? errno : EBADF;
+    } else if (::stat(args.PasswordFile.c_str(), &st) != 0) {
+        problem = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        problem = EISDIR;
+    } else if (::access(args.PasswordFile.c_str(), R_OK) != 0) {
+        problem = errno;
     }
-    if (!read) {
-        error = "cannot read the password file '" + args.PasswordFile + "': " + reason;
+    if (problem != 0) {
+        error = "cannot read the password file '" + args.PasswordFile + "': " + std::strerror(problem);
         return false;
     }
-    pq::WipeString(options.Password);
-    options.Password = text;
-    pq::WipeString(text);
-    options.HasPassword = true;
+    options.Password = std::make_shared<TPasswordSource>(args.PasswordFile);
     return true;
 }
 
@@ -639,8 +693,6 @@ void ReportLeakToStderr(const std::string& text, const std::string&) {
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-TDocumentOptions::~TDocumentOptions() { pq::WipeString(Password); }
-
 void TContext::Fail(const std::string& file, const std::string& message) {
     Progress.Erase();
     Err << file << ": " << message << '\n';
@@ -668,19 +720,50 @@ void TContext::EndOfFile() {
     if (FlushPerFile) Out.flush();
 }
 
+namespace {
+
+// Loads file, giving it the password once it has been read; a password not
+// yet read is read when the file asks for one, and the file loaded again
+// with it. False, with the message, when the password cannot be read.
+bool LoadDocument(pq::TPDFAnalyst& analyst, const std::string& file, const TDocumentOptions& options,
+                  std::string& passwordError) {
+    const bool asking = options.Password && !options.Strict;
+    std::string password;
+    const bool known = asking && options.Password->Peek(password);
+    if (known) analyst.SetPassword(password);
+    pq::WipeString(password);
+    try {
+        analyst.LoadFromFile(file);
+        return true;
+    } catch (const pq::EPasswordError&) {
+        if (known || !asking) throw;
+    }
+    if (!options.Password->Get(password, passwordError)) return false;
+    analyst.SetPassword(password);
+    pq::WipeString(password);
+    analyst.LoadFromFile(file);
+    return true;
+}
+
+}  // namespace
+
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
                          TFileError& error) {
     const TDocumentOptions& options = context.Options;
     analyst.FWideReading = !options.Strict;
-    if (options.HasPassword && !options.Strict) analyst.SetPassword(options.Password);
     // The reason an encrypted file is refused, when it is not its damage.
     TFileError refusal;
     bool needsPassword = false, classicAgain = false;
     try {
-        analyst.LoadFromFile(file);
+        std::string passwordError;
+        if (!LoadDocument(analyst, file, options, passwordError)) {
+            error = {passwordError, {}};
+            context.Fail(file, error.Message);
+            return TOpenResult::Failed;
+        }
     } catch (const pq::EPasswordError& e) {
         // Not damage: the file opens with the right password.
-        refusal = {ToUtf8(e.what()) + (options.HasPassword ? "" : " (--password-file)"), pq::IdentityOf(e)};
+        refusal = {ToUtf8(e.what()) + (options.Password ? "" : " (--password-file)"), pq::IdentityOf(e)};
         needsPassword = classicAgain = true;
     } catch (const std::exception& e) {
         // An encryption this reader cannot undo leaves the file encrypted,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,18 +44,43 @@ using pq::ValidUtf8;
 using pq::WorkError;
 using pq::WriteFileError;
 
+// The password of --password-file, read the first time a file asks for
+// one: a run over files that need none never reads it, so a pipe whose
+// writer stays silent holds nothing up. The threads of a batch share one
+// source and read it once; what was read is wiped with the source.
+class TPasswordSource {
+public:
+    // path: the password file, "-" for standard input.
+    explicit TPasswordSource(std::string path);
+    // A source whose password is known already.
+    static std::shared_ptr<TPasswordSource> Known(const std::string& password);
+    ~TPasswordSource();
+    TPasswordSource(const TPasswordSource&) = delete;
+    TPasswordSource& operator=(const TPasswordSource&) = delete;
+
+    // The password, read now if it was not yet; false with the message when
+    // the source cannot be read, now or at the first try.
+    bool Get(std::string& password, std::string& error);
+    // The password when it has been read already, without reading.
+    bool Peek(std::string& password);
+
+private:
+    enum class TState { Unread, Read, Failed };
+    std::mutex FLock;
+    std::string FPath;
+    TState FState = TState::Unread;
+    std::string FPassword;
+    std::string FError;
+};
+
 // How documents are opened, the same for every command that opens them.
 struct TDocumentOptions {
     // --strict: the classic reader alone, refusing PDF 1.5 and later and
     // encrypted files as the window does by default.
     bool Strict = false;
-    // --password-file: tried on each encrypted file after the empty one.
-    bool HasPassword = false;
-    std::string Password;
-    TDocumentOptions() = default;
-    TDocumentOptions(const TDocumentOptions&) = default;
-    TDocumentOptions& operator=(const TDocumentOptions&) = default;
-    ~TDocumentOptions();
+    // --password-file: tried on each encrypted file after the empty one;
+    // null when not given.
+    std::shared_ptr<TPasswordSource> Password;
 };
 
 class TContext {
@@ -104,9 +130,26 @@ pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TP
 // The facts of the embedded programs of one opened document, each program
 // read once however many fonts share it. Null for a font that has none to
 // read or could not be analysed.
+//
+// With threads, a program is read from the file when its font is first met
+// and looked into on one of the threads while the pages go on; its facts
+// are complete once Ready. A few programs at most are in hand at a time, so
+// memory stays that of a few programs.
 class TProgramFactsMemo {
 public:
+    explicit TProgramFactsMemo(int32_t threads = 1);
+    ~TProgramFactsMemo();
+    TProgramFactsMemo(const TProgramFactsMemo&) = delete;
+    TProgramFactsMemo& operator=(const TProgramFactsMemo&) = delete;
+
     // analyst: the document the record belongs to, open while this reads.
+    const pq::TFontProgramFacts* Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record);
+    // Facts that Start gave: whether they are complete, and making them so
+    // (rethrowing what looking into the program threw).
+    bool Ready(const pq::TFontProgramFacts* facts) const;
+    void Wait(const pq::TFontProgramFacts* facts);
+    void WaitAll();
+    // Start and Wait.
     const pq::TFontProgramFacts* Get(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record);
     // The font's collection, CMap and writing mode, read once per font
     // object; null for a font that could not be analysed.
@@ -121,12 +164,23 @@ public:
     void Release() { FQuarrier.reset(); }
 
 private:
+    struct TJob;
+    struct TWorkers;
+
     pq::TPDFQuarrier& Quarrier(pq::TPDFAnalyst& analyst);
+    int32_t FThreads;
     std::unique_ptr<pq::TPDFQuarrier> FQuarrier;
     std::map<std::pair<int32_t, std::string>, pq::TFontProgramFacts> FKnown;
     std::map<int32_t, pq::TFontFacts> FFonts;
     std::map<std::string, pq::TFontSubstitute> FSubstitutes;
+    // Programs being looked into, oldest first.
+    std::vector<std::pair<const pq::TFontProgramFacts*, std::shared_ptr<TJob>>> FPending;
+    std::unique_ptr<TWorkers> FWorkers;
 };
+// The threads a file's programs may use: those of -j when the run works on
+// one file at a time (one file given), up to the few that a file's
+// programs keep busy; one when the files share the threads.
+int32_t ProgramThreads(int32_t jobs, size_t files);
 
 // Strict decimal number in 0 .. INT32_MAX.
 bool ParseNumber(const std::string& text, int32_t& value);

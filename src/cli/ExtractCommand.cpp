@@ -161,6 +161,12 @@ private:
             extension = SavedExtension(data);
         }
 
+        // "-o -" is standard output, as for any command-line tool; the data
+        // alone goes there, without the line that names a saved file.
+        if (FOptions.AllDir.empty() && FOptions.Output == "-") {
+            FContext.Write(data);
+            return;
+        }
         const std::string path =
             TargetPath(SafeFileName(record.FBaseFont, NumberTag(font.ObjectNumber)), font.ObjectNumber, extension);
         try {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "Exceptions.h"
 #include "Texts.h"
@@ -48,6 +50,12 @@ struct TFreeType {
     decltype(&FT_Load_Glyph) LoadGlyph;
     decltype(&FT_Set_Pixel_Sizes) SetPixelSizes;
     decltype(&FT_Get_FSType_Flags) GetFSTypeFlags;
+    // The text layer's look-ups (TProgramGlyphs).
+    decltype(&FT_Get_Char_Index) GetCharIndex;
+    decltype(&FT_Set_Charmap) SetCharmap;
+    decltype(&FT_Get_Name_Index) GetNameIndex;
+    decltype(&FT_Get_Glyph_Name) GetGlyphName;
+    decltype(&FT_Get_CID_From_Glyph_Index) GetCidFromGlyphIndex;
 };
 
 template <typename F>
@@ -68,7 +76,10 @@ std::optional<TFreeType> LoadFreeType() {
         Find(library, "FT_Get_Font_Format", ft.GetFontFormat) &&
         Find(library, "FT_Load_Sfnt_Table", ft.LoadSfntTable) && Find(library, "FT_Get_Sfnt_Table", ft.GetSfntTable) &&
         Find(library, "FT_Load_Glyph", ft.LoadGlyph) && Find(library, "FT_Set_Pixel_Sizes", ft.SetPixelSizes) &&
-        Find(library, "FT_Get_FSType_Flags", ft.GetFSTypeFlags))
+        Find(library, "FT_Get_FSType_Flags", ft.GetFSTypeFlags) &&
+        Find(library, "FT_Get_Char_Index", ft.GetCharIndex) && Find(library, "FT_Set_Charmap", ft.SetCharmap) &&
+        Find(library, "FT_Get_Name_Index", ft.GetNameIndex) && Find(library, "FT_Get_Glyph_Name", ft.GetGlyphName) &&
+        Find(library, "FT_Get_CID_From_Glyph_Index", ft.GetCidFromGlyphIndex))
         return ft;
     return std::nullopt;
 }
@@ -353,29 +364,42 @@ TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind decla
     return facts;
 }
 
-TFontProgramFacts InspectFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record, TFontProgram* keep) {
-    TFontProgramFacts facts;
-    if (!record.FEmbedded) return facts;
+TProgramReading ReadProgramToInspect(TPDFQuarrier& quarrier, const TPDFFontResource& record) {
+    TProgramReading reading;
+    TFontProgramFacts& facts = reading.Facts;
+    if (!record.FEmbedded) return reading;
     if (record.FFontFileID < 0) {
         facts.Declared = DeclaredKind(record.FFontFileKey, "");
         if (facts.Declared == TProgramKind::None) facts.Declared = TProgramKind::Unknown;
         facts.Error = TProgramError::NoReference;
-        return facts;
+        return reading;
     }
-    TFontProgram program;
     try {
-        program = ExtractFontProgram(quarrier, record);
+        reading.Program = ExtractFontProgram(quarrier, record);
     } catch (const Exception&) {
         // The stream object itself is cut off or unreadable.
         facts.Declared = DeclaredKind(record.FFontFileKey, "");
         facts.Error = TProgramError::NotWhole;
-        return facts;
+        return reading;
     }
-    TProgramKind declared = program.Declared;
+    reading.Read = true;
+    return reading;
+}
+
+void RequireFontLibrary() { FreeType(); }
+
+TFontProgramFacts InspectReadProgram(const TProgramReading& reading) {
+    if (!reading.Read) return reading.Facts;
+    TProgramKind declared = reading.Program.Declared;
     // A descriptor that carries the program as its own data names no key.
     if (declared == TProgramKind::None) declared = TProgramKind::Unknown;
-    facts = InspectProgramData(program.Data, declared, program.Info.Whole);
-    if (keep) *keep = std::move(program);
+    return InspectProgramData(reading.Program.Data, declared, reading.Program.Info.Whole);
+}
+
+TFontProgramFacts InspectFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record, TFontProgram* keep) {
+    TProgramReading reading = ReadProgramToInspect(quarrier, record);
+    const TFontProgramFacts facts = InspectReadProgram(reading);
+    if (keep && reading.Read) *keep = std::move(reading.Program);
     return facts;
 }
 
@@ -450,6 +474,128 @@ bool TGlyphRenderer::Render(int32_t glyph, int32_t pixelSize, TBitmap& bitmap) {
                     static_cast<size_t>(bitmap.Width));
     }
     return true;
+}
+
+// --- TProgramGlyphs ------------------------------------------------------------
+
+struct TProgramGlyphs::TImpl {
+    explicit TImpl(std::string data) : Data(std::move(data)), Face(Library, Data) {}
+    const std::string Data;
+    const TLibrary Library;
+    const TFace Face;
+    bool CidKeyed = false;
+    // CID to glyph index of a CID-keyed program, from its charset.
+    std::unordered_map<uint32_t, int32_t> CidGlyphs;
+};
+
+TProgramGlyphs::TProgramGlyphs(std::string data) : F(std::make_unique<TImpl>(std::move(data))) {
+    FT_Face face = F->Face.Get();
+    if (!face) return;
+    F->CidKeyed = IsCidKeyed(face);
+    if (!F->CidKeyed) return;
+    const int64_t count = std::min<int64_t>(face->num_glyphs, kMaxGlyphs);
+    for (int64_t g = 0; g < count; ++g) {
+        FT_UInt cid = 0;
+        if (FreeType().GetCidFromGlyphIndex(face, static_cast<FT_UInt>(g), &cid) == 0)
+            F->CidGlyphs.emplace(cid, static_cast<int32_t>(g));
+    }
+}
+
+TProgramGlyphs::~TProgramGlyphs() = default;
+
+bool TProgramGlyphs::Ok() const { return F->Face.Get() != nullptr; }
+
+bool TProgramGlyphs::CidKeyed() const { return F->CidKeyed; }
+
+bool TProgramGlyphs::IsSfnt() const { return Ok() && FT_IS_SFNT(F->Face.Get()); }
+
+int32_t TProgramGlyphs::GlyphCount() const {
+    if (!Ok()) return 0;
+    return static_cast<int32_t>(std::min<int64_t>(F->Face.Get()->num_glyphs, kMaxGlyphs));
+}
+
+bool TProgramGlyphs::HasCmap(int32_t platform, int32_t encoding) const {
+    if (!Ok()) return false;
+    FT_Face face = F->Face.Get();
+    for (FT_Int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->platform_id == platform && face->charmaps[i]->encoding_id == encoding) return true;
+    return false;
+}
+
+int32_t TProgramGlyphs::CmapGlyph(int32_t platform, int32_t encoding, uint32_t code) const {
+    if (!Ok()) return 0;
+    FT_Face face = F->Face.Get();
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+        FT_CharMap map = face->charmaps[i];
+        if (map->platform_id != platform || map->encoding_id != encoding) continue;
+        if (face->charmap != map && FreeType().SetCharmap(face, map) != 0) return 0;
+        return static_cast<int32_t>(FreeType().GetCharIndex(face, code));
+    }
+    return 0;
+}
+
+int32_t TProgramGlyphs::BuiltInGlyph(uint32_t code) const {
+    if (!Ok()) return 0;
+    FT_Face face = F->Face.Get();
+    // A Type 1 or bare CFF program's own encoding, which FreeType offers
+    // as the only charmap of the Adobe kinds.
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+        FT_CharMap map = face->charmaps[i];
+        if (map->encoding != FT_ENCODING_ADOBE_CUSTOM && map->encoding != FT_ENCODING_ADOBE_STANDARD &&
+            map->encoding != FT_ENCODING_ADOBE_EXPERT && map->encoding != FT_ENCODING_ADOBE_LATIN_1)
+            continue;
+        if (face->charmap != map && FreeType().SetCharmap(face, map) != 0) return 0;
+        return static_cast<int32_t>(FreeType().GetCharIndex(face, code));
+    }
+    return 0;
+}
+
+bool TProgramGlyphs::HasGlyphNames() const { return Ok() && FT_HAS_GLYPH_NAMES(F->Face.Get()); }
+
+int32_t TProgramGlyphs::NameGlyph(const std::string& name) const {
+    if (!HasGlyphNames() || name.empty()) return -1;
+    FT_Face face = F->Face.Get();
+    const FT_UInt glyph = FreeType().GetNameIndex(face, name.c_str());
+    if (glyph != 0) return static_cast<int32_t>(glyph);
+    // Index 0 is also the answer for a name that is missing.
+    char first[64] = {};
+    if (FreeType().GetGlyphName(face, 0, first, sizeof first) == 0 && name == first) return 0;
+    return -1;
+}
+
+std::string TProgramGlyphs::GlyphName(int32_t glyph) const {
+    if (!HasGlyphNames() || glyph < 0 || glyph >= GlyphCount()) return {};
+    char name[128] = {};
+    if (FreeType().GetGlyphName(F->Face.Get(), static_cast<FT_UInt>(glyph), name, sizeof name) != 0) return {};
+    return name;
+}
+
+int32_t TProgramGlyphs::CidGlyph(uint32_t cid) const {
+    const auto found = F->CidGlyphs.find(cid);
+    return found == F->CidGlyphs.end() ? -1 : found->second;
+}
+
+std::vector<uint32_t> TProgramGlyphs::Cids() const {
+    std::vector<uint32_t> cids;
+    cids.reserve(F->CidGlyphs.size());
+    for (const auto& entry : F->CidGlyphs) cids.push_back(entry.first);
+    std::sort(cids.begin(), cids.end());
+    return cids;
+}
+
+std::optional<double> TProgramGlyphs::Advance(int32_t glyph) const {
+    if (!Ok() || glyph < 0 || glyph >= GlyphCount()) return std::nullopt;
+    FT_Face face = F->Face.Get();
+    // A CID-keyed program is loaded by CID, which FreeType maps itself.
+    FT_UInt index = static_cast<FT_UInt>(glyph);
+    if (F->CidKeyed) {
+        FT_UInt cid = 0;
+        if (FreeType().GetCidFromGlyphIndex(face, index, &cid) != 0) return std::nullopt;
+        index = cid;
+    }
+    if (FreeType().LoadGlyph(face, index, FT_LOAD_NO_SCALE) != 0) return std::nullopt;
+    const double units = face->units_per_EM > 0 ? face->units_per_EM : 1000.0;
+    return static_cast<double>(face->glyph->metrics.horiAdvance) * 1000.0 / units;
 }
 
 }  // namespace pq

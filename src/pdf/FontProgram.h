@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,20 @@ TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind decla
 TFontProgramFacts InspectFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record,
                                      TFontProgram* keep = nullptr);
 
+// InspectFontProgram in two steps, so that the second may run on another
+// thread: the program read from the file, which needs the document, then
+// its bytes looked into, which need nothing else.
+struct TProgramReading {
+    bool Read = false;  // false: Facts tell all, there is nothing to look into
+    TFontProgram Program;
+    TFontProgramFacts Facts;
+};
+TProgramReading ReadProgramToInspect(TPDFQuarrier& quarrier, const TPDFFontResource& record);
+TFontProgramFacts InspectReadProgram(const TProgramReading& reading);
+// Loads the font library that looking into a program needs, if it is not
+// yet; throws as InspectReadProgram would when it cannot be loaded.
+void RequireFontLibrary();
+
 // The file name extension for a saved program of that kind: ".pfb" for a
 // Type 1 program in segments, ".pfa" for one as PDF stores it, ".cff",
 // ".otf", ".ttf"; "" when the kind is not known.
@@ -121,6 +136,46 @@ public:
     // False when the glyph does not load or render; an empty glyph (a
     // space) gives true and a 0 x 0 image.
     bool Render(int32_t glyph, int32_t pixelSize, TBitmap& bitmap);
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
+
+// A program's glyphs as a text layer looks them up: through a cmap
+// subtable, the program's own encoding, a glyph name or a CID, with their
+// advances and names. Glyphs are glyph indexes of the program throughout;
+// a CID-keyed program's CIDs are turned into them through its charset.
+class TProgramGlyphs {
+public:
+    // Keeps its own copy of the bytes. Ok() is false when FreeType cannot
+    // open them.
+    explicit TProgramGlyphs(std::string data);
+    ~TProgramGlyphs();
+    TProgramGlyphs(const TProgramGlyphs&) = delete;
+    TProgramGlyphs& operator=(const TProgramGlyphs&) = delete;
+
+    bool Ok() const;
+    bool CidKeyed() const;
+    // TrueType or OpenType: looked up through cmap subtables.
+    bool IsSfnt() const;
+    int32_t GlyphCount() const;
+    bool HasCmap(int32_t platform, int32_t encoding) const;
+    // 0 when the subtable is absent or does not map code.
+    int32_t CmapGlyph(int32_t platform, int32_t encoding, uint32_t code) const;
+    // Through a Type 1 or CFF program's own encoding; 0 when it maps none.
+    int32_t BuiltInGlyph(uint32_t code) const;
+    bool HasGlyphNames() const;
+    // -1 when the program has no glyph of that name.
+    int32_t NameGlyph(const std::string& name) const;
+    std::string GlyphName(int32_t glyph) const;
+    // -1 when the charset holds no such CID (or the program is not
+    // CID-keyed).
+    int32_t CidGlyph(uint32_t cid) const;
+    // The CIDs of a CID-keyed program, ascending.
+    std::vector<uint32_t> Cids() const;
+    // The glyph's advance in units of 1/1000 em; none when it does not load.
+    std::optional<double> Advance(int32_t glyph) const;
 
 private:
     struct TImpl;

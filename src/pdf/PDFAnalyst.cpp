@@ -828,7 +828,7 @@ void TPDFAnalyst::GetMediaBox(int32_t n, std::string& text) {
             text = " [";
             for (const TPDFObject& item : value.Items()) {
                 if (item.IsInteger())
-                    text += std::to_string(item.IntegerValue()) + ' ';
+                    text += (item.Text().empty() ? std::to_string(item.IntegerValue()) : item.Text()) + ' ';
                 else if (item.Kind() == TPDFKind::Real)
                     text += item.Text() + ' ';
             }

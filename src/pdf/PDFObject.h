@@ -40,7 +40,8 @@ public:
 
     bool BooleanValue() const { return FInteger != 0; }
     int64_t IntegerValue() const { return FInteger; }
-    // A string's bytes, a name's token ("/Name"), a real's digits.
+    // A string's bytes, a name's token ("/Name"), a real's digits, and the
+    // digits of an integer too large for 64 bits, which reads as 0.
     const std::string& Text() const { return FText; }
     // A name given by its token, escapes undone on both sides.
     bool NameIs(const std::string& token) const;

@@ -178,6 +178,13 @@ bool TPDFParser::ReadAhead(size_t count) {
 
 namespace {
 
+// An integer too large for 64 bits reads as 0. Its text is kept as well, so
+// that a reader that converts numbers on its own terms (the media box) can
+// tell it from a written 0.
+inline bool Overflows(int64_t number, std::string_view text) {
+    return number == 0 && text.find_first_not_of("+-0") != std::string_view::npos;
+}
+
 // Whether the bytes from p, after a number, hold "g R": 1 with p past the
 // "R" and generation the digits of g; 0 when they hold no reference; -1
 // when a comment or the window's end comes before they tell.
@@ -565,7 +572,9 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
             value.FKind = kind;
             value.FInteger = number;
             value.FGeneration = generation;
-            if (kind == TPDFKind::Name || kind == TPDFKind::Real) value.FText = word;
+            if (kind == TPDFKind::Name || kind == TPDFKind::Real ||
+                (kind == TPDFKind::Integer && Overflows(number, word)))
+                value.FText = word;
             collect();
         }
         if (open.empty()) {
@@ -664,6 +673,7 @@ TPDFObject TPDFParser::ReadValue() {
             const int64_t number = StrToInt64Def(token, 0);
             value.FKind = TPDFKind::Integer;
             value.FInteger = number;
+            if (Overflows(number, token)) value.FText = token;
             // "n g R": two more tokens decide; anything else is read next.
             // Object 0 is taken too: it is the free list's head, and the
             // readers find no object there.

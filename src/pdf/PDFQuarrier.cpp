@@ -168,6 +168,8 @@ const TKeySet kStreamKeys = {"/Length", "/Filter"};
 const TKeySet kDescriptorKeys = {"/FontName", "/FontFile", "/FontFile2", "/FontFile3"};
 const TKeySet kDescendantKeys = {"/FontDescriptor"};
 const TKeySet kFontFileKeys = {"/Length", "/Filter", "/Subtype"};
+// Whether an object is null needs none of its values.
+const TKeySet kNoKeys = {};
 
 // A reference the font readers follow: object 0 is the free list's head
 // and never a font's part.
@@ -243,6 +245,23 @@ void TPDFQuarrier::ReadFontDescriptor(const TPDFObject& value, TPDFFontResource&
     }
 }
 
+bool TPDFQuarrier::IsNullValue(const TPDFObject& value) {
+    if (value.IsNull()) return true;
+    if (!value.IsReference()) return false;
+    // A number outside the table is a damaged reference, reported as such;
+    // an entry of the table that is free (object 0 always is) says there is
+    // no object.
+    const int32_t n = value.ObjectNumber();
+    if (!FAnalyst->IsValidObjectNumber(n)) return false;
+    if (n == 0 || !FAnalyst->HasOffset(n)) return true;
+    // An object that does not parse is no null: the program is damaged.
+    try {
+        return LoadObject(n, &kNoKeys).Value.IsNull();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void TPDFQuarrier::ReadFontDescriptorDict(const TPDFObject& dict, const TIndirectObject* object,
                                           TPDFFontResource& record) {
     for (const auto& [written, value] : dict.Entries()) {
@@ -252,8 +271,11 @@ void TPDFQuarrier::ReadFontDescriptorDict(const TPDFObject& dict, const TIndirec
             // name (the parser has decrypted it in an encrypted file).
             if (value.IsName() || value.IsString()) record.FBaseFont = value.Text();
         } else if (key == "/FontFile" || key == "/FontFile2" || key == "/FontFile3") {
-            // The key alone marks the font embedded, as it always did; the
-            // last one with a valid reference names the program.
+            // The key marks the font embedded, as it always did, unless its
+            // value is null: written so, or a reference to an object that
+            // is null or free, which is an absent key.
+            // The last one with a valid reference names the program.
+            if (IsNullValue(value)) continue;
             record.FEmbedded = true;
             if (IsPartReference(value, *FAnalyst)) {
                 record.FFontFileID = value.ObjectNumber();

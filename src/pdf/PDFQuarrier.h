@@ -134,6 +134,8 @@ private:
     void ReadToUnicodeObject(int32_t n, TPDFFontResource& record);
     void ReadFontDescriptor(const TPDFObject& value, TPDFFontResource& record);
     void ReadFontDescriptorDict(const TPDFObject& dict, const TIndirectObject* object, TPDFFontResource& record);
+    // value is null, or a reference to an object that is null or free.
+    bool IsNullValue(const TPDFObject& value);
     void ReadDescendantFonts(const TPDFObject& value, TPDFFontResource& record);
     void ReadDescendantFontObject(int32_t n, TPDFFontResource& record);
     void ReadDescendantFont(const TPDFObject& dict, TPDFFontResource& record);

@@ -131,6 +131,21 @@ inline std::vector<std::vector<std::string>> TsvRows(const std::string& tsv) {
 
 inline std::string FontsOnPage(const std::string& fonts) { return "/Resources << /Font << " + fonts + " >> >>"; }
 
+// A page with Helvetica, encrypted as qpdf encrypts with AES-128 (revision
+// 4): it opens with the user password "user" alone, not the empty one.
+inline std::string UserPasswordPages() {
+    return Pages({FontsOnPage("/F1 100 0 R")},
+                 {{100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                  {9,
+                   "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> "
+                   ">> /Filter /Standard /Length 128 /O "
+                   "<0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671>"
+                   " /P -4 /R 4 /StmF /StdCF /StrF /StdCF /U "
+                   "<45e6f667461935640b345e7db566906c0122456a91bae5134273a6db134c87c4>"
+                   " /V 4 >>"}},
+                 "/Root 1 0 R /Encrypt 9 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]");
+}
+
 // A fresh folder, removed with everything in it at the end of the test.
 class TempDir {
 public:

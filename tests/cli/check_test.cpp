@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "CliTestKit.h"
+#include "ToolKit.h"
 
 using namespace clitest;
 
@@ -193,5 +194,55 @@ TEST(CliCheck, CommandLineErrorsExitWithTwo) {
         const auto r = Cli(args);
         EXPECT_EQ(r.status, pqcli::kExitUsage) << args.back();
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// A font program that is null, written so or as a reference to an object
+// that is null or free, is an absent key: the font is not embedded, as
+// pdffonts says, and fails for that alone, not as a bad program.
+TEST(CliCheck, ANullProgramIsNoProgram) {
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const std::vector<Case> cases = {
+        {"null written", "null"},
+        {"null object", "104 0 R"},
+        {"free object", "105 0 R"},
+        {"object 0, the head of the free list", "0 0 R"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pqtest::PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] " + FontsOnPage("/F1 101 0 R") + " >>")
+            .Obj(101, "<< /Type /Font /Subtype /Type1 /BaseFont /Gothic /FontDescriptor 102 0 R >>")
+            .Obj(102, std::string("<< /Type /FontDescriptor /FontName /Gothic /Flags 32 /FontFile3 ") + c.value + " >>")
+            .Obj(104, "null")
+            .Free(105)
+            .Xref("/Root 1 0 R");
+        const std::string file = dir.Write("null.pdf", b.Build());
+        const auto list = Cli({"list", "--format", "tsv", file});
+        ASSERT_EQ(list.status, pqcli::kExitOk) << list.err;
+        const auto rows = TsvRows(list.out);
+        ASSERT_GE(rows.size(), 1u) << list.out;
+        ASSERT_GE(rows[0].size(), 5u) << list.out;
+        EXPECT_EQ(rows[0][4], "ｘ");
+        const auto json = Cli({"list", "--format", "json", file});
+        EXPECT_NE(json.out.find("\"embedded\": false"), std::string::npos) << json.out;
+        EXPECT_EQ(json.out.find("program_error"), std::string::npos) << json.out;
+        const auto check = Cli({"check", "--format", "tsv", "--verify-programs", file});
+        EXPECT_EQ(check.status, pqcli::kExitRuleBroken);
+        EXPECT_EQ(Violations(check.out), std::set<std::string>{"101:not-embedded"});
+        if (pqtest::HaveTool("pdffonts")) {
+            // Name, "Type 1", encoding, then emb.
+            std::istringstream peer(pqtest::Capture("pdffonts " + pqtest::Quote(file) + " 2>/dev/null"));
+            std::string name, type, one, encoding, emb;
+            for (std::string line; std::getline(peer, line);)
+                if (line.rfind("Gothic ", 0) == 0) std::istringstream(line) >> name >> type >> one >> encoding >> emb;
+            EXPECT_EQ(emb, "no");
+        }
     }
 }

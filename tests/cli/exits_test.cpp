@@ -1,5 +1,6 @@
 // Honest exits: output that could not be written, password files that
 // cannot be read, and special files named as the place to save a font.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,33 +36,77 @@ TEST(CliExits, OutputThatCannotBeWrittenFailsEveryCommand) {
 
 TEST(CliExits, APasswordFileThatCannotBeReadIsNeverTheEmptyPassword) {
     TempDir dir;
-    const std::string file = dir.Write("two-pages.pdf", TwoPages());
+    const std::string plain = dir.Write("two-pages.pdf", TwoPages());
+    const std::string locked = dir.Write("locked.pdf", UserPasswordPages());
     fs::create_directories(dir.Path() / "folder");
     dir.Write("long", std::string(5000, 'p') + "\n");
     dir.Write("longest-taken", std::string(4096, 'p') + "\r\n");
+    dir.Write("user", "user\r\n");
+    // What can be told without reading is a usage error for every file;
+    // the content is read only for a file that asks for a password, and a
+    // content that cannot be taken fails that file.
     const struct {
         std::string passwordFile, redirection;
-        int status;
+        int plainStatus, lockedStatus;
         std::string reason;
     } cases[] = {
-        {dir / "folder", "", pqcli::kExitUsage, "Is a directory"},
-        {"-", "0<&-", pqcli::kExitUsage, "Bad file descriptor"},
-        {"/dev/zero", "", pqcli::kExitUsage, "its first line is longer than 4096 bytes"},
-        {dir / "long", "", pqcli::kExitUsage, "its first line is longer than 4096 bytes"},
-        {dir / "longest-taken", "", pqcli::kExitOk, ""},
-        {"-", "</dev/null", pqcli::kExitOk, ""},
+        {dir / "folder", "", pqcli::kExitUsage, pqcli::kExitUsage, "Is a directory"},
+        {dir / "missing", "", pqcli::kExitUsage, pqcli::kExitUsage, "No such file or directory"},
+        {"-", "0<&-", pqcli::kExitUsage, pqcli::kExitUsage, "Bad file descriptor"},
+        {"/dev/zero", "", pqcli::kExitOk, pqcli::kExitFailed, "its first line is longer than 4096 bytes"},
+        {dir / "long", "", pqcli::kExitOk, pqcli::kExitFailed, "its first line is longer than 4096 bytes"},
+        // Read, and a password: only not the right one.
+        {dir / "longest-taken", "", pqcli::kExitOk, pqcli::kExitEncrypted, ""},
+        {"-", "</dev/null", pqcli::kExitOk, pqcli::kExitEncrypted, ""},
+        {dir / "user", "", pqcli::kExitOk, pqcli::kExitOk, ""},
+        {"-", "<'" + dir / "user" + "'", pqcli::kExitOk, pqcli::kExitOk, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.passwordFile + " " + c.redirection);
-        const Process p = RunProgram(dir, "list --password-file '" + c.passwordFile + "' '" + file + "'",
-                                     c.redirection + " >/dev/null");
-        EXPECT_EQ(p.status, c.status) << p.err;
-        if (!c.reason.empty()) {
-            EXPECT_NE(p.err.find("cannot read the password file '" + c.passwordFile + "': " + c.reason),
-                      std::string::npos)
+    for (const auto& c : cases)
+        for (const bool asks : {false, true}) {
+            SCOPED_TRACE(c.passwordFile + " " + c.redirection + (asks ? " locked" : " plain"));
+            const Process p =
+                RunProgram(dir, "list --password-file '" + c.passwordFile + "' '" + (asks ? locked : plain) + "'",
+                           c.redirection + " >/dev/null");
+            EXPECT_EQ(p.status, asks ? c.lockedStatus : c.plainStatus) << p.err;
+            const bool refused = (asks ? c.lockedStatus : c.plainStatus) != pqcli::kExitOk && !c.reason.empty();
+            EXPECT_EQ(
+                p.err.find("cannot read the password file '" + c.passwordFile + "': " + c.reason) != std::string::npos,
+                refused)
                 << p.err;
         }
+}
+
+TEST(CliExits, APasswordFileIsReadOnceAndOnlyWhenAFileAsksForIt) {
+    TempDir dir;
+    const std::string plain = dir.Write("two-pages.pdf", TwoPages());
+    const std::string locked = dir.Write("locked.pdf", UserPasswordPages());
+    const std::string fifo = dir / "password";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A writer that is there and says nothing: a read of the pipe would
+    // wait for ever, the guard's limit ends such a run.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string commands[] = {"info", "list", "check", "extract-cmap --all '" + dir.Path().string() + "'"};
+    for (const std::string& command : commands) {
+        const Process p =
+            RunProgram(dir, command + " --password-file '" + fifo + "' '" + plain + "'", ">/dev/null", "timeout 60");
+        EXPECT_NE(p.status, 124) << command << ": waited for the password";
+        EXPECT_TRUE(p.status == pqcli::kExitOk || p.status == pqcli::kExitRuleBroken) << command << ": " << p.err;
     }
+    // Written once, the password serves every file that needs it, in one
+    // thread or several.
+    ASSERT_EQ(::write(writer, "user\n", 5), 5);
+    const Process p = RunProgram(dir,
+                                 "list -j 2 --format tsv --password-file '" + fifo + "' '" + locked + "' '" + plain +
+                                     "' '" + locked + "' '" + locked + "'",
+                                 ">'" + dir / "out.tsv" + "'", "timeout 60");
+    ::close(writer);
+    EXPECT_EQ(p.status, pqcli::kExitOk) << p.err;
+    // The plain file's two pages show Helvetica too.
+    size_t helvetica = 0;
+    for (const auto& row : TsvRows(ReadFile(dir / "out.tsv")))
+        if (row.size() == 8 && row[1] == "Helvetica") ++helvetica;
+    EXPECT_EQ(helvetica, 3u + 2u);
 }
 
 TEST(CliExits, OnlyARegularFileIsReplacedBySavingAFont) {

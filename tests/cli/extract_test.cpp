@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "CliTestKit.h"
+#include "ProgramRun.h"
 #include "ToolKit.h"
 
 using namespace clitest;
@@ -77,6 +78,24 @@ TEST_F(CliExtract, CMapTextIsSavedAsTheRecordHoldsIt) {
     EXPECT_EQ(r.status, pqcli::kExitOk) << r.err;
     EXPECT_EQ(r.out, kMsName + ".txt\n");
     EXPECT_EQ(ReadFile(FDir / (kMsName + ".txt")), std::string("\n\n") + ToUnicodeText());
+}
+
+TEST_F(CliExtract, ADashForTheOutputIsStandardOutput) {
+    WorkingDir cwd(FDir.Path());
+    const struct {
+        const char* command;
+        std::string data;
+    } cases[] = {{"extract-font", TrueTypeProgram()}, {"extract-cmap", std::string("\n\n") + ToUnicodeText()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        // The data alone, with its zero bytes, and no line naming a file.
+        const Process p =
+            RunProgram(FDir, std::string(c.command) + " -o - '" + FFile + "' 101", ">'" + FDir / "out.bin" + "'");
+        EXPECT_EQ(p.status, pqcli::kExitOk) << p.err;
+        EXPECT_EQ(ReadFile(FDir / "out.bin"), c.data);
+        // Nothing named "-" in the working folder.
+        EXPECT_EQ(FDir.Entries(), (std::set<std::string>{"two-pages.pdf", "out.bin", "stderr.txt"}));
+    }
 }
 
 // The kind by the first bytes; bytes of no known kind keep the old

@@ -240,8 +240,7 @@ private:
         std::ostringstream out, err;
         pqcli::TProgress progress(err, false);
         pqcli::TContext context(out, err, progress);
-        context.Options.HasPassword = true;
-        context.Options.Password = "user";
+        context.Options.Password = pqcli::TPasswordSource::Known("user");
         pq::TFileError error;
         FListable = pqcli::OpenDocument(context, FFile, FAnalyst, true, error) == pqcli::TOpenResult::Opened;
         FVersion = FAnalyst.FVersion;

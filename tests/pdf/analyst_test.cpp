@@ -286,6 +286,33 @@ TEST(MediaBox, InheritsFromTheNearestAncestorAndStopsOnLoops) {
     EXPECT_EQ(OpenError(a, loop.Xref("/Root 1 0 R").Build()), kMsgParentLoop);
 }
 
+// A box with a number that cannot be converted is no box: all four values
+// are 0, in both readings, however the number is written; one that fits
+// 64 bits but not 32 is refused alike, and a long run of zeros is a 0.
+TEST(MediaBox, ANumberThatCannotBeConvertedZeroesAllFour) {
+    const std::string digits(320, '9');
+    struct Case {
+        std::string box;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"0 0 " + digits + " 7", {0, 0, 0, 0}},  {"0 0 0 " + digits, {0, 0, 0, 0}},
+        {"-" + digits + " 0 0 7", {0, 0, 0, 0}}, {"0 0 12345678901234567890 7", {0, 0, 0, 0}},
+        {"0 0 99999999999 7", {0, 0, 0, 0}},     {"0 0 " + std::string(30, '0') + " 7", {0, 0, 0, 7}},
+    };
+    for (const Case& c : cases) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [" + c.box + "] >>");
+        const std::string pdf = b.Xref("/Root 1 0 R").Build();
+        for (const bool wide : {false, true}) {
+            const auto a = pqtest::Open(pdf, wide);
+            EXPECT_EQ(std::vector<int32_t>(a->FMediaBox, a->FMediaBox + 4), c.expected) << c.box.size() << wide;
+        }
+    }
+}
+
 TEST(StrToRect, RoundsHalvesToEvenAndZeroesMalformedText) {
     struct Case {
         std::string text;

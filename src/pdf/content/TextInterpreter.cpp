@@ -1,0 +1,294 @@
+#include "TextInterpreter.h"
+
+#include <algorithm>
+
+#include "Exceptions.h"
+#include "PDFLexer.h"
+#include "Texts.h"
+
+namespace pq {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// Annotation flags that keep an appearance off the page.
+constexpr int64_t kHiddenFlag = 2;
+constexpr int64_t kNoViewFlag = 32;
+
+const TOperand* LastOf(const std::vector<TOperand>& operands, TOperandKind kind) {
+    for (auto it = operands.rbegin(); it != operands.rend(); ++it)
+        if (it->Kind == kind) return &*it;
+    return nullptr;
+}
+
+}  // namespace
+
+struct TTextInterpreter::TContext {
+    const TPageResource* Resources = nullptr;
+    const TContext* Parent = nullptr;
+};
+
+TTextInterpreter::TTextInterpreter(TPDFAnalyst& analyst, TContentProcessor& processor, TContentLimits limits)
+    : FAnalyst(analyst), FProcessor(processor), FLimits(limits), FDecoder(&analyst), FQuarrier(&analyst) {
+    FDecoder.SetInnerResources(true);
+    const int64_t size = analyst.FStream ? analyst.FStream->Size() : 0;
+    FDecodedBudget = FLimits.DecodedBytesBase + size * FLimits.DecodedBytesPerFileByte;
+}
+
+TTextInterpreter::~TTextInterpreter() = default;
+
+std::string TTextInterpreter::Decode(int32_t n) {
+    TMemoryStream data;
+    FQuarrier.ExtractFontFile(data, n);
+    FDecodedBudget -= data.Size();
+    if (FDecodedBudget < 0) throw Exception(kMsgTooMuchData, n);
+    return data.TakeData();
+}
+
+std::string TTextInterpreter::PageContents(int32_t pageObject) {
+    static const TKeySet kPageKeys = {"/Contents"};
+    if (!FAnalyst.HasOffset(pageObject)) return {};
+    const TPDFObject page = FAnalyst.ReadObject(pageObject, &kPageKeys).Value;
+    const TPDFObject& contents = page.Get("/Contents");
+    if (!contents.IsReference() || !FAnalyst.HasOffset(contents.ObjectNumber())) return {};
+    const TIndirectObject object = FAnalyst.ReadObject(contents.ObjectNumber());
+    if (object.DataStart >= 0) return Decode(contents.ObjectNumber());
+    // An array of streams is one content: a token may not be split
+    // between them, but an operator and its operands may.
+    std::string data;
+    for (const TPDFObject& item : object.Value.Items()) {
+        if (!item.IsReference() || !FAnalyst.HasOffset(item.ObjectNumber())) continue;
+        data += Decode(item.ObjectNumber());
+        data.push_back('\n');
+    }
+    return data;
+}
+
+void TTextInterpreter::DeclareFonts(const TPageResource& res) {
+    for (const auto& entry : res.FFonts.FList) {
+        auto ref = std::make_unique<TFontRef>();
+        ref->Key = entry->FObjectNumber;
+        ref->Name = DecodeName(entry->FName);
+        ref->Dictionary = entry->FDictionary;
+        FProcessor.FontDeclared(*ref);
+        FFontRefs.emplace(entry.get(), ref.get());
+        FPageFonts.push_back(std::move(ref));
+    }
+}
+
+void TTextInterpreter::RunPage(int32_t pageNumber, int32_t pageObject, TPDFAnalyst::TPageResourcesAt resourcesAt,
+                               bool annotations) {
+    FDecoder.ReleasePages();
+    FOwn.clear();
+    FRun.clear();
+    FPath.clear();
+    FPageFonts.clear();
+    FFontRefs.clear();
+    FOperators = 0;
+    FProcessor.BeginPage(pageNumber);
+    const TPageResource& page = FDecoder.DecodePage(pageObject, resourcesAt);
+    DeclareFonts(page);
+    for (const auto& child : page.FChildren) {
+        FOwn.emplace(child->FObjectNumber, child->FResource.get());
+        DeclareFonts(*child->FResource);
+    }
+    const TContext context{&page, nullptr};
+    Run(PageContents(pageObject), context, {});
+    if (annotations) RunAnnotations(pageObject, context);
+}
+
+void TTextInterpreter::RunAnnotations(int32_t pageObject, const TContext& page) {
+    const TPageResource& shown = FDecoder.DecodeAnnotations(pageObject);
+    for (const auto& child : shown.FChildren) {
+        FOwn.emplace(child->FObjectNumber, child->FResource.get());
+        DeclareFonts(*child->FResource);
+    }
+    static const TKeySet kPageKeys = {"/Annots"};
+    static const TKeySet kAnnotationKeys = {"/AP", "/AS", "/F"};
+    auto resolve = [&](const TPDFObject& value) {
+        if (!value.IsReference() || !FAnalyst.HasOffset(value.ObjectNumber())) return value;
+        return FAnalyst.ReadObjectValue(value.ObjectNumber());
+    };
+    const TPDFObject list = resolve(FAnalyst.ReadObjectValue(pageObject, &kPageKeys).Get("/Annots"));
+    std::unordered_set<int32_t> seen;
+    for (const TPDFObject& item : list.Items()) {
+        if (!item.IsReference() || !FAnalyst.HasOffset(item.ObjectNumber()) || !seen.insert(item.ObjectNumber()).second)
+            continue;
+        const TPDFObject annotation = FAnalyst.ReadObjectValue(item.ObjectNumber(), &kAnnotationKeys);
+        const TPDFObject& flags = annotation.Get("/F");
+        if (flags.IsInteger() && (flags.IntegerValue() & (kHiddenFlag | kNoViewFlag)) != 0) continue;
+        // The normal appearance, or of a state dictionary the state /AS
+        // names: the one a viewer and a printer show.
+        const TPDFObject ap = resolve(annotation.Get("/AP"));
+        const TPDFObject& normal = ap.Get("/N");
+        int32_t form = -1;
+        if (normal.IsReference() && FOwn.count(normal.ObjectNumber())) {
+            form = normal.ObjectNumber();
+        } else {
+            const TPDFObject states = resolve(normal);
+            const TPDFObject& state = annotation.Get("/AS");
+            if (states.IsDictionary() && state.IsName()) {
+                const TPDFObject& chosen = states.Get(state.Text());
+                if (chosen.IsReference()) form = chosen.ObjectNumber();
+            }
+        }
+        const auto own = FOwn.find(form);
+        if (own != FOwn.end()) RunObject(form, own->second, page, {});
+    }
+}
+
+const TFontRef* TTextInterpreter::FontByName(const TContext& context, const std::string& name) {
+    // A form without fonts of its own takes those of what draws it, as
+    // viewers do for forms written without /Resources.
+    for (const TContext* c = &context; c; c = c->Parent) {
+        if (!c->Resources) continue;
+        for (const auto& entry : c->Resources->FFonts.FList) {
+            if (entry->FName != name && DecodeName(entry->FName) != name) continue;
+            const auto known = FFontRefs.find(entry.get());
+            if (known != FFontRefs.end()) return known->second;
+        }
+    }
+    return nullptr;
+}
+
+int32_t TTextInterpreter::ObjectByName(const TContext& context, TPDFResourceList TPageResource::*list,
+                                       const std::string& name) {
+    for (const TContext* c = &context; c; c = c->Parent) {
+        if (!c->Resources) continue;
+        for (const auto& entry : (c->Resources->*list).FList)
+            if (entry->FName == name || DecodeName(entry->FName) == name) return entry->FObjectNumber;
+    }
+    return -1;
+}
+
+const TTextInterpreter::TGState& TTextInterpreter::GState(int32_t n) {
+    const auto known = FGStates.find(n);
+    if (known != FGStates.end()) return known->second;
+    TGState state;
+    static const TKeySet kGStateKeys = {"/Font", "/SMask"};
+    const TPDFObject dict = FAnalyst.HasOffset(n) ? FAnalyst.ReadObjectValue(n, &kGStateKeys) : TPDFObject();
+    const TPDFObject& font = dict.Get("/Font");
+    if (font.IsArray() && !font.Items().empty() && font.Items().front().IsReference()) {
+        state.Font = std::make_shared<TFontRef>();
+        state.Font->Key = font.Items().front().ObjectNumber();
+    }
+    TPDFObject mask = dict.Get("/SMask");
+    if (mask.IsReference() && FAnalyst.HasOffset(mask.ObjectNumber()))
+        mask = FAnalyst.ReadObjectValue(mask.ObjectNumber());
+    const TPDFObject& group = mask.Get("/G");
+    if (group.IsReference()) state.SoftMaskGroup = group.ObjectNumber();
+    return FGStates.emplace(n, std::move(state)).first->second;
+}
+
+const std::vector<int32_t>& TTextInterpreter::CharProcs(const TFontRef& font) {
+    const auto known = FCharProcs.find(font.Key);
+    if (known != FCharProcs.end()) return known->second;
+    std::vector<int32_t> procs;
+    TPDFObject dict;
+    if (font.Dictionary)
+        dict = *font.Dictionary;
+    else if (font.Key > 0 && FAnalyst.HasOffset(font.Key)) {
+        static const TKeySet kFontKeys = {"/Subtype", "/CharProcs"};
+        dict = FAnalyst.ReadObjectValue(font.Key, &kFontKeys);
+    }
+    const TPDFObject& subtype = dict.Get("/Subtype");
+    if (subtype.IsName() && subtype.NameIs("/Type3")) {
+        TPDFObject charProcs = dict.Get("/CharProcs");
+        if (charProcs.IsReference() && FAnalyst.HasOffset(charProcs.ObjectNumber()))
+            charProcs = FAnalyst.ReadObjectValue(charProcs.ObjectNumber());
+        for (const auto& entry : charProcs.Entries())
+            if (entry.second.IsReference() && FAnalyst.HasOffset(entry.second.ObjectNumber()))
+                procs.push_back(entry.second.ObjectNumber());
+    }
+    return FCharProcs.emplace(font.Key, std::move(procs)).first->second;
+}
+
+void TTextInterpreter::Show(const TState& state, const std::string& bytes, const TContext& context) {
+    if (!state.Font) return;
+    FProcessor.ShowText(*state.Font, bytes, state.Mode);
+    // A Type 3 font's glyphs are content of their own, with the font's
+    // resources; fonts they use print as the page's. Each procedure is
+    // read once a page, whichever codes call it.
+    const std::vector<int32_t>& procs = CharProcs(*state.Font);
+    if (procs.empty()) return;
+    const auto own = FOwn.find(state.Font->Key);
+    const TPageResource* resources = own == FOwn.end() ? nullptr : own->second;
+    for (const int32_t proc : procs) RunObject(proc, resources, context, TState{nullptr, state.Mode});
+}
+
+void TTextInterpreter::RunObject(int32_t n, const TPageResource* own, const TContext& parent, TState state) {
+    const std::string key = std::to_string(n) + ':' + std::to_string(reinterpret_cast<uintptr_t>(parent.Resources)) +
+                            ':' + std::to_string(state.Font ? state.Font->Key : 0) + ':' +
+                            std::to_string(state.Mode == 3);
+    if (!FRun.insert(key).second) return;
+    if (std::find(FPath.begin(), FPath.end(), n) != FPath.end()) return;
+    if (static_cast<int32_t>(FPath.size()) >= FLimits.MaxDepth) throw Exception(kMsgNestingDepth, n);
+    const TContext context{own, &parent};
+    FPath.push_back(n);
+    Run(Decode(n), context, state);
+    FPath.pop_back();
+}
+
+void TTextInterpreter::Run(const std::string& data, const TContext& context, TState state) {
+    TContentReader reader(data);
+    std::string op;
+    std::vector<TOperand> operands;
+    std::vector<TState> saved;
+    int32_t unsaved = 0;
+    while (reader.Next(op, operands)) {
+        if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(kMsgTooMuchData);
+        if (op == "q"sv) {
+            if (static_cast<int32_t>(saved.size()) < FLimits.MaxSaves)
+                saved.push_back(state);
+            else
+                ++unsaved;
+        } else if (op == "Q"sv) {
+            if (unsaved > 0) {
+                --unsaved;
+            } else if (!saved.empty()) {
+                state = saved.back();
+                saved.pop_back();
+            }
+        } else if (op == "Tf"sv) {
+            if (const TOperand* name = LastOf(operands, TOperandKind::Name)) {
+                state.Font = FontByName(context, name->Text);
+                if (state.Font) FProcessor.FontSelected(*state.Font);
+            }
+        } else if (op == "Tr"sv) {
+            if (const TOperand* mode = LastOf(operands, TOperandKind::Number))
+                state.Mode = std::clamp(static_cast<int32_t>(mode->Number), 0, 7);
+        } else if (op == "Tj"sv || op == "'"sv || op == "\""sv) {
+            if (const TOperand* text = LastOf(operands, TOperandKind::String)) Show(state, text->Text, context);
+        } else if (op == "TJ"sv) {
+            if (const TOperand* array = LastOf(operands, TOperandKind::Array))
+                for (const TOperand& item : array->Items)
+                    if (item.IsString()) Show(state, item.Text, context);
+        } else if (op == "gs"sv) {
+            const TOperand* name = LastOf(operands, TOperandKind::Name);
+            const int32_t n = name ? ObjectByName(context, &TPageResource::FExtGStates, name->Text) : -1;
+            if (n < 0) continue;
+            const TGState& gs = GState(n);
+            if (gs.Font) {
+                state.Font = gs.Font.get();
+                FProcessor.FontSelected(*gs.Font);
+            }
+            if (gs.SoftMaskGroup >= 0) {
+                const auto own = FOwn.find(gs.SoftMaskGroup);
+                if (own != FOwn.end()) RunObject(gs.SoftMaskGroup, own->second, context, TState{nullptr, 0});
+            }
+        } else if (op == "Do"sv || op == "scn"sv || op == "SCN"sv) {
+            const TOperand* name = LastOf(operands, TOperandKind::Name);
+            if (!name) continue;
+            const int32_t n =
+                ObjectByName(context, op == "Do"sv ? &TPageResource::FXObjects : &TPageResource::FPatterns, name->Text);
+            // Forms and tiling patterns are the page's children; images
+            // and shading patterns are not, and show no text.
+            // A pattern cell starts from a graphics state of its own.
+            const auto own = FOwn.find(n);
+            if (own != FOwn.end()) RunObject(n, own->second, context, op == "Do"sv ? state : TState{});
+        }
+    }
+}
+
+}  // namespace pq
