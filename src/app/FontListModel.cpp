@@ -348,13 +348,21 @@ void TFontListModel::SortByColumn(int column, bool descending) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-QString PreflightVerdict(const TFontListModel& model) {
+QString PreflightVerdict(const TFontListModel& model, const TPrepressCounts& counts) {
     std::unordered_set<int32_t> rejected;
     for (const TPDFFontResource* record : model.AllRows().Records())
         if (record && TFontListModel::Rejected(*record)) rejected.insert(record->FObjectNumber);
-    if (rejected.empty()) return QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。");
-    return QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。")
-        .arg(rejected.size());
+    QString verdict = rejected.empty()
+                          ? QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。")
+                          : QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。")
+                                .arg(rejected.size());
+    if (counts.CMapMismatch > 0)
+        verdict +=
+            QStringLiteral(" CMapが文字コレクションと合わないフォントが %1 個あります。").arg(counts.CMapMismatch);
+    if (counts.RestrictedLicence > 0)
+        verdict +=
+            QStringLiteral(" ライセンスが埋めこみを禁じているフォントが %1 個あります。").arg(counts.RestrictedLicence);
+    return verdict;
 }
 
 }  // namespace pq
