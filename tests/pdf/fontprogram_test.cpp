@@ -230,3 +230,27 @@ TEST(GlyphRenderer, DrawsAKnownGlyphAndRefusesWhatItCannot) {
     EXPECT_EQ(broken.GlyphCount(), 0);
     EXPECT_FALSE(broken.Render(0, 32, bitmap));
 }
+
+// A program that inflates far past any real font stops at the most a
+// program can need, reported as not whole; so does a CMap at its own.
+TEST(FontProgram, ABombStopsAtTheLargestProgram) {
+    const std::string packed = Deflate(std::string(kMaxFontProgramSize + (4 << 20), '\0'));
+    const std::string pdf =
+        SimpleDocument(1, "/Font << /F1 100 0 R >>",
+                       {"<< /Type /Font /Subtype /Type1 /BaseFont /Bomb /FontDescriptor 101 0 R /ToUnicode 102 0 R >>",
+                        "<< /Type /FontDescriptor /FontName /Bomb /FontFile3 102 0 R >>",
+                        "<< /Subtype /Type1C /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
+                            " >>\nstream\n" + packed + "\nendstream"});
+    const auto analyst = Open(pdf);
+    TPDFQuarrier quarrier(analyst.get());
+    const auto record = quarrier.DecodeFont("/F1", 100);
+    TMemoryStream program;
+    TFontFileInfo info;
+    quarrier.ExtractFontFile(program, record->FFontFileID, &info);
+    EXPECT_EQ(program.Size(), kMaxFontProgramSize);
+    EXPECT_FALSE(info.Whole);
+    ASSERT_TRUE(record->HasCMap());
+    EXPECT_EQ(record->FCMap->Size(), 2 + kMaxCMapStreamSize);
+    EXPECT_TRUE(record->FCMapPartial);
+    EXPECT_EQ(InspectFontProgram(quarrier, *record).Error, TProgramError::NotWhole);
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -474,3 +475,132 @@ INSTANTIATE_TEST_SUITE_P(
                                {"ps2pdf", "pdftocairo"},
                                "ps2pdf -dCompatibilityLevel=1.7 in.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"}),
     [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });
+
+// --- Every stream of a font against qpdf's decoding ------------------------------
+
+namespace {
+
+// The font programs and CMap streams of every font the listing finds in
+// file, in the classic and the wider reading (where the classic one opens
+// it), decoded as qpdf decodes them. A stream qpdf decodes without a word
+// of warning is whole, never partial, and a program that FreeType opens in
+// qpdf's decoding passes the program check in ours. Returns the number of
+// streams compared (none for a file of unembedded fonts alone).
+int32_t CompareFontStreamsWithQpdf(const fs::path& file) {
+    SCOPED_TRACE(file.filename().string());
+    std::map<int32_t, std::optional<std::string>> byQpdf;
+    auto decodedByQpdf = [&](int32_t n) -> const std::optional<std::string>& {
+        auto found = byQpdf.find(n);
+        if (found == byQpdf.end())
+            found = byQpdf
+                        .emplace(n, CaptureOnSuccess("qpdf --show-object=" + std::to_string(n) +
+                                                     " --filtered-stream-data " + Quote(file) + " 2>/dev/null"))
+                        .first;
+        return found->second;
+    };
+    int32_t compared = 0;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wider reading" : "classic reading");
+        TPDFAnalyst analyst;
+        analyst.FWideReading = wide;
+        try {
+            analyst.LoadFromFile(file.string());
+        } catch (const std::exception& e) {
+            // Only the classic reading refuses, and only what it never read.
+            EXPECT_FALSE(wide) << e.what();
+            EXPECT_GT(Capture("head -c 8 " + Quote(file)), "%PDF-1.4");
+            continue;
+        }
+        TPDFFontResourceList fonts;
+        EXPECT_FALSE(RunFontListing(analyst, fonts, {}).Failed);
+        TPDFQuarrier quarrier(&analyst);
+        std::set<int32_t> seen;
+        for (const auto& record : fonts.FList) {
+            if (IsDirectResource(record->FObjectNumber) || !seen.insert(record->FObjectNumber).second) continue;
+            SCOPED_TRACE("font object " + std::to_string(record->FObjectNumber));
+            if (record->FFontFileID != -1) {
+                if (const auto& expected = decodedByQpdf(record->FFontFileID)) {
+                    TMemoryStream program;
+                    TFontFileInfo info;
+                    quarrier.ExtractFontFile(program, record->FFontFileID, &info);
+                    EXPECT_TRUE(program.Data() == *expected) << program.Size() << " " << expected->size();
+                    EXPECT_TRUE(info.Whole);
+                    const TFontProgramFacts facts = InspectFontProgram(quarrier, *record);
+                    if (!InspectProgramData(*expected, facts.Declared, true).Bad()) {
+                        EXPECT_FALSE(facts.Bad()) << ProgramErrorName(facts.Error);
+                    }
+                    ++compared;
+                }
+            }
+            // The CMap streams the font dictionary names.
+            const std::string text = analyst.GetObjectStream(record->FObjectNumber)->Data();
+            bool allDecoded = true;
+            for (const char* key : {"/ToUnicode", "/Encoding"}) {
+                const int32_t n = ReferenceAfter(text, key);
+                if (n <= 0) continue;
+                const std::string stream =
+                    Capture("qpdf --show-object=" + std::to_string(n) + " " + Quote(file) + " 2>/dev/null");
+                if (stream.rfind("Object is stream.", 0) != 0) continue;
+                const auto& expected = decodedByQpdf(n);
+                if (!expected) {
+                    allDecoded = false;
+                    continue;
+                }
+                TMemoryStream cmap;
+                TFontFileInfo info;
+                quarrier.ExtractFontFile(cmap, n, &info);
+                EXPECT_TRUE(cmap.Data() == *expected) << key;
+                EXPECT_TRUE(info.Whole) << key;
+                ++compared;
+            }
+            if (allDecoded) {
+                EXPECT_FALSE(record->FCMapPartial);
+            }
+        }
+    }
+    return compared;
+}
+
+// The file, and qpdf's object-stream twins of it, plain and linearized.
+std::vector<fs::path> WithObjectStreamTwins(const fs::path& file, const fs::path& dir) {
+    std::vector<fs::path> files = {file};
+    for (const char* options : {"--object-streams=generate", "--object-streams=generate --linearize"}) {
+        const bool linearized = std::string(options).find("linearize") != std::string::npos;
+        const fs::path twin = dir / (file.stem().string() + (linearized ? "-lin" : "-gen") + ".pdf");
+        std::system(
+            ("qpdf " + std::string(options) + " " + Quote(file) + " " + Quote(twin) + " >/dev/null 2>&1").c_str());
+        if (fs::exists(twin)) files.push_back(twin);
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST_P(Producers, EveryFontStreamDecodesAsQpdfDecodesIt) {
+    for (const fs::path& file : WithObjectStreamTwins(FDir / "raw.pdf", FDir)) CompareFontStreamsWithQpdf(file);
+    CompareFontStreamsWithQpdf(FPath);
+}
+
+// Debian's own documents whose streams end in a checksum byte 0x0A right
+// before "endstream" (LuaTeX 0.70), dvipdfmx's, and dvipdfmx's output.
+TEST(ProducersDocuments, EveryFontStreamDecodesAsQpdfDecodesIt) {
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    const fs::path dir = fs::temp_directory_path() / ("pq-documents-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<fs::path> documents;
+    for (const char* path :
+         {"/usr/share/doc/texlive-doc/fonts/amsfonts/cmmib57.pdf", "/usr/share/doc/texlive-doc/dvipdfmx/dvipdfmx.pdf"})
+        if (fs::exists(path)) documents.emplace_back(path);
+    if (HaveTool("latex") && HaveTool("dvipdfmx")) {
+        std::ofstream(dir / "doc.tex") << kLatex;
+        if (RunProducer(dir, "latex -interaction=batchmode doc.tex && dvipdfmx -q -o dvipdfmx.pdf doc.dvi"))
+            documents.push_back(dir / "dvipdfmx.pdf");
+    }
+    if (documents.empty()) GTEST_SKIP() << "texlive-base and dvipdfmx are missing";
+    for (const fs::path& document : documents)
+        for (const fs::path& file : WithObjectStreamTwins(document, dir)) {
+            EXPECT_GT(CompareFontStreamsWithQpdf(file), 0) << file;
+        }
+    fs::remove_all(dir);
+}

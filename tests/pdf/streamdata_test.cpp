@@ -471,3 +471,42 @@ TEST(ReadStreamDataOnProducers, AcrobatDistiller) {
     if (!std::filesystem::exists(file) || !HaveTool("qpdf")) GTEST_SKIP() << "texlive-base or qpdf missing";
     CompareFlateStreamsWithQpdf(file);
 }
+
+// Decoding stops once any filter's output passes the limit its use sets:
+// at most limit bytes stay (the first ones, exactly, after a single
+// filter), and the data is not whole however it goes on. Data that ends on
+// the limit is whole.
+TEST(ReadStreamData, DecodingStopsPastTheLimit) {
+    const std::string zeros(100000, '\0');
+    const std::string z = Zlib(zeros);
+    struct Case {
+        const char* name;
+        TStringList filters;
+        std::string data;
+    } cases[] = {
+        {"flate", {kFlate}, z},
+        {"hex", {kHex}, Hex(zeros)},
+        {"base 85", {kA85}, Ascii85(zeros)},
+        {"no filter", {}, zeros},
+        // An earlier filter's output is cut at the limit as well.
+        {"flate twice", {kFlate, kFlate}, Zlib(z)},
+        {"hex then flate", {kHex, kFlate}, Hex(z)},
+    };
+    for (const auto& c : cases) {
+        for (const int64_t limit : {int64_t{0}, int64_t{1}, int64_t{4096}, int64_t{99999}, int64_t{100000}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(limit));
+            bool whole = true;
+            TMemoryStream source("stream\n" + c.data + "\nendstream\n");
+            source.SetPosition(6);
+            TMemoryStream target;
+            ReadStreamData(source, target, Len(c.data), c.filters, nullptr, &whole, limit);
+            if (c.filters.size() < 2 || limit >= Len(zeros)) {
+                EXPECT_EQ(target.Size(), std::min<int64_t>(limit, Len(zeros)));
+            } else {
+                EXPECT_LE(target.Size(), limit);
+            }
+            EXPECT_TRUE(target.Data() == zeros.substr(0, target.Data().size()));
+            EXPECT_EQ(whole, limit >= Len(zeros));
+        }
+    }
+}
