@@ -62,7 +62,7 @@ struct TFontUse {
 };
 
 void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRules& rules, bool annotations,
-              TFileCheck& check) {
+              int32_t programThreads, TFileCheck& check) {
     pq::TPDFAnalyst analyst;
     const TOpenResult open = OpenDocument(context, file, analyst, true, check.Error);
     if (open == TOpenResult::Failed) {
@@ -87,11 +87,16 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
     };
     const pq::TListingResult result =
         RunListing(context, file, analyst, fonts, callbacks, {.Annotations = annotations});
-    TProgramFactsMemo programs;
-    for (auto& use : uses) {
-        const pq::TFontProgramFacts* facts = rules.NeedProgramFacts() ? programs.Get(analyst, *use.Record) : nullptr;
+    TProgramFactsMemo programs(programThreads);
+    // Every program started first, so that they are looked into together.
+    std::vector<const pq::TFontProgramFacts*> facts(uses.size());
+    if (rules.NeedProgramFacts())
+        for (size_t i = 0; i < uses.size(); ++i) facts[i] = programs.Start(analyst, *uses[i].Record);
+    programs.WaitAll();
+    for (size_t i = 0; i < uses.size(); ++i) {
+        TFontUse& use = uses[i];
         const pq::TFontFacts* fonts = rules.NeedFontFacts() ? programs.Fonts(analyst, *use.Record) : nullptr;
-        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules, facts, fonts))
+        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules, facts[i], fonts))
             check.Violations.push_back(
                 {use.Pages.Text(), ToUtf8(use.Record->FBaseFont), ToUtf8(use.Record->FFontType), use.Object, rule});
     }
@@ -208,7 +213,8 @@ void CheckFiles(TContext& context, const std::vector<std::string>& files, const 
     context.Write(buffer);
     RunBatch(context, files.size(), options.Jobs, [&](TContext& fileContext, size_t i) {
         TFileCheck check;
-        CheckOne(fileContext, files[i], options.Rules, options.Annotations, check);
+        CheckOne(fileContext, files[i], options.Rules, options.Annotations, ProgramThreads(options.Jobs, files.size()),
+                 check);
         verdicts[i] = check.Verdict;
         std::string out;
         switch (options.Format) {

@@ -2,6 +2,7 @@
 // writers of src/listing as the run makes them, one file after another or
 // several at once.
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -53,6 +54,18 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
     // first met. The number comes from the page, not from the record: the
     // copy of a font that could not be analysed carries -1.
     std::unordered_map<int32_t, size_t> groupOf;
+    // With --details, the rows whose program is still being looked into,
+    // in order, and those after them: a row goes out once its facts are
+    // complete, or when too many wait.
+    std::deque<TRow> waiting;
+    constexpr size_t kMostWaiting = 4096;
+    auto release = [&](bool all) {
+        while (!waiting.empty() && (all || waiting.size() > kMostWaiting || programs.Ready(waiting.front().Facts))) {
+            programs.Wait(waiting.front().Facts);
+            writer.Row(waiting.front());
+            waiting.pop_front();
+        }
+    };
     pq::TListingCallbacks callbacks;
     callbacks.OnReference = [&](int32_t page, int32_t objectNumber, const pq::TPDFFontResource& record) {
         // With --details a program is read when its font is first met, once
@@ -62,7 +75,13 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
             return row;
         };
         if (!options.Unique) {
-            writer.Row(detailed({&record, page, 0}));
+            const TRow row = detailed({&record, page, 0});
+            if (waiting.empty() && programs.Ready(row.Facts)) {
+                writer.Row(row);
+            } else {
+                waiting.push_back(row);
+                release(false);
+            }
             return;
         }
         const auto [it, added] = groupOf.try_emplace(objectNumber, listing.Groups.size());
@@ -77,6 +96,8 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
     scope.LastPage = options.LastPage;
     scope.Annotations = options.Annotations;
     const pq::TListingResult result = RunListing(context, listing.File, analyst, listing.Fonts, callbacks, scope);
+    release(true);
+    programs.WaitAll();
     listing.Listed = true;
     programs.Release();
     listing.Defined = result.Rows;
@@ -115,7 +136,7 @@ void ListFiles(TContext& context, const std::vector<std::string>& files, const T
         listing.File = files[i];
         ShowExtraCells(listing, options.Annotations, options.Via, options.Details);
         // The facts the rows point at stay until the file's output is done.
-        TProgramFactsMemo programs;
+        TProgramFactsMemo programs(ProgramThreads(options.Jobs, files.size()));
         const std::unique_ptr<TListingWriter> writer = MakeListingWriter(options.Format, out, listing);
         if (json && i) out.Buffer += ",\n";
         if (!json && !jsonLines && files.size() > 1) {

@@ -1,19 +1,152 @@
 // The facts of embedded font programs for list --details and check.
+//
+// Loading every glyph through FreeType is most of the time of such a run,
+// and each program's bytes can be looked into without the document: the
+// file is read on the run's thread, the programs looked into beside it.
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "Commands.h"
 
 namespace pqcli {
 
-const pq::TFontProgramFacts* TProgramFactsMemo::Get(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
+// One program to look into, run by whichever thread claims it first: a
+// worker, or the run itself when it needs the facts before a worker came.
+struct TProgramFactsMemo::TJob {
+    pq::TProgramReading Reading;
+    pq::TFontProgramFacts* Facts = nullptr;
+    std::atomic<bool> Claimed{false};
+    std::promise<void> Done;
+    std::future<void> Finished = Done.get_future();
+
+    void RunIfUnclaimed() {
+        if (Claimed.exchange(true)) return;
+        try {
+            *Facts = pq::InspectReadProgram(Reading);
+            Reading = {};
+            Done.set_value();
+        } catch (...) {
+            Done.set_exception(std::current_exception());
+        }
+    }
+};
+
+struct TProgramFactsMemo::TWorkers {
+    explicit TWorkers(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) Threads.emplace_back([this] { Work(); });
+    }
+    ~TWorkers() {
+        {
+            std::lock_guard guard(Lock);
+            Stop = true;
+        }
+        Wake.notify_all();
+        for (auto& thread : Threads) thread.join();
+    }
+    void Post(std::shared_ptr<TJob> job) {
+        {
+            std::lock_guard guard(Lock);
+            Queue.push_back(std::move(job));
+        }
+        Wake.notify_one();
+    }
+    void Work() {
+        for (;;) {
+            std::shared_ptr<TJob> job;
+            {
+                std::unique_lock guard(Lock);
+                Wake.wait(guard, [this] { return Stop || !Queue.empty(); });
+                if (Queue.empty()) return;
+                job = std::move(Queue.front());
+                Queue.pop_front();
+            }
+            job->RunIfUnclaimed();
+        }
+    }
+
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::deque<std::shared_ptr<TJob>> Queue;
+    bool Stop = false;
+    std::vector<std::thread> Threads;
+};
+
+TProgramFactsMemo::TProgramFactsMemo(int32_t threads) : FThreads(std::max(threads, 1)) {}
+
+TProgramFactsMemo::~TProgramFactsMemo() {
+    // A job that was posted and never waited for still points into FKnown.
+    for (auto& [facts, job] : FPending) {
+        job->RunIfUnclaimed();
+        job->Finished.wait();
+    }
+}
+
+const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
     if (record.FError || !record.FEmbedded) return nullptr;
     // Two descriptors may name one stream under different keys; each pair
     // is judged on its own.
     const auto key = std::make_pair(record.FFontFileID, record.FFontFileKey);
     auto found = FKnown.find(key);
-    if (found == FKnown.end()) {
-        found = FKnown.emplace(key, pq::InspectFontProgram(Quarrier(analyst), record)).first;
+    if (found != FKnown.end()) return &found->second;
+    found = FKnown.emplace(key, pq::TFontProgramFacts{}).first;
+    pq::TFontProgramFacts* facts = &found->second;
+    pq::TProgramReading reading = pq::ReadProgramToInspect(Quarrier(analyst), record);
+    if (FThreads == 1 || !reading.Read) {
+        *facts = pq::InspectReadProgram(reading);
+        return facts;
     }
-    return &found->second;
+    // Twice the threads in hand keeps them busy; more would only hold
+    // programs' bytes in memory.
+    if (FPending.size() >= 2 * static_cast<size_t>(FThreads)) Wait(FPending.front().first);
+    // Loaded here, not on a worker: a library that cannot be loaded fails
+    // the run at the font where it always did.
+    pq::RequireFontLibrary();
+    auto job = std::make_shared<TJob>();
+    job->Reading = std::move(reading);
+    job->Facts = facts;
+    if (!FWorkers) FWorkers = std::make_unique<TWorkers>(FThreads);
+    FWorkers->Post(job);
+    FPending.emplace_back(facts, std::move(job));
+    return facts;
+}
+
+bool TProgramFactsMemo::Ready(const pq::TFontProgramFacts* facts) const {
+    for (const auto& [pending, job] : FPending)
+        if (pending == facts) return job->Finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return true;
+}
+
+void TProgramFactsMemo::Wait(const pq::TFontProgramFacts* facts) {
+    const auto it = std::find_if(FPending.begin(), FPending.end(), [&](const auto& p) { return p.first == facts; });
+    if (it == FPending.end()) return;
+    const std::shared_ptr<TJob> job = it->second;
+    FPending.erase(it);
+    job->RunIfUnclaimed();
+    job->Finished.get();
+}
+
+void TProgramFactsMemo::WaitAll() {
+    while (!FPending.empty()) Wait(FPending.front().first);
+}
+
+const pq::TFontProgramFacts* TProgramFactsMemo::Get(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
+    const pq::TFontProgramFacts* facts = Start(analyst, record);
+    if (facts) Wait(facts);
+    return facts;
+}
+
+int32_t ProgramThreads(int32_t jobs, size_t files) {
+    // Past four the file's own reading, on the run's thread, is what the
+    // others wait for.
+    constexpr int32_t kMost = 4;
+    return files > 1 ? 1 : std::clamp(jobs, 1, kMost);
 }
 
 pq::TPDFQuarrier& TProgramFactsMemo::Quarrier(pq::TPDFAnalyst& analyst) {
@@ -42,7 +175,8 @@ const pq::TFontSubstitute* TProgramFactsMemo::Substitute(const pq::TPDFFontResou
 }
 
 void TProgramFactsMemo::Detail(pq::TPDFAnalyst& analyst, pq::TRow& row) {
-    row.Facts = Get(analyst, *row.Record);
+    // The program's facts are complete once Ready.
+    row.Facts = Start(analyst, *row.Record);
     row.Fonts = Fonts(analyst, *row.Record);
     row.Substitute = Substitute(*row.Record, row.Fonts);
 }

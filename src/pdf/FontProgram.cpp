@@ -364,29 +364,42 @@ TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind decla
     return facts;
 }
 
-TFontProgramFacts InspectFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record, TFontProgram* keep) {
-    TFontProgramFacts facts;
-    if (!record.FEmbedded) return facts;
+TProgramReading ReadProgramToInspect(TPDFQuarrier& quarrier, const TPDFFontResource& record) {
+    TProgramReading reading;
+    TFontProgramFacts& facts = reading.Facts;
+    if (!record.FEmbedded) return reading;
     if (record.FFontFileID < 0) {
         facts.Declared = DeclaredKind(record.FFontFileKey, "");
         if (facts.Declared == TProgramKind::None) facts.Declared = TProgramKind::Unknown;
         facts.Error = TProgramError::NoReference;
-        return facts;
+        return reading;
     }
-    TFontProgram program;
     try {
-        program = ExtractFontProgram(quarrier, record);
+        reading.Program = ExtractFontProgram(quarrier, record);
     } catch (const Exception&) {
         // The stream object itself is cut off or unreadable.
         facts.Declared = DeclaredKind(record.FFontFileKey, "");
         facts.Error = TProgramError::NotWhole;
-        return facts;
+        return reading;
     }
-    TProgramKind declared = program.Declared;
+    reading.Read = true;
+    return reading;
+}
+
+void RequireFontLibrary() { FreeType(); }
+
+TFontProgramFacts InspectReadProgram(const TProgramReading& reading) {
+    if (!reading.Read) return reading.Facts;
+    TProgramKind declared = reading.Program.Declared;
     // A descriptor that carries the program as its own data names no key.
     if (declared == TProgramKind::None) declared = TProgramKind::Unknown;
-    facts = InspectProgramData(program.Data, declared, program.Info.Whole);
-    if (keep) *keep = std::move(program);
+    return InspectProgramData(reading.Program.Data, declared, reading.Program.Info.Whole);
+}
+
+TFontProgramFacts InspectFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record, TFontProgram* keep) {
+    TProgramReading reading = ReadProgramToInspect(quarrier, record);
+    const TFontProgramFacts facts = InspectReadProgram(reading);
+    if (keep && reading.Read) *keep = std::move(reading.Program);
     return facts;
 }
 

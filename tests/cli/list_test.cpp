@@ -407,6 +407,59 @@ TEST(CliListDetails, TheProgramsFactsFollowEachRow) {
     EXPECT_EQ(Cli({"list", "--format", "json", file}).out.find("glyphs"), std::string::npos);
 }
 
+// With threads the programs are looked into beside the pages, and a row
+// waits for its program's facts: the rows, their order and the verdicts are
+// those of one thread. Sixty pages each name three of twelve programs
+// (whole, cut short, named as another kind), so rows of programs still
+// being looked into come between rows whose facts are complete.
+TEST(CliListDetails, ProgramsLookedIntoOnThreadsGiveTheOneThreadOutput) {
+    TempDir dir;
+    const std::string deflated = clitest::Deflate(RealTrueTypeProgram());
+    std::vector<std::pair<int, std::string>> objects;
+    for (int f = 0; f < 12; ++f) {
+        const int font = 100 + 10 * f;
+        const std::string name = "ABCDE" + std::string(1, static_cast<char>('A' + f)) + "+Face";
+        const std::string key = f % 4 == 3 ? "FontFile3" : "FontFile2";
+        const std::string data = f % 4 == 1 ? deflated.substr(0, deflated.size() / 2) : deflated;
+        const std::string subtype = f % 4 == 3 ? "/Subtype /Type1C " : "";
+        objects.push_back({font, "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FontDescriptor " +
+                                     std::to_string(font + 1) + " 0 R >>"});
+        objects.push_back({font + 1, "<< /Type /FontDescriptor /FontName /" + name + " /" + key + " " +
+                                         std::to_string(font + 2) + " 0 R >>"});
+        objects.push_back({font + 2, StreamBody(subtype + "/Filter /FlateDecode", data)});
+    }
+    std::vector<std::string> pages;
+    for (int p = 0; p < 60; ++p) {
+        std::string fonts;
+        for (int i = 0; i < 3; ++i) {
+            const int f = (p * 5 + i * 7) % 12;
+            fonts += "/F" + std::to_string(i) + " " + std::to_string(100 + 10 * f) + " 0 R ";
+        }
+        pages.push_back(FontsOnPage(fonts));
+    }
+    const std::string file = dir.Write("programs.pdf", Pages(pages, objects));
+    const std::vector<std::vector<std::string>> commands = {{"list", "--details", "--format", "tsv"},
+                                                            {"list", "--details", "--format", "jsonl"},
+                                                            {"list", "--details", "--unique"},
+                                                            {"list", "--details"},
+                                                            {"check"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.back());
+        auto args = command;
+        args.insert(args.end(), {"-j", "1", file});
+        const auto one = Cli(args);
+        args[args.size() - 2] = "4";
+        const auto four = Cli(args);
+        EXPECT_EQ(four.status, one.status);
+        EXPECT_EQ(four.out, one.out);
+        EXPECT_EQ(four.err, one.err);
+        if (command.front() == "list") {
+            EXPECT_NE(one.out.find("not-whole"), std::string::npos) << one.out;
+            EXPECT_NE(one.out.find("Type1C"), std::string::npos);
+        }
+    }
+}
+
 // FreeType is loaded for a look inside a program, not for every run: a
 // plain listing reads no program, and loading the library with its own
 // took a twentieth of a long listing's time. The dynamic loader tells what

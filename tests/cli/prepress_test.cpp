@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-
 #include <map>
 #include <set>
 #include <sstream>
@@ -82,27 +81,20 @@ TEST(CliPrepress, DetailsTellCollectionWritingModeAndCMap) {
         const char* resource;
         const char* facts;
     } cases[] = {
-        {"/F1",
-         R"("collection": "Adobe-Japan1-6", "cmap_collection": "Adobe-Japan1-4", "cmap_kind": "predefined", )"
-         R"("cmap_mismatch": true, "writing_mode": "horizontal")"},
-        {"/F2",
-         R"("collection": "Adobe-GB1-4", "cmap_collection": "Adobe-Japan1-2", "cmap_kind": "predefined", )"
-         R"("cmap_mismatch": true, "writing_mode": "horizontal")"},
-        {"/F3",
-         R"("collection": "Adobe-Japan1-2", "cmap_collection": "Adobe-Japan1-2", "cmap_kind": "predefined", )"
-         R"("cmap_mismatch": false, "writing_mode": "vertical")"},
-        {"/F4",
-         R"("collection": "Adobe-Japan1-2", "cmap_collection": "Adobe-Japan1-2", "cmap_kind": "embedded", )"
-         R"("cmap_mismatch": false, "writing_mode": "vertical")"},
-        {"/F5",
-         R"("collection": "Adobe-Japan1-2", "cmap_collection": null, "cmap_kind": "missing", )"
-         R"("cmap_mismatch": true, "writing_mode": "horizontal")"},
-        {"/F6",
-         R"("collection": "Adobe-Japan1-2", "cmap_collection": null, "cmap_kind": "identity", )"
-         R"("cmap_mismatch": false, "writing_mode": "horizontal")"},
-        {"/F7",
-         R"("collection": null, "cmap_collection": null, "cmap_kind": null, "cmap_mismatch": null, )"
-         R"("writing_mode": "horizontal")"},
+        {"/F1", R"("collection": "Adobe-Japan1-6", "cmap_collection": "Adobe-Japan1-4", "cmap_kind": "predefined", )"
+                R"("cmap_mismatch": true, "writing_mode": "horizontal")"},
+        {"/F2", R"("collection": "Adobe-GB1-4", "cmap_collection": "Adobe-Japan1-2", "cmap_kind": "predefined", )"
+                R"("cmap_mismatch": true, "writing_mode": "horizontal")"},
+        {"/F3", R"("collection": "Adobe-Japan1-2", "cmap_collection": "Adobe-Japan1-2", "cmap_kind": "predefined", )"
+                R"("cmap_mismatch": false, "writing_mode": "vertical")"},
+        {"/F4", R"("collection": "Adobe-Japan1-2", "cmap_collection": "Adobe-Japan1-2", "cmap_kind": "embedded", )"
+                R"("cmap_mismatch": false, "writing_mode": "vertical")"},
+        {"/F5", R"("collection": "Adobe-Japan1-2", "cmap_collection": null, "cmap_kind": "missing", )"
+                R"("cmap_mismatch": true, "writing_mode": "horizontal")"},
+        {"/F6", R"("collection": "Adobe-Japan1-2", "cmap_collection": null, "cmap_kind": "identity", )"
+                R"("cmap_mismatch": false, "writing_mode": "horizontal")"},
+        {"/F7", R"("collection": null, "cmap_collection": null, "cmap_kind": null, "cmap_mismatch": null, )"
+                R"("writing_mode": "horizontal")"},
     };
     for (const auto& c : cases) {
         const size_t row = r.out.find(std::string("\"resource\": \"") + c.resource + "\"");
@@ -175,14 +167,14 @@ TEST(CliPrepress, CheckJudgesCMapsAndTellsVerticalText) {
 
     // Vertical text alone tells and does not fail the file: an embedded
     // font, its program not judged.
-    const std::string vertical =
-        dir.Write("vertical.pdf",
-                  Pages({FontsOnPage("/F1 100 0 R")},
-                        {{100, Composite("HeiseiMin-W3", "/90ms-RKSJ-V", 101)},
-                         {101, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << "
-                               "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 102 0 R >>"},
-                         {102, "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 4 /FontFile3 103 0 R >>"},
-                         {103, StreamBody("/Subtype /CIDFontType0C", "not read")}}));
+    const std::string vertical = dir.Write(
+        "vertical.pdf", Pages({FontsOnPage("/F1 100 0 R")},
+                              {{100, Composite("HeiseiMin-W3", "/90ms-RKSJ-V", 101)},
+                               {101,
+                                "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << "
+                                "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 102 0 R >>"},
+                               {102, "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 4 /FontFile3 103 0 R >>"},
+                               {103, StreamBody("/Subtype /CIDFontType0C", "not read")}}));
     r = Cli({"check", "--no-verify-programs", "--report-vertical", "--format", "json", vertical});
     EXPECT_EQ(r.status, pqcli::kExitOk) << r.out;
     EXPECT_NE(r.out.find(R"("result": "passed")"), std::string::npos) << r.out;
@@ -261,8 +253,9 @@ std::map<std::string, std::string> PdffontsColumn(const std::string& file, bool 
 // The OS/2 fsType of a TrueType program as fontTools reads it; "" when the
 // program has no such table, "?" when fontTools cannot read it.
 std::string FontToolsFSType(const std::string& path) {
-    const std::string script = "import sys\nfrom fontTools.ttLib import TTFont\n"
-                               "f = TTFont(sys.argv[1])\nprint(f['OS/2'].fsType if 'OS/2' in f else '')\n";
+    const std::string script =
+        "import sys\nfrom fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1])\nprint(f['OS/2'].fsType if 'OS/2' in f else '')\n";
     const auto out = pqtest::CaptureOnSuccess("/usr/bin/python3 -c \"" + script + "\" " + pqtest::Quote(path));
     if (!out) return "?";
     return out->substr(0, out->find('\n'));
@@ -326,9 +319,10 @@ TEST_P(PrepressOfProducers, FactsAgreeWithPdffontsAndFontTools) {
     }
     // groff's fonts are not embedded, Ghostscript's DejaVu is a TrueType
     // program, cairo's Japanese font a composite one.
-    const std::map<std::string, std::array<size_t, 3>> expected = {
-        {"groff", {0, 0, 3}}, {"cairo_type1c", {0, 0, 0}}, {"ghostscript_truetype", {0, 1, 0}},
-        {"cairo_composite", {1, 0, 0}}};
+    const std::map<std::string, std::array<size_t, 3>> expected = {{"groff", {0, 0, 3}},
+                                                                   {"cairo_type1c", {0, 0, 0}},
+                                                                   {"ghostscript_truetype", {0, 1, 0}},
+                                                                   {"cairo_composite", {1, 0, 0}}};
     ASSERT_EQ(expected.count(p.name), 1u);
     EXPECT_EQ((std::array<size_t, 3>{composite, programs, substituted}), expected.at(p.name));
     // None of these producers writes a CMap that does not fit its font or a
