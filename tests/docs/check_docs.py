@@ -4,7 +4,8 @@
     check_docs.py reference CLI SOURCE_DIR
         docs/cli.md names every command and option that `CLI --help` and
         `CLI COMMAND --help` name, and no other; its exit statuses are those
-        of the help; docs/json.md lists every error code the help lists.
+        of the help; docs/json.md lists every error code the help lists,
+        and its tables name the keys the schemas in docs/schema name.
     check_docs.py samples CLI SOURCE_DIR FILE.md...
         Runs the sample sessions of the documents and compares what they
         print. A sample session is a code block whose first line starts
@@ -16,6 +17,7 @@
 
 Exit status 1 when anything differs.
 """
+import json
 import os
 import re
 import shutil
@@ -107,7 +109,38 @@ def reference(cli, source):
         json_doc = sections(f.read())
     coded = set(re.findall(r"^\| `([a-z][-a-z]*)` \|", json_doc.get("Error codes", ""), re.M))
     compare("docs/json.md error codes", codes, coded, failures)
+
+    # The keys the schemas name, and those the document's tables name.
+    schema_keys = set()
+    folder = os.path.join(source, "docs/schema")
+    for name in os.listdir(folder):
+        if name.endswith(".schema.json"):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                schema_keys |= property_names(json.load(f))
+    table_keys = set()
+    for heading, body in json_doc.items():
+        if heading != "Error codes":
+            for line in body.splitlines():
+                if line.startswith("| `"):
+                    table_keys.update(re.findall(r"`([a-z][a-z_]*)`", line.split("|")[1]))
+    for key in sorted(schema_keys - table_keys):
+        failures.append(f"docs/json.md: the schemas name {key}, the document's tables do not")
+    for key in sorted(table_keys - schema_keys):
+        failures.append(f"docs/json.md: the document names {key}, the schemas do not")
     return failures
+
+
+def property_names(node):
+    """Every key that a schema's objects name, at any depth."""
+    names = set()
+    if isinstance(node, dict):
+        names.update(node.get("properties", {}))
+        for value in node.values():
+            names |= property_names(value)
+    elif isinstance(node, list):
+        for value in node:
+            names |= property_names(value)
+    return names
 
 
 def sample_blocks(markdown):
