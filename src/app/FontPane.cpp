@@ -197,6 +197,10 @@ void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
         Facts->setText(QStringLiteral("このフォントは解析できませんでした。"));
         return;
     }
+    if (record->FFontType == "Type3") {
+        Facts->setText(QString::fromUtf8(kType3Facts));
+        return;
+    }
     if (!record->FEmbedded) {
         Facts->setText(QStringLiteral("このフォントは埋めこまれていません。"));
         return;
