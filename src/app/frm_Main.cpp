@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStatusBar>
@@ -317,13 +318,28 @@ void TfrmMain::BuildList() {
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::ListViewSelectionChanged);
 
-    NoticeBar = new QLabel(this);
+    NoticeLine = new QWidget(this);
+    NoticeLine->setObjectName(QStringLiteral("NoticeLine"));
+    NoticeLine->setAttribute(Qt::WA_StyledBackground);
+    NoticeLine->setStyleSheet(
+        QStringLiteral("#NoticeLine { background: #fff4c2; border-bottom: 1px solid #c8b560; }"
+                       "#NoticeBar { color: #000; }"));
+    auto* noticeLayout = new QHBoxLayout(NoticeLine);
+    noticeLayout->setContentsMargins(0, 0, 4, 0);
+    NoticeBar = new QLabel(NoticeLine);
     NoticeBar->setObjectName(QStringLiteral("NoticeBar"));
     NoticeBar->setWordWrap(true);
     NoticeBar->setMargin(4);
-    NoticeBar->setStyleSheet(
-        QStringLiteral("QLabel { background: #fff4c2; color: #000; border-bottom: 1px solid #c8b560; }"));
-    NoticeBar->hide();
+    noticeLayout->addWidget(NoticeBar, 1);
+    // A refusal of the classic reading that the wider one would open
+    // offers it here in one click: it switches the reading on, which reads
+    // the file again.
+    btnWideReading = new QPushButton(QStringLiteral("「PDF 1.5以降も開く」で開き直す"), NoticeLine);
+    btnWideReading->setObjectName(QStringLiteral("btnWideReading"));
+    btnWideReading->hide();
+    connect(btnWideReading, &QPushButton::clicked, this, [this] { actWideReading->setChecked(true); });
+    noticeLayout->addWidget(btnWideReading, 0, Qt::AlignVCenter);
+    NoticeLine->hide();
 
     ListSplitter = new QSplitter(Qt::Vertical, this);
     ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
@@ -352,7 +368,7 @@ void TfrmMain::BuildList() {
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(NoticeBar);
+    layout->addWidget(NoticeLine);
     layout->addWidget(FilterBar);
     layout->addWidget(ListSplitter, 1);
     lblVerdict = new QLabel(this);
@@ -413,10 +429,9 @@ void TfrmMain::actWideReadingToggled(bool checked) {
     TIniFile(FIniFileName)
         .WriteString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide),
                      checked ? QStringLiteral("1") : QStringLiteral("0"));
-    // Switched on, it reads the document at hand again, which is why one
-    // switches it on; switched off, the list at hand stays until the next
-    // open.
-    if (checked && !FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
+    // Either way the document at hand is read again: the list shown is
+    // always the one of the reading the menu says.
+    if (!FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
 }
 
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
@@ -535,14 +550,19 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     SpeedButton2->setEnabled(false);
     SetNotice(QString());
     lblVerdict->hide();
+    // The counts go with the rows they counted, whether this file lists or not.
+    SetPanel(1, QString());
+    SetPanel(2, QString());
 
-    // A refusal of the classic reading names the menu item when the wider
-    // reading would open the file.
+    // The message box keeps its fixed text; when the wider reading would
+    // open the file, the notice line above the list says why the classic
+    // one refused it and offers the wider one.
     auto refuse = [this, &path](const char* message) {
-        QString text = FromCp932(message);
-        if (!WideReading() && ProbeWideReading(LocalBytes(path)).Opens)
-            text += QStringLiteral("\n\n") + WideReadingHint();
-        FPrompts->ErrorBox(this, text);
+        if (!WideReading()) {
+            const TWideProbe wide = ProbeWideReading(LocalBytes(path));
+            if (wide.Opens) SetNotice(RefusalNotice(wide), true);
+        }
+        FPrompts->ErrorBox(this, FromCp932(message));
     };
     if (failure) {
         FAnalyst = std::make_unique<TPDFAnalyst>();
@@ -636,9 +656,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmMain::SetNotice(const QString& text) {
+void TfrmMain::SetNotice(const QString& text, bool offerWideReading) {
     NoticeBar->setText(text);
-    NoticeBar->setHidden(text.isEmpty());
+    btnWideReading->setVisible(offerWideReading);
+    NoticeLine->setHidden(text.isEmpty());
 }
 
 // --- The listing run ----------------------------------------------------------
@@ -759,7 +780,14 @@ void TfrmMain::ListFonts() {
         FitColumnsToRows();
         actExportCsv->setEnabled(true);
         actExportJson->setEnabled(true);
-        lblVerdict->setText(PreflightVerdict(*ListModel));
+        // The CMaps and licences are read after the run, each font object
+        // once; without the data to judge them the line tells the rest.
+        TPrepressCounts counts;
+        try {
+            counts = CountPrepressFaults(*FAnalyst, ListModel->AllRows().Records());
+        } catch (const std::exception&) {
+        }
+        lblVerdict->setText(PreflightVerdict(*ListModel, counts));
         lblVerdict->show();
         SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows->Size())));
         SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));
@@ -877,7 +905,7 @@ void TfrmMain::SetPanel(int index, const QString& text) {
     static_cast<TStatusBar*>(StatusBar1)->LayoutPanels();
 }
 
-QString TfrmMain::NoticeText() const { return NoticeBar->isHidden() ? QString() : NoticeBar->text(); }
+QString TfrmMain::NoticeText() const { return NoticeLine->isHidden() ? QString() : NoticeBar->text(); }
 
 void TfrmMain::ListView1ColumnClick(int column) {
     if (column < 0 || static_cast<size_t>(column) >= FSortDescending.size()) return;
@@ -965,59 +993,74 @@ std::string TfrmMain::ExportedList(TListFormat format) const {
 void TfrmMain::ExportList(TListFormat format) {
     if (FRunning || !actExportCsv->isEnabled()) return;
     const bool csv = format == TListFormat::Csv;
-    try {
-        FSaveDialog->Filter = csv ? QStringLiteral("CSV - カンマ区切り|*.csv") : QStringLiteral("JSON|*.json");
-        FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
-        FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
-        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
+    FSaveDialog->Filter = csv ? QStringLiteral("CSV - カンマ区切り|*.csv") : QStringLiteral("JSON|*.json");
+    FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
+    FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
+    SaveWithDialog([this, format] { return ExportedList(format); });
+}
 
-        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        SaveFileContent(LocalBytes(FSaveDialog->FileName), ExportedList(format));
+bool TfrmMain::SaveWithDialog(const std::function<std::string()>& content) {
+    QString target;
+    try {
+        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return false;
+        target = FSaveDialog->FileName;
+        // Refused before the overwrite question: a file that cannot be
+        // replaced is not offered for replacing.
+        CheckFileWritable(LocalBytes(target));
+        if ((FSaveDialog->Options & ofOverwritePrompt) && QFileInfo::exists(target) &&
+            !FPrompts->ConfirmOverwrite(this, target))
+            return false;
+        SaveFileContent(LocalBytes(target), content());
+        SetPanel(0, QString::fromUtf8(kSavedTo).arg(QDir::toNativeSeparators(target)));
+        return true;
+    } catch (const std::exception& e) {
+        // The writability check's reason follows the path and a line feed.
+        const std::string message = e.what();
+        const size_t lineFeed = message.find('\n');
+        const QString reason = lineFeed == std::string::npos ? QString::fromUtf8(kSaveFailedNoReason)
+                                                             : FromCp932(message.substr(lineFeed + 1));
+        SetPanel(0, target.isEmpty() ? reason
+                                     : QString::fromUtf8(kSaveFailed).arg(QDir::toNativeSeparators(target), reason));
     } catch (...) {
-        FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+        SetPanel(0, QString::fromUtf8(kSaveFailedNoReason));
     }
+    FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+    return false;
 }
 
 void TfrmMain::SpeedButton2Click() {
     const TPDFFontResource* record = SelectedRecord();
     if (!record) return;
+    auto stream = std::make_shared<TMemoryStream>();
     try {
-        TMemoryStream stream;
         TPDFQuarrier quarrier(FAnalyst.get());
-        quarrier.ExtractFontFile(stream, record->FFontFileID);
-
-        std::string head(2, '\0');
-        stream.SetPosition(0);
-        head.resize(static_cast<size_t>(std::max(0, stream.Read(head.data(), 2))));
-        const TSaveDialogSettings settings = FontFileSaveSettings(head);
-        FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
-        FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
-        FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
-        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
-
-        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        SaveFileContent(LocalBytes(FSaveDialog->FileName), stream.Data());
+        quarrier.ExtractFontFile(*stream, record->FFontFileID);
     } catch (...) {
+        SetPanel(0, QStringLiteral("フォントプログラムを読み出せませんでした。"));
         FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+        return;
     }
+    std::string head(2, '\0');
+    stream->SetPosition(0);
+    head.resize(static_cast<size_t>(std::max(0, stream->Read(head.data(), 2))));
+    const TSaveDialogSettings settings = FontFileSaveSettings(head);
+    FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
+    FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
+    FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    SaveWithDialog([stream] { return stream->Data(); });
 }
 
 void TfrmMain::SpeedButton1Click() {
     const TPDFFontResource* record = SelectedRecord();
     if (!record) return;
-    try {
-        const TSaveDialogSettings settings = CMapSaveSettings();
-        FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
-        FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
-        FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
-        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
-
-        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        if (!record->FCMap) throw EFCreateError(LocalBytes(FSaveDialog->FileName));
-        SaveFileContent(LocalBytes(FSaveDialog->FileName), record->FCMap->Data());
-    } catch (...) {
-        FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
-    }
+    const TSaveDialogSettings settings = CMapSaveSettings();
+    FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
+    FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
+    FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    SaveWithDialog([record] {
+        if (!record->FCMap) throw EFCreateError(std::string());
+        return record->FCMap->Data();
+    });
 }
 
 }  // namespace pq

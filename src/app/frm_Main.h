@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -25,6 +26,7 @@
 class QItemSelection;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -78,7 +80,9 @@ public:
     QSplitter* ListSplitter;
     // Above the list, shown only when the document needs a word of warning
     // (a rebuilt table, objects the classic reading does not see).
+    QWidget* NoticeLine;
     QLabel* NoticeBar;
+    QPushButton* btnWideReading;
     // Above the list when asked for: a text that the rows shown must hold.
     QWidget* FilterBar;
     QLineEdit* edtFilter;
@@ -165,9 +169,14 @@ private:
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
     void GiveKeyboardToList();
+    // Runs the save dialog as set up and writes content() into the file
+    // chosen: refused when the file cannot be replaced, then the overwrite
+    // question; the status bar says where it went, or why not beside the
+    // fixed message. False when nothing was written.
+    bool SaveWithDialog(const std::function<std::string()>& content);
     void ClearRows();
     const TPDFFontResource* SelectedRecord() const;
-    void SetNotice(const QString& text);
+    void SetNotice(const QString& text, bool offerWideReading = false);
     void RememberRecentFile(const QString& path);
     void RebuildRecentMenu();
     void ShowFilterCount();

@@ -81,6 +81,12 @@ public:
     void ShellOpen(QWidget*, const QUrl& url) override {
         Calls.push_back(Record(QStringLiteral("shell"), url.toString()));
     }
+    // The answer to every overwrite question.
+    bool Overwrite = true;
+    bool ConfirmOverwrite(QWidget*, const QString& path) override {
+        Calls.push_back(Record(QStringLiteral("overwrite"), path));
+        return Overwrite;
+    }
     // One answer per question; past the last one the user cancels.
     QStringList PasswordAnswers;
     bool AskPassword(QWidget*, const QString&, std::string& password) override {
@@ -437,7 +443,7 @@ private slots:
         const QString item = QStringLiteral("「PDF 1.5以降も開く」");
         QTest::newRow("hybrid, classic reading") << bytes(hybridBytes) << false << false << item << -1;
         QTest::newRow("hybrid, wider reading") << bytes(hybridBytes) << true << false << QString() << 2;
-        QTest::newRow("startxref off, classic reading") << bytes(shifted) << false << true << QString() << 0;
+        QTest::newRow("startxref off, classic reading") << bytes(shifted) << false << true << "相互参照表が壊れて" << 0;
         QTest::newRow("startxref off, wider reading") << bytes(shifted) << true << false << "再構築" << 2;
         QTest::newRow("sound, classic reading") << bytes(sound) << false << false << QString() << 2;
         QTest::newRow("sound, wider reading") << bytes(sound) << true << false << QString() << 2;
@@ -453,9 +459,11 @@ private slots:
         if (wide) main->actWideReading->trigger();
         main->OpenDocument(Write("doc.pdf", pdf.toStdString()));
         if (refused) {
+            // The box keeps its fixed text; the notice line says why and
+            // offers the wider reading.
             QCOMPARE(prompts->Kinds(), QStringList{"error"});
-            QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
-            QVERIFY(WideReadingHint().contains(QStringLiteral("「PDF 1.5以降も開く」")));
+            QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+            QVERIFY(main->btnWideReading->isVisibleTo(main.get()));
         } else {
             QVERIFY(!prompts->Kinds().contains("error"));
         }
@@ -496,18 +504,34 @@ private slots:
         QVERIFY(prompts->Calls.empty());
     }
 
+    void openingAgainClearsFirst_data() {
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<QString>("caption");
+        const std::string locked = LockedDocument();
+        QTest::newRow("damaged") << QByteArray("%PDF-1.4\n") << QString::fromUtf8(kMainCaption) + " - refused.pdf";
+        QTest::newRow("encrypted") << QByteArray(locked.data(), static_cast<qsizetype>(locked.size()))
+                                   << ListedCaption("refused.pdf", 1);
+    }
     void openingAgainClearsFirst() {
+        QFETCH(QByteArray, refused);
+        QFETCH(QString, caption);
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
         Select(RowNamed("/F1"));
         QVERIFY(main->SpeedButton1->isEnabled() && main->SpeedButton2->isEnabled());
+        QVERIFY(!main->PanelText(1).isEmpty());
 
-        main->OpenDocument(Write("broken.pdf", "%PDF-1.4\n"));
+        main->OpenDocument(Write("refused.pdf", refused.toStdString()));
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
         QCOMPARE(main->RowCount(), 0);
         QCOMPARE(main->FFontList->Count(), 0);
         QVERIFY(!main->SpeedButton1->isEnabled());
         QVERIFY(!main->SpeedButton2->isEnabled());
-        QCOMPARE(main->windowTitle(), QString::fromUtf8(kMainCaption) + " - broken.pdf");
+        QCOMPARE(main->windowTitle(), caption);
         QVERIFY(main->FAnalyst);  // the failed reader stays until the next open
+        // The counts of the document before go with its rows.
+        QCOMPARE(main->PanelText(1), QString());
+        QCOMPARE(main->PanelText(2), QString());
+        QVERIFY(main->lblVerdict->isHidden());
     }
 
     void openCommandRunsTheDialog() {
@@ -607,6 +631,24 @@ private slots:
         }
     }
 
+    // The verdict line also counts the composite fonts whose CMap does not
+    // fit them, each font object once.
+    void verdictCountsCMapMismatches() {
+        const std::string composite =
+            "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /NoSuchCMap /DescendantFonts [101 0 R] "
+            ">>";
+        const QString file =
+            Write("cmaps.pdf", pqtest::SimpleDocument(2, "/Font << /F1 100 0 R >>",
+                                                      {composite,
+                                                       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light "
+                                                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                                                       "/Supplement 2 >> >>"}));
+        main->OpenDocument(file);
+        QCOMPARE(main->lblVerdict->text(),
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。"
+                                " CMapが文字コレクションと合わないフォントが 1 個あります。"));
+    }
+
     // With the wider reading the fonts of annotations and form fields
     // follow the page's own, marked in a ninth column, the form's defaults
     // under page 0; the verdict under the list counts the font objects that
@@ -630,8 +672,17 @@ private slots:
         main->OpenDocument(file);
         QCOMPARE(main->ListModel->columnCount(), 8);
         QCOMPARE(Column(6), (QStringList{"100 x R", "100 x R", "101 x R"}));
+        // A Type 3 font has no program: the column says so, as for any font
+        // without one; the pane says what it is, and the verdict, which
+        // counts it as embedded, says why.
+        const QString type3 = QString::fromUtf8(kType3Verdict).arg(1);
+        QVERIFY(type3.startsWith(QStringLiteral("Type 3 フォント 1 個は")));
         QCOMPARE(main->lblVerdict->text(),
-                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。"));
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。") + type3);
+        QCOMPARE(main->RowText(2, 4), Jp(kMarkNo));
+        Select(2);
+        QCOMPARE(main->FontPane->Facts->text(), QString::fromUtf8(kType3Facts));
+        QVERIFY(main->FontPane->Facts->text().contains(QStringLiteral("手続き")));
 
         main->actWideReading->trigger();
         main->OpenDocument(file);
@@ -643,13 +694,16 @@ private slots:
         QCOMPARE(Column(8), (QStringList{"", "○", "", "", "○"}));
         // Times, ZapfDingbats and Helvetica; the Type 3 font counts as embedded.
         QCOMPARE(main->lblVerdict->text(),
-                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。"));
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。") + type3);
         auto shaded = [&](int row) {
             return main->ListModel->data(main->ListModel->index(row, 1), Qt::BackgroundRole).isValid();
         };
         QVERIFY(shaded(0) && shaded(1) && shaded(2) && !shaded(3) && shaded(4));
 
+        // Switched off, the reading reads the open file again, as switched on.
         main->actWideReading->trigger();
+        QCOMPARE(main->ListModel->columnCount(), 8);
+        QCOMPARE(Column(6), (QStringList{"100 x R", "100 x R", "101 x R"}));
         main->OpenDocument(Write("embedded.pdf", SaveDocument()));
         QCOMPARE(main->ListModel->columnCount(), 8);
         QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。"));
@@ -1344,10 +1398,30 @@ private slots:
             prompts->Calls.clear();
             prompts->SaveAnswers = {target};
             button->click();
+            // Refused before the overwrite question, which is not asked; the
+            // status bar says why, and of which file, beside the fixed message.
             QCOMPARE(prompts->Kinds(), (QStringList{"save", "message"}));
             QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
             QCOMPARE(ReadFile(target), QStringLiteral("old"));
+            QVERIFY2(main->PanelText(0).contains(Jp(kMsgReadOnlyFile)), qPrintable(main->PanelText(0)));
+            QVERIFY2(main->PanelText(0).contains(target), qPrintable(main->PanelText(0)));
         }
+        // A writable file is asked about; declined, it stays as it was.
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+        prompts->Calls.clear();
+        prompts->SaveAnswers = {target};
+        prompts->Overwrite = false;
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
+        QCOMPARE(ReadFile(target), QStringLiteral("old"));
+        // Accepted, the file is written and the status bar says where.
+        prompts->Calls.clear();
+        prompts->SaveAnswers = {target};
+        prompts->Overwrite = true;
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
+        QCOMPARE(ReadBytes(target), QByteArray::fromStdString(kTrueTypeProgram));
+        QCOMPARE(main->PanelText(0), QString::fromUtf8(kSavedTo).arg(target));
         QCOMPARE(QDir(dir->path()).entryList({"kept*"}, QDir::Files | QDir::Hidden), QStringList{"kept.ttf"});
     }
 
@@ -1369,7 +1443,8 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
         prompts->SaveAnswers = {target};
         main->SpeedButton1->click();
-        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
+        QCOMPARE(prompts->Calls[1].Text, target);
         QCOMPARE(ReadFile(link), expected);
         QCOMPARE(QDir(dir->path()).entryList({"*.txt*"}, QDir::Files | QDir::Hidden),
                  (QStringList{"Arial.txt", "link.txt"}));
@@ -1423,8 +1498,8 @@ private slots:
         prompts->SaveAnswers = {target, disk + "/New.ttf"};
         main->SpeedButton2->click();
         main->SpeedButton2->click();
-        QCOMPARE(prompts->Kinds(), (QStringList{"save", "message", "save", "message"}));
-        QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite", "message", "save", "message"}));
+        QCOMPARE(prompts->Calls[2].Text, Jp(kMsgWorkError));
         QCOMPARE(ReadFile(target), QString::fromStdString(old));
         QCOMPARE(listing(), files);
 
@@ -1432,7 +1507,7 @@ private slots:
         prompts->Calls.clear();
         prompts->SaveAnswers = {target};
         main->SpeedButton2->click();
-        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
         QCOMPARE(ReadFile(link), QString::fromLatin1(program));
         QCOMPARE(InodeOf(target), inode);
 
@@ -1498,12 +1573,15 @@ private slots:
         QVERIFY(!main->WideReading());
         main->OpenDocument(modern);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+        QVERIFY2(main->NoticeText().contains(QStringLiteral("PDF 1.5 です。")), qPrintable(main->NoticeText()));
         QCOMPARE(main->RowCount(), 0);
 
-        // Switching it on reads the refused document again.
+        // Switching it on (here in the notice line, in one click) reads the
+        // refused document again.
         prompts->Calls.clear();
-        main->actWideReading->trigger();
+        QVERIFY(main->btnWideReading->isVisibleTo(main.get()));
+        main->btnWideReading->click();
         QVERIFY(main->WideReading());
         QCOMPARE(QSettings(IniPath(), QSettings::IniFormat).value("Reading/Wide").toString(), QStringLiteral("1"));
         QVERIFY(prompts->Calls.empty());
@@ -1529,7 +1607,9 @@ private slots:
         // and nothing is asked.
         main->OpenDocument(locked);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted) + "\n\n" + WideReadingHint());
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted));
+        QVERIFY2(main->NoticeText().startsWith(QStringLiteral("このファイルは暗号化されています。")),
+                 qPrintable(main->NoticeText()));
         QCOMPARE(main->RowCount(), 0);
 
         main->actWideReading->trigger();
@@ -1620,6 +1700,33 @@ private slots:
                                 "v\n\n[Reading]\nWide=1\n"));
         QCOMPARE(QDir(dir->path()).entryList({"*.ini*"}, QDir::Files | QDir::Hidden),
                  (QStringList{"link.ini", "pdfquarrier.ini"}));
+    }
+
+    // A file whose header says 1.7 and which AES-256 encrypts (as qpdf
+    // writes it) is refused by the classic reading with the fixed message;
+    // the notice line names both reasons, and its button opens the file.
+    void newerEncryptedFileOffersTheWiderReading() {
+        const QString plain = Write("plain.pdf", OneFontDocument(1));
+        const QString locked = Path("aes256.pdf");
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {"--encrypt", "", "owner", "256", "--", plain, locked});
+        if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0) QSKIP("qpdf is missing");
+        QVERIFY(ReadBytes(locked).startsWith("%PDF-1.7"));
+
+        main->OpenDocument(locked);
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+        QVERIFY2(main->NoticeText().startsWith(QStringLiteral("このファイルは PDF 1.7 で、暗号化されています。")),
+                 qPrintable(main->NoticeText()));
+        QVERIFY(main->btnWideReading->isVisibleTo(main.get()));
+
+        prompts->Calls.clear();
+        main->btnWideReading->click();
+        QVERIFY(main->WideReading());
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->RowCount(), 1);
+        QVERIFY2(main->NoticeText().contains(QStringLiteral("AESV3")), qPrintable(main->NoticeText()));
+        QVERIFY(!main->btnWideReading->isVisibleTo(main.get()));
     }
 
     void encryptionNotice_data() {
@@ -1816,7 +1923,9 @@ private slots:
             QCOMPARE(fd->acceptMode(), QFileDialog::AcceptSave);
             QCOMPARE(fd->defaultSuffix(), QStringLiteral("ttf"));
             QCOMPARE(fd->nameFilters(), QStringList{"TTF - True Type Font (*.ttf)"});
-            QVERIFY(!fd->testOption(QFileDialog::DontConfirmOverwrite));
+            // The save command asks, after its check that the file can be
+            // replaced (ConfirmOverwrite).
+            QVERIFY(fd->testOption(QFileDialog::DontConfirmOverwrite));
             QCOMPARE(QDir(fd->directory()).canonicalPath(), QDir(dir->path()).canonicalPath());
             QPushButton* help = nullptr;
             for (QPushButton* b : fd->findChildren<QPushButton*>())
