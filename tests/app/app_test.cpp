@@ -1622,26 +1622,57 @@ private slots:
     void settingsFilePlace_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("configHome");
+        QTest::addColumn<uint>("user");
         QTest::addColumn<QString>("expected");
+        // The temporary folder: anyone may write there by its mode.
         const QString here = QDir::tempPath();
+        const uint someone = 1000;
         QTest::newRow("writable folder: beside the program") << here + "/pdfquarrier"
-                                                             << "/cfg" << here + "/pdfquarrier.ini";
-        QTest::newRow("system folder: the user's configuration") << "/nonexistent/bin/pdfquarrier"
-                                                                 << "/cfg"
-                                                                 << "/cfg/pdfquarrier/pdfquarrier.ini";
+                                                             << "/cfg" << someone << here + "/pdfquarrier.ini";
+        QTest::newRow("system folder: the user's configuration")
+            << "/nonexistent/bin/pdfquarrier"
+            << "/cfg" << someone << "/cfg/pdfquarrier/pdfquarrier.ini";
         QTest::newRow("no configuration folder set") << "/nonexistent/bin/pdfquarrier"
-                                                     << ""
-                                                     << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
-        QTest::newRow("relative configuration folder ignored") << "/nonexistent/bin/pdfquarrier"
-                                                               << "cfg"
-                                                               << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+                                                     << "" << someone << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("relative configuration folder ignored")
+            << "/nonexistent/bin/pdfquarrier"
+            << "cfg" << someone << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+        // The superuser passes every write test: its settings stay its own.
+        QTest::newRow("superuser, writable folder") << here + "/pdfquarrier"
+                                                    << "/cfg" << 0u << "/cfg/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("superuser, /usr/bin") << "/usr/bin/pdfquarrier"
+                                             << "/root/.config" << 0u << "/root/.config/pdfquarrier/pdfquarrier.ini";
     }
 
     void settingsFilePlace() {
         QFETCH(QString, program);
         QFETCH(QString, configHome);
+        QFETCH(uint, user);
         QFETCH(QString, expected);
-        QCOMPARE(SettingsFileFor(program, configHome, "/home/u"), expected);
+        QCOMPARE(SettingsFileFor(program, configHome, "/home/u", static_cast<uid_t>(user)), expected);
+    }
+
+    // A read-only program folder keeps the settings out, whoever runs the
+    // program: judged by the folder's mode, not by a write test that the
+    // superuser always passes.
+    void settingsNotBesideAReadOnlyFolder() {
+        const QString bin = Path("bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QByteArray folder = QFile::encodeName(bin);
+        QCOMPARE(::chmod(folder.constData(), 0555), 0);
+        const QString program = bin + "/pdfquarrier";
+        const QString config = Path("cfg") + "/pdfquarrier/pdfquarrier.ini";
+        QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u"), config);
+        QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u", ::geteuid()), config);
+        // Its owner may write once the mode says so.
+        QCOMPARE(::chmod(folder.constData(), 0755), 0);
+        if (::geteuid() == 0) {
+            QCOMPARE(::chown(folder.constData(), 1000, 1000), 0);
+            QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u", 1000), bin + "/pdfquarrier.ini");
+            QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u"), config);
+        } else {
+            QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u"), bin + "/pdfquarrier.ini");
+        }
     }
 
     // An installed program cannot write beside itself: the choice and the
