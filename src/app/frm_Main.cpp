@@ -63,6 +63,10 @@ constexpr int kMeasuredRows = 200;
 // A saved window size smaller than this is not used.
 constexpr int kMinSavedWidth = 200;
 constexpr int kMinSavedHeight = 150;
+// A run processes events after each of its first pages, then after a page
+// when this long has passed since the last look (or the bar moves).
+constexpr int32_t kPagesLookedAtEach = 100;
+constexpr qint64 kLookInterval = 5'000'000;  // nanoseconds
 // Files offered again in the File menu: as many as a menu shows at a glance.
 constexpr int kMaxRecentFiles = 8;
 // The longest dropped path taken, in bytes, as the drop buffer allows.
@@ -692,11 +696,21 @@ void TfrmMain::ListFonts() {
     };
     // The pages label is laid out anew for every text it gets: on a long
     // document it follows the bar, and the clock, not every page.
-    QElapsedTimer pagesShown;
+    QElapsedTimer pagesShown, eventsSeen;
     pagesShown.start();
+    eventsSeen.start();
     int32_t pagesPosition = -1;
-    callbacks.OnPageDone = [this, &pagesShown, &pagesPosition](int32_t index, int32_t count) {
+    callbacks.OnPageDone = [this, &pagesShown, &pagesPosition, &eventsSeen](int32_t index, int32_t count) {
         const int32_t position = ProgressPosition(index, count);
+        // Events are processed after every page while pages come slower
+        // than the eye follows; a long document's pages of a few
+        // microseconds each share one look every few milliseconds, which
+        // keeps the window as alive at a fraction of the cost (a look at
+        // the event queue costs more than such a page).
+        const bool look = index < kPagesLookedAtEach || index + 1 == count || position != pagesPosition ||
+                          eventsSeen.nsecsElapsed() >= kLookInterval;
+        if (!look) return FCancel;
+        eventsSeen.restart();
         UpdateProgress(0, 100, position);
         if (FProg && (position != pagesPosition || index + 1 == count || pagesShown.elapsed() >= 100)) {
             FProg->ShowPages(index + 1, count);
