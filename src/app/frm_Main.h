@@ -124,7 +124,7 @@ public:
     QString SelectedRowsText() const;
     // The whole list of the last complete run, in the listing's order and
     // whatever the filter shows, as `list` prints the document in format:
-    // with the wider reading as `list --annotations`, with the classic one
+    // with the wider reading as `list --annotations --via`, with the classic one
     // as `list --strict`, in the view of one row per font with `--unique`.
     std::string ExportedList(TListFormat format) const;
     const QString& IniFileName() const { return FIniFileName; }

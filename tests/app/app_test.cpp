@@ -1193,6 +1193,17 @@ private slots:
 
     // An export that cannot be written says so and leaves no file; one
     // the user cancels writes nothing.
+    // The guide names the command lines whose output the export equals
+    // (exportMatchesTheCommandLine compares with them).
+    void guideNamesTheExportsCommandLines() {
+        QFile guide(QStringLiteral(PQ_SOURCE_DIR "/readme.txt"));
+        QVERIFY(guide.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(guide.readAll());
+        for (const char* line : {"pdfquarrier-cli list --strict --format csv (json)",
+                                 "pdfquarrier-cli list --annotations --via --format csv (json)"})
+            QVERIFY2(text.contains(QString::fromUtf8(line)), line);
+    }
+
     void exportFailureLeavesNoFile() {
         main->OpenDocument(Write("export.pdf", ExportDocument()));
         prompts->SaveAnswers << Path("missing/list.csv") << QString();
