@@ -356,7 +356,12 @@ private slots:
         QCOMPARE(main->PanelText(0), QStringLiteral("最新版を入手する"));
 
         QCOMPARE(prog->windowTitle(), QStringLiteral("PDF オブジェクトを解析中・・・"));
-        QCOMPARE(prog->size(), QSize(328, 76));
+        // The designed area, and under it the line of the pages done.
+        QCOMPARE(prog->width(), 328);
+        QCOMPARE(prog->lblPages->y(), 74);
+        QCOMPARE(prog->height(), 74 + prog->lblPages->height() + 6);
+        QCOMPARE(prog->ProgressBar1->geometry(), QRect(16, 12, 297, 25));
+        QCOMPARE(prog->Button1->geometry(), QRect(126, 46, 75, 23));
         QCOMPARE(prog->Button1->text(), QStringLiteral("中止(&N)"));
         QVERIFY(!(prog->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!prog->isVisible());
@@ -816,6 +821,23 @@ private slots:
         QVERIFY(disabledDuringRun);
         QVERIFY(main->isEnabled());
         QVERIFY(!prog->isVisible());
+    }
+
+    // The longest texts of a long document fit, none over another or
+    // over the button, and all inside the window.
+    void progressTextsDoNotOverlap() {
+        prog->ShowPages(1000000, 1000000);
+        main->UpdateProgress(0, 100, 100);
+        QWidget* parts[] = {prog->ProgressBar1, prog->Button1, prog->Label1, prog->lblPages};
+        for (QWidget* part : parts) {
+            QVERIFY2(prog->rect().contains(part->geometry()), qPrintable(part->objectName()));
+            if (auto* label = qobject_cast<QLabel*>(part))
+                QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        }
+        for (size_t i = 0; i < std::size(parts); ++i)
+            for (size_t j = i + 1; j < std::size(parts); ++j)
+                QVERIFY2(!parts[i]->geometry().intersects(parts[j]->geometry()),
+                         qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
     }
 
     void cancelEmptiesTheList_data() {
