@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStatusBar>
@@ -414,6 +415,7 @@ void TfrmMain::FormCreate() {
     setGeometry(QRect(QPoint(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
                              ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition)),
                       size()));
+    FitToScreen();
     actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
                                QStringLiteral("1"));
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
@@ -436,6 +438,23 @@ void TfrmMain::actWideReadingToggled(bool checked) {
     // Either way the document at hand is read again: the list shown is
     // always the one of the reading the menu says.
     if (!FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
+}
+
+void TfrmMain::FitToScreen() {
+    // The place stays as read; the size is cut to what the screen the
+    // window opens on has from there (a larger scale makes the designed
+    // size too large for it), never below the smallest size kept.
+    const QRect placed = geometry();
+    const QScreen* screen = QGuiApplication::screenAt(placed.topLeft());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const bool onScreen = area.contains(placed.topLeft());
+    const int width = onScreen ? area.right() + 1 - placed.x() : area.width();
+    const int height = onScreen ? area.bottom() + 1 - placed.y() : area.height();
+    const QSize fitted(std::max(std::min(placed.width(), width), kMinSavedWidth),
+                       std::max(std::min(placed.height(), height), kMinSavedHeight));
+    if (fitted != placed.size()) resize(fitted);
 }
 
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }

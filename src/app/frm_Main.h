@@ -169,6 +169,7 @@ private:
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
     void GiveKeyboardToList();
+    void FitToScreen();
     // Runs the save dialog as set up and writes content() into the file
     // chosen: refused when the file cannot be replaced, then the overwrite
     // question; the status bar says where it went, or why not beside the

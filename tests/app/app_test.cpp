@@ -1575,6 +1575,23 @@ private slots:
         QCOMPARE(main->size(), designed);
     }
 
+    // The window and the font pane open on the screen, whatever the scale
+    // (the test app_scaled runs this again at twice the size, where the
+    // designed width is the whole screen's).
+    void windowFitsTheScreen() {
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        const QRect area = main->screen()->availableGeometry();
+        QVERIFY2(
+            area.contains(main->geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(main->x()).arg(main->y()).arg(main->width()).arg(main->height())));
+        QCOMPARE(main->geometry().topLeft(), QPoint(50, 50));  // the place as read
+        QTRY_VERIFY(main->FontPane->isVisible());
+        QTRY_VERIFY2(area.contains(main->FontPane->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2").arg(main->FontPane->x()).arg(main->FontPane->y())));
+    }
+
     void wideReadingIsAFileMenuChoiceKeptInTheIniFile() {
         PdfBuilder b("1.5");
         b.ObjStm(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
