@@ -348,7 +348,7 @@ void TFontListModel::SortByColumn(int column, bool descending) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-QString PreflightVerdict(const TFontListModel& model) {
+QString PreflightVerdict(const TFontListModel& model, const TPrepressCounts& counts) {
     std::unordered_set<int32_t> rejected, type3;
     for (const TPDFFontResource* record : model.AllRows().Records()) {
         if (!record) continue;
@@ -359,10 +359,18 @@ QString PreflightVerdict(const TFontListModel& model) {
     // counts it as embedded, and says why, so that the two do not seem to
     // disagree.
     const QString type3Note = type3.empty() ? QString() : QString::fromUtf8(kType3Verdict).arg(type3.size());
-    if (rejected.empty()) return QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。") + type3Note;
-    return QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。")
-               .arg(rejected.size()) +
-           type3Note;
+    QString verdict = rejected.empty()
+                          ? QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。") + type3Note
+                          : QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。")
+                                    .arg(rejected.size()) +
+                                type3Note;
+    if (counts.CMapMismatch > 0)
+        verdict +=
+            QStringLiteral(" CMapが文字コレクションと合わないフォントが %1 個あります。").arg(counts.CMapMismatch);
+    if (counts.RestrictedLicence > 0)
+        verdict +=
+            QStringLiteral(" ライセンスが埋めこみを禁じているフォントが %1 個あります。").arg(counts.RestrictedLicence);
+    return verdict;
 }
 
 }  // namespace pq

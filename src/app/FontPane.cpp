@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 
 #include "AppTexts.h"
+#include "Exceptions.h"
+#include "FontFacts.h"
+#include "FontSubstitute.h"
 #include "PDFAnalyst.h"
 #include "PDFQuarrier.h"
 #include "Texts.h"
@@ -45,6 +48,67 @@ QString ErrorText(const TFontProgramFacts& facts) {
             return QStringLiteral("グリフが多すぎるため検査していません。");
     }
     return QString();
+}
+
+QString CMapKindText(TCMapKind kind) {
+    switch (kind) {
+        case TCMapKind::None:
+            break;
+        case TCMapKind::Identity:
+            return QStringLiteral("Identity");
+        case TCMapKind::Predefined:
+            return QStringLiteral("定義済み");
+        case TCMapKind::Embedded:
+            return QStringLiteral("埋めこみ");
+        case TCMapKind::Missing:
+            return QStringLiteral("見つかりません");
+    }
+    return QStringLiteral("-");
+}
+
+QString LicenceText(int32_t fsType) {
+    QString text;
+    switch (LicenceOf(fsType)) {
+        case TLicence::Unknown:
+            return QStringLiteral("-");
+        case TLicence::Installable:
+            text = QStringLiteral("インストール可");
+            break;
+        case TLicence::Restricted:
+            text = QStringLiteral("埋めこみ禁止");
+            break;
+        case TLicence::PreviewPrint:
+            text = QStringLiteral("プレビューと印刷のみ");
+            break;
+        case TLicence::Editable:
+            text = QStringLiteral("編集可");
+            break;
+    }
+    if (NoSubsetting(fsType)) text += QStringLiteral("・サブセット化禁止");
+    if (BitmapOnly(fsType)) text += QStringLiteral("・ビットマップのみ");
+    return text;
+}
+
+// The five facts of a prepress check, on two lines.
+QString PrepressText(TPDFAnalyst& analyst, const TPDFFontResource& record) {
+    TPDFQuarrier quarrier(&analyst);
+    const TFontFacts fonts = ReadFontFacts(analyst, quarrier, record);
+    QString collection = QStringLiteral("-");
+    if (fonts.Composite && fonts.Collection.Known()) collection = FromCp932(fonts.Collection.Text());
+    if (fonts.Composite && fonts.CMapCollection.Known())
+        collection += QStringLiteral(" (CMap : %1)").arg(FromCp932(fonts.CMapCollection.Text()));
+    QString cmap = CMapKindText(fonts.CMapKind);
+    if (fonts.CMapMismatch()) cmap += QStringLiteral(" ・文字コレクションと合いません");
+    const QString licence = record.FEmbedded ? LicenceText(InspectLicence(quarrier, record)) : QStringLiteral("-");
+    QString substitute = QStringLiteral("-");
+    if (!record.FEmbedded && record.FFontType != "Type3") {
+        const TFontSubstitute found =
+            FindSubstitute(SubstitutePattern(FromCp932(record.FBaseFont).toStdString(), fonts.Collection));
+        substitute = found.Found ? QString::fromStdString(found.Name) : QStringLiteral("なし");
+    }
+    return QStringLiteral("文字コレクション : %1　書字方向 : %2　CMap : %3\nライセンス : %4　代替フォント : %5")
+        .arg(collection, fonts.Vertical ? QStringLiteral("縦書き") : QStringLiteral("横書き"), cmap, licence,
+             substitute);
 }
 
 QString FactsText(const TPDFFontResource& record, const TFontProgramFacts& facts) {
@@ -152,6 +216,11 @@ TFontPane::TFontPane(QWidget* parent) : QDockWidget(QStringLiteral("フォント
     Facts->setObjectName(QStringLiteral("FontPaneFacts"));
     Facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(Facts);
+    Prepress = new QLabel(body);
+    Prepress->setObjectName(QStringLiteral("FontPanePrepress"));
+    Prepress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Prepress->setWordWrap(true);
+    layout->addWidget(Prepress);
     Model = new TGlyphModel(this);
     Glyphs = new QListView(body);
     Glyphs->setObjectName(QStringLiteral("FontPaneGlyphs"));
@@ -201,6 +270,17 @@ void TFontPane::showEvent(QShowEvent* event) {
 
 void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
     Model->SetRenderer(nullptr);
+    Prepress->clear();
+    if (analyst && record && !record->FError) {
+        try {
+            Prepress->setText(PrepressText(*analyst, *record));
+        } catch (const Exception& e) {
+            // The predefined CMaps or fontconfig are not there to ask.
+            Prepress->setText(FromCp932(e.what()));
+        } catch (...) {
+            Prepress->setText(FromCp932(kMsgWorkError));
+        }
+    }
     if (!analyst || !record) {
         Facts->setText(QStringLiteral("フォントを選ぶと、埋めこまれたフォントプログラムとそのグリフを表示します。"));
         return;

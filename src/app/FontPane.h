@@ -1,6 +1,8 @@
 #pragma once
 // The pane under the font list: what the selected font's embedded program
-// is (kind, subset, glyph count, damage) and its glyphs, drawn by FreeType
+// is (kind, subset, glyph count, damage), what a prepress check asks of the
+// font (collection, writing mode, CMap, licence, substitute), and the
+// program's glyphs, drawn by FreeType
 // in a grid. Only the cells in view are drawn, each once until it scrolls
 // far away, so a CJK program of 20,000 glyphs scrolls like a small one.
 
@@ -67,6 +69,9 @@ public:
     void ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record);
 
     QLabel* Facts;
+    // What a prepress check asks of the font, embedded or not: collection,
+    // writing mode, CMap, licence, substitute.
+    QLabel* Prepress;
     QListView* Glyphs;
     TGlyphModel* Model;
 

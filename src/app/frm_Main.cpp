@@ -813,7 +813,14 @@ void TfrmMain::ListFonts() {
         FitColumnsToRows();
         actExportCsv->setEnabled(true);
         actExportJson->setEnabled(true);
-        lblVerdict->setText(PreflightVerdict(*ListModel));
+        // The CMaps and licences are read after the run, each font object
+        // once; without the data to judge them the line tells the rest.
+        TPrepressCounts counts;
+        try {
+            counts = CountPrepressFaults(*FAnalyst, ListModel->AllRows().Records());
+        } catch (const std::exception&) {
+        }
+        lblVerdict->setText(PreflightVerdict(*ListModel, counts));
         lblVerdict->show();
         SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows->Size())));
         SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unordered_set>
 
 namespace pq {
 
@@ -100,6 +101,19 @@ std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightR
         broken.push_back(TRule::RestrictedLicence);
     if (rules.ReportVertical && fonts != nullptr && fonts->Vertical) broken.push_back(TRule::VerticalText);
     return broken;
+}
+
+TPrepressCounts CountPrepressFaults(TPDFAnalyst& analyst, const std::vector<const TPDFFontResource*>& records) {
+    TPrepressCounts counts;
+    const TPreflightRules rules;
+    TPDFQuarrier quarrier(&analyst);
+    std::unordered_set<int32_t> seen;
+    for (const TPDFFontResource* record : records) {
+        if (!record || record->FError || !seen.insert(record->FObjectNumber).second) continue;
+        if (ReadFontFacts(analyst, quarrier, *record).CMapMismatch()) ++counts.CMapMismatch;
+        if (record->FEmbedded && LicenceForbids(InspectLicence(quarrier, *record), rules)) ++counts.RestrictedLicence;
+    }
+    return counts;
 }
 
 }  // namespace pq

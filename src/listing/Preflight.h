@@ -74,4 +74,15 @@ std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightR
 // The licence forbids the program's embedding under these rules.
 bool LicenceForbids(int32_t fsType, const TPreflightRules& rules);
 
+// The font objects among records whose CMap does not fit them, and those
+// whose embedded program's licence forbids the embedding, by the default
+// rules: what the window's verdict line counts beside the unembedded ones.
+// Each object is read once; a font that could not be analysed counts in
+// neither. Throws as ReadFontFacts does.
+struct TPrepressCounts {
+    int32_t CMapMismatch = 0;
+    int32_t RestrictedLicence = 0;
+};
+TPrepressCounts CountPrepressFaults(TPDFAnalyst& analyst, const std::vector<const TPDFFontResource*>& records);
+
 }  // namespace pq

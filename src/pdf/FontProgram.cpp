@@ -364,6 +364,19 @@ TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind decla
     return facts;
 }
 
+int32_t InspectLicence(TPDFQuarrier& quarrier, const TPDFFontResource& record) {
+    TFontProgram program;
+    try {
+        program = ExtractFontProgram(quarrier, record);
+    } catch (const Exception&) {
+        return -1;
+    }
+    if (program.Data.empty() || !program.Info.Whole) return -1;
+    const TLibrary library;
+    const TFace face(library, program.Data);
+    return face.Get() ? LicenceFlags(face.Get()) : -1;
+}
+
 TProgramReading ReadProgramToInspect(TPDFQuarrier& quarrier, const TPDFFontResource& record) {
     TProgramReading reading;
     TFontProgramFacts& facts = reading.Facts;

@@ -87,6 +87,11 @@ struct TFontProgram {
 // The record's program; empty Data when there is none to read.
 TFontProgram ExtractFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record);
 
+// The licence bits (FSType) of the record's program alone, its glyphs not
+// loaded: -1 without a program, or for one that states none or does not
+// open.
+int32_t InspectLicence(TPDFQuarrier& quarrier, const TPDFFontResource& record);
+
 // The facts of a program's bytes.
 TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind declared, bool whole);
 // The facts of the record's program: Declared None for a font without one.

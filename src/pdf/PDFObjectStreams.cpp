@@ -160,6 +160,17 @@ bool InflateToBlocks(std::string raw, int64_t limit, std::vector<std::string>& b
     }
 }
 
+// Sets the analyst's trial flag for a scope, so that a fault of the reads
+// inside throws ETableBroken and leaves the analyst as it is.
+struct TTrialScope {
+    explicit TTrialScope(bool& flag) : Flag(flag), Was(flag) { Flag = true; }
+    ~TTrialScope() { Flag = Was; }
+    TTrialScope(const TTrialScope&) = delete;
+    TTrialScope& operator=(const TTrialScope&) = delete;
+    bool& Flag;
+    bool Was;
+};
+
 }  // namespace
 
 void TPDFAnalyst::LoadObjectStreams() {
@@ -177,12 +188,6 @@ void TPDFAnalyst::LoadObjectStreams() {
     std::sort(streams.begin(), streams.end());
     streams.erase(std::unique(streams.begin(), streams.end()), streams.end());
 
-    auto readHead = [&](int32_t n, TStreamObjectHead& head) {
-        s.SetPosition(FTable.Offset(n));
-        if (!ReadStreamObjectHead(s, head) || head.FNumber != n || !head.FDictionary.Get("/Type").NameIs("/ObjStm"))
-            Fail(kMsgObjectStream, n);
-    };
-
     std::vector<std::string> blocks;
     std::string texts;  // the "n 0 obj" and "endobj" lines between the objects
     std::vector<TPiece> pieces;
@@ -196,61 +201,89 @@ void TPDFAnalyst::LoadObjectStreams() {
         addPiece(-1, static_cast<int64_t>(texts.size()), static_cast<int64_t>(text.size()));
         texts += text;
     };
+    // A damaged object stream (data that does not decode, a header pair
+    // that is no pair) gives none of its objects, and an object whose
+    // place lies past the data is missing alone: the other objects of the
+    // file are read, as the peers read them. Only the catalog lost so
+    // makes the file unreadable; it fails with the stream then.
+    int32_t catalogLostIn = -1;
     for (const int32_t number : streams) {
         // An object stream must be an object of the file itself. An entry
         // naming anything else is ignored until its object is wanted, and
         // then missing like any object no section names.
         if (!FTable.InFileBefore(number, fileSize)) continue;
         ++FObjectStreamCount;
-        TStreamObjectHead head;
-        readHead(number, head);
-        const TPDFObject& d = head.FDictionary;
-        const int64_t n = IntegerOf(d, "/N", -1), first = IntegerOf(d, "/First", -1);
-        if (n < 0 || first < 0) Fail(kMsgObjectStream, number);
-
-        // The one place an object stream's data is read. Its objects are
-        // encrypted with the stream as a whole, never one by one.
-        std::string raw = ReadStreamData(head, kMsgObjectStream);
-        if (FSecurity) {
-            s.SetPosition(FTable.Offset(number));
-            if (!FSecurity->DecryptStream(number, PeekGeneration(s), raw)) Fail(kMsgObjectStream, number);
-        }
-        // Plain Flate, what producers write, is inflated into blocks; any
-        // other chain is decoded whole by the stream reader's filters.
-        const TPDFObject& filter = d.Get("/Filter");
-        const bool plainFlate = !d.Has("/DecodeParms") &&
-                                (filter.NameIs("/FlateDecode") || (filter.IsArray() && filter.Items().size() == 1 &&
-                                                                   filter.Items()[0].NameIs("/FlateDecode")));
         const size_t firstBlock = blocks.size();
         TDecodedStream decoded{firstBlock, kBlockBytes, 0};
-        if (plainFlate) {
-            if (!InflateToBlocks(std::move(raw), kMaxRegionBytes - held, blocks, decoded.Size))
-                Fail(kMsgObjectStream, number);
-        } else {
-            std::string whole = DecodeStreamBody(*this, raw, d, kMsgObjectStream, kMsgObjectStream);
-            decoded.Size = static_cast<int64_t>(whole.size());
-            decoded.BlockSize = std::max<int64_t>(decoded.Size, 1);
-            if (held + decoded.Size > kMaxRegionBytes) Fail(kMsgTooMuchData);
-            blocks.push_back(std::move(whole));
-        }
-        held += decoded.Size;
+        int64_t n = -1, first = -1;
+        std::vector<std::pair<int64_t, int64_t>> pairs;
+        bool tooMuch = false;
         auto byteAt = [&](int64_t i) {
             return blocks[firstBlock + static_cast<size_t>(i / decoded.BlockSize)]
                          [static_cast<size_t>(i % decoded.BlockSize)];
         };
-
-        // /Extends only groups streams: the table says where each object
-        // lies, so a lookup never follows it, and a chain that loops or
-        // names no object stream harms nothing.
-
-        if (first > decoded.Size || n > first) Fail(kMsgObjectStream, number);
-        std::vector<std::pair<int64_t, int64_t>> pairs;
-        if (!ReadHeaderPairs(byteAt, first, n, pairs)) Fail(kMsgObjectStream, number);
-        std::vector<int64_t> starts;
-        for (const auto& [object, offset] : pairs) {
-            if (offset > decoded.Size - first) Fail(kMsgObjectStream, number);
-            starts.push_back(first + offset);
+        // The stream's data and header, or false when they do not read;
+        // the faults of the reads below are the stream's alone.
+        auto decode = [&] {
+            TTrialScope trial(FTableTrial);
+            s.SetPosition(FTable.Offset(number));
+            TStreamObjectHead head;
+            if (!ReadStreamObjectHead(s, head) || head.FNumber != number ||
+                !head.FDictionary.Get("/Type").NameIs("/ObjStm"))
+                return false;
+            const TPDFObject& d = head.FDictionary;
+            n = IntegerOf(d, "/N", -1);
+            first = IntegerOf(d, "/First", -1);
+            if (n < 0 || first < 0) return false;
+            try {
+                // The one place an object stream's data is read. Its objects
+                // are encrypted with the stream as a whole, never one by one.
+                std::string raw = ReadStreamData(head, kMsgObjectStream);
+                if (FSecurity) {
+                    s.SetPosition(FTable.Offset(number));
+                    if (!FSecurity->DecryptStream(number, PeekGeneration(s), raw)) return false;
+                }
+                // Plain Flate, what producers write, is inflated into blocks;
+                // any other chain is decoded whole by the stream reader's
+                // filters.
+                const TPDFObject& filter = d.Get("/Filter");
+                const bool plainFlate =
+                    !d.Has("/DecodeParms") &&
+                    (filter.NameIs("/FlateDecode") ||
+                     (filter.IsArray() && filter.Items().size() == 1 && filter.Items()[0].NameIs("/FlateDecode")));
+                if (plainFlate) {
+                    if (!InflateToBlocks(std::move(raw), kMaxRegionBytes - held, blocks, decoded.Size)) return false;
+                } else {
+                    std::string whole = DecodeStreamBody(*this, raw, d, kMsgObjectStream, kMsgObjectStream);
+                    decoded.Size = static_cast<int64_t>(whole.size());
+                    decoded.BlockSize = std::max<int64_t>(decoded.Size, 1);
+                    if (held + decoded.Size > kMaxRegionBytes) {
+                        tooMuch = true;
+                        return false;
+                    }
+                    blocks.push_back(std::move(whole));
+                }
+            } catch (const ETableBroken&) {
+                return false;
+            }
+            // /Extends only groups streams: the table says where each object
+            // lies, so a lookup never follows it, and a chain that loops or
+            // names no object stream harms nothing.
+            return first <= decoded.Size && n <= first && ReadHeaderPairs(byteAt, first, n, pairs);
+        };
+        const bool decodes = decode();
+        // The bound on what all streams hold together is a bound on the
+        // file, not a fault of this stream.
+        if (tooMuch) Fail(kMsgTooMuchData);
+        if (!decodes) {
+            blocks.resize(firstBlock);
+            if (FTable.StreamOf(FRootID) == number && catalogLostIn == -1) catalogLostIn = number;
+            continue;
         }
+        held += decoded.Size;
+        std::vector<int64_t> starts;
+        for (const auto& [object, offset] : pairs)
+            if (offset <= decoded.Size - first) starts.push_back(first + offset);
         std::sort(starts.begin(), starts.end());
         bool used = false;
         for (size_t i = 0; i < pairs.size(); ++i) {
@@ -261,6 +294,10 @@ void TPDFAnalyst::LoadObjectStreams() {
                 FTable.StreamOf(static_cast<int32_t>(object)) != number ||
                 FTable.IndexOf(static_cast<int32_t>(object)) != static_cast<int64_t>(i))
                 continue;
+            if (pairs[i].second > decoded.Size - first) {
+                if (object == FRootID && catalogLostIn == -1) catalogLostIn = number;
+                continue;
+            }
             const int64_t start = first + pairs[i].second;
             const auto next = std::upper_bound(starts.begin(), starts.end(), start);
             const int64_t stop = next == starts.end() ? decoded.Size : *next;
@@ -283,6 +320,7 @@ void TPDFAnalyst::LoadObjectStreams() {
             held -= decoded.Size;
         }
     }
+    if (catalogLostIn != -1) Fail(kMsgObjectStream, catalogLostIn);
     // Compressed entries no object stream delivered name no object. An
     // offset past the file would now land in the region, on some other
     // object; like any offset outside the file it names no object.
@@ -314,10 +352,11 @@ void TPDFAnalyst::RecoverCompressedObjects() {
             if (!ReadStreamObjectHead(s, head) || !head.FDictionary.Get("/Type").NameIs("/ObjStm")) continue;
             const int64_t n = IntegerOf(head.FDictionary, "/N", -1), first = IntegerOf(head.FDictionary, "/First", -1);
             if (n < 0 || first < 0 || n > first || first > FRebuildBudget) continue;
-            // Plain Flate or no filter, what producers write: data that only
-            // a chain of filters decodes would be decoded whole here.
+            // Plain Flate or no filter, what producers write (Flate under
+            // its short name too): data that only a chain of filters decodes
+            // would be decoded whole here.
             const TPDFObject& filter = head.FDictionary.Get("/Filter");
-            if (!filter.IsNull() && !filter.NameIs("/FlateDecode")) continue;
+            if (!filter.IsNull() && !filter.NameIs("/FlateDecode") && !filter.NameIs("/Fl")) continue;
             // Only the header of number and offset pairs is decoded here;
             // the stream is laid out whole later if an object is wanted.
             const std::string raw = ReadStreamData(head, kMsgObjectStream);

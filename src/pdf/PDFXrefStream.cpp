@@ -190,16 +190,31 @@ bool ReadStreamObjectHead(TStream& s, TStreamObjectHead& head) {
     }
 }
 
+namespace {
+
+// A filter's name as the filter reader knows it. Some writers give the
+// stream's filters the short names of inline images; the peers read them
+// in any stream.
+std::string FullFilterName(const TPDFObject& name) {
+    static const std::pair<const char*, const char*> kShort[] = {
+        {"/Fl", "/FlateDecode"}, {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"}};
+    for (const auto& [abbreviation, full] : kShort)
+        if (name.NameIs(abbreviation)) return full;
+    return name.Text();
+}
+
+}  // namespace
+
 std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const TPDFObject& dictionary,
                              const char* message, const char* predictorMessage, int64_t wanted) {
     TStringList filters;
     const TPDFObject& filter = dictionary.Get("/Filter");
     if (filter.IsName()) {
-        filters.push_back(filter.Text());
+        filters.push_back(FullFilterName(filter));
     } else if (filter.IsArray()) {
         for (const TPDFObject& item : filter.Items()) {
             if (!item.IsName()) analyst.Fail(message);
-            filters.push_back(item.Text());
+            filters.push_back(FullFilterName(item));
         }
     } else if (!filter.IsNull()) {
         analyst.Fail(message);
@@ -331,86 +346,106 @@ bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly
     if (!ReadStreamObjectHead(s, head) || !head.FDictionary.Get("/Type").NameIs("/XRef")) return false;
     const TPDFObject& d = head.FDictionary;
 
-    std::vector<int64_t> widths, index;
-    if (!ReadIntegerArray(d.Get("/W"), widths) || widths.size() < 3 || widths.size() > kMaxFields) Fail(kMsgXrefStream);
-    int64_t entrySize = 0;
-    for (const int64_t w : widths) {
-        if (w < 0 || w > kMaxFieldWidth) Fail(kMsgXrefStream);
-        entrySize += w;
-    }
-    if (entrySize == 0) Fail(kMsgXrefStream);
-    const int64_t size = IntegerOf(d, "/Size", -1);
-    if (size < 0 || size > kMaxObjects) Fail(kMsgXrefStream);
-    if (d.Has("/Index")) {
-        if (!ReadIntegerArray(d.Get("/Index"), index) || index.size() % 2 != 0) Fail(kMsgXrefStream);
-    } else {
-        index = {0, size};
-    }
-    int64_t entries = 0, end = 0;
-    for (size_t i = 0; i < index.size(); i += 2) {
-        if (index[i] < 0 || index[i + 1] < 0 || index[i] + index[i + 1] > size) Fail(kMsgXrefStream);
-        entries += index[i + 1];
-        end = std::max(end, index[i] + index[i + 1]);
-        // More entries than the table may hold only repeat numbers.
-        if (entries > kMaxObjects) Fail(kMsgXrefStream);
-    }
+    // The entries into the table. A stream past the rebuild's budget gives
+    // none.
+    auto readEntries = [&] {
+        std::vector<int64_t> widths, index;
+        if (!ReadIntegerArray(d.Get("/W"), widths) || widths.size() < 3 || widths.size() > kMaxFields)
+            Fail(kMsgXrefStream);
+        int64_t entrySize = 0;
+        for (const int64_t w : widths) {
+            if (w < 0 || w > kMaxFieldWidth) Fail(kMsgXrefStream);
+            entrySize += w;
+        }
+        if (entrySize == 0) Fail(kMsgXrefStream);
+        const int64_t size = IntegerOf(d, "/Size", -1);
+        if (size < 0 || size > kMaxObjects) Fail(kMsgXrefStream);
+        if (d.Has("/Index")) {
+            if (!ReadIntegerArray(d.Get("/Index"), index) || index.size() % 2 != 0) Fail(kMsgXrefStream);
+        } else {
+            index = {0, size};
+        }
+        int64_t entries = 0, end = 0;
+        for (size_t i = 0; i < index.size(); i += 2) {
+            // A subsection past /Size is read all the same, as the peers read
+            // it: the table grows to the numbers it names, as with tables.
+            if (index[i] < 0 || index[i + 1] < 0 || index[i] + index[i + 1] > kMaxObjects) Fail(kMsgXrefStream);
+            entries += index[i + 1];
+            end = std::max(end, index[i] + index[i + 1]);
+            // More entries than the table may hold only repeat numbers.
+            if (entries > kMaxObjects) Fail(kMsgXrefStream);
+        }
 
-    // In the rebuild every stream the scan found is read, each once; what
-    // they decode to is charged to a budget set by the file's size, so that
-    // streams that inflate far beyond their bytes cannot make the rebuild
-    // slow. A stream past the budget gives its trailer keys alone.
-    const int64_t wanted = entries * entrySize;
-    if (FRebuildBudget >= 0 && wanted > FRebuildBudget) {
-        (entriesOnly ? FHasXrefStm : FHasXrefStream) = true;
-        if (!entriesOnly) ReadTrailerKeys(d, &prev);
-        return true;
-    }
-    if (FRebuildBudget >= 0) FRebuildBudget -= wanted;
-    const std::string raw = ReadStreamData(head, kMsgXrefStream);
-    // Only the entries /Size and /Index name are decoded: a stream that
-    // inflates further holds nothing this table reads.
-    const std::string data = DecodeStreamBody(*this, raw, d, kMsgXrefStream, kMsgXrefPredictor, wanted);
-    if (static_cast<int64_t>(data.size()) < entries * entrySize) Fail(kMsgXrefStream);
+        // In the rebuild every stream the scan found is read, each once; what
+        // they decode to is charged to a budget set by the file's size, so that
+        // streams that inflate far beyond their bytes cannot make the rebuild
+        // slow. A stream past the budget gives its trailer keys alone.
+        const int64_t wanted = entries * entrySize;
+        if (FRebuildBudget >= 0 && wanted > FRebuildBudget) return;
+        if (FRebuildBudget >= 0) FRebuildBudget -= wanted;
+        const std::string raw = ReadStreamData(head, kMsgXrefStream);
+        // Only the entries /Size and /Index name are decoded: a stream that
+        // inflates further holds nothing this table reads.
+        const std::string data = DecodeStreamBody(*this, raw, d, kMsgXrefStream, kMsgXrefPredictor, wanted);
+        if (static_cast<int64_t>(data.size()) < entries * entrySize) Fail(kMsgXrefStream);
 
-    GrowTable(end);
-    (entriesOnly ? FHasXrefStm : FHasXrefStream) = true;
-    const auto* p = reinterpret_cast<const uint8_t*>(data.data());
-    auto field = [&](int64_t width, uint64_t def) {
-        if (width == 0) return def;
-        uint64_t value = 0;
-        for (int64_t i = 0; i < width; ++i) value = value << 8 | *p++;
-        return value;
-    };
-    for (size_t i = 0; i < index.size(); i += 2) {
-        for (int64_t j = 0; j < index[i + 1]; ++j) {
-            const uint64_t type = field(widths[0], 1);
-            const uint64_t second = field(widths[1], 0);
-            const uint64_t third = field(widths[2], 0);
-            for (size_t k = 3; k < widths.size(); ++k) p += widths[k];
-            const auto n = static_cast<size_t>(index[i] + j);
-            // The newest section wins, as with tables.
-            const auto number = static_cast<int32_t>(n);
-            if (FTable.IsSet(number)) continue;
-            constexpr auto kMaxInt = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
-            if (type == 1) {
-                if (second > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) Fail(kMsgXrefStream);
-                FTable.SetInFile(number, static_cast<int64_t>(second) + FBase, static_cast<int32_t>(third));
-            } else if (type == 2) {
-                // An object stream or index past 32 bits is no object of
-                // any file: like an offset past the file's end, the entry
-                // keeps the number and names nothing, which only a read of
-                // that object finds.
-                if (second > kMaxInt || third > kMaxInt)
-                    FTable.SetCompressed(number, -1, -1);
-                else
-                    FTable.SetCompressed(number, static_cast<int32_t>(second), static_cast<int32_t>(third));
-            } else {
-                // Type 0, and the types a later version may add, which are
-                // to be read as the null object: no object here.
-                FTable.SetFree(number);
+        GrowTable(end);
+        const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+        auto field = [&](int64_t width, uint64_t def) {
+            if (width == 0) return def;
+            uint64_t value = 0;
+            for (int64_t i = 0; i < width; ++i) value = value << 8 | *p++;
+            return value;
+        };
+        for (size_t i = 0; i < index.size(); i += 2) {
+            for (int64_t j = 0; j < index[i + 1]; ++j) {
+                const uint64_t type = field(widths[0], 1);
+                const uint64_t second = field(widths[1], 0);
+                const uint64_t third = field(widths[2], 0);
+                for (size_t k = 3; k < widths.size(); ++k) p += widths[k];
+                const auto n = static_cast<size_t>(index[i] + j);
+                // The newest section wins, as with tables.
+                const auto number = static_cast<int32_t>(n);
+                if (FTable.IsSet(number)) continue;
+                constexpr auto kMaxInt = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+                if (type == 1) {
+                    // An offset no file reaches names nothing, like any offset
+                    // past the file's end.
+                    constexpr auto kMaxOffset = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+                    const int64_t offset = second > kMaxOffset - static_cast<uint64_t>(FBase)
+                                               ? std::numeric_limits<int64_t>::max()
+                                               : static_cast<int64_t>(second) + FBase;
+                    FTable.SetInFile(number, offset, static_cast<int32_t>(third));
+                } else if (type == 2) {
+                    // An object stream or index past 32 bits is no object of
+                    // any file: like an offset past the file's end, the entry
+                    // keeps the number and names nothing, which only a read of
+                    // that object finds.
+                    if (second > kMaxInt || third > kMaxInt)
+                        FTable.SetCompressed(number, -1, -1);
+                    else
+                        FTable.SetCompressed(number, static_cast<int32_t>(second), static_cast<int32_t>(third));
+                } else {
+                    // Type 0, and the types a later version may add, which are
+                    // to be read as the null object: no object here.
+                    FTable.SetFree(number);
+                }
             }
         }
+    };
+    if (FRebuildBudget < 0) {
+        readEntries();
+    } else {
+        // In the rebuild the scan finds the objects; a stream whose
+        // entries do not read (data damaged by fuzzing or in transfer, a
+        // /W that makes no entries) is still the trailer its dictionary
+        // holds, and names the catalog.
+        try {
+            readEntries();
+        } catch (const Exception&) {
+        }
     }
+    (entriesOnly ? FHasXrefStm : FHasXrefStream) = true;
 
     if (entriesOnly) return true;
     ReadTrailerKeys(d, &prev);

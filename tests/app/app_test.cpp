@@ -636,6 +636,24 @@ private slots:
         }
     }
 
+    // The verdict line also counts the composite fonts whose CMap does not
+    // fit them, each font object once.
+    void verdictCountsCMapMismatches() {
+        const std::string composite =
+            "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /NoSuchCMap /DescendantFonts [101 0 R] "
+            ">>";
+        const QString file =
+            Write("cmaps.pdf", pqtest::SimpleDocument(2, "/Font << /F1 100 0 R >>",
+                                                      {composite,
+                                                       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light "
+                                                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                                                       "/Supplement 2 >> >>"}));
+        main->OpenDocument(file);
+        QCOMPARE(main->lblVerdict->text(),
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。"
+                                " CMapが文字コレクションと合わないフォントが 1 個あります。"));
+    }
+
     // With the wider reading the fonts of annotations and form fields
     // follow the page's own, marked in a ninth column, the form's defaults
     // under page 0; the verdict under the list counts the font objects that

@@ -9,8 +9,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "LicenceFonts.h"
 #include "PDFQuarrier.h"
 #include "PdfBuilder.h"
+#include "Preflight.h"
 
 using namespace pq;
 
@@ -89,6 +91,44 @@ private slots:
         pane.ShowFont(damaged.get(), damagedQuarrier.DecodeFont("/F1", 100).get());
         QVERIFY(pane.Facts->text().contains(QStringLiteral("途中で切れているか、壊れています")));
         QCOMPARE(pane.Model->rowCount(), 0);
+    }
+
+    // The five facts of a prepress check, for a font embedded or not.
+    void prepressFactsOfEveryFont() {
+        const auto document = pqtest::Open(pqtest::SimpleDocument(
+            1, "/Font << /F1 100 0 R /F2 110 0 R >>",
+            {"<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /UniJIS-UCS2-V "
+             "/DescendantFonts [101 0 R] >>",
+             "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry (Adobe) "
+             "/Ordering (Japan1) /Supplement 6 >> >>",
+             "null", "null", "null", "null", "null", "null", "null", "null",
+             "<< /Type /Font /Subtype /TrueType /BaseFont /Gothic /FontDescriptor 111 0 R >>",
+             "<< /Type /FontDescriptor /FontName /Gothic /Flags 4 /FontFile2 112 0 R >>", [] {
+                 const std::string program = pqtest::TrueTypeWithFSType(2);
+                 return "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream";
+             }()}));
+        TPDFQuarrier quarrier(document.get());
+        TFontPane pane;
+        pane.ShowFont(document.get(), quarrier.DecodeFont("/F1", 100).get());
+        const QString substitute =
+            QString::fromStdString(pqtest::Capture("fc-match -f '%{postscriptname}' 'Ryumin:weight=50:lang=ja'"));
+        QCOMPARE(pane.Prepress->text(),
+                 QStringLiteral("文字コレクション : Adobe-Japan1-6 (CMap : Adobe-Japan1-4)　書字方向 : 縦書き　"
+                                "CMap : 定義済み ・文字コレクションと合いません\nライセンス : -　代替フォント : ") +
+                     substitute);
+        QCOMPARE(pane.Facts->text(), QStringLiteral("このフォントは埋めこまれていません。"));
+        pane.ShowFont(document.get(), quarrier.DecodeFont("/F2", 110).get());
+        QCOMPARE(pane.Prepress->text(),
+                 QStringLiteral(
+                     "文字コレクション : -　書字方向 : 横書き　CMap : -\nライセンス : 埋めこみ禁止　代替フォント : -"));
+        pane.ShowFont(nullptr, nullptr);
+        QCOMPARE(pane.Prepress->text(), QString());
+
+        // The verdict line counts both beside the unembedded fonts.
+        const auto composite = quarrier.DecodeFont("/F1", 100), restricted = quarrier.DecodeFont("/F2", 110);
+        const TPrepressCounts counts = CountPrepressFaults(*document, {composite.get(), restricted.get()});
+        QCOMPARE(counts.CMapMismatch, 1);
+        QCOMPARE(counts.RestrictedLicence, 1);
     }
 };
 

@@ -33,6 +33,8 @@ std::vector<std::string> WriteOutputs(const TempDir& dir, const std::vector<std:
         {"list", "--unique", "--details"},
         {"list", "--annotations", "--via"},
         {"list", "--unique", "--annotations", "--via", "--details"},
+        {"list", "--glyphs"},
+        {"list", "--unique", "--annotations", "--glyphs", "--details"},
         {"check"},
         {"check", "--no-annotations", "--allow-standard14", "--require-tounicode", "--forbid-errors"},
         {"info"},

@@ -232,7 +232,7 @@ TEST(WideReading, EncryptInAStreamTrailerIsReported) {
     EXPECT_EQ(OpenError(c.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R").Build()), kMsgEncryptDict);
 }
 
-TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
+TEST(WideReading, BrokenStreamsAreRebuiltOrFailWithTheirMessages) {
     PdfBuilder::XrefStreamForm plain;
     plain.Flate = false;
     plain.Predictor = 0;
@@ -258,23 +258,35 @@ TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
     PdfBuilder freed = objStm(catalog, "");
     freed.Free(10).XrefStream(13, "");
 
+    // A cross-reference stream whose entries do not read fails the table;
+    // the rebuild then finds the objects, in the file and in the object
+    // stream, and the catalog the stream's dictionary names.
+    const std::pair<const char*, std::string> rebuilt[] = {
+        {"W of two fields", Edited(simple("", plain), "/W [1 4 2]", "/W [1 4]")},
+        {"W field of 9 bytes", Edited(simple("", plain), "/W [1 4 2]", "/W [1 9 2]")},
+        {"Index of odd length", simple(" /Index [0 1 2]", plain)},
+        {"Index past the data", simple(" /Index [0 100]", plain)},
+        {"entries cut short", Edited(Edited(simple("", plain), "/Size 12", "/Size 13"), "10 2 ]", "10 3 ]")},
+        {"predictor row cut short", Edited(simple("", rows), "/Columns 7", "/Columns 6")},
+        {"row longer than the data", Edited(simple("", rows), "/Columns 7", "/Columns 99999")},
+        {"unknown row filter", Edited(simple("", rows), "stream\n\x02", "stream\n\x07")},
+        {"unknown predictor", Edited(simple("", rows), "/Predictor 12", "/Predictor 17")},
+        {"data that does not inflate", Edited(simple("", {}), "stream\nx", "stream\ny")},
+    };
+    for (const auto& [name, pdf] : rebuilt) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<pq::TPDFAnalyst> a;
+        ASSERT_NO_THROW(a = Open(pdf));
+        EXPECT_TRUE(a->FRebuilt);
+        EXPECT_EQ(a->FFirstPageID, 3);
+    }
+
     struct Case {
         const char* name;
         std::string pdf;
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"W of two fields", Edited(simple("", plain), "/W [1 4 2]", "/W [1 4]"), kMsgXrefStream},
-        {"W field of 9 bytes", Edited(simple("", plain), "/W [1 4 2]", "/W [1 9 2]"), kMsgXrefStream},
-        {"Index of odd length", simple(" /Index [0 1 2]", plain), kMsgXrefStream},
-        {"Index past Size", simple(" /Index [0 100]", plain), kMsgXrefStream},
-        {"entries cut short", Edited(Edited(simple("", plain), "/Size 12", "/Size 13"), "10 2 ]", "10 3 ]"),
-         kMsgXrefStream},
-        {"predictor row cut short", Edited(simple("", rows), "/Columns 7", "/Columns 6"), kMsgXrefPredictor},
-        {"row longer than the data", Edited(simple("", rows), "/Columns 7", "/Columns 99999"), kMsgXrefPredictor},
-        {"unknown row filter", Edited(simple("", rows), "stream\n\x02", "stream\n\x07"), kMsgXrefPredictor},
-        {"unknown predictor", Edited(simple("", rows), "/Predictor 12", "/Predictor 17"), kMsgXrefPredictor},
-        {"data that does not inflate", Edited(simple("", {}), "stream\nx", "stream\ny"), kMsgXrefStream},
         {"N past the header", objStm(catalog, "/N 5").Build(), kMsgObjectStream},
         {"First past the data", objStm(catalog, "/First 9999").Build(), kMsgObjectStream},
         {"header offset past the data", Edited(objStm(catalog, "").Build(), "1 0 \n", "1 999"), kMsgObjectStream},
@@ -292,6 +304,43 @@ TEST(WideReading, BrokenStreamsFailWithTheirMessages) {
 // One bad part of a cross-reference stream no longer makes the file
 // unreadable (pdffonts and mutool list such files): a bad entry is ignored
 // until its object is wanted, and a wrong /Length is found by "endstream".
+// Cross-reference streams as careless writers make them, which the peers
+// read: filters under the short names of inline images, an /Index that
+// runs past /Size. The table reads as it stands, with no rebuild.
+TEST(WideReading, CrossReferenceStreamsWrittenLooselyReadAsTheyStand) {
+    auto document = [](const PdfBuilder::XrefStreamForm& form, const std::string& trailer = "") {
+        PdfBuilder b("1.5");
+        b.ObjStm(10, {{1, kCatalog}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {20, kHelvetica}})
+            .Obj(3, kPage3);
+        return b.XrefStream(11, "/Root 1 0 R" + trailer, form).Build();
+    };
+    auto form = [](const std::string& flate, const std::string& text) {
+        PdfBuilder::XrefStreamForm f;
+        f.FlateName = flate;
+        f.TextFilter = text;
+        return f;
+    };
+    const std::string sound = document({});
+    const std::pair<const char*, std::string> cases[] = {
+        {"/Fl", document(form("/Fl", ""))},
+        {"/AHx /Fl", document(form("/Fl", "/AHx"))},
+        {"/A85 /FlateDecode", document(form("/FlateDecode", "/A85"))},
+        {"/ASCIIHexDecode /FlateDecode", document(form("/FlateDecode", "/ASCIIHexDecode"))},
+        // Objects 0 to 3, 10, 11 and 20 in two subsections.
+        {"Index past Size", Edited(sound, "/Size 21", "/Size 4")},
+    };
+    const auto expected = Rows(sound);
+    ASSERT_EQ(expected.size(), 1u);
+    for (const auto& [name, pdf] : cases) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TPDFAnalyst> a;
+        ASSERT_NO_THROW(a = Open(pdf));
+        EXPECT_FALSE(a->FRebuilt);
+        EXPECT_EQ(a->FObjectStreamCount, 1);
+        EXPECT_EQ(Rows(pdf), expected);
+    }
+}
+
 TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
     PdfBuilder b("1.5");
     b.Obj(1, kCatalog)
