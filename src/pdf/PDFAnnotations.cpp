@@ -56,37 +56,41 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
     std::optional<TPDFObject> page;
     if (FAnnotsPage != pageObjectNumber) page = ReadDictionaryObject(pageObjectNumber, &kPageKeys);
     // "/Annots": an array of references, or one naming such an array (or,
-    // written wrongly, the single annotation itself).
-    std::vector<int32_t> annotations;
+    // written wrongly, the single annotation itself). An annotation may
+    // also be written in place in the array, as its dictionary: its
+    // appearances are read from there.
     const TPDFObject& list = FAnnotsPage == pageObjectNumber ? FAnnots
                              : page                          ? page->Get("/Annots")
                                                              : TPDFObject::Null();
-    auto addAll = [&](const TPDFObject& array) {
-        for (const TPDFObject& item : array.Items())
-            if (item.IsReference()) annotations.push_back(item.ObjectNumber());
-    };
-    if (list.IsArray()) {
-        addAll(list);
-    } else if (list.IsReference() && FAnalyst->HasOffset(list.ObjectNumber())) {
-        std::optional<TIndirectObject> object;
+    std::optional<TIndirectObject> array;
+    int32_t single = -1;
+    if (list.IsReference() && FAnalyst->HasOffset(list.ObjectNumber())) {
         try {
-            object = FAnalyst->ReadObject(list.ObjectNumber());
+            array = FAnalyst->ReadObject(list.ObjectNumber());
         } catch (const Exception&) {
         }
-        if (object && object->Value.IsArray())
-            addAll(object->Value);
-        else
-            annotations.push_back(list.ObjectNumber());
+        if (!array || !array->Value.IsArray()) single = list.ObjectNumber();
     }
+    const TPDFObject& items = array && array->Value.IsArray() ? array->Value : list;
     std::vector<int32_t> forms;
     std::unordered_set<int32_t> seen;
-    for (const int32_t annotation : annotations) {
-        if (!FAnalyst->HasOffset(annotation) || !seen.insert(annotation).second) continue;
-        // The annotation's own "/AP": one kept in an application's private
-        // dictionary inside it draws nothing.
+    // The annotation's own "/AP": one kept in an application's private
+    // dictionary inside it draws nothing.
+    auto fromObject = [&](int32_t annotation) {
         static const TKeySet kAnnotationKeys = {"/AP"};
+        if (!FAnalyst->HasOffset(annotation) || !seen.insert(annotation).second) return;
         if (const std::optional<TPDFObject> dict = ReadDictionaryObject(annotation, &kAnnotationKeys))
             CollectAppearances(dict->Get("/AP"), 0, forms, seen);
+    };
+    if (single >= 0) {
+        fromObject(single);
+    } else if (items.IsArray()) {
+        for (const TPDFObject& item : items.Items()) {
+            if (item.IsReference())
+                fromObject(item.ObjectNumber());
+            else if (item.IsDictionary())
+                CollectAppearances(item.Get("/AP"), 0, forms, seen);
+        }
     }
     for (const int32_t form : forms) AddFormResources(res, "/AP", form);
     keep.Restore();

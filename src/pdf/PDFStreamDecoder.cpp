@@ -234,7 +234,7 @@ std::string TPDFStreamDecoder::ReadXObjectSubtype(int32_t n) {
     return {};
 }
 
-void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
+void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res, const TPDFObject* resources) {
     // A form drawn on many pages (a letterhead, a stamp) is read once; a
     // form without "/Resources" would otherwise have its whole content
     // stream scanned again on every page. res is the empty record of the
@@ -244,7 +244,10 @@ void TPDFStreamDecoder::ReadFormResources(int32_t n, TPageResource& res) {
         CopyResourceLists(*known->second, res);
         return;
     }
-    ScanFormResources(n, res);
+    if (resources)
+        ReadResourcesValue(*resources, res, n);
+    else
+        ScanFormResources(n, res);
     auto kept = std::make_unique<TPageResource>();
     CopyResourceLists(res, *kept);
     FFormResources.emplace(n, std::move(kept));
@@ -291,8 +294,27 @@ void TPDFStreamDecoder::AddChildrenOf(TPageResource& page, const TPageResource& 
         });
     };
     inner(own.FPatterns, TFontVia::Pattern);
-    inner(own.FFonts, TFontVia::Type3);
+    // A Type 3 font written in place has no object to read: its own
+    // dictionary holds the resources its glyphs draw with, and its key
+    // names them as an object number names a form's.
+    const TPDFResourceList& fonts = own.FFonts;
+    for (int32_t i = 0; i < fonts.Count(); ++i) {
+        const TPDFResource& entry = *fonts.FList[static_cast<size_t>(i)];
+        if (entry.FDictionary) {
+            if (DrawsWithResources(*entry.FDictionary))
+                AddFormResources(page, entry.FName, entry.FObjectNumber, TFontVia::Type3,
+                                 &entry.FDictionary->Get("/Resources"));
+        } else {
+            const int32_t target = InnerObject(TFontVia::Type3, entry.FObjectNumber);
+            if (target != -1) AddFormResources(page, entry.FName, target, TFontVia::Type3);
+        }
+    }
     inner(own.FExtGStates, TFontVia::SoftMask);
+}
+
+bool TPDFStreamDecoder::DrawsWithResources(const TPDFObject& font) {
+    const TPDFObject& subtype = font.Get("/Subtype");
+    return subtype.IsName() && subtype.NameIs("/Type3") && font.Has("/Resources");
 }
 
 int32_t TPDFStreamDecoder::InnerObject(TFontVia via, int32_t n) {
@@ -322,10 +344,8 @@ int32_t TPDFStreamDecoder::ReadInnerObject(TFontVia via, int32_t n) {
             const TPDFObject& type = dict->Get("/PatternType");
             return type.IsInteger() && type.IntegerValue() == 1 && dict->Has("/Resources") ? n : -1;
         }
-        case TFontVia::Type3: {
-            const TPDFObject& subtype = dict->Get("/Subtype");
-            return subtype.IsName() && subtype.NameIs("/Type3") && dict->Has("/Resources") ? n : -1;
-        }
+        case TFontVia::Type3:
+            return DrawsWithResources(*dict) ? n : -1;
         case TFontVia::SoftMask: {
             // "/SMask /None" or a mask dictionary, written in place or by
             // reference, whose "/G" is the group form.
@@ -354,7 +374,8 @@ int32_t TPDFStreamDecoder::ReadInnerObject(TFontVia via, int32_t n) {
     return -1;
 }
 
-void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string& name, int32_t n, TFontVia via) {
+void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string& name, int32_t n, TFontVia via,
+                                         const TPDFObject* resources) {
     // A form met before on this page, along another path or around a
     // cycle through the forms below it, adds nothing more.
     if (!FFormsSeen.insert(n).second) return;
@@ -366,7 +387,7 @@ void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string&
     // The record is owned by the page's vector through a unique_ptr, so it
     // stays where it is as more children are added.
     TPageResource& own = *child.FResource;
-    ReadFormResources(n, own);
+    ReadFormResources(n, own, resources);
     CountEntries(own);
 
     FFormPath.push_back(n);

@@ -168,8 +168,14 @@ private:
                               bool fonts);
     void InheritResources(int32_t n, TPageResource& res);
     std::string GetXObjectSubtype(int32_t n);
-    void ReadFormResources(int32_t n, TPageResource& res);
-    void AddFormResources(TPageResource& page, const std::string& name, int32_t n, TFontVia via = TFontVia::None);
+    // resources: the value of a holder written in place (a Type 3 font
+    // inside a resource dictionary), whose key n is then no object number;
+    // null to read object n's own.
+    void ReadFormResources(int32_t n, TPageResource& res, const TPDFObject* resources = nullptr);
+    void AddFormResources(TPageResource& page, const std::string& name, int32_t n, TFontVia via = TFontVia::None,
+                          const TPDFObject* resources = nullptr);
+    // A Type 3 font whose glyphs draw with resources of their own.
+    static bool DrawsWithResources(const TPDFObject& font);
     // The children that a record's lists name: forms, and with FInner the
     // patterns, Type 3 fonts and soft masks' groups.
     void AddChildrenOf(TPageResource& page, const TPageResource& own, TFontVia via);
