@@ -46,6 +46,7 @@ const char kUsage[] =
     "                           preflight rules (embedded, by default)\n"
     "  extract-font FILE OBJ    save the embedded program of font object OBJ\n"
     "  extract-cmap FILE OBJ    save the CMap text of font object OBJ\n"
+    "  glyphs FILE OBJ          every code font object OBJ shows, with its glyph\n"
     "  help [COMMAND]           print this help or the help of a command\n"
     "\n"
     "Options:\n"
@@ -188,6 +189,16 @@ const char kListUsage[] =
     "                           font fontconfig puts in its place on this\n"
     "                           machine, none when no font covers its\n"
     "                           collection (substitute, substitute_file)\n"
+    "  --glyphs                 read the pages' content and add ten columns of\n"
+    "                           what each font draws: drawn (shown visibly),\n"
+    "                           invisible_only (only as invisible text),\n"
+    "                           unused (never chosen), codes_used,\n"
+    "                           glyphs_missing (the program lacks them),\n"
+    "                           notdef_used, width_mismatch (the declared\n"
+    "                           width is more than 1/1000 em off the\n"
+    "                           program's), no_unicode, charset_incomplete\n"
+    "                           (CharSet or CIDSet) and text (the first 200\n"
+    "                           characters drawn); JSON lists each code\n"
     "  --format <fmt>           table  aligned columns under a header (default)\n"
     "                           tsv    tab-separated fields, no header\n"
     "                           csv    a header record, fields quoted as RFC 4180\n"
@@ -301,6 +312,19 @@ const char kExtractCMapUsage[] =
     "                           DIR; a name met twice gets '-OBJ'\n"
     "  --keep-partial           save text that did not decode whole as well\n"
     "  --force                  replace existing files\n" PQ_READING_OPTIONS
+    "  -h, --help               print usage information\n";
+
+const char kGlyphsUsage[] =
+    "Usage: pdfquarrier-cli glyphs [OPTIONS] FILE OBJ\n"
+    "\n"
+    "Reads the pages' content (annotations' appearances included) and prints\n"
+    "every code font object OBJ shows: code, CID, glyph id, glyph name,\n"
+    "Unicode and its text, the declared width and the program's (1/1000\n"
+    "em), the glyph's state (present, missing, notdef, not-embedded), the\n"
+    "times shown and the first page.\n"
+    "\n"
+    "Options:\n"
+    "  --format <fmt>           table (default), tsv, csv, json or jsonl\n" PQ_READING_OPTIONS
     "  -h, --help               print usage information\n";
 
 // One command's command line, read by CLI11. Options may stand anywhere
@@ -577,6 +601,7 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
     line.Flag("--annotations", options.Annotations);
     line.Flag("--via", options.Via);
     line.Flag("--details", options.Details);
+    line.Flag("--glyphs", options.Glyphs);
     TBatchArgs batch;
     AddBatchOptions(line, batch);
     std::string error;
@@ -646,6 +671,29 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     if (!ReadBatch(context, line, batch, kListFormats, options.Format, options.Jobs, files, error))
         return UsageError(context.Err, "check", error);
     CheckFiles(context, files, options);
+    return context.Status;
+}
+
+int GlyphsCommand(TContext& context, const std::vector<std::string>& args) {
+    TCommandLine line("glyphs");
+    TBatchArgs batch;
+    batch.FormatGiven = line.Value("--format", batch.Format);
+    AddDocumentOptions(line, batch.Document);
+    std::string error;
+    if (!line.Parse(args, error)) return UsageError(context.Err, "glyphs", error);
+    if (line.Help) {
+        context.Out << kGlyphsUsage;
+        return kExitOk;
+    }
+    TGlyphsOptions options;
+    if (!ReadDocumentOptions(batch.Document, context.Options, error) ||
+        !ReadFormat(batch, kListFormats, options.Format, error))
+        return UsageError(context.Err, "glyphs", error);
+    const std::vector<std::string>& operands = line.Operands;
+    if (operands.size() != 2) return UsageError(context.Err, "glyphs", "give one FILE and one object number OBJ");
+    if (!ParseNumber(operands[1], options.Object))
+        return UsageError(context.Err, "glyphs", "OBJ must be an object number, not '" + operands[1] + "'");
+    GlyphsOfFont(context, operands[0], options);
     return context.Status;
 }
 
@@ -865,6 +913,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (command == "check") return CheckCommand(context, rest);
     if (command == "extract-font") return ExtractCommand(context, command, rest, TExtractKind::FontProgram);
     if (command == "extract-cmap") return ExtractCommand(context, command, rest, TExtractKind::CMapText);
+    if (command == "glyphs") return GlyphsCommand(context, rest);
     return UsageError(err, "", "unknown command '" + command + "'");
 }
 

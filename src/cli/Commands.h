@@ -195,8 +195,16 @@ struct TListOptions {
     int32_t FirstPage = 1;
     int32_t LastPage = 0;  // 0: to the end
     bool Details = false;  // --details: the facts of the embedded programs
+    bool Glyphs = false;   // --glyphs: what the pages draw with each font
 };
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options);
+
+// The glyphs command: every code one font shows.
+struct TGlyphsOptions {
+    TListFormat Format = TListFormat::Table;
+    int32_t Object = -1;
+};
+void GlyphsOfFont(TContext& context, const std::string& file, const TGlyphsOptions& options);
 
 // The document facts.
 void InfoFiles(TContext& context, const std::vector<std::string>& files, TListFormat format, int32_t jobs);

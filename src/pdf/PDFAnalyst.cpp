@@ -352,11 +352,23 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
         return stream.ReadByte();
     };
     while (p >= 0 && IsEndBlank(byteAt(p))) --p;
-    if (p < 4) Fail(kMsgNoEof);
-    char tail[5];
-    stream.SetPosition(p - 4);
-    stream.ReadBuffer(tail, 5);
-    if (std::memcmp(tail, "%%EOF", 5) != 0) Fail(kMsgNoEof);
+    char tail[5] = {};
+    if (p >= 4) {
+        stream.SetPosition(p - 4);
+        stream.ReadBuffer(tail, 5);
+    }
+    if (std::memcmp(tail, "%%EOF", 5) != 0) {
+        if (!FWideReading) Fail(kMsgNoEof);
+        // Bytes after the marker (a gateway's signature, a download padded
+        // to its block) or no marker at all: the peers take the last
+        // "startxref" near the end, and so does the wide reading, before
+        // it falls back to the rebuild.
+        const int64_t offset = LastStartxrefOffset(stream, size);
+        if (offset < 0) Fail(kMsgNoEof);
+        ReadXrefSection(offset + FBase);
+        if (FRootID == -1) Fail(kMsgNoRoot);
+        return;
+    }
 
     // The newest section's offset: the last word before the marker.
     p -= 5;
@@ -377,6 +389,25 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
 
     ReadXrefSection(offset + FBase);
     if (FRootID == -1) Fail(kMsgNoRoot);
+}
+
+int64_t TPDFAnalyst::LastStartxrefOffset(TStream& stream, int64_t size) {
+    // A megabyte holds any tail seen on real files; the search reads it
+    // once, not byte by byte.
+    constexpr int64_t kMaxTail = int64_t{1} << 20;
+    const int64_t span = std::min(size, kMaxTail);
+    std::string bytes(static_cast<size_t>(span), '\0');
+    stream.SetPosition(size - span);
+    stream.ReadBuffer(bytes.data(), static_cast<int32_t>(span));
+    constexpr std::string_view kKeyword = "startxref";
+    const size_t at = std::string_view(bytes).rfind(kKeyword);
+    if (at == std::string_view::npos) return -1;
+    size_t i = at + kKeyword.size();
+    while (i < bytes.size() && IsWhite(static_cast<uint8_t>(bytes[i]))) ++i;
+    const size_t digits = i;
+    while (i < bytes.size() && i - digits < kMaxOffsetText && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+    if (i == digits) return -1;
+    return StrToInt64Def(std::string_view(bytes).substr(digits, i - digits), -1);
 }
 
 void TPDFAnalyst::ReadXrefSection(int64_t offset) {

@@ -187,6 +187,9 @@ private:
 
     // The table from "startxref" on, up to a trailer with /Root.
     void ReadTable(TStream& stream, int64_t size);
+    // The offset after the last "startxref" in the file's last megabyte;
+    // -1 when there is none.
+    int64_t LastStartxrefOffset(TStream& stream, int64_t size);
     // ReadTable, rebuilding the table from a scan when it cannot be read.
     void ReadTableOrRebuild(TStream& stream, int64_t size);
     bool RebuildTable();

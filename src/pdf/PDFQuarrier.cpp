@@ -408,6 +408,10 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeDirectFont(const std::stri
 // --- Font file -------------------------------------------------------------------
 
 void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileInfo* info) {
+    ExtractStreamData(target, n, kMaxFontProgramSize, info);
+}
+
+void TPDFQuarrier::ExtractStreamData(TMemoryStream& target, int32_t n, int64_t limit, TFontFileInfo* info) {
     TFontFileInfo unused;
     TFontFileInfo& found = info ? *info : unused;
     found = {};
@@ -427,7 +431,7 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileIn
     if (subtype.IsName()) found.Subtype = subtype.Text();
     if (!object.Value.IsDictionary() || object.DataStart < 0) return;
     TKeyScope scope(*this, n, object.Generation);
-    ReadObjectData(object, target, &found.Whole, kMaxFontProgramSize);
+    ReadObjectData(object, target, &found.Whole, limit);
 }
 
 bool HasSubsetTag(std::string_view name) {

@@ -98,6 +98,8 @@ public:
     // kMaxFontProgramSize bytes; info, when given, receives whether it
     // decoded whole and the stream's subtype.
     void ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileInfo* info = nullptr);
+    // The same for any stream object, at most limit bytes (content streams).
+    void ExtractStreamData(TMemoryStream& target, int32_t n, int64_t limit, TFontFileInfo* info = nullptr);
     // Raises only for an object number outside the table.
     std::unique_ptr<TPDFFontResource> DecodeFont(const std::string& name, int32_t n);
     // A font dictionary written in place in a resource dictionary: the

@@ -581,8 +581,10 @@ TEST_P(Producers, EveryFontStreamDecodesAsQpdfDecodesIt) {
     CompareFontStreamsWithQpdf(FPath);
 }
 
-// Debian's own documents whose streams end in a checksum byte 0x0A right
-// before "endstream" (LuaTeX 0.70), dvipdfmx's, and dvipdfmx's output.
+// Debian's own documents, whose streams or their object-stream twins' end
+// in a checksum byte 0x0A right before "endstream": LuaTeX 0.70 writes it
+// so, and qpdf adds no line end to data that ends in one (xdvipdfmx's
+// LMRoman10-Italic in lm-info.pdf); and dvipdfmx's output.
 TEST(ProducersDocuments, EveryFontStreamDecodesAsQpdfDecodesIt) {
     if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     const fs::path dir = fs::temp_directory_path() / ("pq-documents-" + std::to_string(::getpid()));

@@ -180,3 +180,37 @@ TEST(RebuiltTable, StreamsThatInflateFarBeyondTheFileEndWithTheCatalog) {
         EXPECT_LT(a->FObjectCount, 100);
     }
 }
+
+// Bytes after "%%EOF" (a gateway's signature, padding, an object header
+// in the junk) or no marker at all: the wide reading reads the table the
+// last "startxref" names, as the peers do, and rebuilds only when that
+// does not read. The classic reading refuses such files as it did.
+TEST(FileEnd, ATailAfterTheMarkerReadsTheTableStartxrefNames) {
+    pqtest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 200] >>")
+        .Xref("/Root 1 0 R");
+    const std::string sound = b.Build();
+    const std::string cut = sound.substr(0, sound.rfind("%%EOF"));
+    struct Case {
+        const char* name;
+        std::string pdf;
+        bool rebuilt;
+    } cases[] = {
+        {"signature after the marker", sound + "-- \nSent through the gateway\n", false},
+        {"NUL padding", sound + std::string(70000, '\0'), false},
+        {"an object header in the junk", sound + "\n1 0 obj\n\x01\x02 junk", false},
+        {"no marker", cut, false},
+        {"no marker, the offset cut off", cut.substr(0, cut.rfind("startxref") + 9), true},
+        {"startxref naming nothing, then junk", BreakStartxref(sound) + "junk", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TPDFAnalyst> a;
+        ASSERT_NO_THROW(a = Open(c.pdf));
+        EXPECT_EQ(a->FRebuilt, c.rebuilt);
+        EXPECT_EQ(a->FMediaBox[3], 200);
+        EXPECT_EQ(OpenError(c.pdf, false), kMsgNoEof);
+    }
+}

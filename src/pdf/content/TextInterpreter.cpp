@@ -12,6 +12,10 @@ using namespace std::string_view_literals;
 
 namespace {
 
+// One content stream's decoded bytes: a dense map page runs to tens of
+// megabytes; the inflater's own bound stops a bomb at the same size.
+constexpr int64_t kMaxContentStreamSize = int64_t{256} << 20;
+
 // Annotation flags that keep an appearance off the page.
 constexpr int64_t kHiddenFlag = 2;
 constexpr int64_t kNoViewFlag = 32;
@@ -40,7 +44,7 @@ TTextInterpreter::~TTextInterpreter() = default;
 
 std::string TTextInterpreter::Decode(int32_t n) {
     TMemoryStream data;
-    FQuarrier.ExtractFontFile(data, n);
+    FQuarrier.ExtractStreamData(data, n, kMaxContentStreamSize);
     FDecodedBudget -= data.Size();
     if (FDecodedBudget < 0) throw Exception(kMsgTooMuchData, n);
     return data.TakeData();
