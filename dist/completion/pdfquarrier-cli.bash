@@ -4,8 +4,9 @@
 # --help, read once per command and shell, so that completion offers what
 # the installed program knows, options added later included. Files: PDF
 # files and folders where the commands take documents, any file for
-# --password-file, folders for --all, and for extract-font and
-# extract-cmap the object numbers the document's list shows.
+# --password-file, folders for --all, and for the commands whose usage is
+# FILE OBJ (extract-font, extract-cmap, glyphs) the object numbers the
+# document's list shows.
 
 # Prints the help of COMMAND (the program's own help when empty), from the
 # shell's cache after the first time.
@@ -127,8 +128,8 @@ _pdfquarrier_cli() {
         return 0
     fi
 
-    # extract-font FILE OBJ: the second operand is a font object of FILE.
-    if [[ $command == extract-* ]]; then
+    # COMMAND FILE OBJ: the second operand is a font object of FILE.
+    if _pdfquarrier_cli_help "$program" "$command" | grep -q '^Usage: .* FILE OBJ$'; then
         local operands=() all=""
         for ((i = i + 1; i < COMP_CWORD; i++)); do
             local word=${COMP_WORDS[i]}

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -251,8 +252,19 @@ void TFontPane::showEvent(QShowEvent* event) {
     // put it, and its frame is known.
     QTimer::singleShot(0, this, [this] {
         if (!isFloating() || !parentWidget()) return;
-        const QRect owner = parentWidget()->window()->frameGeometry();
-        move(owner.topRight() + QPoint(8, 0));
+        QWidget* window = parentWidget()->window();
+        const QRect owner = window->frameGeometry();
+        // On the owner's screen, over the window's edge where there is no
+        // room beside it, and no larger than the screen.
+        const QRect area = window->screen()->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        QRect placed(owner.topRight() + QPoint(8, 0), (size() + frame).boundedTo(area.size()));
+        if (placed.right() > area.right()) placed.moveRight(area.right());
+        if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+        if (placed.left() < area.left()) placed.moveLeft(area.left());
+        if (placed.top() < area.top()) placed.moveTop(area.top());
+        resize(placed.size() - frame);
+        move(placed.topLeft());
     });
 }
 

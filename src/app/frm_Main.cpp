@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStatusBar>
@@ -63,6 +64,10 @@ constexpr int kMeasuredRows = 200;
 // A saved window size smaller than this is not used.
 constexpr int kMinSavedWidth = 200;
 constexpr int kMinSavedHeight = 150;
+// A run processes events after each of its first pages, then after a page
+// when this long has passed since the last look (or the bar moves).
+constexpr int32_t kPagesLookedAtEach = 100;
+constexpr qint64 kLookInterval = 5'000'000;  // nanoseconds
 // Files offered again in the File menu: as many as a menu shows at a glance.
 constexpr int kMaxRecentFiles = 8;
 // The longest dropped path taken, in bytes, as the drop buffer allows.
@@ -410,6 +415,7 @@ void TfrmMain::FormCreate() {
     setGeometry(QRect(QPoint(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
                              ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition)),
                       size()));
+    FitToScreen();
     actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
                                QStringLiteral("1"));
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
@@ -432,6 +438,23 @@ void TfrmMain::actWideReadingToggled(bool checked) {
     // Either way the document at hand is read again: the list shown is
     // always the one of the reading the menu says.
     if (!FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
+}
+
+void TfrmMain::FitToScreen() {
+    // The place stays as read; the size is cut to what the screen the
+    // window opens on has from there (a larger scale makes the designed
+    // size too large for it), never below the smallest size kept.
+    const QRect placed = geometry();
+    const QScreen* screen = QGuiApplication::screenAt(placed.topLeft());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const bool onScreen = area.contains(placed.topLeft());
+    const int width = onScreen ? area.right() + 1 - placed.x() : area.width();
+    const int height = onScreen ? area.bottom() + 1 - placed.y() : area.height();
+    const QSize fitted(std::max(std::min(placed.width(), width), kMinSavedWidth),
+                       std::max(std::min(placed.height(), height), kMinSavedHeight));
+    if (fitted != placed.size()) resize(fitted);
 }
 
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
@@ -692,11 +715,21 @@ void TfrmMain::ListFonts() {
     };
     // The pages label is laid out anew for every text it gets: on a long
     // document it follows the bar, and the clock, not every page.
-    QElapsedTimer pagesShown;
+    QElapsedTimer pagesShown, eventsSeen;
     pagesShown.start();
+    eventsSeen.start();
     int32_t pagesPosition = -1;
-    callbacks.OnPageDone = [this, &pagesShown, &pagesPosition](int32_t index, int32_t count) {
+    callbacks.OnPageDone = [this, &pagesShown, &pagesPosition, &eventsSeen](int32_t index, int32_t count) {
         const int32_t position = ProgressPosition(index, count);
+        // Events are processed after every page while pages come slower
+        // than the eye follows; a long document's pages of a few
+        // microseconds each share one look every few milliseconds, which
+        // keeps the window as alive at a fraction of the cost (a look at
+        // the event queue costs more than such a page).
+        const bool look = index < kPagesLookedAtEach || index + 1 == count || position != pagesPosition ||
+                          eventsSeen.nsecsElapsed() >= kLookInterval;
+        if (!look) return FCancel;
+        eventsSeen.restart();
         UpdateProgress(0, 100, position);
         if (FProg && (position != pagesPosition || index + 1 == count || pagesShown.elapsed() >= 100)) {
             FProg->ShowPages(index + 1, count);

@@ -124,7 +124,7 @@ public:
     QString SelectedRowsText() const;
     // The whole list of the last complete run, in the listing's order and
     // whatever the filter shows, as `list` prints the document in format:
-    // with the wider reading as `list --annotations`, with the classic one
+    // with the wider reading as `list --annotations --via`, with the classic one
     // as `list --strict`, in the view of one row per font with `--unique`.
     std::string ExportedList(TListFormat format) const;
     const QString& IniFileName() const { return FIniFileName; }
@@ -169,6 +169,7 @@ private:
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
     void GiveKeyboardToList();
+    void FitToScreen();
     // Runs the save dialog as set up and writes content() into the file
     // chosen: refused when the file cannot be replaced, then the overwrite
     // question; the status bar says where it went, or why not beside the

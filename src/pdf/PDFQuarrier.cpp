@@ -1,5 +1,7 @@
 #include "PDFQuarrier.h"
 
+#include <algorithm>
+
 #include "Exceptions.h"
 #include "PDFParser.h"
 #include "Texts.h"
@@ -108,7 +110,9 @@ void TPDFQuarrier::AppendStreamToCMap(const TIndirectObject& object, TPDFFontRes
     cmap.SetPosition(cmap.Size());
     cmap.WriteBuffer("\n\n", 2);
     bool whole = false;
-    ReadObjectData(object, cmap, &whole, kMaxCMapStreamSize);
+    const int64_t before = cmap.Size();
+    ReadObjectData(object, cmap, &whole, std::min(kMaxCMapStreamSize, FCMapBytesLeft));
+    FCMapBytesLeft -= cmap.Size() - before;
     if (!whole) record.FCMapPartial = true;
 }
 

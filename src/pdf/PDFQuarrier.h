@@ -62,6 +62,12 @@ inline constexpr int64_t kMaxFontProgramSize = int64_t{32} << 20;
 // for each of 65,536 codes stays under 7 MB, and the largest predefined
 // CMap written out takes 330 KB.
 inline constexpr int64_t kMaxCMapStreamSize = int64_t{16} << 20;
+// The most the CMap streams of one document may decode to together. A run
+// keeps the CMap text of every font it lists, and a file of many small
+// streams that each inflate to the size above would hold gigabytes; the
+// ToUnicode CMaps of a document of thousands of subset fonts take some
+// tens of MB. Streams past it decode no further and are not whole.
+inline constexpr int64_t kMaxCMapTextSize = int64_t{128} << 20;
 
 // What extracting a font program found besides the bytes.
 struct TFontFileInfo {
@@ -123,6 +129,8 @@ private:
     template <typename Read>
     void ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>& known, int32_t n, const TKeySet* keys,
                         TPDFFontResource& record, Read&& read);
+    // What the CMap streams read so far leave of kMaxCMapTextSize.
+    int64_t FCMapBytesLeft = kMaxCMapTextSize;
     // Makes record.FCMap a buffer of the record's own before it grows.
     static void OwnCMap(TPDFFontResource& record);
 

@@ -356,7 +356,12 @@ private slots:
         QCOMPARE(main->PanelText(0), QStringLiteral("最新版を入手する"));
 
         QCOMPARE(prog->windowTitle(), QStringLiteral("PDF オブジェクトを解析中・・・"));
-        QCOMPARE(prog->size(), QSize(328, 76));
+        // The designed area, and under it the line of the pages done.
+        QCOMPARE(prog->width(), 328);
+        QCOMPARE(prog->lblPages->y(), 74);
+        QCOMPARE(prog->height(), 74 + prog->lblPages->height() + 6);
+        QCOMPARE(prog->ProgressBar1->geometry(), QRect(16, 12, 297, 25));
+        QCOMPARE(prog->Button1->geometry(), QRect(126, 46, 75, 23));
         QCOMPARE(prog->Button1->text(), QStringLiteral("中止(&N)"));
         QVERIFY(!(prog->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!prog->isVisible());
@@ -836,6 +841,23 @@ private slots:
         QVERIFY(!prog->isVisible());
     }
 
+    // The longest texts of a long document fit, none over another or
+    // over the button, and all inside the window.
+    void progressTextsDoNotOverlap() {
+        prog->ShowPages(1000000, 1000000);
+        main->UpdateProgress(0, 100, 100);
+        QWidget* parts[] = {prog->ProgressBar1, prog->Button1, prog->Label1, prog->lblPages};
+        for (QWidget* part : parts) {
+            QVERIFY2(prog->rect().contains(part->geometry()), qPrintable(part->objectName()));
+            if (auto* label = qobject_cast<QLabel*>(part))
+                QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        }
+        for (size_t i = 0; i < std::size(parts); ++i)
+            for (size_t j = i + 1; j < std::size(parts); ++j)
+                QVERIFY2(!parts[i]->geometry().intersects(parts[j]->geometry()),
+                         qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+    }
+
     void cancelEmptiesTheList_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("pages");
@@ -1211,6 +1233,17 @@ private slots:
 
     // An export that cannot be written says so and leaves no file; one
     // the user cancels writes nothing.
+    // The guide names the command lines whose output the export equals
+    // (exportMatchesTheCommandLine compares with them).
+    void guideNamesTheExportsCommandLines() {
+        QFile guide(QStringLiteral(PQ_SOURCE_DIR "/readme.txt"));
+        QVERIFY(guide.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(guide.readAll());
+        for (const char* line : {"pdfquarrier-cli list --strict --format csv (json)",
+                                 "pdfquarrier-cli list --annotations --via --format csv (json)"})
+            QVERIFY2(text.contains(QString::fromUtf8(line)), line);
+    }
+
     void exportFailureLeavesNoFile() {
         main->OpenDocument(Write("export.pdf", ExportDocument()));
         prompts->SaveAnswers << Path("missing/list.csv") << QString();
@@ -1560,6 +1593,23 @@ private slots:
         QCOMPARE(main->size(), designed);
     }
 
+    // The window and the font pane open on the screen, whatever the scale
+    // (the test app_scaled runs this again at twice the size, where the
+    // designed width is the whole screen's).
+    void windowFitsTheScreen() {
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        const QRect area = main->screen()->availableGeometry();
+        QVERIFY2(
+            area.contains(main->geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(main->x()).arg(main->y()).arg(main->width()).arg(main->height())));
+        QCOMPARE(main->geometry().topLeft(), QPoint(50, 50));  // the place as read
+        QTRY_VERIFY(main->FontPane->isVisible());
+        QTRY_VERIFY2(area.contains(main->FontPane->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2").arg(main->FontPane->x()).arg(main->FontPane->y())));
+    }
+
     void wideReadingIsAFileMenuChoiceKeptInTheIniFile() {
         PdfBuilder b("1.5");
         b.ObjStm(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -1640,26 +1690,57 @@ private slots:
     void settingsFilePlace_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("configHome");
+        QTest::addColumn<uint>("user");
         QTest::addColumn<QString>("expected");
+        // The temporary folder: anyone may write there by its mode.
         const QString here = QDir::tempPath();
+        const uint someone = 1000;
         QTest::newRow("writable folder: beside the program") << here + "/pdfquarrier"
-                                                             << "/cfg" << here + "/pdfquarrier.ini";
-        QTest::newRow("system folder: the user's configuration") << "/nonexistent/bin/pdfquarrier"
-                                                                 << "/cfg"
-                                                                 << "/cfg/pdfquarrier/pdfquarrier.ini";
+                                                             << "/cfg" << someone << here + "/pdfquarrier.ini";
+        QTest::newRow("system folder: the user's configuration")
+            << "/nonexistent/bin/pdfquarrier"
+            << "/cfg" << someone << "/cfg/pdfquarrier/pdfquarrier.ini";
         QTest::newRow("no configuration folder set") << "/nonexistent/bin/pdfquarrier"
-                                                     << ""
-                                                     << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
-        QTest::newRow("relative configuration folder ignored") << "/nonexistent/bin/pdfquarrier"
-                                                               << "cfg"
-                                                               << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+                                                     << "" << someone << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("relative configuration folder ignored")
+            << "/nonexistent/bin/pdfquarrier"
+            << "cfg" << someone << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+        // The superuser passes every write test: its settings stay its own.
+        QTest::newRow("superuser, writable folder") << here + "/pdfquarrier"
+                                                    << "/cfg" << 0u << "/cfg/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("superuser, /usr/bin") << "/usr/bin/pdfquarrier"
+                                             << "/root/.config" << 0u << "/root/.config/pdfquarrier/pdfquarrier.ini";
     }
 
     void settingsFilePlace() {
         QFETCH(QString, program);
         QFETCH(QString, configHome);
+        QFETCH(uint, user);
         QFETCH(QString, expected);
-        QCOMPARE(SettingsFileFor(program, configHome, "/home/u"), expected);
+        QCOMPARE(SettingsFileFor(program, configHome, "/home/u", static_cast<uid_t>(user)), expected);
+    }
+
+    // A read-only program folder keeps the settings out, whoever runs the
+    // program: judged by the folder's mode, not by a write test that the
+    // superuser always passes.
+    void settingsNotBesideAReadOnlyFolder() {
+        const QString bin = Path("bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QByteArray folder = QFile::encodeName(bin);
+        QCOMPARE(::chmod(folder.constData(), 0555), 0);
+        const QString program = bin + "/pdfquarrier";
+        const QString config = Path("cfg") + "/pdfquarrier/pdfquarrier.ini";
+        QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u"), config);
+        QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u", ::geteuid()), config);
+        // Its owner may write once the mode says so.
+        QCOMPARE(::chmod(folder.constData(), 0755), 0);
+        if (::geteuid() == 0) {
+            QCOMPARE(::chown(folder.constData(), 1000, 1000), 0);
+            QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u", 1000), bin + "/pdfquarrier.ini");
+            QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u"), config);
+        } else {
+            QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u"), bin + "/pdfquarrier.ini");
+        }
     }
 
     // An installed program cannot write beside itself: the choice and the

@@ -6,8 +6,9 @@
         `CLI COMMAND --help` name, and no other; its exit statuses are those
         of the help; docs/json.md lists every error code the help lists,
         and its tables name the keys the schemas in docs/schema name.
-    check_docs.py samples CLI SOURCE_DIR FILE.md...
-        Runs the sample sessions of the documents and compares what they
+    check_docs.py samples CLI SOURCE_DIR [FILE.md...]
+        Runs the sample sessions of the documents (default: README.md and
+        docs/*.md) and compares what they
         print. A sample session is a code block whose first line starts
         with "$ ": each "$ " line is run by bash, in a scratch folder that
         holds tests/fixtures/sample.pdf and a damaged copy named broken.pdf,
@@ -225,7 +226,9 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     mode, cli, source = sys.argv[1:4]
-    failures = reference(cli, source) if mode == "reference" else samples(cli, source, sys.argv[4:])
+    documents = sys.argv[4:] or ["README.md"] + sorted(
+        os.path.join("docs", name) for name in os.listdir(os.path.join(source, "docs")) if name.endswith(".md"))
+    failures = reference(cli, source) if mode == "reference" else samples(cli, source, documents)
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

@@ -30,7 +30,12 @@ help_options() {
         grep -oE -- '--no-[a-z][-a-z0-9]*' <<<"$text"
     } | sort -u
 }
-words_of() { tr ' ' '\n' | sed '/^$/d' | sort -u; }
+object_commands() {
+    local c
+    for c in $commands; do
+        "$cli" "$c" --help | grep -q '^Usage: .* FILE OBJ$' && echo "$c"
+    done
+}
 same() { # WHAT WANTED OFFERED
     [ "$2" = "$3" ] || fail "$1: offered [$(echo $3)], wanted [$(echo $2)]"
 }
@@ -102,7 +107,10 @@ check_bash() {
         local objects
         objects=$("$cli" list --unique --format tsv "$tmp/files/sample.pdf" | awk -F '\t' 'NF >= 8 { sub(/ x R$/, "", $7); print $7 }' | sort -u)
         [ -n "$objects" ] || fail "the sample lists no font objects"
-        same "$with: extract-font FILE" "$objects" "$(offer extract-font sample.pdf "")"
+        # Every command whose usage is FILE OBJ.
+        for c in $(object_commands); do
+            same "$with: $c FILE" "$objects" "$(offer "$c" sample.pdf "")"
+        done
         same "$with: extract-cmap -o x FILE" "$objects" "$(offer extract-cmap -o x sample.pdf "")"
         same "$with: extract-font FILE OBJ" "" "$(offer extract-font sample.pdf 16 "")"
         same "$with: -f takes a number" "" "$(offer list -f "")"
@@ -139,7 +147,9 @@ check_zsh() {
         fi
     done
     specs list "" | grep -qF '*:PDF file or folder:_files -g "*.(#i)pdf(-.)"' || fail "zsh: list completes no PDF files"
-    specs extract-font "" | grep -q '^2:font object:' || fail "zsh: extract-font completes no font object"
+    for c in $(object_commands); do
+        specs "$c" "" | grep -q '^2:font object:' || fail "zsh: $c completes no font object"
+    done
 }
 
 case $mode in

@@ -254,3 +254,31 @@ TEST(FontProgram, ABombStopsAtTheLargestProgram) {
     EXPECT_TRUE(record->FCMapPartial);
     EXPECT_EQ(InspectFontProgram(quarrier, *record).Error, TProgramError::NotWhole);
 }
+
+// Many fonts, each with a CMap stream of its own that inflates to the most
+// one stream may give: the CMap texts of the document stop at their sum's
+// bound, and the streams past it are partial.
+TEST(FontProgram, ManyCMapBombsStopAtTheDocumentsBound) {
+    const std::string packed = Deflate(std::string(kMaxCMapStreamSize + 1, '\0'));
+    constexpr int32_t kFonts = static_cast<int32_t>(kMaxCMapTextSize / kMaxCMapStreamSize) + 2;
+    std::string resources = "/Font << ";
+    std::vector<std::string> objects;
+    for (int32_t i = 0; i < kFonts; ++i) {
+        const int32_t font = 100 + 2 * i;
+        resources += "/F" + std::to_string(i) + " " + std::to_string(font) + " 0 R ";
+        objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Bomb /ToUnicode " + std::to_string(font + 1) +
+                          " 0 R >>");
+        objects.push_back("<< /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" +
+                          packed + "\nendstream");
+    }
+    const auto analyst = Open(SimpleDocument(1, resources + ">>", objects));
+    TPDFQuarrier quarrier(analyst.get());
+    int64_t total = 0;
+    for (int32_t i = 0; i < kFonts; ++i) {
+        const auto record = quarrier.DecodeFont("/F", 100 + 2 * i);
+        ASSERT_TRUE(record->HasCMap()) << i;
+        EXPECT_TRUE(record->FCMapPartial) << i;
+        total += record->FCMap->Size() - 2;
+    }
+    EXPECT_EQ(total, kMaxCMapTextSize);
+}
