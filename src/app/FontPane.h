@@ -13,7 +13,7 @@
 #include <QStyledItemDelegate>
 #include <memory>
 
-#include "FontProgram.h"
+#include "fonts/FontProgram.h"
 
 class QLabel;
 class QListView;

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "LicenceFonts.h"
-#include "PDFQuarrier.h"
 #include "PdfBuilder.h"
 #include "Preflight.h"
+#include "fonts/PDFQuarrier.h"
 
 using namespace pq;
 

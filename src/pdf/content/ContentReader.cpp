@@ -1,10 +1,10 @@
-#include "ContentReader.h"
+#include "content/ContentReader.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
 
 namespace pq {
 
