@@ -108,9 +108,11 @@ TPrepressCounts CountPrepressFaults(TPDFAnalyst& analyst, const std::vector<cons
     const TPreflightRules rules;
     TPDFQuarrier quarrier(&analyst);
     std::unordered_set<int32_t> seen;
+    TEmbeddedCMapHeaders known;
     for (const TPDFFontResource* record : records) {
         if (!record || record->FError || !seen.insert(record->FObjectNumber).second) continue;
-        if (ReadFontFacts(analyst, quarrier, *record).CMapMismatch()) ++counts.CMapMismatch;
+        if (ReadFontFacts(analyst, quarrier, *record, TPredefinedCMaps::Installed(), &known).CMapMismatch())
+            ++counts.CMapMismatch;
         if (record->FEmbedded && LicenceForbids(InspectLicence(quarrier, *record), rules)) ++counts.RestrictedLicence;
     }
     return counts;
