@@ -186,6 +186,19 @@ void TfrmMain::BuildMenu() {
     actWideReading->setCheckable(true);
     mnuRecent = File1->addMenu(QStringLiteral("最近使ったファイル(&R)"));
     File1->addSeparator();
+    // The two saves of the toolbar's buttons, from the keyboard and the
+    // menus too (here and in the list's context menu).
+    actSaveFont = File1->addAction(FontFileGlyph(), QStringLiteral("埋めこまれたフォントファイルの保存(&S)..."));
+    actSaveFont->setStatusTip(QStringLiteral("選択したフォントの埋めこまれたフォントプログラムをファイルに保存する"));
+    actSaveFont->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(actSaveFont, &QAction::triggered, this, &TfrmMain::SpeedButton2Click);
+    actSaveCMap = File1->addAction(CMapGlyph(), QStringLiteral("CMapファイルの保存(&M)..."));
+    actSaveCMap->setStatusTip(QStringLiteral("選択したフォントのCMapをテキストファイルに保存する"));
+    actSaveCMap->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(actSaveCMap, &QAction::triggered, this, &TfrmMain::SpeedButton1Click);
+    actSaveFont->setEnabled(false);
+    actSaveCMap->setEnabled(false);
+    File1->addSeparator();
     actExportCsv = File1->addAction(QStringLiteral("CSVで書き出す(&C)..."));
     actExportCsv->setStatusTip(
         QStringLiteral("一覧をCSVファイルに書き出す (コマンドラインの list --format csv と同じ内容)"));
@@ -319,6 +332,11 @@ void TfrmMain::BuildList() {
     actCopy->setStatusTip(QStringLiteral("選択した行をタブ区切りでクリップボードにコピーする"));
     connect(actCopy, &QAction::triggered, this, &TfrmMain::CopyRows);
     ListView1->addAction(actCopy);
+    auto* separator = new QAction(ListView1);
+    separator->setSeparator(true);
+    ListView1->addAction(separator);
+    ListView1->addAction(actSaveFont);
+    ListView1->addAction(actSaveCMap);
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::ListViewSelectionChanged);
@@ -569,8 +587,7 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     FAnalyst.reset();
     ClearRows();
     FFontList->Clear();
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     SetNotice(QString());
     lblVerdict->hide();
     // The counts go with the rows they counted, whether this file lists or not.
@@ -643,8 +660,7 @@ void TfrmMain::RebuildRecentMenu() {
 
 void TfrmMain::edtFilterChanged(const QString& text) {
     // The rows change under the buttons, which follow a selection no more.
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     FClearing = true;
     ListModel->SetFilter(text);
     FClearing = false;
@@ -876,8 +892,7 @@ void TfrmMain::actUniqueRowsToggled(bool checked) {
                      checked ? QStringLiteral("1") : QStringLiteral("0"));
     if (FRunning) return;
     // The new rows are not the ones the buttons were set for.
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     FClearing = true;
     ShowRows();
     FClearing = false;
@@ -962,14 +977,19 @@ void TfrmMain::ListViewSelectionChanged(const QItemSelection& selected, const QI
     FontPane->ShowFont(FAnalyst.get(), SelectedRecord());
 }
 
+void TfrmMain::EnableSaves(bool fontFile, bool cmap) {
+    SpeedButton2->setEnabled(fontFile);
+    SpeedButton1->setEnabled(cmap);
+    actSaveFont->setEnabled(fontFile);
+    actSaveCMap->setEnabled(cmap);
+}
+
 void TfrmMain::ListView1SelectItem(int row, bool) {
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     if (RowCount() == 0 || !FFontList || row < 0 || row >= RowCount()) return;
     const TPDFFontResource* record = RowRecord(row);
     if (!record || record->FError) return;
-    SpeedButton2->setEnabled(record->FEmbedded);
-    SpeedButton1->setEnabled(record->HasCMap());
+    EnableSaves(record->FEmbedded, record->HasCMap());
 }
 
 QString TfrmMain::SelectedRowsText() const {

@@ -1422,6 +1422,41 @@ private slots:
         QCOMPARE(QDir(dir->path()).entryList({"*.txt*"}, QDir::Files | QDir::Hidden), QStringList{"Arial.txt"});
     }
 
+    // Both saves from the File menu, the list's context menu and the
+    // keyboard, enabled with their buttons.
+    void savesFromTheKeyboardAndTheMenus() {
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        for (QAction* action : {main->actSaveFont, main->actSaveCMap}) {
+            QVERIFY(main->File1->actions().contains(action));
+            QVERIFY(main->ListView1->actions().contains(action));
+            QVERIFY(!action->isEnabled());
+        }
+        QCOMPARE(main->actSaveFont->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(main->actSaveCMap->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        Select(RowNamed("/F1"));
+        QVERIFY(main->actSaveFont->isEnabled() && main->actSaveCMap->isEnabled());
+        const QString font = Path("Arial.ttf"), cmap = Path("Arial.txt");
+        prompts->SaveAnswers = {font, cmap};
+        QTRY_COMPARE(QApplication::activeWindow(), main.get());
+        QTest::keyClick(main->ListView1, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(main->ListView1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "save"}));
+        QCOMPARE(prompts->Calls[0].DefaultExt, QStringLiteral(".ttf"));
+        QCOMPARE(prompts->Calls[1].DefaultExt, QStringLiteral(".txt"));
+        QCOMPARE(ReadBytes(font), QByteArray::fromStdString(kTrueTypeProgram));
+        QCOMPARE(ReadBytes(cmap), QByteArray::fromStdString("\n\n" + kToUnicode));
+        QCOMPARE(main->PanelText(0), QString::fromUtf8(kSavedTo).arg(cmap));
+        // A font without a program or CMap offers neither.
+        Select(RowNamed("/F2"));
+        QVERIFY(main->actSaveFont->isEnabled() && !main->actSaveCMap->isEnabled());
+        main->ListView1->clearSelection();
+        main->OpenDocument(Write("one.pdf", OneFontDocument(1)));
+        QVERIFY(!main->actSaveFont->isEnabled() && !main->actSaveCMap->isEnabled());
+    }
+
     void saveRefusesReadOnlyTarget() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
         Select(RowNamed("/F1"));
