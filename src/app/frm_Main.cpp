@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -159,6 +160,10 @@ TfrmMain::TfrmMain(TUiPrompts* prompts, const QString& iniFileName) : QMainWindo
     BuildStatusBar();
     FontPane = new TFontPane(this);
     addDockWidget(Qt::BottomDockWidgetArea, FontPane);
+    // Tab goes from the list to the pane and back: floating, the pane is a
+    // window of its own, which the focus chain does not reach.
+    ListView1->installEventFilter(this);
+    FontPane->Glyphs->installEventFilter(this);
     // The client area leaves out the menu bar, as it does on Windows.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     FormCreate();
@@ -680,6 +685,17 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         else if (event->type() == QEvent::MouseButtonRelease)
             FHeaderPressed = false;
         return QMainWindow::eventFilter(watched, event);
+    }
+    if ((watched == ListView1 || watched == FontPane->Glyphs) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (tab && FontPane->isFloating() && FontPane->isVisible()) {
+            QWidget* to = watched == ListView1 ? static_cast<QWidget*>(FontPane->Glyphs) : ListView1;
+            to->window()->activateWindow();
+            to->setFocus(Qt::TabFocusReason);
+            return true;
+        }
     }
     // Esc in the box belongs to the box, not to the window's Exit command.
     if (watched == edtFilter && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
@@ -1274,14 +1275,18 @@ private slots:
         QCOMPARE(main->RowCount(), 6);
         Select(RowNamed("/f-0-0"));
         QCOMPARE(main->FontPane->Model->rowCount(), 20);
+        // It names the font it shows.
+        QCOMPARE(main->FontPane->windowTitle(), QStringLiteral("フォントプログラム - IPAGothic (15 x R)"));
         Select(RowNamed("/R7"));
         QCOMPARE(main->FontPane->Facts->text(), QStringLiteral("このフォントは埋めこまれていません。"));
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
         Select(RowNamed("/f-0-1"));
         QCOMPARE(main->FontPane->Model->rowCount(), 21);
-        // No row selected, no font shown.
+        // No row selected, no font shown, none named.
         main->ListView1->clearSelection();
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
+        QCOMPARE(main->FontPane->windowTitle(), QStringLiteral("フォントプログラム"));
+        QVERIFY(main->FontPane->Facts->text().startsWith(QStringLiteral("フォントを選ぶと")));
         // A new document empties it.
         main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
@@ -1303,6 +1308,21 @@ private slots:
                                        << "";
         QTest::newRow("empty") << QByteArray() << "*.*|*.*"
                                << "";
+    }
+
+    // Tab goes from the list to the floating pane's glyphs and back.
+    void tabReachesTheFontPane() {
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
+        QTRY_COMPARE(QApplication::focusWidget(), main->ListView1);
+        Select(RowNamed("/f-0-0"));
+        QTRY_VERIFY(main->FontPane->isVisible());
+        QTest::keyClick(main->ListView1, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), main->FontPane->Glyphs);
+        QTest::keyClick(main->FontPane->Glyphs, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), main->ListView1);
     }
 
     void saveSettings() {
