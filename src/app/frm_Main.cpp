@@ -603,6 +603,8 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     // open the file, the notice line above the list says why the classic
     // one refused it and offers the wider one.
     auto refuse = [this, &path](const char* message) {
+        // A file that fails to open is not offered again.
+        ForgetRecentFile(path);
         if (!WideReading()) {
             const TWideProbe wide = ProbeWideReading(LocalBytes(path));
             if (wide.Opens) SetNotice(RefusalNotice(wide), true);
@@ -644,21 +646,42 @@ void TfrmMain::RememberRecentFile(const QString& path) {
     FRecentFiles.removeAll(absolute);
     FRecentFiles.prepend(absolute);
     while (FRecentFiles.size() > kMaxRecentFiles) FRecentFiles.removeLast();
+    WriteRecentFiles();
+    RebuildRecentMenu();
+}
+
+void TfrmMain::ForgetRecentFile(const QString& path) {
+    if (FRecentFiles.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
+    WriteRecentFiles();
+    RebuildRecentMenu();
+}
+
+void TfrmMain::WriteRecentFiles() {
     QList<QPair<QString, QString>> keys;
     for (int i = 0; i < kMaxRecentFiles; ++i)
         keys.append({QStringLiteral("File%1").arg(i + 1), i < FRecentFiles.size() ? FRecentFiles[i] : QString()});
     TIniFile(FIniFileName).WriteStrings(QString::fromUtf8(kIniRecentSection), keys);
-    RebuildRecentMenu();
 }
 
 void TfrmMain::RebuildRecentMenu() {
     mnuRecent->clear();
+    mnuRecent->setToolTipsVisible(true);
     for (qsizetype i = 0; i < FRecentFiles.size(); ++i) {
         const QString file = FRecentFiles[i];
-        QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName()));
+        const QFileInfo info(file);
+        QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(info.fileName()));
         action->setStatusTip(file);
-        // A file gone since is ignored, as any path that names no file.
-        connect(action, &QAction::triggered, this, [this, file] { OpenDocument(file); });
+        // Two files of one name tell apart by their folders.
+        action->setToolTip(QDir::toNativeSeparators(info.absolutePath()));
+        // A file gone since opens nothing, as any path that names no file,
+        // and is offered no more.
+        connect(action, &QAction::triggered, this, [this, file] {
+            if (!QFileInfo(file).isFile()) {
+                ForgetRecentFile(file);
+                return;
+            }
+            OpenDocument(file);
+        });
     }
     mnuRecent->setEnabled(!FRecentFiles.isEmpty());
 }

@@ -185,6 +185,8 @@ private:
     void SetNotice(const QString& text, bool offerWideReading = false);
     void RememberRecentFile(const QString& path);
     void RebuildRecentMenu();
+    void ForgetRecentFile(const QString& path);
+    void WriteRecentFiles();
     void ShowFilterCount();
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 

@@ -1905,6 +1905,22 @@ private slots:
         items[1]->trigger();
         QCOMPARE(main->windowTitle(), ListedCaption("two.pdf", 2));
         QCOMPARE(main->mnuRecent->actions()[0]->statusTip(), QFileInfo(two).absoluteFilePath());
+        // The folder beside the name, as the item's tooltip.
+        QVERIFY(main->mnuRecent->toolTipsVisible());
+        QCOMPARE(main->mnuRecent->actions()[0]->toolTip(), QDir::toNativeSeparators(QFileInfo(two).absolutePath()));
+
+        // A file that fails to open, or is gone, is offered no more.
+        Write("one.pdf", "%PDF-1.4\nno longer a document\n");
+        main->OpenDocument(one);
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
+        QCOMPARE(main->mnuRecent->actions().size(), 1);
+        QCOMPARE(main->mnuRecent->actions()[0]->text(), QStringLiteral("&1 two.pdf"));
+        QVERIFY(QFile::remove(two));
+        main->mnuRecent->actions()[0]->trigger();
+        QVERIFY(main->mnuRecent->actions().isEmpty());
+        QVERIFY(!main->mnuRecent->isEnabled());
+        NewWindows();
+        QVERIFY(main->mnuRecent->actions().isEmpty());
     }
 
     void iniFileBesideTheExecutable() {
