@@ -424,6 +424,9 @@ void TfrmMain::FormCreate() {
 
     FOpenDialog = std::make_unique<TOpenDialogEx>(this);
     FOpenDialog->Filter = QString::fromUtf8(kOpenFilter);
+    // The dialogs' titles are the commands that run them, in the window's
+    // language (the toolkit's own would be its default text).
+    FOpenDialog->Title = QStringLiteral("PDFファイルを開く");
     FSaveDialog = std::make_unique<TSaveDialogEx>(this);
     FSaveDialog->Options |= ofOverwritePrompt;
 
@@ -1088,6 +1091,7 @@ void TfrmMain::ExportList(TListFormat format) {
     FSaveDialog->Filter = csv ? QStringLiteral("CSV - カンマ区切り|*.csv") : QStringLiteral("JSON|*.json");
     FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
     FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
+    FSaveDialog->Title = csv ? QStringLiteral("CSVで書き出す") : QStringLiteral("JSONで書き出す");
     SaveWithDialog([this, format] { return ExportedList(format); });
 }
 
@@ -1139,6 +1143,7 @@ void TfrmMain::SpeedButton2Click() {
     FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
     FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
     FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    FSaveDialog->Title = QStringLiteral("埋めこまれたフォントファイルの保存");
     SaveWithDialog([stream] { return stream->Data(); });
 }
 
@@ -1149,6 +1154,7 @@ void TfrmMain::SpeedButton1Click() {
     FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
     FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
     FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    FSaveDialog->Title = QStringLiteral("CMapファイルの保存");
     SaveWithDialog([record] {
         if (!record->FCMap) throw EFCreateError(std::string());
         return record->FCMap->Data();

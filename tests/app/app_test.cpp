@@ -59,7 +59,7 @@ struct Call {
     QString Text;
     bool MainEnabled = true;
     bool ProgressVisible = false;
-    QString Filter, DefaultExt, FileName;  // of a dialog, as it was run
+    QString Filter, DefaultExt, FileName, Title;  // of a dialog, as it was run
 };
 
 class FakePrompts : public TUiPrompts {
@@ -119,6 +119,7 @@ private:
         call.Filter = dialog.Filter;
         call.DefaultExt = dialog.DefaultExt;
         call.FileName = dialog.FileName;
+        call.Title = dialog.Title;
         Calls.push_back(call);
         const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
         if (answer.isEmpty()) return false;
@@ -549,6 +550,7 @@ private slots:
         QCOMPARE(main->windowTitle(), ListedCaption("chosen.pdf", 2));
         QCOMPARE(prompts->Kinds(), (QStringList{"open", "open"}));
         QCOMPARE(prompts->Calls[0].Filter, QStringLiteral("PDF - Portable Document Format|*.pdf"));
+        QCOMPARE(prompts->Calls[0].Title, QStringLiteral("PDFファイルを開く"));
     }
 
     void dropOpensTheFirstFileOnly() {
@@ -1221,6 +1223,7 @@ private slots:
         QCOMPARE(prompts->Kinds(), QStringList{"save"});
         QCOMPARE(prompts->Calls[0].FileName, QStringLiteral("export"));
         QCOMPARE(prompts->Calls[0].DefaultExt, csv ? QStringLiteral(".csv") : QStringLiteral(".json"));
+        QCOMPARE(prompts->Calls[0].Title, csv ? QStringLiteral("CSVで書き出す") : QStringLiteral("JSONで書き出す"));
 
         std::vector<std::string> args{"list"};
         for (const QString& option : options) args.push_back(option.toStdString());
@@ -1466,6 +1469,8 @@ private slots:
         QCOMPARE(prompts->Kinds(), (QStringList{"save", "save"}));
         QCOMPARE(prompts->Calls[0].DefaultExt, QStringLiteral(".ttf"));
         QCOMPARE(prompts->Calls[1].DefaultExt, QStringLiteral(".txt"));
+        QCOMPARE(prompts->Calls[0].Title, QStringLiteral("埋めこまれたフォントファイルの保存"));
+        QCOMPARE(prompts->Calls[1].Title, QStringLiteral("CMapファイルの保存"));
         QCOMPARE(ReadBytes(font), QByteArray::fromStdString(kTrueTypeProgram));
         QCOMPARE(ReadBytes(cmap), QByteArray::fromStdString("\n\n" + kToUnicode));
         QCOMPARE(main->PanelText(0), QString::fromUtf8(kSavedTo).arg(cmap));
