@@ -242,6 +242,23 @@ const char kCheckUsage[] =
     "                           breaks restricted-licence\n"
     "  --report-vertical        tell the composite fonts set vertically\n"
     "                           (vertical-text); the verdict stays as it is\n"
+    "  --missing-glyph          the pages' content is read for this rule and\n"
+    "                           the five below: no glyph drawn visibly is\n"
+    "                           missing from its embedded program\n"
+    "  --notdef-glyph           no code is drawn as .notdef\n"
+    "  --width-mismatch         no declared width is more than 1/1000 em off\n"
+    "                           the program's advance\n"
+    "  --no-unicode             every code shown maps to Unicode\n"
+    "  --charset-incomplete     a subset's /CharSet or /CIDSet lists exactly\n"
+    "                           the program's glyphs\n"
+    "  --unused-font            every font of the resources is chosen\n"
+    "  --drawn-only             not-embedded only for fonts drawn visibly\n"
+    "                           (not only as invisible text, not unused)\n"
+    "  --profile <name>         the font rules of a standard in place of the\n"
+    "                           others: pdfa-1b, pdfa-1a, pdfa-2b, pdfa-2u,\n"
+    "                           pdfa-2a, pdfa-3b, pdfa-3u, pdfa-3a, pdfa-4,\n"
+    "                           pdfua-1, pdfua-2 or pdfx; JSON names each\n"
+    "                           violation's clause\n"
     "The rule of an unembedded font is not-embedded. Always judged: a\n"
     "composite font's CMap is missing, or made for another character\n"
     "collection or an older supplement than its CIDFont (cmap-mismatch; not\n"
@@ -642,6 +659,15 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     line.Flag("--allow-preview-print", rules.AllowPreviewPrint);
     line.Flag("--forbid-editable", rules.ForbidEditable);
     line.Flag("--report-vertical", rules.ReportVertical);
+    line.Flag("--missing-glyph", rules.MissingGlyph);
+    line.Flag("--notdef-glyph", rules.NotdefGlyph);
+    line.Flag("--width-mismatch", rules.WidthMismatch);
+    line.Flag("--no-unicode", rules.NoUnicode);
+    line.Flag("--charset-incomplete", rules.CharsetIncomplete);
+    line.Flag("--unused-font", rules.UnusedFont);
+    line.Flag("--drawn-only", rules.DrawnOnly);
+    std::string profile;
+    CLI::Option* profileGiven = line.Value("--profile", profile);
     bool noAnnotations = false;
     line.Flag("--no-annotations", noAnnotations);
     TBatchArgs batch;
@@ -667,6 +693,10 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
         }
         if (rules.ForbiddenTypes.empty()) return UsageError(context.Err, "check", "--forbid-types needs type names");
     }
+    // A standard's rules stand alone: the options of single rules would
+    // change what the standard asks.
+    if (profileGiven->count() > 0 && !pq::SetProfile(profile, rules))
+        return UsageError(context.Err, "check", "unknown profile '" + profile + "'");
     std::vector<std::string> files;
     if (!ReadBatch(context, line, batch, kListFormats, options.Format, options.Jobs, files, error))
         return UsageError(context.Err, "check", error);

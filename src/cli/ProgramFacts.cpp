@@ -158,7 +158,10 @@ const pq::TFontFacts* TProgramFactsMemo::Fonts(pq::TPDFAnalyst& analyst, const p
     if (record.FError) return nullptr;
     auto found = FFonts.find(record.FObjectNumber);
     if (found == FFonts.end())
-        found = FFonts.emplace(record.FObjectNumber, pq::ReadFontFacts(analyst, Quarrier(analyst), record)).first;
+        found = FFonts
+                    .emplace(record.FObjectNumber, pq::ReadFontFacts(analyst, Quarrier(analyst), record,
+                                                                     pq::TPredefinedCMaps::Installed(), &FCMapHeaders))
+                    .first;
     return &found->second;
 }
 

@@ -146,6 +146,13 @@ private:
 // Kernels and file systems without unnamed files say so in these ways.
 bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL; }
 
+// And these, when such a file cannot be given a name: a file system
+// without hard links, or no /proc to link through.
+bool NoLinks(int error) {
+    return error == EPERM || error == ENOENT || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK ||
+           error == EXDEV;
+}
+
 // Links file under a hidden name in folder that nothing holds, where the
 // complete file stands until it is renamed over the target.
 bool LinkHidden(const TUnnamedFile& file, const std::string& folder, std::string& name) {
@@ -162,8 +169,8 @@ bool LinkHidden(const TUnnamedFile& file, const std::string& folder, std::string
 }
 
 // The unnamed file's way: true when the file is in place, or refused; false
-// when this file system cannot give an unnamed file its name, so the named
-// temporary file's way must be taken.
+// when this file system has no unnamed files or cannot name one, so the
+// named temporary file's way must be taken.
 bool WriteUnnamed(const std::string& path, const std::string& data, bool force) {
     const std::string folder = FolderOf(path);
     TUnnamedFile file(folder);
@@ -180,7 +187,10 @@ bool WriteUnnamed(const std::string& path, const std::string& data, bool force) 
         ::unlink(path.c_str());
         Refuse(path, std::strerror(error));
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) {
+        if (NoLinks(errno)) return false;
+        Refuse(path, std::strerror(errno));
+    }
     // Taken since it was looked at, or being replaced: a hidden name for the
     // complete file, then the rename, so the target is the old file or the
     // new one and never a part.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "PDFAnalyst.h"
 #include "PDFQuarrier.h"
@@ -40,13 +41,19 @@ struct TFontFacts {
     bool CMapMismatch() const;
 };
 
+// The headers of a document's embedded CMap streams read so far, by object
+// number: the fonts of a document often share one CMap object.
+using TEmbeddedCMapHeaders = std::unordered_map<int32_t, TCMapHeader>;
+
 // The facts of the font of record, read from the document it was listed
-// from. A font that could not be analysed, or one written in place in a
+// from; known, when given, keeps the embedded CMaps' headers for the next
+// font of the same document. A font that could not be analysed, or one written in place in a
 // resource dictionary, gives the facts of a simple font. A part that does
 // not read gives what was found before it. Throws Exception(kMsgCMapData)
 // when a CMap name is to be judged and no predefined CMaps are installed:
 // every such font would be called missing.
 TFontFacts ReadFontFacts(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPDFFontResource& record,
-                         const TPredefinedCMaps& cmaps = TPredefinedCMaps::Installed());
+                         const TPredefinedCMaps& cmaps = TPredefinedCMaps::Installed(),
+                         TEmbeddedCMapHeaders* known = nullptr);
 
 }  // namespace pq

@@ -38,6 +38,8 @@ std::vector<std::string> WriteOutputs(const TempDir& dir, const std::vector<std:
         {"list", "--unique", "--annotations", "--glyphs", "--details"},
         {"check"},
         {"check", "--no-annotations", "--allow-standard14", "--require-tounicode", "--forbid-errors"},
+        {"check", "--profile", "pdfa-2u"},
+        {"check", "--profile", "pdfx"},
         {"info"},
     };
     fs::create_directories(dir.Path() / "json");

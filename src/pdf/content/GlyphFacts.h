@@ -29,6 +29,8 @@ inline constexpr size_t kMaxCodesPerFont = size_t{1} << 17;
 struct TGlyphUse : TGlyphInfo {
     int64_t Count = 0;
     int32_t FirstPage = 0;
+    // Shown at least once in a rendering mode that paints (not 3).
+    bool Visible = false;
 };
 
 struct TFontGlyphFacts {
