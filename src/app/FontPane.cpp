@@ -11,6 +11,7 @@
 #include "AppTexts.h"
 #include "Exceptions.h"
 #include "FontFacts.h"
+#include "FontListing.h"
 #include "FontSubstitute.h"
 #include "PDFAnalyst.h"
 #include "PDFQuarrier.h"
@@ -205,7 +206,7 @@ QSize TGlyphDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) 
 
 // --- TFontPane -----------------------------------------------------------------------
 
-TFontPane::TFontPane(QWidget* parent) : QDockWidget(QStringLiteral("フォントプログラム"), parent) {
+TFontPane::TFontPane(QWidget* parent) : QDockWidget(QString::fromUtf8(kPaneTitle), parent) {
     setObjectName(QStringLiteral("FontPane"));
     // It stays with the window; closing it is the only thing not offered.
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -269,6 +270,12 @@ void TFontPane::showEvent(QShowEvent* event) {
 }
 
 void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
+    // The title names the font shown: a pane beside the list is not read
+    // as showing another row's.
+    setWindowTitle(record ? QString::fromUtf8(kPaneTitle) +
+                                QStringLiteral(" - %1 (%2)")
+                                    .arg(FromCp932(record->FBaseFont), FromCp932(ObjectText(record->FObjectNumber)))
+                          : QString::fromUtf8(kPaneTitle));
     Model->SetRenderer(nullptr);
     Prepress->clear();
     if (analyst && record && !record->FError) {
