@@ -233,6 +233,36 @@ TEST(CliPrepress, CheckJudgesCMapsAndTellsVerticalText) {
               std::set<std::string>{});
 }
 
+// The standards' CMap clause joins their profiles: a CIDFont's collection
+// against its CMap's, Identity exempt.
+TEST(CliPrepress, ProfilesJudgeTheCMapsByTheirClause) {
+    TempDir dir;
+    const std::string file = dir.Write("cjk.pdf", CJKFonts());
+    const std::map<std::string, std::string> clauses = {{"pdfa-1b", "6.3.3.1"},
+                                                        {"pdfa-2b", "6.2.11.3.1"},
+                                                        {"pdfa-3u", "6.2.11.3.1"},
+                                                        {"pdfa-4", "6.2.10.3.1"},
+                                                        {"pdfua-1", "7.21.3.1"}};
+    for (const auto& [profile, clause] : clauses) {
+        SCOPED_TRACE(profile);
+        const auto r = Cli({"check", "--profile", profile, "--format", "jsonl", file});
+        EXPECT_EQ(r.status, pqcli::kExitRuleBroken) << r.err;
+        for (const char* object : {"100", "110", "140"})
+            EXPECT_NE(r.out.find(std::string("\"object\": ") + object + R"(, "rule": "cmap-mismatch", "clause": ")" +
+                                 clause + "\""),
+                      std::string::npos)
+                << object << "\n"
+                << r.out;
+        EXPECT_EQ(r.out.find(R"("object": 120, "rule": "cmap-mismatch")"), std::string::npos);
+        EXPECT_EQ(r.out.find(R"("object": 150, "rule": "cmap-mismatch")"), std::string::npos);
+        // A licence is no clause of these standards.
+        EXPECT_EQ(r.out.find("restricted-licence"), std::string::npos);
+    }
+    // PDF/X has no such clause.
+    EXPECT_EQ(Cli({"check", "--profile", "pdfx", "--format", "jsonl", file}).out.find("cmap-mismatch"),
+              std::string::npos);
+}
+
 TEST(CliPrepress, LicenceOfEmbeddedPrograms) {
     TempDir dir;
     struct Case {
