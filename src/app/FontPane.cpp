@@ -11,6 +11,7 @@
 #include "AppTexts.h"
 #include "Exceptions.h"
 #include "FontFacts.h"
+#include "FontListing.h"
 #include "FontSubstitute.h"
 #include "GlyphRows.h"
 #include "PDFAnalyst.h"
@@ -103,8 +104,8 @@ QString PrepressText(TPDFAnalyst& analyst, const TPDFFontResource& record) {
     const QString licence = record.FEmbedded ? LicenceText(InspectLicence(quarrier, record)) : QStringLiteral("-");
     QString substitute = QStringLiteral("-");
     if (!record.FEmbedded && record.FFontType != "Type3") {
-        const TFontSubstitute found =
-            FindSubstitute(SubstitutePattern(FromCp932(record.FBaseFont).toStdString(), fonts.Collection));
+        const TFontSubstitute found = FindSubstitute(SubstitutePattern(
+            FromCp932(record.FBaseFont).toStdString(), fonts.Collection, fonts.FixedPitch, fonts.Stretch));
         substitute = found.Found ? QString::fromStdString(found.Name) : QStringLiteral("なし");
     }
     return QStringLiteral("文字コレクション : %1　書字方向 : %2　CMap : %3\nライセンス : %4　代替フォント : %5")
@@ -137,10 +138,11 @@ TGlyphModel::TGlyphModel(QObject* parent) : QAbstractListModel(parent), FImages(
 
 TGlyphModel::~TGlyphModel() = default;
 
-void TGlyphModel::SetRenderer(std::unique_ptr<TGlyphRenderer> renderer) {
+void TGlyphModel::SetRenderer(std::unique_ptr<TGlyphRenderer> renderer, std::vector<int32_t> glyphs) {
     beginResetModel();
     FImages.clear();
     FRenderer = std::move(renderer);
+    FGlyphs = std::move(glyphs);
     FDrawn.clear();
     endResetModel();
 }
@@ -152,14 +154,28 @@ void TGlyphModel::SetDrawn(std::unordered_set<int32_t> drawn) {
 
 int TGlyphModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !FRenderer) return 0;
-    return FRenderer->GlyphCount();
+    return FGlyphs.empty() ? FRenderer->GlyphCount() : static_cast<int>(FGlyphs.size());
+}
+
+int32_t TGlyphModel::GlyphAt(int row) const { return FGlyphs.empty() ? row : FGlyphs[static_cast<size_t>(row)]; }
+
+int32_t TGlyphModel::EmptyGlyphs() const {
+    // An outline is loaded, not drawn, for each: a CJK program's tens of
+    // thousands take a moment, more would take too long for a selection.
+    constexpr int kMaxLooked = 30000;
+    if (!FRenderer) return 0;
+    const int count = rowCount();
+    if (count > kMaxLooked) return -1;
+    int32_t empty = 0;
+    for (int row = 0; row < count; ++row) empty += FRenderer->Empty(GlyphAt(row)) ? 1 : 0;
+    return empty;
 }
 
 QVariant TGlyphModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return QVariant();
-    if (role == Qt::DisplayRole) return QString::number(index.row());
-    if (role == Qt::DecorationRole) return GlyphImage(index.row());
-    if (role == kDrawnRole) return FDrawn.count(index.row()) > 0;
+    if (role == Qt::DisplayRole) return QString::number(GlyphAt(index.row()));
+    if (role == Qt::DecorationRole) return GlyphImage(GlyphAt(index.row()));
+    if (role == kDrawnRole) return FDrawn.count(GlyphAt(index.row())) > 0;
     return QVariant();
 }
 
@@ -217,7 +233,7 @@ QSize TGlyphDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) 
 
 // --- TFontPane -----------------------------------------------------------------------
 
-TFontPane::TFontPane(QWidget* parent) : QDockWidget(QStringLiteral("フォントプログラム"), parent) {
+TFontPane::TFontPane(QWidget* parent) : QDockWidget(QString::fromUtf8(kPaneTitle), parent) {
     setObjectName(QStringLiteral("FontPane"));
     // It stays with the window; closing it is the only thing not offered.
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -322,17 +338,23 @@ QString DrawnText(const TFontGlyphFacts& facts) {
 }  // namespace
 
 void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
+    // The title names the font shown: a pane beside the list is not read
+    // as showing another row's.
+    setWindowTitle(record ? QString::fromUtf8(kPaneTitle) +
+                                QStringLiteral(" - %1 (%2)")
+                                    .arg(FromCp932(record->FBaseFont), FromCp932(ObjectText(record->FObjectNumber)))
+                          : QString::fromUtf8(kPaneTitle));
     Model->SetRenderer(nullptr);
     Prepress->clear();
     Drawn->clear();
-    const TFontGlyphFacts* glyphs = nullptr;
+    const TFontGlyphFacts* drawnFacts = nullptr;
     if (analyst && record && !record->FError) {
         try {
-            glyphs = GlyphFactsOf(*analyst, record->FObjectNumber);
+            drawnFacts = GlyphFactsOf(*analyst, record->FObjectNumber);
         } catch (...) {
             // The pages could not be read: the pane shows the program alone.
         }
-        if (glyphs) Drawn->setText(DrawnText(*glyphs));
+        if (drawnFacts) Drawn->setText(DrawnText(*drawnFacts));
     }
     if (analyst && record && !record->FError) {
         try {
@@ -367,16 +389,24 @@ void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
         Facts->setText(FactsText(*record, facts));
         // A cut program is not drawn: what it shows would be a guess.
         if (facts.Error == TProgramError::None || facts.Error == TProgramError::DamagedGlyph) {
+            // A CID-keyed program's cells are its CIDs: FreeType counts
+            // its glyphs up to the highest CID, most of them missing.
+            std::vector<int32_t> cids;
+            const TProgramGlyphs glyphs(program.Data);
+            if (glyphs.CidKeyed())
+                for (const uint32_t cid : glyphs.Cids()) cids.push_back(static_cast<int32_t>(cid));
             auto renderer = std::make_unique<TGlyphRenderer>(std::move(program.Data));
-            if (renderer->Ok()) Model->SetRenderer(std::move(renderer));
-            if (glyphs) {
-                // The grid's cells are glyph indexes; a CID-keyed
-                // program's are its CIDs, as FreeType loads it.
+            if (renderer->Ok()) {
+                Model->SetRenderer(std::move(renderer), std::move(cids));
+                const int32_t empty = Model->EmptyGlyphs();
+                if (empty >= 0) Facts->setText(Facts->text() + QStringLiteral("\n空のグリフ : %1").arg(empty));
+            }
+            if (drawnFacts) {
+                // The cells are glyph indexes; a CID-keyed program's its CIDs.
                 std::unordered_set<int32_t> drawn;
-                for (const TGlyphUse& use : glyphs->Glyphs)
+                for (const TGlyphUse& use : drawnFacts->Glyphs)
                     if (use.Present && !use.Notdef)
-                        drawn.insert(facts.Found == TProgramKind::CIDFontType0C ? static_cast<int32_t>(use.Cid)
-                                                                                : use.Glyph);
+                        drawn.insert(glyphs.CidKeyed() ? static_cast<int32_t>(use.Cid) : use.Glyph);
                 Model->SetDrawn(std::move(drawn));
             }
         }

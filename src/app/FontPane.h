@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "FontProgram.h"
 #include "GlyphFacts.h"
@@ -30,11 +31,8 @@ public:
     explicit TGlyphModel(QObject* parent = nullptr);
     ~TGlyphModel() override;
 
-    // The glyphs of a program; null empties the grid.
-    void SetRenderer(std::unique_ptr<TGlyphRenderer> renderer);
-    // The cells of the glyphs the document draws (kDrawnRole true).
-    void SetDrawn(std::unordered_set<int32_t> drawn);
-    static constexpr int kDrawnRole = Qt::UserRole + 1;
+#include <unordered_set>
+#include <vector>
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // DisplayRole: the glyph index; DecorationRole: its image.
@@ -48,7 +46,8 @@ public:
 
 private:
     std::unique_ptr<TGlyphRenderer> FRenderer;
-    std::unordered_set<int32_t> FDrawn;
+#include <unordered_set>
+#include <vector>
     // Images of the cells seen lately: scrolling back draws nothing again,
     // and the memory stays bounded whatever the glyph count.
     mutable QCache<int, QImage> FImages;
