@@ -31,8 +31,17 @@ public:
     explicit TGlyphModel(QObject* parent = nullptr);
     ~TGlyphModel() override;
 
-#include <unordered_set>
-#include <vector>
+    // The glyphs of a program; null empties the grid. glyphs: those the
+    // program holds, when they are not 0 to its count less one (the CIDs
+    // of a CID-keyed program, by which FreeType loads its glyphs).
+    void SetRenderer(std::unique_ptr<TGlyphRenderer> renderer, std::vector<int32_t> glyphs = {});
+    // The glyph, or CID, shown in the cell.
+    int32_t GlyphAt(int row) const;
+    // How many of the glyphs shown have no outline (-1: too many to look).
+    int32_t EmptyGlyphs() const;
+    // The cells of the glyphs (or CIDs) the document draws (kDrawnRole true).
+    void SetDrawn(std::unordered_set<int32_t> drawn);
+    static constexpr int kDrawnRole = Qt::UserRole + 1;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // DisplayRole: the glyph index; DecorationRole: its image.
@@ -46,8 +55,8 @@ public:
 
 private:
     std::unique_ptr<TGlyphRenderer> FRenderer;
-#include <unordered_set>
-#include <vector>
+    std::vector<int32_t> FGlyphs;
+    std::unordered_set<int32_t> FDrawn;
     // Images of the cells seen lately: scrolling back draws nothing again,
     // and the memory stays bounded whatever the glyph count.
     mutable QCache<int, QImage> FImages;
