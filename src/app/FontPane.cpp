@@ -137,22 +137,37 @@ TGlyphModel::TGlyphModel(QObject* parent) : QAbstractListModel(parent), FImages(
 
 TGlyphModel::~TGlyphModel() = default;
 
-void TGlyphModel::SetRenderer(std::unique_ptr<TGlyphRenderer> renderer) {
+void TGlyphModel::SetRenderer(std::unique_ptr<TGlyphRenderer> renderer, std::vector<int32_t> glyphs) {
     beginResetModel();
     FImages.clear();
     FRenderer = std::move(renderer);
+    FGlyphs = std::move(glyphs);
     endResetModel();
 }
 
 int TGlyphModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !FRenderer) return 0;
-    return FRenderer->GlyphCount();
+    return FGlyphs.empty() ? FRenderer->GlyphCount() : static_cast<int>(FGlyphs.size());
+}
+
+int32_t TGlyphModel::GlyphAt(int row) const { return FGlyphs.empty() ? row : FGlyphs[static_cast<size_t>(row)]; }
+
+int32_t TGlyphModel::EmptyGlyphs() const {
+    // An outline is loaded, not drawn, for each: a CJK program's tens of
+    // thousands take a moment, more would take too long for a selection.
+    constexpr int kMaxLooked = 30000;
+    if (!FRenderer) return 0;
+    const int count = rowCount();
+    if (count > kMaxLooked) return -1;
+    int32_t empty = 0;
+    for (int row = 0; row < count; ++row) empty += FRenderer->Empty(GlyphAt(row)) ? 1 : 0;
+    return empty;
 }
 
 QVariant TGlyphModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return QVariant();
-    if (role == Qt::DisplayRole) return QString::number(index.row());
-    if (role == Qt::DecorationRole) return GlyphImage(index.row());
+    if (role == Qt::DisplayRole) return QString::number(GlyphAt(index.row()));
+    if (role == Qt::DecorationRole) return GlyphImage(GlyphAt(index.row()));
     return QVariant();
 }
 
@@ -311,8 +326,18 @@ void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
         Facts->setText(FactsText(*record, facts));
         // A cut program is not drawn: what it shows would be a guess.
         if (facts.Error == TProgramError::None || facts.Error == TProgramError::DamagedGlyph) {
+            // A CID-keyed program's cells are its CIDs: FreeType counts
+            // its glyphs up to the highest CID, most of them missing.
+            std::vector<int32_t> cids;
+            const TProgramGlyphs glyphs(program.Data);
+            if (glyphs.CidKeyed())
+                for (const uint32_t cid : glyphs.Cids()) cids.push_back(static_cast<int32_t>(cid));
             auto renderer = std::make_unique<TGlyphRenderer>(std::move(program.Data));
-            if (renderer->Ok()) Model->SetRenderer(std::move(renderer));
+            if (renderer->Ok()) {
+                Model->SetRenderer(std::move(renderer), std::move(cids));
+                const int32_t empty = Model->EmptyGlyphs();
+                if (empty >= 0) Facts->setText(Facts->text() + QStringLiteral("\n空のグリフ : %1").arg(empty));
+            }
         }
     } catch (...) {
         Facts->setText(FromCp932(kMsgWorkError));

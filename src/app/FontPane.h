@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 #include <memory>
+#include <vector>
 
 #include "FontProgram.h"
 
@@ -28,8 +29,14 @@ public:
     explicit TGlyphModel(QObject* parent = nullptr);
     ~TGlyphModel() override;
 
-    // The glyphs of a program; null empties the grid.
-    void SetRenderer(std::unique_ptr<TGlyphRenderer> renderer);
+    // The glyphs of a program; null empties the grid. glyphs: those the
+    // program holds, when they are not 0 to its count less one (the CIDs
+    // of a CID-keyed program, by which FreeType loads its glyphs).
+    void SetRenderer(std::unique_ptr<TGlyphRenderer> renderer, std::vector<int32_t> glyphs = {});
+    // The glyph, or CID, shown in the cell.
+    int32_t GlyphAt(int row) const;
+    // How many of the glyphs shown have no outline (-1: too many to look).
+    int32_t EmptyGlyphs() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // DisplayRole: the glyph index; DecorationRole: its image.
@@ -43,6 +50,7 @@ public:
 
 private:
     std::unique_ptr<TGlyphRenderer> FRenderer;
+    std::vector<int32_t> FGlyphs;
     // Images of the cells seen lately: scrolling back draws nothing again,
     // and the memory stays bounded whatever the glyph count.
     mutable QCache<int, QImage> FImages;

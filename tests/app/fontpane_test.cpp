@@ -6,9 +6,11 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
+#include "FontListing.h"
 #include "LicenceFonts.h"
 #include "PDFQuarrier.h"
 #include "PdfBuilder.h"
@@ -91,6 +93,49 @@ private slots:
         pane.ShowFont(damaged.get(), damagedQuarrier.DecodeFont("/F1", 100).get());
         QVERIFY(pane.Facts->text().contains(QStringLiteral("途中で切れているか、壊れています")));
         QCOMPARE(pane.Model->rowCount(), 0);
+    }
+
+    // A CID-keyed CFF program (xdvipdfmx's subset of an OpenType font)
+    // shows the glyphs it holds, by their CIDs: as many cells as its glyph
+    // count, not one for every CID up to the highest. The facts say how
+    // many of them are empty.
+    void cidKeyedProgramShowsItsCids() {
+        const std::string font = "/usr/share/fonts/opentype/urw-base35/C059-Bold.otf";
+        const std::string xdv = pqtest::WriteTemp("cid.xdv", "");
+        const std::string pdf = xdv + ".pdf";
+        pqtest::Capture("python3 " PQ_SOURCE_DIR "/bench/gen_xdv.py 1 " + xdv + " " + font + " && xdvipdfmx -q -o " +
+                        pdf + " " + xdv + " 2>/dev/null");
+        if (!QFile::exists(QString::fromStdString(pdf))) QSKIP("xdvipdfmx or the URW fonts are missing");
+        TPDFAnalyst analyst;
+        analyst.FWideReading = true;  // xdvipdfmx writes PDF 1.5
+        analyst.LoadFromFile(pdf);
+        TPDFFontResourceList fonts;
+        const TPDFFontResource* record = nullptr;
+        TListingCallbacks callbacks;
+        callbacks.OnRow = [&](int32_t, const TPDFFontResource& r) { record = &r; };
+        RunFontListing(analyst, fonts, callbacks);
+        QVERIFY(record);
+        QCOMPARE(record->FFontType, std::string("Type0"));
+        TFontPane pane;
+        pane.ShowFont(&analyst, record);
+        const QRegularExpressionMatch count =
+            QRegularExpression(QStringLiteral("グリフ数 : (\\d+)")).match(pane.Facts->text());
+        QVERIFY2(count.hasMatch(), qPrintable(pane.Facts->text()));
+        const int glyphs = count.captured(1).toInt();
+        QVERIFY(glyphs > 10);
+        QCOMPARE(pane.Model->rowCount(), glyphs);
+        QCOMPARE(pane.Model->GlyphAt(0), 0);  // .notdef
+        for (int row = 1; row < glyphs; ++row) QVERIFY(pane.Model->GlyphAt(row) > pane.Model->GlyphAt(row - 1));
+        // The subset keeps the font's own CIDs: they run past the count.
+        QVERIFY(pane.Model->GlyphAt(glyphs - 1) >= glyphs);
+        QCOMPARE(pane.Model->data(pane.Model->index(glyphs - 1), Qt::DisplayRole).toString(),
+                 QString::number(pane.Model->GlyphAt(glyphs - 1)));
+        // Every cell but .notdef and the space draws.
+        const int empty = pane.Model->EmptyGlyphs();
+        QVERIFY2(pane.Facts->text().contains(QStringLiteral("空のグリフ : %1").arg(empty)),
+                 qPrintable(pane.Facts->text()));
+        QVERIFY(empty <= 2);
+        QVERIFY(!pane.Model->GlyphImage(pane.Model->GlyphAt(glyphs - 1)).isNull());
     }
 
     // The five facts of a prepress check, for a font embedded or not.
