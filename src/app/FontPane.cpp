@@ -103,8 +103,8 @@ QString PrepressText(TPDFAnalyst& analyst, const TPDFFontResource& record) {
     const QString licence = record.FEmbedded ? LicenceText(InspectLicence(quarrier, record)) : QStringLiteral("-");
     QString substitute = QStringLiteral("-");
     if (!record.FEmbedded && record.FFontType != "Type3") {
-        const TFontSubstitute found =
-            FindSubstitute(SubstitutePattern(FromCp932(record.FBaseFont).toStdString(), fonts.Collection));
+        const TFontSubstitute found = FindSubstitute(SubstitutePattern(
+            FromCp932(record.FBaseFont).toStdString(), fonts.Collection, fonts.FixedPitch, fonts.Stretch));
         substitute = found.Found ? QString::fromStdString(found.Name) : QStringLiteral("なし");
     }
     return QStringLiteral("文字コレクション : %1　書字方向 : %2　CMap : %3\nライセンス : %4　代替フォント : %5")
