@@ -172,6 +172,7 @@ private:
     std::unique_ptr<pq::TPDFQuarrier> FQuarrier;
     std::map<std::pair<int32_t, std::string>, pq::TFontProgramFacts> FKnown;
     std::map<int32_t, pq::TFontFacts> FFonts;
+    pq::TEmbeddedCMapHeaders FCMapHeaders;
     std::map<std::string, pq::TFontSubstitute> FSubstitutes;
     // Programs being looked into, oldest first.
     std::vector<std::pair<const pq::TFontProgramFacts*, std::shared_ptr<TJob>>> FPending;

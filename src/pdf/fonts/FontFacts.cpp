@@ -11,8 +11,9 @@ namespace pq {
 
 namespace {
 
-const TKeySet kFontKeys = {"/Subtype", "/Encoding", "/DescendantFonts"};
-const TKeySet kDescendantKeys = {"/CIDSystemInfo"};
+const TKeySet kFontKeys = {"/Subtype", "/Encoding", "/DescendantFonts", "/FontDescriptor"};
+const TKeySet kDescendantKeys = {"/CIDSystemInfo", "/FontDescriptor"};
+const TKeySet kDescriptorKeys = {"/Flags", "/FontStretch"};
 const TKeySet kCMapKeys = {"/CMapName", "/CIDSystemInfo", "/WMode", "/UseCMap", "/Length", "/Filter"};
 
 // A reference to a part of the font: object 0 heads the free list.
@@ -70,13 +71,32 @@ void ApplyPredefined(const TPredefinedCMaps& cmaps, const std::string& name, TFo
 
 // An embedded CMap: its dictionary's entries first, then its text's header,
 // then, for the writing mode, the predefined CMap it builds on.
-void ApplyEmbedded(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPredefinedCMaps& cmaps, int32_t n,
-                   const TPDFObject& dict, TFontFacts& facts) {
-    facts.CMapKind = TCMapKind::Embedded;
+// The reading of one font's facts: the document's readers and what is
+// known of its embedded CMaps.
+struct TFactsReader {
+    TPDFAnalyst& Analyst;
+    TPDFQuarrier& Quarrier;
+    const TPredefinedCMaps& CMaps;
+    TEmbeddedCMapHeaders* Known;
+};
+
+TCMapHeader EmbeddedHeader(const TFactsReader& reader, int32_t n) {
+    if (reader.Known) {
+        const auto found = reader.Known->find(n);
+        if (found != reader.Known->end()) return found->second;
+    }
     TMemoryStream text;
-    quarrier.ExtractFontFile(text, n);
+    reader.Quarrier.ExtractFontFile(text, n);
     text.SetPosition(0);
-    const TCMapHeader header = ReadCMapHeader(text);
+    TCMapHeader header = ReadCMapHeader(text);
+    if (reader.Known) reader.Known->emplace(n, header);
+    return header;
+}
+
+void ApplyEmbedded(const TFactsReader& reader, int32_t n, const TPDFObject& dict, TFontFacts& facts) {
+    TPDFAnalyst& analyst = reader.Analyst;
+    facts.CMapKind = TCMapKind::Embedded;
+    const TCMapHeader header = EmbeddedHeader(reader, n);
 
     const TPDFObject& name = dict.Get("/CMapName");
     facts.CMapName = name.IsName() ? NameText(name) : header.Name;
@@ -94,14 +114,15 @@ void ApplyEmbedded(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPredefin
         if (IsIdentityName(used)) {
             facts.Vertical = used == "Identity-V";
         } else if (!used.empty()) {
-            const auto usedHeader = cmaps.HeaderOf(used);
+            const auto usedHeader = reader.CMaps.HeaderOf(used);
             if (usedHeader) facts.Vertical = usedHeader->WMode == 1;
         }
     }
 }
 
-void ReadEncoding(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPredefinedCMaps& cmaps, const TPDFObject& value,
-                  TFontFacts& facts) {
+void ReadEncoding(const TFactsReader& reader, const TPDFObject& value, TFontFacts& facts) {
+    TPDFAnalyst& analyst = reader.Analyst;
+    const TPredefinedCMaps& cmaps = reader.CMaps;
     facts.CMapKind = TCMapKind::Missing;
     if (value.IsName()) {
         ApplyPredefined(cmaps, NameText(value), facts);
@@ -112,7 +133,18 @@ void ReadEncoding(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPredefine
     if (object.Value.IsName())
         ApplyPredefined(cmaps, NameText(object.Value), facts);
     else if (object.Value.IsDictionary() && object.DataStart >= 0)
-        ApplyEmbedded(analyst, quarrier, cmaps, value.ObjectNumber(), object.Value, facts);
+        ApplyEmbedded(reader, value.ObjectNumber(), object.Value, facts);
+}
+
+// What a substitute's choice takes from the descriptor: its fixed pitch
+// and its width. A descriptor that does not read leaves them unsaid.
+void ReadDescriptor(TPDFAnalyst& analyst, const TPDFObject& value, TFontFacts& facts) {
+    const TPDFObject descriptor = Resolved(analyst, value, &kDescriptorKeys);
+    if (!descriptor.IsDictionary()) return;
+    const TPDFObject flags = Resolved(analyst, descriptor.Get("/Flags"));
+    if (flags.IsInteger()) facts.FixedPitch = (flags.IntegerValue() & 1) != 0;
+    const TPDFObject& stretch = descriptor.Get("/FontStretch");
+    if (stretch.IsName()) facts.Stretch = NameText(stretch);
 }
 
 TPDFObject FirstDescendant(TPDFAnalyst& analyst, const TPDFObject& value) {
@@ -161,17 +193,24 @@ bool TFontFacts::CMapMismatch() const {
 }
 
 TFontFacts ReadFontFacts(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPDFFontResource& record,
-                         const TPredefinedCMaps& cmaps) {
+                         const TPredefinedCMaps& cmaps, TEmbeddedCMapHeaders* known) {
     TFontFacts facts;
     if (record.FError || IsDirectResource(record.FObjectNumber) || !analyst.HasOffset(record.FObjectNumber))
         return facts;
     try {
         const TPDFObject font = analyst.ReadObjectValue(record.FObjectNumber, &kFontKeys);
-        if (!font.IsDictionary() || !font.Get("/Subtype").NameIs("/Type0")) return facts;
+        if (!font.IsDictionary()) return facts;
+        if (!font.Get("/Subtype").NameIs("/Type0")) {
+            ReadDescriptor(analyst, font.Get("/FontDescriptor"), facts);
+            return facts;
+        }
         facts.Composite = true;
         const TPDFObject descendant = FirstDescendant(analyst, font.Get("/DescendantFonts"));
-        if (descendant.IsDictionary()) facts.Collection = SystemInfoOf(analyst, descendant.Get("/CIDSystemInfo"));
-        ReadEncoding(analyst, quarrier, cmaps, font.Get("/Encoding"), facts);
+        if (descendant.IsDictionary()) {
+            facts.Collection = SystemInfoOf(analyst, descendant.Get("/CIDSystemInfo"));
+            ReadDescriptor(analyst, descendant.Get("/FontDescriptor"), facts);
+        }
+        ReadEncoding({analyst, quarrier, cmaps, known}, font.Get("/Encoding"), facts);
     } catch (const Exception& e) {
         if (e.Code() == TErrorCode::CMapData) throw;
         // A part cut off or unreadable: the facts found before it stand.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "document/PDFAnalyst.h"
 #include "fonts/PDFQuarrier.h"
@@ -25,7 +26,7 @@ enum class TCMapKind {
 const char* CMapKindName(TCMapKind kind);
 
 struct TFontFacts {
-    bool Composite = false;  // a Type0 font; the rest applies to it alone
+    bool Composite = false;  // a Type0 font; the collection and CMap apply to it alone
     // The descendant CIDFont's /CIDSystemInfo, and the CMap's own (known
     // for an embedded or predefined CMap that states one).
     TCIDSystemInfo Collection;
@@ -33,6 +34,11 @@ struct TFontFacts {
     TCMapKind CMapKind = TCMapKind::None;
     std::string CMapName;  // the name the font gives, or the stream's /CMapName; no slash
     bool Vertical = false;
+    // From the font's descriptor (a composite font's: its CIDFont's), for
+    // the choice of a substitute: the FixedPitch flag, and /FontStretch
+    // without its slash ("" when not given).
+    bool FixedPitch = false;
+    std::string Stretch;
     // The CMap does not fit the CIDFont: a missing CMap, or, but under an
     // Identity CMap, Registry or Ordering differ or the CIDFont's
     // Supplement is newer than the CMap's. Only known collections are
@@ -40,13 +46,19 @@ struct TFontFacts {
     bool CMapMismatch() const;
 };
 
+// The headers of a document's embedded CMap streams read so far, by object
+// number: the fonts of a document often share one CMap object.
+using TEmbeddedCMapHeaders = std::unordered_map<int32_t, TCMapHeader>;
+
 // The facts of the font of record, read from the document it was listed
-// from. A font that could not be analysed, or one written in place in a
+// from; known, when given, keeps the embedded CMaps' headers for the next
+// font of the same document. A font that could not be analysed, or one written in place in a
 // resource dictionary, gives the facts of a simple font. A part that does
 // not read gives what was found before it. Throws Exception(kMsgCMapData)
 // when a CMap name is to be judged and no predefined CMaps are installed:
 // every such font would be called missing.
 TFontFacts ReadFontFacts(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPDFFontResource& record,
-                         const TPredefinedCMaps& cmaps = TPredefinedCMaps::Installed());
+                         const TPredefinedCMaps& cmaps = TPredefinedCMaps::Installed(),
+                         TEmbeddedCMapHeaders* known = nullptr);
 
 }  // namespace pq

@@ -489,6 +489,15 @@ bool TGlyphRenderer::Render(int32_t glyph, int32_t pixelSize, TBitmap& bitmap) {
     return true;
 }
 
+bool TGlyphRenderer::Empty(int32_t glyph) {
+    if (!Ok() || glyph < 0 || glyph >= GlyphCount()) return true;
+    FT_Face face = F->Face.Get();
+    // Unscaled loading leaves the size set for Render as it was.
+    if (FreeType().LoadGlyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+        return true;
+    return face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points == 0;
+}
+
 // --- TProgramGlyphs ------------------------------------------------------------
 
 struct TProgramGlyphs::TImpl {

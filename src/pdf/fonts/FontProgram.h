@@ -141,6 +141,9 @@ public:
     // False when the glyph does not load or render; an empty glyph (a
     // space) gives true and a 0 x 0 image.
     bool Render(int32_t glyph, int32_t pixelSize, TBitmap& bitmap);
+    // True for a glyph without an outline (a space, a hole in a subset),
+    // or one that does not load; loaded unscaled, not drawn.
+    bool Empty(int32_t glyph);
 
 private:
     struct TImpl;

@@ -139,7 +139,8 @@ int64_t ApplyFilters(TMemoryStream& data, int64_t length, const TStringList& fil
     if (filters.empty() || !FiltersSupported(filters)) return 0;
     // Each filter decodes what the one before it gave, as far as that goes:
     // a stage cut short still hands its bytes on, for a caller that keeps
-    // partial data, and the whole is whole only when every stage is.
+    // partial data, and the whole is whole only when every stage is. A
+    // stage that fails raises, as it always did.
     bool done = true;
     TMemoryStream stages[2];
     TMemoryStream* in = &data;
@@ -151,13 +152,7 @@ int64_t ApplyFilters(TMemoryStream& data, int64_t length, const TStringList& fil
         next.Clear();
         TStream& out = last ? target : next;
         const auto* bytes = reinterpret_cast<const uint8_t*>(in->Memory());
-        bool stage = false;
-        try {
-            stage = DecodeStage(filters[i], *in, bytes, inLength, out, limit);
-        } catch (const std::exception&) {
-            // What the stage gave before it failed goes on as a cut stage.
-        }
-        done = done && stage;
+        done = DecodeStage(filters[i], *in, bytes, inLength, out, limit) && done;
         if (last) break;
         in = &next;
         in->SetPosition(0);

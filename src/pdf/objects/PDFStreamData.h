@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "objects/PDFFilter.h"
-#include "syntax/PDFObject.h"
 #include "objects/PDFSecurity.h"
+#include "syntax/PDFObject.h"
 #include "syntax/Stream.h"
 
 namespace pq {
@@ -23,7 +23,8 @@ void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStr
 bool FiltersSupported(const TStringList& filters);
 // data is positioned at 0; any list of the supported filters, applied in
 // order. Returns how far target's position advanced. whole and limit as for
-// ReadStreamData; whole stays false when a filter fails.
+// ReadStreamData. Raises when a filter fails (damaged zlib data); what the
+// filters gave before stays in target, and whole stays false.
 int64_t ApplyFilters(TMemoryStream& data, int64_t length, const TStringList& filters, TStream& target,
                      bool* whole = nullptr, int64_t limit = kMaxInflatedSize);
 

@@ -109,6 +109,34 @@ TEST(FontFacts, CollectionCMapAndWritingMode) {
     }
 }
 
+// Fonts that share a CMap object have its header read once, and each gets
+// the facts of its own CIDFont against it.
+TEST(FontFacts, ASharedEmbeddedCMapIsReadOnce) {
+    const std::string pdf =
+        SimpleDocument(1, "/Font << /F1 100 0 R /F2 103 0 R >>",
+                       {"<< /Type /Font /Subtype /Type0 /Encoding 102 0 R /DescendantFonts [101 0 R] >>",
+                        "<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo " + Collection("Japan1", 6) + " >>",
+                        CMapStreamBody("/Type /CMap", kEmbeddedCMapText),
+                        "<< /Type /Font /Subtype /Type0 /Encoding 102 0 R /DescendantFonts [104 0 R] >>",
+                        "<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo " + Collection("GB1", 2) + " >>"});
+    auto analyst = Open(pdf);
+    TPDFQuarrier quarrier(analyst.get());
+    TEmbeddedCMapHeaders known;
+    const auto japanese =
+        ReadFontFacts(*analyst, quarrier, *quarrier.DecodeFont("/F1", 100), TPredefinedCMaps::Installed(), &known);
+    const auto chinese =
+        ReadFontFacts(*analyst, quarrier, *quarrier.DecodeFont("/F2", 103), TPredefinedCMaps::Installed(), &known);
+    EXPECT_EQ(known.size(), 1u);
+    EXPECT_EQ(known.at(102).Name, "Own-V");
+    for (const auto* facts : {&japanese, &chinese}) {
+        EXPECT_EQ(facts->CMapKind, TCMapKind::Embedded);
+        EXPECT_EQ(facts->CMapName, "Own-V");
+        EXPECT_TRUE(facts->Vertical);
+    }
+    EXPECT_FALSE(japanese.CMapMismatch());
+    EXPECT_TRUE(chinese.CMapMismatch());
+}
+
 TEST(FontFacts, SimpleAndUnreadableFontsHaveNoCMap) {
     const auto simple = CompositeFactsOf(
         SimpleDocument(1, "/Font << /F1 100 0 R >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
@@ -206,7 +234,14 @@ TEST(FontSubstitute, PatternsFromNamesAndCollections) {
         EXPECT_EQ(p.Weight, c.weight) << c.name;
         EXPECT_EQ(p.Slant, c.slant) << c.name;
         EXPECT_EQ(p.Lang, c.lang) << c.name;
+        EXPECT_EQ(p.Width, -1) << c.name;
+        EXPECT_FALSE(p.Mono) << c.name;
     }
+    // The descriptor's FixedPitch flag and /FontStretch.
+    const TSubstitutePattern mono = SubstitutePattern("FooBar", {}, true, "SemiCondensed");
+    EXPECT_TRUE(mono.Mono);
+    EXPECT_EQ(mono.Width, 87);
+    EXPECT_EQ(SubstitutePattern("FooBar", {}, false, "Wide").Width, -1);
 }
 
 // The substitute is fc-match's for the same request.
