@@ -11,8 +11,9 @@ namespace pq {
 
 namespace {
 
-const TKeySet kFontKeys = {"/Subtype", "/Encoding", "/DescendantFonts"};
-const TKeySet kDescendantKeys = {"/CIDSystemInfo"};
+const TKeySet kFontKeys = {"/Subtype", "/Encoding", "/DescendantFonts", "/FontDescriptor"};
+const TKeySet kDescendantKeys = {"/CIDSystemInfo", "/FontDescriptor"};
+const TKeySet kDescriptorKeys = {"/Flags", "/FontStretch"};
 const TKeySet kCMapKeys = {"/CMapName", "/CIDSystemInfo", "/WMode", "/UseCMap", "/Length", "/Filter"};
 
 // A reference to a part of the font: object 0 heads the free list.
@@ -135,6 +136,17 @@ void ReadEncoding(const TFactsReader& reader, const TPDFObject& value, TFontFact
         ApplyEmbedded(reader, value.ObjectNumber(), object.Value, facts);
 }
 
+// What a substitute's choice takes from the descriptor: its fixed pitch
+// and its width. A descriptor that does not read leaves them unsaid.
+void ReadDescriptor(TPDFAnalyst& analyst, const TPDFObject& value, TFontFacts& facts) {
+    const TPDFObject descriptor = Resolved(analyst, value, &kDescriptorKeys);
+    if (!descriptor.IsDictionary()) return;
+    const TPDFObject flags = Resolved(analyst, descriptor.Get("/Flags"));
+    if (flags.IsInteger()) facts.FixedPitch = (flags.IntegerValue() & 1) != 0;
+    const TPDFObject& stretch = descriptor.Get("/FontStretch");
+    if (stretch.IsName()) facts.Stretch = NameText(stretch);
+}
+
 TPDFObject FirstDescendant(TPDFAnalyst& analyst, const TPDFObject& value) {
     TPDFObject fonts = Resolved(analyst, value);
     if (fonts.IsArray()) {
@@ -187,10 +199,17 @@ TFontFacts ReadFontFacts(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPD
         return facts;
     try {
         const TPDFObject font = analyst.ReadObjectValue(record.FObjectNumber, &kFontKeys);
-        if (!font.IsDictionary() || !font.Get("/Subtype").NameIs("/Type0")) return facts;
+        if (!font.IsDictionary()) return facts;
+        if (!font.Get("/Subtype").NameIs("/Type0")) {
+            ReadDescriptor(analyst, font.Get("/FontDescriptor"), facts);
+            return facts;
+        }
         facts.Composite = true;
         const TPDFObject descendant = FirstDescendant(analyst, font.Get("/DescendantFonts"));
-        if (descendant.IsDictionary()) facts.Collection = SystemInfoOf(analyst, descendant.Get("/CIDSystemInfo"));
+        if (descendant.IsDictionary()) {
+            facts.Collection = SystemInfoOf(analyst, descendant.Get("/CIDSystemInfo"));
+            ReadDescriptor(analyst, descendant.Get("/FontDescriptor"), facts);
+        }
         ReadEncoding({analyst, quarrier, cmaps, known}, font.Get("/Encoding"), facts);
     } catch (const Exception& e) {
         if (e.Code() == TErrorCode::CMapData) throw;

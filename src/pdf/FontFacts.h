@@ -26,7 +26,7 @@ enum class TCMapKind {
 const char* CMapKindName(TCMapKind kind);
 
 struct TFontFacts {
-    bool Composite = false;  // a Type0 font; the rest applies to it alone
+    bool Composite = false;  // a Type0 font; the collection and CMap apply to it alone
     // The descendant CIDFont's /CIDSystemInfo, and the CMap's own (known
     // for an embedded or predefined CMap that states one).
     TCIDSystemInfo Collection;
@@ -34,6 +34,11 @@ struct TFontFacts {
     TCMapKind CMapKind = TCMapKind::None;
     std::string CMapName;  // the name the font gives, or the stream's /CMapName; no slash
     bool Vertical = false;
+    // From the font's descriptor (a composite font's: its CIDFont's), for
+    // the choice of a substitute: the FixedPitch flag, and /FontStretch
+    // without its slash ("" when not given).
+    bool FixedPitch = false;
+    std::string Stretch;
     // The CMap does not fit the CIDFont: a missing CMap, or, but under an
     // Identity CMap, Registry or Ordering differ or the CIDFont's
     // Supplement is newer than the CMap's. Only known collections are

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "Exceptions.h"
 #include "Texts.h"
@@ -101,10 +102,31 @@ constexpr std::array<TStyleWord, 9> kStyleWords = {{
     {"Normal", -1, -1},
 }};
 
+// A descriptor's /FontStretch as fontconfig's width.
+int WidthOf(std::string_view stretch) {
+    static constexpr std::array<std::pair<std::string_view, int>, 9> kWidths = {{
+        {"UltraCondensed", FC_WIDTH_ULTRACONDENSED},
+        {"ExtraCondensed", FC_WIDTH_EXTRACONDENSED},
+        {"Condensed", FC_WIDTH_CONDENSED},
+        {"SemiCondensed", FC_WIDTH_SEMICONDENSED},
+        {"Normal", FC_WIDTH_NORMAL},
+        {"SemiExpanded", FC_WIDTH_SEMIEXPANDED},
+        {"Expanded", FC_WIDTH_EXPANDED},
+        {"ExtraExpanded", FC_WIDTH_EXTRAEXPANDED},
+        {"UltraExpanded", FC_WIDTH_ULTRAEXPANDED},
+    }};
+    for (const auto& [name, width] : kWidths)
+        if (stretch == name) return width;
+    return -1;
+}
+
 }  // namespace
 
-TSubstitutePattern SubstitutePattern(const std::string& name, const TCIDSystemInfo& collection) {
+TSubstitutePattern SubstitutePattern(const std::string& name, const TCIDSystemInfo& collection, bool fixedPitch,
+                                     const std::string& stretch) {
     TSubstitutePattern pattern;
+    pattern.Mono = fixedPitch;
+    pattern.Width = WidthOf(stretch);
     // The style part starts at the first comma, else at the first hyphen;
     // it is cut off only when it holds a style word, so that a hyphen
     // inside a family name ("MS-Mincho") stays part of the family.
@@ -150,6 +172,8 @@ TFontSubstitute FindSubstitute(const TSubstitutePattern& asked) {
     if (!asked.Lang.empty()) fc.AddString(pattern.Get(), FC_LANG, Chars(asked.Lang));
     if (asked.Weight >= 0) fc.AddInteger(pattern.Get(), FC_WEIGHT, asked.Weight);
     if (asked.Slant >= 0) fc.AddInteger(pattern.Get(), FC_SLANT, asked.Slant);
+    if (asked.Width >= 0) fc.AddInteger(pattern.Get(), FC_WIDTH, asked.Width);
+    if (asked.Mono) fc.AddInteger(pattern.Get(), FC_SPACING, FC_MONO);
     fc.ConfigSubstitute(nullptr, pattern.Get(), FcMatchPattern);
     fc.DefaultSubstitute(pattern.Get());
     FcResult result = FcResultNoMatch;

@@ -22,12 +22,17 @@ struct TSubstitutePattern {
     std::string Family;  // UTF-8: the name with its style words cut off, "-" made " "
     int Weight = -1;     // fontconfig's weight; -1: not said
     int Slant = -1;      // fontconfig's slant; -1: not said
+    int Width = -1;      // fontconfig's width; -1: not said
+    bool Mono = false;   // fixed pitch
     std::string Lang;    // "ja", "zh-cn", "zh-tw", "ko" for a CJK collection; "" else
 };
 
 // name: the font's name as listed (no subset tag), in UTF-8, as fontconfig
-// reads names; collection: the CIDFont's, unknown for a simple font.
-TSubstitutePattern SubstitutePattern(const std::string& name, const TCIDSystemInfo& collection);
+// reads names; collection: the CIDFont's, unknown for a simple font;
+// fixedPitch and stretch: the descriptor's FixedPitch flag and
+// /FontStretch ("Condensed", no slash; "" when not given).
+TSubstitutePattern SubstitutePattern(const std::string& name, const TCIDSystemInfo& collection, bool fixedPitch = false,
+                                     const std::string& stretch = "");
 
 // Throws Exception(kMsgFontconfigLibrary) when fontconfig cannot be loaded
 // or started: no font could be judged then.

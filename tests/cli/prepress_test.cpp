@@ -107,31 +107,50 @@ TEST(CliPrepress, DetailsTellCollectionWritingModeAndCMap) {
     EXPECT_NE(r.out.find(R"("encoding": "Own-V")"), std::string::npos);
 }
 
-// Fonts not embedded under the names producers write: simple ones, and
-// composite ones of four collections (objects 200 on).
+// Fonts not embedded under the names producers write: simple ones, some
+// with a descriptor whose FixedPitch flag or /FontStretch tells the
+// substitute, and composite ones of four collections (objects 200 on).
 std::string SubstitutedNames() {
-    const std::vector<std::pair<std::string, std::string>> names = {
-        {"Arial-BoldMT", ""},           {"TimesNewRomanPSMT", ""},
-        {"Courier-Bold", ""},           {"Symbol", ""},
-        {"Verdana,Italic", ""},         {"Helvetica-Oblique", ""},
-        {"Times-BoldItalic", ""},       {"Georgia-Bold", ""},
-        {"MS-Mincho", "Japan1"},        {"MS-PGothic", "Japan1"},
-        {"GothicBBB-Medium", "Japan1"}, {"STSong-Light", "GB1"},
-        {"MSung-Light", "CNS1"},        {"HYSMyeongJo-Medium", "Korea1"}};
-    std::string fonts;
+    struct Font {
+        std::string name, ordering, descriptor;
+    };
+    const std::vector<Font> fonts = {{"Arial-BoldMT", "", ""},
+                                     {"TimesNewRomanPSMT", "", ""},
+                                     {"Courier-Bold", "", ""},
+                                     {"Symbol", "", ""},
+                                     {"Verdana,Italic", "", ""},
+                                     {"Helvetica-Oblique", "", ""},
+                                     {"Times-BoldItalic", "", ""},
+                                     {"Georgia-Bold", "", ""},
+                                     {"Verdana", "", "/Flags 32 /FontStretch /Condensed"},
+                                     {"FooBar", "", "/Flags 33"},
+                                     {"FooBar", "", "/Flags 32"},
+                                     {"MS-Mincho", "Japan1", ""},
+                                     {"MS-PGothic", "Japan1", ""},
+                                     {"GothicBBB-Medium", "Japan1", ""},
+                                     {"STSong-Light", "GB1", ""},
+                                     {"MSung-Light", "CNS1", ""},
+                                     {"HYSMyeongJo-Medium", "Korea1", ""}};
+    std::string names;
     std::vector<std::pair<int, std::string>> objects;
     int n = 200;
-    for (const auto& [name, ordering] : names) {
-        fonts += "/F" + std::to_string(n) + " " + std::to_string(n) + " 0 R ";
-        if (ordering.empty()) {
-            objects.push_back({n, "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " >>"});
+    for (const Font& f : fonts) {
+        names += "/F" + std::to_string(n) + " " + std::to_string(n) + " 0 R ";
+        if (!f.ordering.empty()) {
+            objects.push_back({n, Composite(f.name, "/Identity-H", n + 1)});
+            objects.push_back({n + 1, CIDFont(f.name, f.ordering, 2)});
+        } else if (!f.descriptor.empty()) {
+            objects.push_back({n, "<< /Type /Font /Subtype /TrueType /BaseFont /" + f.name + " /FontDescriptor " +
+                                      std::to_string(n + 1) + " 0 R >>"});
+            objects.push_back({n + 1, "<< /Type /FontDescriptor /FontName /" + f.name + " " + f.descriptor +
+                                          " /FontBBox [0 0 1 1] /ItalicAngle 0 /Ascent 1 /Descent 0 /CapHeight 1 "
+                                          "/StemV 1 >>"});
         } else {
-            objects.push_back({n, Composite(name, "/Identity-H", n + 1)});
-            objects.push_back({n + 1, CIDFont(name, ordering, 2)});
+            objects.push_back({n, "<< /Type /Font /Subtype /Type1 /BaseFont /" + f.name + " >>"});
         }
         n += 2;
     }
-    return Pages({FontsOnPage(fonts)}, objects);
+    return Pages({FontsOnPage(names)}, objects);
 }
 
 // What follows "key": in the row of object in list's JSON.
@@ -195,7 +214,7 @@ TEST(CliPrepress, SubstitutesAgreeWithPdffonts) {
             ++compared;
         }
     }
-    EXPECT_GE(compared + uncovered, 19u);
+    EXPECT_GE(compared + uncovered, 22u);
 }
 
 TEST(CliPrepress, CheckJudgesCMapsAndTellsVerticalText) {

@@ -234,7 +234,14 @@ TEST(FontSubstitute, PatternsFromNamesAndCollections) {
         EXPECT_EQ(p.Weight, c.weight) << c.name;
         EXPECT_EQ(p.Slant, c.slant) << c.name;
         EXPECT_EQ(p.Lang, c.lang) << c.name;
+        EXPECT_EQ(p.Width, -1) << c.name;
+        EXPECT_FALSE(p.Mono) << c.name;
     }
+    // The descriptor's FixedPitch flag and /FontStretch.
+    const TSubstitutePattern mono = SubstitutePattern("FooBar", {}, true, "SemiCondensed");
+    EXPECT_TRUE(mono.Mono);
+    EXPECT_EQ(mono.Width, 87);
+    EXPECT_EQ(SubstitutePattern("FooBar", {}, false, "Wide").Width, -1);
 }
 
 // The substitute is fc-match's for the same request.
