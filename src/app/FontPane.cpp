@@ -13,6 +13,7 @@
 #include "FontFacts.h"
 #include "FontListing.h"
 #include "FontSubstitute.h"
+#include "GlyphRows.h"
 #include "PDFAnalyst.h"
 #include "PDFQuarrier.h"
 #include "Texts.h"
@@ -142,7 +143,13 @@ void TGlyphModel::SetRenderer(std::unique_ptr<TGlyphRenderer> renderer, std::vec
     FImages.clear();
     FRenderer = std::move(renderer);
     FGlyphs = std::move(glyphs);
+    FDrawn.clear();
     endResetModel();
+}
+
+void TGlyphModel::SetDrawn(std::unordered_set<int32_t> drawn) {
+    FDrawn = std::move(drawn);
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {kDrawnRole});
 }
 
 int TGlyphModel::rowCount(const QModelIndex& parent) const {
@@ -168,6 +175,7 @@ QVariant TGlyphModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return QVariant();
     if (role == Qt::DisplayRole) return QString::number(GlyphAt(index.row()));
     if (role == Qt::DecorationRole) return GlyphImage(GlyphAt(index.row()));
+    if (role == kDrawnRole) return FDrawn.count(GlyphAt(index.row())) > 0;
     return QVariant();
 }
 
@@ -195,7 +203,11 @@ void TGlyphDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->save();
     const QRect cell = option.rect.adjusted(1, 1, -1, -1);
     const bool selected = option.state & QStyle::State_Selected;
-    painter->fillRect(cell, selected ? option.palette.highlight() : option.palette.base());
+    // A glyph the document draws stands on a pale green ground.
+    const bool drawn = index.data(TGlyphModel::kDrawnRole).toBool();
+    painter->fillRect(cell, selected ? option.palette.highlight()
+                            : drawn  ? QBrush(QColor(0xd8, 0xf0, 0xd8))
+                                     : option.palette.base());
     painter->setPen(option.palette.mid().color());
     painter->drawRect(cell.adjusted(0, 0, -1, -1));
     const QRect glyphArea(cell.left(), cell.top(), cell.width(), cell.height() - kIndexHeight);
@@ -237,6 +249,12 @@ TFontPane::TFontPane(QWidget* parent) : QDockWidget(QString::fromUtf8(kPaneTitle
     Prepress->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Prepress->setWordWrap(true);
     layout->addWidget(Prepress);
+    Drawn = new QLabel(body);
+    Drawn->setObjectName(QStringLiteral("FontPaneDrawn"));
+    Drawn->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Drawn->setWordWrap(true);
+    Drawn->setTextFormat(Qt::RichText);
+    layout->addWidget(Drawn);
     Model = new TGlyphModel(this);
     Glyphs = new QListView(body);
     Glyphs->setObjectName(QStringLiteral("FontPaneGlyphs"));
@@ -284,6 +302,41 @@ void TFontPane::showEvent(QShowEvent* event) {
     });
 }
 
+const TFontGlyphFacts* TFontPane::GlyphFactsOf(TPDFAnalyst& analyst, int32_t objectNumber) {
+    if (!FGlyphRun || FGlyphDocument != &analyst || FGlyphFile != analyst.FFileName) {
+        TGlyphScope scope;
+        scope.Annotations = true;
+        FGlyphRun = std::make_unique<TGlyphRun>(CollectGlyphFacts(analyst, scope));
+        FGlyphDocument = &analyst;
+        FGlyphFile = analyst.FFileName;
+    }
+    return FGlyphRun->Find(objectNumber);
+}
+
+namespace {
+
+// The document's use of the font, on one or two lines: how it is drawn, the
+// glyphs its program lacks in red, the first characters drawn.
+QString DrawnText(const TFontGlyphFacts& facts) {
+    QString text = facts.Drawn ? QStringLiteral("描画 : %1 コード").arg(facts.Glyphs.size())
+                   : facts.InvisibleOnly() ? QStringLiteral("不可視のテキストのみ (%1 コード)").arg(facts.Glyphs.size())
+                   : facts.Unused() ? QStringLiteral("未使用")
+                                    : QStringLiteral("描画なし");
+    QStringList missing;
+    for (const TGlyphUse& use : facts.Glyphs)
+        if (facts.Embedded && !use.Present) missing << QString::fromStdString(CodeText(use.Code, use.CodeLength));
+    if (!missing.isEmpty())
+        text += QStringLiteral("　<span style=\"color:#c00000\">欠けたグリフ : %1</span>")
+                    .arg(missing.join(QChar(' ')).toHtmlEscaped());
+    if (facts.NotdefUsed > 0) text += QStringLiteral("　.notdef : %1").arg(facts.NotdefUsed);
+    if (facts.WidthMismatches > 0) text += QStringLiteral("　幅の不一致 : %1").arg(facts.WidthMismatches);
+    if (!facts.Text.empty())
+        text += QStringLiteral("<br>テキスト : ") + QString::fromStdString(Utf8Of(facts.Text)).toHtmlEscaped();
+    return text;
+}
+
+}  // namespace
+
 void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
     // The title names the font shown: a pane beside the list is not read
     // as showing another row's.
@@ -293,6 +346,16 @@ void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
                           : QString::fromUtf8(kPaneTitle));
     Model->SetRenderer(nullptr);
     Prepress->clear();
+    Drawn->clear();
+    const TFontGlyphFacts* drawnFacts = nullptr;
+    if (analyst && record && !record->FError) {
+        try {
+            drawnFacts = GlyphFactsOf(*analyst, record->FObjectNumber);
+        } catch (...) {
+            // The pages could not be read: the pane shows the program alone.
+        }
+        if (drawnFacts) Drawn->setText(DrawnText(*drawnFacts));
+    }
     if (analyst && record && !record->FError) {
         try {
             Prepress->setText(PrepressText(*analyst, *record));
@@ -337,6 +400,14 @@ void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
                 Model->SetRenderer(std::move(renderer), std::move(cids));
                 const int32_t empty = Model->EmptyGlyphs();
                 if (empty >= 0) Facts->setText(Facts->text() + QStringLiteral("\n空のグリフ : %1").arg(empty));
+            }
+            if (drawnFacts) {
+                // The cells are glyph indexes; a CID-keyed program's its CIDs.
+                std::unordered_set<int32_t> drawn;
+                for (const TGlyphUse& use : drawnFacts->Glyphs)
+                    if (use.Present && !use.Notdef)
+                        drawn.insert(glyphs.CidKeyed() ? static_cast<int32_t>(use.Cid) : use.Glyph);
+                Model->SetDrawn(std::move(drawn));
             }
         }
     } catch (...) {

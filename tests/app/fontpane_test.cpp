@@ -35,6 +35,55 @@ int Inked(const QImage& image) {
 class FontPaneTest : public QObject {
     Q_OBJECT
 private slots:
+    void marksTheGlyphsTheDocumentDraws() {
+        TPDFAnalyst analyst;
+        analyst.LoadFromFile(kSample);
+        TPDFQuarrier quarrier(&analyst);
+        const auto record = quarrier.DecodeFont("/f-0-0", 15);
+        TFontPane pane;
+        pane.ShowFont(&analyst, record.get());
+        // The page draws glyph 1 of the subset first; glyph 0 is .notdef,
+        // which no text shows.
+        QVERIFY(pane.Model->data(pane.Model->index(1), TGlyphModel::kDrawnRole).toBool());
+        QVERIFY(!pane.Model->data(pane.Model->index(0), TGlyphModel::kDrawnRole).toBool());
+        QVERIFY(pane.Drawn->text().startsWith(QStringLiteral("描画 : ")));
+        QVERIFY(pane.Drawn->text().contains(QStringLiteral("テキスト : ")));
+        QVERIFY(!pane.Drawn->text().contains(QStringLiteral("欠けたグリフ")));
+        pane.ShowFont(nullptr, nullptr);
+        QVERIFY(pane.Drawn->text().isEmpty());
+    }
+
+    void missingGlyphsShowInRed() {
+        // Code <0019> is CID 25, past the subset's 20 glyphs.
+        const std::string program = [] {
+            TPDFAnalyst sample;
+            sample.LoadFromFile(kSample);
+            TPDFQuarrier q(&sample);
+            TMemoryStream data;
+            q.ExtractFontFile(data, q.DecodeFont("/F", 15)->FFontFileID);
+            return data.TakeData();
+        }();
+        pqtest::PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>")
+            .StreamObj(4, "", "BT /F1 9 Tf <00010019> Tj ET")
+            .Obj(
+                5,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /IPAGothic /Encoding /Identity-H /DescendantFonts [6 0 R] >>")
+            .Obj(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /IPAGothic /FontDescriptor 7 0 R >>")
+            .Obj(7, "<< /Type /FontDescriptor /FontName /IPAGothic /Flags 4 /FontFile2 8 0 R >>")
+            .StreamObj(8, "", program)
+            .Xref("/Root 1 0 R");
+        const auto analyst = pqtest::Open(b.Build());
+        TPDFQuarrier quarrier(analyst.get());
+        const auto record = quarrier.DecodeFont("/F1", 5);
+        TFontPane pane;
+        pane.ShowFont(analyst.get(), record.get());
+        QVERIFY(pane.Drawn->text().contains(QStringLiteral("color:#c00000\">欠けたグリフ : &lt;0019&gt;")));
+        QVERIFY(pane.Model->data(pane.Model->index(1), TGlyphModel::kDrawnRole).toBool());
+    }
+
     void embeddedSubsetShowsItsFactsAndGlyphs() {
         TPDFAnalyst analyst;
         analyst.LoadFromFile(kSample);

@@ -261,7 +261,7 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
             }
         } else if (op == "Tr"sv) {
             if (const TOperand* mode = LastOf(operands, TOperandKind::Number))
-                state.Mode = std::clamp(static_cast<int32_t>(mode->Number), 0, 7);
+                state.Mode = static_cast<int32_t>(std::clamp(mode->Number, 0.0, 7.0));
         } else if (op == "Tj"sv || op == "'"sv || op == "\""sv) {
             if (const TOperand* text = LastOf(operands, TOperandKind::String)) Show(state, text->Text, context);
         } else if (op == "TJ"sv) {
