@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <new>
 
-#include "Exceptions.h"
+#include "syntax/Exceptions.h"
 
 namespace pq {
 namespace {

@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 
 #include "AppTexts.h"
-#include "Exceptions.h"
-#include "FontFacts.h"
 #include "FontListing.h"
-#include "FontSubstitute.h"
 #include "GlyphRows.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
-#include "Texts.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/FontFacts.h"
+#include "fonts/FontSubstitute.h"
+#include "fonts/PDFQuarrier.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 

@@ -15,8 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "FontProgram.h"
-#include "GlyphFacts.h"
+#include "content/GlyphFacts.h"
+#include "fonts/FontProgram.h"
 
 class QLabel;
 class QListView;

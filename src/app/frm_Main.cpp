@@ -36,7 +36,6 @@
 
 #include "AppLook.h"
 #include "AppTexts.h"
-#include "Exceptions.h"
 #include "FileNames.h"
 #include "FileSave.h"
 #include "FileWritable.h"
@@ -45,9 +44,10 @@
 #include "ListLogic.h"
 #include "PasswordDialog.h"
 #include "ReadingHints.h"
-#include "Texts.h"
 #include "frm_Prog.h"
 #include "m_Link.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 namespace {

@@ -17,11 +17,11 @@
 #include "DialogEx.h"
 #include "FontListModel.h"
 #include "FontListing.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
 #include "PageRanges.h"
 #include "RowWriters.h"
 #include "UiPrompts.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/PDFQuarrier.h"
 
 class QItemSelection;
 class QLabel;

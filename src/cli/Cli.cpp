@@ -19,10 +19,10 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "Encoding.h"
-#include "Exceptions.h"
 #include "JsonWriter.h"
 #include "TextCells.h"
-#include "Texts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 #ifndef PQ_VERSION
 #define PQ_VERSION "0"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "Exceptions.h"
-#include "PDFStreamDecoder.h"
-#include "Texts.h"
+#include "fonts/PDFStreamDecoder.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "Exceptions.h"
-#include "Texts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 

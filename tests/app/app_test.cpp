@@ -41,13 +41,13 @@
 #include "FontPane.h"
 #include "IniFile.h"
 #include "ListLogic.h"
-#include "PDFSecurity.h"
 #include "PdfBuilder.h"
 #include "ReadingHints.h"
 #include "ShellLinkBuilder.h"
-#include "Texts.h"
 #include "frm_Main.h"
 #include "frm_Prog.h"
+#include "objects/PDFSecurity.h"
+#include "syntax/Texts.h"
 
 using namespace pq;
 using pqtest::PdfBuilder;

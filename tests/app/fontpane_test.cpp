@@ -12,9 +12,9 @@
 
 #include "FontListing.h"
 #include "LicenceFonts.h"
-#include "PDFQuarrier.h"
 #include "PdfBuilder.h"
 #include "Preflight.h"
+#include "fonts/PDFQuarrier.h"
 
 using namespace pq;
 

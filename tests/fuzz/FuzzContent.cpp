@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "CMap.h"
-#include "ContentReader.h"
-#include "Exceptions.h"
-#include "GlyphFacts.h"
 #include "PdfBuilder.h"
+#include "content/CMap.h"
+#include "content/ContentReader.h"
+#include "content/GlyphFacts.h"
+#include "syntax/Exceptions.h"
 
 namespace pqfuzz {
 

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
 #include "FontListing.h"
-#include "FontProgram.h"
-#include "GlyphFacts.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
-#include "PDFStreamDecoder.h"
-#include "Stream.h"
+#include "content/GlyphFacts.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/FontProgram.h"
+#include "fonts/PDFQuarrier.h"
+#include "fonts/PDFStreamDecoder.h"
+#include "syntax/Stream.h"
 
 namespace pqfuzz {
 

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
 #include "FontListing.h"
 #include "FuzzContent.h"
 #include "FuzzDocument.h"
 #include "FuzzOutput.h"
-#include "PDFAnalyst.h"
 #include "PdfBuilder.h"
-#include "Texts.h"
+#include "document/PDFAnalyst.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace fs = std::filesystem;
 

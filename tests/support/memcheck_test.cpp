@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "FontListing.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
-#include "PDFStreamDecoder.h"
 #include "PdfBuilder.h"
-#include "Texts.h"
-#include "ZlibMemory.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/PDFQuarrier.h"
+#include "fonts/PDFStreamDecoder.h"
+#include "objects/ZlibMemory.h"
+#include "syntax/Texts.h"
 
 using pqtest::Deflate;
 

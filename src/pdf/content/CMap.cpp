@@ -1,10 +1,10 @@
-#include "CMap.h"
+#include "content/CMap.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
-#include "Stream.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
+#include "syntax/Stream.h"
 
 namespace pq {
 

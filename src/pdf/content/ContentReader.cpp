@@ -1,11 +1,11 @@
-#include "ContentReader.h"
+#include "content/ContentReader.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
 
 namespace pq {
 

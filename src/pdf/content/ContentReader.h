@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Stream.h"
+#include "syntax/Stream.h"
 
 namespace pq {
 

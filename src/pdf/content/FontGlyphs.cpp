@@ -1,4 +1,4 @@
-#include "FontGlyphs.h"
+#include "content/FontGlyphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <set>
 #include <sstream>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
-#include "PredefinedCMaps.h"
+#include "fonts/PredefinedCMaps.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
 
 namespace pq {
 

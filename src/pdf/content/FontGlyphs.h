@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CMap.h"
-#include "FontProgram.h"
-#include "GlyphNames.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
+#include "content/CMap.h"
+#include "content/GlyphNames.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/FontProgram.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pq {
 

@@ -1,10 +1,10 @@
-#include "TextInterpreter.h"
+#include "content/TextInterpreter.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
-#include "Texts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 

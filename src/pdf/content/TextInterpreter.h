@@ -15,10 +15,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ContentReader.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
-#include "PDFStreamDecoder.h"
+#include "content/ContentReader.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/PDFQuarrier.h"
+#include "fonts/PDFStreamDecoder.h"
 
 namespace pq {
 
