@@ -18,7 +18,7 @@ mkdir -p "$dir"
 if [ ! -s "$dir/enscript_3240.pdf" ]; then
     # 3,240 pages of the C++ standard library's headers, some 70 lines a page.
     for _ in 1 2; do find /usr/include/c++ -name '*.h' -print0 | sort -z | xargs -0 cat; done >"$dir/all.txt"
-    head -n 229040 "$dir/all.txt" >"$dir/text.txt"
+    head -n 211900 "$dir/all.txt" >"$dir/text.txt"
     enscript -q -G -o "$dir/text.ps" "$dir/text.txt"
     ps2pdf "$dir/text.ps" "$dir/enscript_3240.pdf"
 fi

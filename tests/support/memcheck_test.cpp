@@ -218,6 +218,24 @@ TEST(MemCheck, AProgramThatEndsWithBlocksHeldReportsThemOnExit) {
     EXPECT_EQ(clean.err, "");
 }
 
+// A debug build's counter names each block left with the calls that took
+// it, before the report: the probe's blocks come from its main.
+TEST(MemCheck, ATracingCounterNamesWhereEachBlockLeftWasTaken) {
+    const auto leaked = RunProgram(std::string(PQ_MEMCHECK_TRACE_PROBE) + " 2");
+    EXPECT_EQ(leaked.status, 0);
+    size_t blocks = 0;
+    for (size_t at = leaked.err.find("block of 16 bytes, taken at:\n"); at != std::string::npos;
+         at = leaked.err.find("block of 16 bytes, taken at:\n", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2u) << leaked.err;
+    EXPECT_NE(leaked.err.find("memcheck_trace_probe("), std::string::npos) << leaked.err;
+    EXPECT_NE(leaked.err.find("2 回メモリーを解放し忘れています\n"), std::string::npos) << leaked.err;
+
+    const auto clean = RunProgram(std::string(PQ_MEMCHECK_TRACE_PROBE) + " 0");
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.err, "");
+}
+
 TEST(MemCheck, ThePlainProgramEndsWithoutAReport) {
     for (const char* command : {" info '", " list '"}) {
         const auto run = RunProgram(std::string(PQ_CLI_PROGRAM) + command + PQ_FIXTURES "/sample.pdf'");

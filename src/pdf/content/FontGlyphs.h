@@ -86,6 +86,9 @@ private:
     bool FIdentityGlyphs = true;
     std::string FCidToGid;
     std::unique_ptr<TCMap> FToUnicode;
+    // Without ToUnicode, a predefined CMap of one of Adobe's CJK
+    // collections gives each CID's Unicode through the collection's table.
+    std::shared_ptr<const std::vector<char32_t>> FCidUnicode;
     std::unique_ptr<TProgramGlyphs> FProgram;
     std::vector<std::string> FCharProcNames;
     std::optional<bool> FCharsetIncomplete;

@@ -372,6 +372,25 @@ TEST(GlyphFacts, PredefinedAndVerticalCMapsCutCodesAsTheCollectionDoes) {
     EXPECT_NE(cids("90ms-RKSJ-V", "815B"), cids("90ms-RKSJ-H", "815B"));
 }
 
+TEST(GlyphFacts, PredefinedCjkCMapsGiveUnicodeWithoutToUnicode) {
+    if (!fs::exists("/usr/share/poppler/cidToUnicode/Adobe-Japan1")) GTEST_SKIP() << "poppler-data is not installed";
+    // Through the collection's CID to Unicode table, as the text of a
+    // CID font under a predefined CMap is defined; Identity has none.
+    auto facts = [](const std::string& cmap, const std::string& text) {
+        const auto run =
+            GlyphFactsOf(FactsPage("/Font << /F1 20 0 R >>", "BT /F1 9 Tf <" + text + "> Tj ET",
+                                   {{20, "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /" + cmap +
+                                             " /DescendantFonts [21 0 R] >>"},
+                                    {21,
+                                     "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << "
+                                     "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>"}}));
+        return std::pair(FactsFontOf(run, 20).Text, FactsFontOf(run, 20).NoUnicode);
+    };
+    EXPECT_EQ(facts("UniJIS-UCS2-H", "00413042"), std::pair(std::u32string(U"A\u3042"), int64_t{0}));
+    EXPECT_EQ(facts("90ms-RKSJ-H", "82A0"), std::pair(std::u32string(U"\u3042"), int64_t{0}));
+    EXPECT_EQ(facts("Identity-H", "034B"), std::pair(std::u32string(), int64_t{1}));
+}
+
 TEST(GlyphFacts, EmbeddedCMapBuildsOnItsBase) {
     // An embedded CMap over Identity-H that moves one code: usecmap gives
     // every other code, the CMap's own entry wins for <0005>.
