@@ -55,13 +55,19 @@ std::string TTextInterpreter::PageContents(int32_t pageObject) {
     if (!FAnalyst.HasOffset(pageObject)) return {};
     const TPDFObject page = FAnalyst.ReadObject(pageObject, &kPageKeys).Value;
     const TPDFObject& contents = page.Get("/Contents");
-    if (!contents.IsReference() || !FAnalyst.HasOffset(contents.ObjectNumber())) return {};
-    const TIndirectObject object = FAnalyst.ReadObject(contents.ObjectNumber());
-    if (object.DataStart >= 0) return Decode(contents.ObjectNumber());
-    // An array of streams is one content: a token may not be split
-    // between them, but an operator and its operands may.
+    // A stream, or an array of streams written in place or as an object
+    // of its own; the array is one content: a token may not be split
+    // between its streams, but an operator and its operands may.
+    TPDFObject array;
+    if (contents.IsReference() && FAnalyst.HasOffset(contents.ObjectNumber())) {
+        TIndirectObject object = FAnalyst.ReadObject(contents.ObjectNumber());
+        if (object.DataStart >= 0) return Decode(contents.ObjectNumber());
+        array = std::move(object.Value);
+    } else if (contents.IsArray()) {
+        array = contents;
+    }
     std::string data;
-    for (const TPDFObject& item : object.Value.Items()) {
+    for (const TPDFObject& item : array.Items()) {
         if (!item.IsReference() || !FAnalyst.HasOffset(item.ObjectNumber())) continue;
         data += Decode(item.ObjectNumber());
         data.push_back('\n');

@@ -217,6 +217,25 @@ TEST(GlyphFacts, Type3GlyphDrawingWithAnotherFontMakesThatFontDrawn) {
     EXPECT_FALSE(FactsFontOf(run, 24).Shown);
 }
 
+TEST(GlyphFacts, ContentsArrayIsOneContentWrittenInPlaceOrByReference) {
+    // An operator's operands in one stream and the operator in the next,
+    // as TeX writers split them; the array in the page itself or an object.
+    for (const std::string contents : {"[4 0 R 5 0 R]", "6 0 R"}) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3,
+                 "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents " + contents + " >>")
+            .StreamObj(4, "", "BT /F1 9 Tf (a)")
+            .StreamObj(5, "", "Tj (b) Tj ET")
+            .Obj(6, "[4 0 R 5 0 R]")
+            .Obj(20, kFactsHelvetica)
+            .Xref("/Root 1 0 R");
+        SCOPED_TRACE(contents);
+        EXPECT_EQ(FactsFontOf(GlyphFactsOf(b.Build()), 20).Text, U"ab");
+    }
+}
+
 TEST(GlyphFacts, CyclesAndDeepFormsStayBounded) {
     // A form drawing itself, and one drawing the page's form again: each
     // is read once, and the run ends.
