@@ -1156,7 +1156,7 @@ void TfrmMain::SpeedButton1Click() {
     FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
     FSaveDialog->Title = QStringLiteral("CMapファイルの保存");
     SaveWithDialog([record] {
-        if (!record->FCMap) throw EFCreateError(std::string());
+        if (!record->FCMap) throw EFCreateError(TErrorCode::None, std::string());
         return record->FCMap->Data();
     });
 }

@@ -46,7 +46,7 @@ std::string TTextInterpreter::Decode(int32_t n) {
     TMemoryStream data;
     FQuarrier.ExtractStreamData(data, n, kMaxContentStreamSize);
     FDecodedBudget -= data.Size();
-    if (FDecodedBudget < 0) throw Exception(kMsgTooMuchData, n);
+    if (FDecodedBudget < 0) throw Exception(TErrorCode::TooMuchData, n);
     return data.TakeData();
 }
 
@@ -255,7 +255,7 @@ void TTextInterpreter::RunObject(int32_t n, const TPageResource* own, const TCon
                             std::to_string(state.Mode == 3);
     if (!FRun.insert(key).second) return;
     if (std::find(FPath.begin(), FPath.end(), n) != FPath.end()) return;
-    if (static_cast<int32_t>(FPath.size()) >= FLimits.MaxDepth) throw Exception(kMsgNestingDepth, n);
+    if (static_cast<int32_t>(FPath.size()) >= FLimits.MaxDepth) throw Exception(TErrorCode::NestingDepth, n);
     const TContext context{own, &parent};
     FPath.push_back(n);
     Run(Decode(n), context, state);
@@ -269,7 +269,7 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
     std::vector<TState> saved;
     int32_t unsaved = 0;
     while (reader.Next(op, operands)) {
-        if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(kMsgTooMuchData);
+        if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(TErrorCode::TooMuchData);
         if (op == "q"sv) {
             if (static_cast<int32_t>(saved.size()) < FLimits.MaxSaves)
                 saved.push_back(state);

@@ -43,12 +43,6 @@ constexpr size_t kMaxOffsetText = 4096;
 // NUL after the marker stays refused, as it was.
 bool IsEndBlank(uint8_t c) { return c == 0x0A || c == 0x0D || c == 0x20; }
 
-std::string FormatInt(const char* format, int32_t value) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 }  // namespace
 
 // --- TPDFAnalyst: lifecycle -------------------------------------------------
@@ -85,12 +79,12 @@ void TPDFAnalyst::Clear() {
     FRootNode = {};
 }
 
-void TPDFAnalyst::Fail(const std::string& message, int32_t object, int64_t offset) {
-    if (FTableTrial) throw ETableBroken(message);
+void TPDFAnalyst::Fail(TErrorCode code, int32_t object, int64_t offset) {
+    if (FTableTrial) throw ETableBroken(code);
     if (FOnFail) FOnFail(*this);
     Clear();
     FFailed = true;
-    throw Exception(message, object, offset);
+    throw Exception(code, object, offset);
 }
 
 void TPDFAnalyst::SetPassword(const std::string& password) {
@@ -99,17 +93,17 @@ void TPDFAnalyst::SetPassword(const std::string& password) {
     FHasPassword = true;
 }
 
-void TPDFAnalyst::FailPassword(const char* message) {
+void TPDFAnalyst::FailPassword(TErrorCode code) {
     if (FOnFail) FOnFail(*this);
     Clear();
     FFailed = true;
     FPasswordRequired = true;
-    throw EPasswordError(message);
+    throw EPasswordError(code);
 }
 
 void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
-    if (!FStream) throw Exception(kMsgBadStream);
-    if (!IsValidObjectNumber(n)) throw EListError(FormatInt(kMsgIndexFmt, n), n);
+    if (!FStream) throw Exception(TErrorCode::BadStream);
+    if (!IsValidObjectNumber(n)) throw EListError(TErrorCode::Index, TErrorValue(n), n);
 }
 
 bool TPDFAnalyst::HasOffset(int32_t n) const {
@@ -120,8 +114,8 @@ bool TPDFAnalyst::HasOffset(int32_t n) const {
 }
 
 void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
-    if (!analyst) throw Exception(kMsgNilAnalyst);
-    if (!analyst->ContentReadable()) throw Exception(kMsgUnsupportedDoc);
+    if (!analyst) throw Exception(TErrorCode::NilAnalyst);
+    if (!analyst->ContentReadable()) throw Exception(TErrorCode::UnsupportedDoc);
 }
 
 // --- Whole objects ---------------------------------------------------------
@@ -137,7 +131,7 @@ std::unique_ptr<char[]> TPDFAnalyst::ReadObjectBytes(int32_t n, int64_t size) {
     }
     // The size comes from a scan of the same bytes, so it never exceeds the
     // file; the check keeps a hostile caller from allocating beyond it.
-    if (size > FStream->Size() - FStream->Position()) throw EReadError(kMsgReadError);
+    if (size > FStream->Size() - FStream->Position()) throw EReadError(TErrorCode::ReadError);
     std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
     FStream->ReadBuffer(bytes.get(), size);
     keep.Restore();
@@ -160,7 +154,7 @@ int64_t TPDFAnalyst::GetObjectSize(int32_t n) {
         const int64_t length = LengthValue(object.Value.Get("/Length"));
         // A negative length is taken as empty data, as it always was.
         if (length > 0) {
-            if (length > FStream->Size() - object.DataStart) throw EReadError(kMsgReadError);
+            if (length > FStream->Size() - object.DataStart) throw EReadError(TErrorCode::ReadError);
             FStream->SetPosition(object.DataStart + length);
         }
     }
@@ -181,10 +175,10 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
     const int64_t size = GetObjectSize(n);
     // ReadObjectBytes and a copy into the stream, in one: the bytes are read
     // straight into the stream's buffer, which already holds the line feed.
-    if (FTable.IsFree(n) || size <= 0) throw Exception(kMsgObjectRead, n);
+    if (FTable.IsFree(n) || size <= 0) throw Exception(TErrorCode::ObjectRead, n);
     TPositionKeeper keep(*FStream);
     SeekObject(n);
-    if (size > FStream->Size() - FStream->Position()) throw EReadError(kMsgReadError);
+    if (size > FStream->Size() - FStream->Position()) throw EReadError(TErrorCode::ReadError);
     std::string data(static_cast<size_t>(size) + 1, '\n');
     FStream->ReadBuffer(data.data(), size);
     keep.Restore();
@@ -193,7 +187,7 @@ std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
 
 TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys, const TKeySet* locate, int64_t* positions,
                                         const TReferenceCollection* collect) {
-    if (!HasOffset(n)) throw Exception(kMsgObjectRead, n);
+    if (!HasOffset(n)) throw Exception(TErrorCode::ObjectRead, n);
     TPositionKeeper keep(*FStream);
     SeekObject(n);
     TObjectKey key;
@@ -226,7 +220,7 @@ int64_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
     const int64_t offset = FTable.Offset(n);
     const auto known = FIntegerObjects.find(n);
     if (known != FIntegerObjects.end() && known->second.Offset == offset) {
-        if (known->second.Failed) throw EReadError(kMsgReadError);
+        if (known->second.Failed) throw EReadError(TErrorCode::ReadError);
         return known->second.Value;
     }
     try {
@@ -295,23 +289,23 @@ void TPDFAnalyst::LoadFromStream(std::unique_ptr<TStream> stream) {
 
 void TPDFAnalyst::Analyze(TStream& stream) {
     const int64_t size = stream.Size();
-    if (size < 5) Fail(kMsgFileBroken);
+    if (size < 5) Fail(TErrorCode::FileBroken);
 
     char head[5];
     stream.SetPosition(0);
     stream.ReadBuffer(head, 5);
     FHeaderOffset = 0;
     if (std::memcmp(head, "%PDF-", 5) != 0) {
-        if (!FWideReading) Fail(kMsgNotPdf);
+        if (!FWideReading) Fail(TErrorCode::NotPdf);
         FHeaderOffset = FindHeader(stream);
     }
 
     if (FHeaderOffset >= 0) {
         stream.SetPosition(FHeaderOffset + 5);
         ReadToken(stream, FVersion);
-        if (FVersion.size() < 3) Fail(kMsgNotPdf);
+        if (FVersion.size() < 3) Fail(TErrorCode::NotPdf);
         const int32_t version = StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15);
-        if (FWideReading ? version / 10 > kMaxWideMajorVersion : version >= 15) Fail(kMsgUnsupportedVersion);
+        if (FWideReading ? version / 10 > kMaxWideMajorVersion : version >= 15) Fail(TErrorCode::UnsupportedVersion);
     }
 
     FScanEnd = size;
@@ -325,7 +319,7 @@ void TPDFAnalyst::Analyze(TStream& stream) {
     if (FEncrypted && FWideReading) OpenSecurity();
     if (FWideReading) LoadObjectStreams();
     ReadCatalog();
-    if (FFirstPagesID == -1) Fail(kMsgNoPages);
+    if (FFirstPagesID == -1) Fail(TErrorCode::NoPages);
     // The root's header as written ("2 0 obj", not "02 0 obj"), before the
     // walk to the first page reads it for its page count too.
     CheckHeaderNumber(FFirstPagesID);
@@ -358,15 +352,15 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
         stream.ReadBuffer(tail, 5);
     }
     if (std::memcmp(tail, "%%EOF", 5) != 0) {
-        if (!FWideReading) Fail(kMsgNoEof);
+        if (!FWideReading) Fail(TErrorCode::NoEof);
         // Bytes after the marker (a gateway's signature, a download padded
         // to its block) or no marker at all: the peers take the last
         // "startxref" near the end, and so does the wide reading, before
         // it falls back to the rebuild.
         const int64_t offset = LastStartxrefOffset(stream, size);
-        if (offset < 0) Fail(kMsgNoEof);
+        if (offset < 0) Fail(TErrorCode::NoEof);
         ReadXrefSection(offset + FBase);
-        if (FRootID == -1) Fail(kMsgNoRoot);
+        if (FRootID == -1) Fail(TErrorCode::NoRoot);
         return;
     }
 
@@ -385,10 +379,10 @@ void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
         --p;
     }
     const int64_t offset = tooLong ? -1 : StrToInt64Def(word, -1);
-    if (offset == -1) Fail(kMsgXrefOffset);
+    if (offset == -1) Fail(TErrorCode::XrefOffset);
 
     ReadXrefSection(offset + FBase);
-    if (FRootID == -1) Fail(kMsgNoRoot);
+    if (FRootID == -1) Fail(TErrorCode::NoRoot);
 }
 
 int64_t TPDFAnalyst::LastStartxrefOffset(TStream& stream, int64_t size) {
@@ -415,7 +409,7 @@ void TPDFAnalyst::ReadXrefSection(int64_t offset) {
     // file of many small updates cannot exhaust the stack; a section met a
     // second time would otherwise send the reader round for ever.
     while (offset != -1) {
-        if (FXrefOffsetSet.count(offset) != 0) Fail(kMsgXrefLoop, -1, offset);
+        if (FXrefOffsetSet.count(offset) != 0) Fail(TErrorCode::XrefLoop, -1, offset);
         int64_t prev = -1;
         ReadOneXrefSection(offset, prev);
         offset = prev == -1 ? -1 : prev + FBase;
@@ -438,7 +432,7 @@ void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     // Outside the file the four bytes cannot be "xref" either.
     if (s.Read(keyword, 4) != 4 || std::memcmp(keyword, "xref", 4) != 0) {
         if (FWideReading && ReadXrefStream(offset, prev, false)) return;
-        Fail(kMsgXrefPosition, -1, offset);
+        Fail(TErrorCode::XrefPosition, -1, offset);
     }
     FHasXrefTable = true;
 
@@ -446,14 +440,14 @@ void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     for (;;) {
         ReadToken(s, token);
         const int32_t first = StrToIntDef(token, -1);
-        if (first < 0) Fail(kMsgXrefFirstObject);
+        if (first < 0) Fail(TErrorCode::XrefFirstObject);
         ReadToken(s, token);
         const int32_t count = StrToIntDef(token, -1);
-        if (count < 0) Fail(kMsgXrefEntryCount);
+        if (count < 0) Fail(TErrorCode::XrefEntryCount);
         const int64_t end = int64_t{first} + count;
-        if (end > kMaxObjects) Fail(kMsgXrefEntryCount);
+        if (end > kMaxObjects) Fail(TErrorCode::XrefEntryCount);
         SkipWhiteSpace(s);
-        if (int64_t{count} * kMinEntrySize > s.Size() - s.Position()) Fail(kMsgXrefEntryCount);
+        if (int64_t{count} * kMinEntrySize > s.Size() - s.Position()) Fail(TErrorCode::XrefEntryCount);
 
         GrowTable(end);
 
@@ -462,7 +456,7 @@ void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
         } catch (const EReadError&) {
             throw;
         } catch (const Exception& e) {
-            Fail(e.Message());
+            Fail(e.Code());
         }
 
         const int64_t mark = s.Position();
@@ -477,9 +471,9 @@ void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     } catch (const EReadError&) {
         throw;
     } catch (const Exception&) {
-        Fail(kMsgTrailer);
+        Fail(TErrorCode::Trailer);
     }
-    if (!trailer.IsDictionary()) Fail(kMsgTrailer);
+    if (!trailer.IsDictionary()) Fail(TErrorCode::Trailer);
     // The classic reader takes a section only up to "startxref", whatever
     // stands between: a trailer without one ends in the read error at the
     // end of the data, as it always did.
@@ -491,14 +485,14 @@ void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     if (FWideReading && trailer.Has("/XRefStm")) {
         const TPDFObject& value = trailer.Get("/XRefStm");
         xrefStm = value.IsInteger() ? value.IntegerValue() : -1;
-        if (xrefStm < 0) Fail(kMsgXrefStream);
+        if (xrefStm < 0) Fail(TErrorCode::XrefStream);
     }
     // A hybrid file: the stream's entries complete this section's table and
     // come before the older sections, which hold free entries for the
     // objects a classic reader is not meant to see.
     if (xrefStm != -1) {
         int64_t ignored = -1;
-        if (!ReadXrefStream(xrefStm + FBase, ignored, true)) Fail(kMsgXrefStream);
+        if (!ReadXrefStream(xrefStm + FBase, ignored, true)) Fail(TErrorCode::XrefStream);
     }
 }
 
@@ -518,17 +512,17 @@ void TPDFAnalyst::ReadTrailerKeys(const TPDFObject& trailer, int64_t* prev) {
     // decides; the chain is read newest first.
     if (FRootID == -1 && trailer.Has("/Root")) {
         FRootID = TrailerObjectNumber(trailer.Get("/Root"));
-        if (FRootID == -1) Fail(kMsgRootId);
+        if (FRootID == -1) Fail(TErrorCode::RootId);
     }
     if (FInfoID == -1 && trailer.Has("/Info")) {
         FInfoID = TrailerObjectNumber(trailer.Get("/Info"));
-        if (FInfoID == -1) Fail(kMsgInfoId);
+        if (FInfoID == -1) Fail(TErrorCode::InfoId);
     }
     if (prev) {
         *prev = -1;
         if (trailer.Has("/Prev")) {
             const TPDFObject& value = trailer.Get("/Prev");
-            if (!value.IsInteger() || value.IntegerValue() < 0) Fail(kMsgPrevId);
+            if (!value.IsInteger() || value.IntegerValue() < 0) Fail(TErrorCode::PrevId);
             *prev = value.IntegerValue();
         }
     }
@@ -550,21 +544,21 @@ void TPDFAnalyst::OpenSecurity() {
     TPasswordWipe wipe{password, FHasPassword};
 
     std::unique_ptr<TPDFSecurity> security;
-    const char* failure = nullptr;
+    TErrorCode failure = TErrorCode::None;
     try {
         // Any value of the dictionary, and the dictionary itself, may be an
         // object of its own; none is encrypted, the handler not being made.
         auto resolve = [&](int32_t n) {
-            if (!HasOffset(n)) throw Exception(kMsgEncryptDict);
+            if (!HasOffset(n)) throw Exception(TErrorCode::EncryptDict);
             return ReadObject(n).Value;
         };
         TPDFObject dictionary = FEncryptValue;
         if (dictionary.IsReference()) dictionary = resolve(dictionary.ObjectNumber());
         security = std::make_unique<TPDFSecurity>(ReadEncryptDict(dictionary, resolve), FFileId);
     } catch (const Exception& e) {
-        failure = e.Code() == TErrorCode::EncryptMethod ? kMsgEncryptMethod : kMsgEncryptDict;
+        failure = e.Code() == TErrorCode::EncryptMethod ? TErrorCode::EncryptMethod : TErrorCode::EncryptDict;
     }
-    if (failure) Fail(failure);
+    if (failure != TErrorCode::None) Fail(failure);
 
     bool opened = security->Authenticate("");
     if (!opened && given) opened = security->Authenticate(password);
@@ -573,7 +567,7 @@ void TPDFAnalyst::OpenSecurity() {
     if (!opened && security->StreamMethod() == TCryptMethod::Identity &&
         security->StringMethod() == TCryptMethod::Identity)
         opened = true;
-    if (!opened) FailPassword(given ? kMsgPasswordWrong : kMsgPasswordNeeded);
+    if (!opened) FailPassword(given ? TErrorCode::PasswordWrong : TErrorCode::PasswordNeeded);
     FSecurity = std::move(security);
 }
 
@@ -581,11 +575,11 @@ void TPDFAnalyst::CheckHeaderNumber(int32_t n) {
     // A number outside the table names no object; it is reported like a
     // header that does not match, instead of indexing past the table. So
     // is, with the wide reading, an entry that names no place.
-    if (!IsValidObjectNumber(n) || (FWideReading && !HasOffset(n))) throw Exception(kMsgObjectId, n);
+    if (!IsValidObjectNumber(n) || (FWideReading && !HasOffset(n))) throw Exception(TErrorCode::ObjectId, n);
     SeekObject(n);
     std::string token;
     ReadToken(*FStream, token);
-    if (token != IntToStr(n)) throw Exception(kMsgObjectId, n);
+    if (token != IntToStr(n)) throw Exception(TErrorCode::ObjectId, n);
 }
 
 void TPDFAnalyst::ReadCatalog() {
@@ -608,8 +602,8 @@ void TPDFAnalyst::ReadCatalog() {
 
 void TPDFAnalyst::GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault,
                               std::vector<TPageResourcesAt>* resourcesAt) {
-    if (!FStream) throw Exception(kMsgBadStream);
-    if (FFirstPagesID == -1) throw Exception(kMsgNoFirstPages);
+    if (!FStream) throw Exception(TErrorCode::BadStream);
+    if (FFirstPagesID == -1) throw Exception(TErrorCode::NoFirstPages);
     if (list) WalkPageTree(FFirstPagesID, list, fault, resourcesAt);
 }
 
@@ -655,7 +649,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     int64_t work = 0;
     auto charge = [&](size_t amount) {
         work += static_cast<int64_t>(amount);
-        if (work > kMaxPageTreeWork) throw Exception(kMsgPageTreeTooLarge);
+        if (work > kMaxPageTreeWork) throw Exception(TErrorCode::PageTreeTooLarge);
     };
     // The entries of an array that name objects of the table; numbers and
     // references to nothing name no child.
@@ -704,7 +698,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
             for (const int32_t k : children) named[static_cast<size_t>(k)] = false;
         }
         // A node cannot have more children than the file has objects.
-        if (children.size() > static_cast<size_t>(FObjectCount)) throw Exception(kMsgPageTreeTooLarge);
+        if (children.size() > static_cast<size_t>(FObjectCount)) throw Exception(TErrorCode::PageTreeTooLarge);
     };
     // Reads node n once; its kind then stands in kinds. Only the node's own
     // keys count: a "/Kids" or "/Type /Page" in one of its dictionaries
@@ -742,7 +736,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
         TIndirectObject object;
         int64_t at[2] = {-1, -1};
         try {
-            if (!IsValidObjectNumber(n) || !HasOffset(n)) throw Exception(kMsgObjectId, n);
+            if (!IsValidObjectNumber(n) || !HasOffset(n)) throw Exception(TErrorCode::ObjectId, n);
             kidNumbers.clear();
             object = ReadObject(n, opening && n == root ? &kRootKeys : &kNodeKeys,
                                 resourcesAt ? &kDecodedKeys : nullptr, at, &kidsCollection);
@@ -782,11 +776,11 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     std::vector<TFrame> path;
     std::vector<bool> onPath(static_cast<size_t>(std::max(FObjectCount, 0)), false);
     auto visit = [&](int32_t n) {
-        if (path.size() > kMaxPageTreeDepth) throw Exception(kMsgPageTreeDepth, n);
+        if (path.size() > kMaxPageTreeDepth) throw Exception(TErrorCode::PageTreeDepth, n);
         charge(1);
         const bool walked = IsValidObjectNumber(n) && (kinds[static_cast<size_t>(n)] & kRead);
         readNode(n);
-        if (onPath[static_cast<size_t>(n)]) throw Exception(kMsgPageTreeLoop, n);
+        if (onPath[static_cast<size_t>(n)]) throw Exception(TErrorCode::PageTreeLoop, n);
         if (once && walked) return;
         const uint8_t kind = kinds[static_cast<size_t>(n)];
         if (kind & kPage) {
@@ -847,7 +841,7 @@ void TPDFAnalyst::GetMediaBox(int32_t n, std::string& text) {
     // A node that does not read gives no box, and the first page keeps a
     // zero box, as it did; the listing reports what is wrong with the page.
     while (IsValidObjectNumber(n)) {
-        if (seen[static_cast<size_t>(n)]) throw Exception(kMsgParentLoop, n);
+        if (seen[static_cast<size_t>(n)]) throw Exception(TErrorCode::ParentLoop, n);
         seen[static_cast<size_t>(n)] = true;
         const TPDFObject node = ReadObjectValue(n, &kBoxKeys);
         if (!node.IsDictionary()) break;

@@ -61,8 +61,8 @@ public:
     // With the wide reading, the handler of an encrypted file that opened:
     // its key decrypts the strings and streams of single objects.
     std::unique_ptr<TPDFSecurity> FSecurity;
-    // The last open failed because no password was given (kMsgPasswordNeeded)
-    // or the one given opened nothing (kMsgPasswordWrong).
+    // The last open failed because no password was given (TErrorCode::PasswordNeeded)
+    // or the one given opened nothing (TErrorCode::PasswordWrong).
     bool FPasswordRequired = false;
     int32_t FMediaBox[4] = {0, 0, 0, 0};
     TStringList FXrefOffsets;
@@ -84,7 +84,7 @@ public:
     // encrypted or was unlocked.
     bool ContentReadable() const { return !FFailed && (!FEncrypted || FSecurity != nullptr); }
     // Ends the load; object and offset where the fault lies, if known.
-    [[noreturn]] void Fail(const std::string& message, int32_t object = -1, int64_t offset = -1);
+    [[noreturn]] void Fail(TErrorCode code, int32_t object = -1, int64_t offset = -1);
 
     // The object table could not be read and was rebuilt by scanning the
     // file (wide reading only).
@@ -181,7 +181,7 @@ private:
     // prev is given.
     void ReadTrailerKeys(const TPDFObject& trailer, int64_t* prev);
     void OpenSecurity();
-    [[noreturn]] void FailPassword(const char* message);
+    [[noreturn]] void FailPassword(TErrorCode code);
 
     // The table from "startxref" on, up to a trailer with /Root.
     void ReadTable(TStream& stream, int64_t size);
@@ -240,7 +240,7 @@ private:
     // The raw data of a cross-reference or object stream: as long as its
     // /Length says when "endstream" follows there, else up to the next
     // "endstream". Fails with message when there is none.
-    std::string ReadStreamData(const struct TStreamObjectHead& head, const char* message);
+    std::string ReadStreamData(const struct TStreamObjectHead& head, TErrorCode message);
     // What the searches for "endstream" may still read: the file's size.
     int64_t FEndSearchBudget = 0;
     // While the table is rebuilt, the bytes its streams may still decode

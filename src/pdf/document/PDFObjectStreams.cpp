@@ -128,7 +128,7 @@ bool ReadHeaderPairs(const TByteAt& byteAt, int64_t first, int64_t n, std::vecto
 }
 
 // Inflates raw into blocks appended to blocks, at most limit bytes in all.
-// False when the data is not valid zlib data; throws kMsgTooMuchData past
+// False when the data is not valid zlib data; throws TErrorCode::TooMuchData past
 // the limit. Data that ends early gives what it holds, as the stream reader
 // takes it.
 bool InflateToBlocks(std::string raw, int64_t limit, std::vector<std::string>& blocks, int64_t& size) {
@@ -153,7 +153,7 @@ bool InflateToBlocks(std::string raw, int64_t limit, std::vector<std::string>& b
         const auto got = static_cast<int64_t>(block.size());
         if (got == 0) return true;
         size += got;
-        if (size > limit) throw Exception(kMsgTooMuchData);
+        if (size > limit) throw Exception(TErrorCode::TooMuchData);
         if (got < kBlockBytes) block.shrink_to_fit();
         blocks.push_back(std::move(block));
         if (got < kBlockBytes) return true;
@@ -238,7 +238,7 @@ void TPDFAnalyst::LoadObjectStreams() {
             try {
                 // The one place an object stream's data is read. Its objects
                 // are encrypted with the stream as a whole, never one by one.
-                std::string raw = ReadStreamData(head, kMsgObjectStream);
+                std::string raw = ReadStreamData(head, TErrorCode::ObjectStream);
                 if (FSecurity) {
                     s.SetPosition(FTable.Offset(number));
                     if (!FSecurity->DecryptStream(number, PeekGeneration(s), raw)) return false;
@@ -254,7 +254,8 @@ void TPDFAnalyst::LoadObjectStreams() {
                 if (plainFlate) {
                     if (!InflateToBlocks(std::move(raw), kMaxRegionBytes - held, blocks, decoded.Size)) return false;
                 } else {
-                    std::string whole = DecodeStreamBody(*this, raw, d, kMsgObjectStream, kMsgObjectStream);
+                    std::string whole =
+                        DecodeStreamBody(*this, raw, d, TErrorCode::ObjectStream, TErrorCode::ObjectStream);
                     decoded.Size = static_cast<int64_t>(whole.size());
                     decoded.BlockSize = std::max<int64_t>(decoded.Size, 1);
                     if (held + decoded.Size > kMaxRegionBytes) {
@@ -274,7 +275,7 @@ void TPDFAnalyst::LoadObjectStreams() {
         const bool decodes = decode();
         // The bound on what all streams hold together is a bound on the
         // file, not a fault of this stream.
-        if (tooMuch) Fail(kMsgTooMuchData);
+        if (tooMuch) Fail(TErrorCode::TooMuchData);
         if (!decodes) {
             blocks.resize(firstBlock);
             if (FTable.StreamOf(FRootID) == number && catalogLostIn == -1) catalogLostIn = number;
@@ -320,7 +321,7 @@ void TPDFAnalyst::LoadObjectStreams() {
             held -= decoded.Size;
         }
     }
-    if (catalogLostIn != -1) Fail(kMsgObjectStream, catalogLostIn);
+    if (catalogLostIn != -1) Fail(TErrorCode::ObjectStream, catalogLostIn);
     // Compressed entries no object stream delivered name no object. An
     // offset past the file would now land in the region, on some other
     // object; like any offset outside the file it names no object.
@@ -359,9 +360,9 @@ void TPDFAnalyst::RecoverCompressedObjects() {
             if (!filter.IsNull() && !filter.NameIs("/FlateDecode") && !filter.NameIs("/Fl")) continue;
             // Only the header of number and offset pairs is decoded here;
             // the stream is laid out whole later if an object is wanted.
-            const std::string raw = ReadStreamData(head, kMsgObjectStream);
-            const std::string data =
-                DecodeStreamBody(*this, raw, head.FDictionary, kMsgObjectStream, kMsgObjectStream, first);
+            const std::string raw = ReadStreamData(head, TErrorCode::ObjectStream);
+            const std::string data = DecodeStreamBody(*this, raw, head.FDictionary, TErrorCode::ObjectStream,
+                                                      TErrorCode::ObjectStream, first);
             FRebuildBudget -= first;
             if (static_cast<int64_t>(data.size()) < first) continue;
             std::vector<std::pair<int64_t, int64_t>> pairs;

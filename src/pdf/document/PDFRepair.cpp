@@ -69,7 +69,7 @@ bool TPDFAnalyst::TryTable(TStream& stream, int64_t size, int64_t base) {
 
 void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
     std::exception_ptr failure;
-    std::string message;
+    TErrorCode message = TErrorCode::None;
     FTableTrial = true;
     try {
         if (FHeaderOffset == 0) {
@@ -77,7 +77,7 @@ void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
             // A table that leaves the catalog free or unplaced is no table
             // of this file's objects.
             const TEntryKind root = FTable.Kind(FRootID);
-            if (root != TEntryKind::InFile && root != TEntryKind::Compressed) Fail(kMsgObjectId, FRootID);
+            if (root != TEntryKind::InFile && root != TEntryKind::Compressed) Fail(TErrorCode::ObjectId, FRootID);
             FTableTrial = false;
             return;
         }
@@ -92,9 +92,9 @@ void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
             }
             FBase = 0;
         }
-        message = FHeaderOffset > 0 ? kMsgXrefPosition : kMsgNotPdf;
+        message = FHeaderOffset > 0 ? TErrorCode::XrefPosition : TErrorCode::NotPdf;
     } catch (const ETableBroken& e) {
-        message = e.Message();
+        message = e.Code();
     } catch (const EPasswordError&) {
         FTableTrial = false;
         throw;

@@ -34,6 +34,6 @@ int64_t IntegerOf(const TPDFObject& dictionary, const char* key, int64_t def);
 // Flate data is inflated only as far as the first wanted bytes after the
 // predictor need.
 std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const TPDFObject& dictionary,
-                             const char* message, const char* predictorMessage, int64_t wanted = -1);
+                             TErrorCode message, TErrorCode predictorMessage, int64_t wanted = -1);
 
 }  // namespace pq

@@ -47,7 +47,7 @@ int64_t ParameterOf(const TPDFObject& parms, const char* key, int64_t def) {
 
 // Reverses the PNG predictors (10 to 15: a filter type byte before each
 // row) and TIFF predictor 2 (each sample the difference to its left one).
-std::string Unpredict(TPDFAnalyst& analyst, std::string data, const TPDFObject& parms, const char* message) {
+std::string Unpredict(TPDFAnalyst& analyst, std::string data, const TPDFObject& parms, TErrorCode message) {
     const int64_t predictor = ParameterOf(parms, "/Predictor", 1);
     if (predictor == 1) return data;
     const int64_t colors = ParameterOf(parms, "/Colors", 1);
@@ -138,7 +138,7 @@ int64_t DecodedBytesFor(const TPDFObject& parms, int64_t wanted) {
 }
 
 // Inflates raw up to limit bytes.
-std::string InflateWanted(const std::string& raw, int64_t limit, const char* message, TPDFAnalyst& analyst) {
+std::string InflateWanted(const std::string& raw, int64_t limit, TErrorCode message, TPDFAnalyst& analyst) {
     TMemoryStream source(raw);
     std::string out;
     try {
@@ -206,7 +206,7 @@ std::string FullFilterName(const TPDFObject& name) {
 }  // namespace
 
 std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const TPDFObject& dictionary,
-                             const char* message, const char* predictorMessage, int64_t wanted) {
+                             TErrorCode message, TErrorCode predictorMessage, int64_t wanted) {
     TStringList filters;
     const TPDFObject& filter = dictionary.Get("/Filter");
     if (filter.IsName()) {
@@ -297,7 +297,7 @@ bool EndStreamAt(TStream& s, int64_t position) {
 
 }  // namespace
 
-std::string TPDFAnalyst::ReadStreamData(const TStreamObjectHead& head, const char* message) {
+std::string TPDFAnalyst::ReadStreamData(const TStreamObjectHead& head, TErrorCode message) {
     TStream& s = *FStream;
     const int64_t start = head.FDataStart;
     int64_t length = StreamLength(head.FDictionary);
@@ -351,17 +351,17 @@ bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly
     auto readEntries = [&] {
         std::vector<int64_t> widths, index;
         if (!ReadIntegerArray(d.Get("/W"), widths) || widths.size() < 3 || widths.size() > kMaxFields)
-            Fail(kMsgXrefStream);
+            Fail(TErrorCode::XrefStream);
         int64_t entrySize = 0;
         for (const int64_t w : widths) {
-            if (w < 0 || w > kMaxFieldWidth) Fail(kMsgXrefStream);
+            if (w < 0 || w > kMaxFieldWidth) Fail(TErrorCode::XrefStream);
             entrySize += w;
         }
-        if (entrySize == 0) Fail(kMsgXrefStream);
+        if (entrySize == 0) Fail(TErrorCode::XrefStream);
         const int64_t size = IntegerOf(d, "/Size", -1);
-        if (size < 0 || size > kMaxObjects) Fail(kMsgXrefStream);
+        if (size < 0 || size > kMaxObjects) Fail(TErrorCode::XrefStream);
         if (d.Has("/Index")) {
-            if (!ReadIntegerArray(d.Get("/Index"), index) || index.size() % 2 != 0) Fail(kMsgXrefStream);
+            if (!ReadIntegerArray(d.Get("/Index"), index) || index.size() % 2 != 0) Fail(TErrorCode::XrefStream);
         } else {
             index = {0, size};
         }
@@ -369,11 +369,11 @@ bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly
         for (size_t i = 0; i < index.size(); i += 2) {
             // A subsection past /Size is read all the same, as the peers read
             // it: the table grows to the numbers it names, as with tables.
-            if (index[i] < 0 || index[i + 1] < 0 || index[i] + index[i + 1] > kMaxObjects) Fail(kMsgXrefStream);
+            if (index[i] < 0 || index[i + 1] < 0 || index[i] + index[i + 1] > kMaxObjects) Fail(TErrorCode::XrefStream);
             entries += index[i + 1];
             end = std::max(end, index[i] + index[i + 1]);
             // More entries than the table may hold only repeat numbers.
-            if (entries > kMaxObjects) Fail(kMsgXrefStream);
+            if (entries > kMaxObjects) Fail(TErrorCode::XrefStream);
         }
 
         // In the rebuild every stream the scan found is read, each once; what
@@ -383,11 +383,12 @@ bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly
         const int64_t wanted = entries * entrySize;
         if (FRebuildBudget >= 0 && wanted > FRebuildBudget) return;
         if (FRebuildBudget >= 0) FRebuildBudget -= wanted;
-        const std::string raw = ReadStreamData(head, kMsgXrefStream);
+        const std::string raw = ReadStreamData(head, TErrorCode::XrefStream);
         // Only the entries /Size and /Index name are decoded: a stream that
         // inflates further holds nothing this table reads.
-        const std::string data = DecodeStreamBody(*this, raw, d, kMsgXrefStream, kMsgXrefPredictor, wanted);
-        if (static_cast<int64_t>(data.size()) < entries * entrySize) Fail(kMsgXrefStream);
+        const std::string data =
+            DecodeStreamBody(*this, raw, d, TErrorCode::XrefStream, TErrorCode::XrefPredictor, wanted);
+        if (static_cast<int64_t>(data.size()) < entries * entrySize) Fail(TErrorCode::XrefStream);
 
         GrowTable(end);
         const auto* p = reinterpret_cast<const uint8_t*>(data.data());

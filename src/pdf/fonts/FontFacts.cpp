@@ -56,7 +56,7 @@ void ApplyPredefined(const TPredefinedCMaps& cmaps, const std::string& name, TFo
         facts.Vertical = name == "Identity-V";
         return;
     }
-    if (!cmaps.Available()) throw Exception(kMsgCMapData);
+    if (!cmaps.Available()) throw Exception(TErrorCode::CMapData);
     const auto header = cmaps.HeaderOf(name);
     if (!cmaps.IsPredefined(name)) {
         facts.CMapKind = TCMapKind::Missing;

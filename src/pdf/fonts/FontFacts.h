@@ -54,7 +54,7 @@ using TEmbeddedCMapHeaders = std::unordered_map<int32_t, TCMapHeader>;
 // from; known, when given, keeps the embedded CMaps' headers for the next
 // font of the same document. A font that could not be analysed, or one written in place in a
 // resource dictionary, gives the facts of a simple font. A part that does
-// not read gives what was found before it. Throws Exception(kMsgCMapData)
+// not read gives what was found before it. Throws Exception(TErrorCode::CMapData)
 // when a CMap name is to be judged and no predefined CMaps are installed:
 // every such font would be called missing.
 TFontFacts ReadFontFacts(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPDFFontResource& record,

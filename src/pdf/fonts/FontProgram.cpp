@@ -89,7 +89,7 @@ std::optional<TFreeType> LoadFreeType() {
 // would blame the file.
 const TFreeType& FreeType() {
     static const std::optional<TFreeType> loaded = LoadFreeType();
-    if (!loaded) throw Exception(kMsgFontLibrary);
+    if (!loaded) throw Exception(TErrorCode::FontLibrary);
     return *loaded;
 }
 

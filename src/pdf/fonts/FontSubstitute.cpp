@@ -57,7 +57,7 @@ std::optional<TFontconfig> LoadFontconfig() {
 
 const TFontconfig& Fontconfig() {
     static const std::optional<TFontconfig> loaded = LoadFontconfig();
-    if (!loaded) throw Exception(kMsgFontconfigLibrary);
+    if (!loaded) throw Exception(TErrorCode::FontconfigLibrary);
     return *loaded;
 }
 
@@ -167,7 +167,7 @@ TFontSubstitute FindSubstitute(const TSubstitutePattern& asked) {
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
     TPattern pattern(fc.PatternCreate());
-    if (!pattern.Get()) throw Exception(kMsgOutOfMemory);
+    if (!pattern.Get()) throw Exception(TErrorCode::OutOfMemory);
     fc.AddString(pattern.Get(), FC_FAMILY, Chars(asked.Family));
     if (!asked.Lang.empty()) fc.AddString(pattern.Get(), FC_LANG, Chars(asked.Lang));
     if (asked.Weight >= 0) fc.AddInteger(pattern.Get(), FC_WEIGHT, asked.Weight);

@@ -34,7 +34,7 @@ struct TSubstitutePattern {
 TSubstitutePattern SubstitutePattern(const std::string& name, const TCIDSystemInfo& collection, bool fixedPitch = false,
                                      const std::string& stretch = "");
 
-// Throws Exception(kMsgFontconfigLibrary) when fontconfig cannot be loaded
+// Throws Exception(TErrorCode::FontconfigLibrary) when fontconfig cannot be loaded
 // or started: no font could be judged then.
 TFontSubstitute FindSubstitute(const TSubstitutePattern& pattern);
 

@@ -158,7 +158,7 @@ void TPDFQuarrier::ApplySubObject(std::unordered_map<int32_t, TSubObjectResult>&
         }
     }
     if (result.CMapPartial) record.FCMapPartial = true;
-    if (result.Failed) throw Exception(kMsgObjectRead);
+    if (result.Failed) throw Exception(TErrorCode::ObjectRead);
 }
 
 namespace {
@@ -244,7 +244,7 @@ void TPDFQuarrier::ReadFontDescriptor(const TPDFObject& value, TPDFFontResource&
         // A descriptor that cannot be read, or is no dictionary, fails the
         // font: whether the font is embedded cannot be told.
         const TIndirectObject object = LoadObject(value.ObjectNumber(), &kDescriptorKeys);
-        if (!object.Value.IsDictionary()) throw Exception(kMsgObjectRead, value.ObjectNumber());
+        if (!object.Value.IsDictionary()) throw Exception(TErrorCode::ObjectRead, value.ObjectNumber());
         ReadFontDescriptorDict(object.Value, &object, record);
     }
 }
@@ -380,13 +380,13 @@ void TPDFQuarrier::ReadFont(const TPDFObject& dict, const TIndirectObject* objec
 }
 
 std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& name, int32_t n) {
-    if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(kMsgBadObjectNumber, n);
-    if (!FAnalyst->FStream) throw Exception(kMsgBadStream);
+    if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(TErrorCode::BadObjectNumber, n);
+    if (!FAnalyst->FStream) throw Exception(TErrorCode::BadStream);
     auto record = std::make_unique<TPDFFontResource>(name, n);
     try {
         // A free entry or one without an offset names no dictionary; what
         // lies at its stored value belongs to some other object.
-        if (!FAnalyst->HasOffset(n)) throw Exception(kMsgObjectRead, n);
+        if (!FAnalyst->HasOffset(n)) throw Exception(TErrorCode::ObjectRead, n);
         const TIndirectObject object = LoadObject(n, &kFontKeys);
         TKeyScope scope(*this, n, object.Generation);
         // Any other value is read as a dictionary without keys, as it was.
@@ -399,7 +399,7 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
 
 std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeDirectFont(const std::string& name, int32_t key,
                                                                  const TPDFObject& dict) {
-    if (!FAnalyst->FStream) throw Exception(kMsgBadStream);
+    if (!FAnalyst->FStream) throw Exception(TErrorCode::BadStream);
     auto record = std::make_unique<TPDFFontResource>(name, key);
     try {
         ReadFont(dict, nullptr, *record);
@@ -481,7 +481,7 @@ std::string DecodeNameEscapes(const std::string& text) {
     try {
         int lead = -1;  // a pending Shift-JIS lead byte
         auto takeTrail = [&](uint8_t b) {
-            if (!IsTrailByte(b)) throw Exception(kMsgNotSjis);
+            if (!IsTrailByte(b)) throw Exception(TErrorCode::NotSjis);
             result.push_back(static_cast<char>(lead));
             result.push_back(static_cast<char>(b));
             lead = -1;
@@ -499,7 +499,7 @@ std::string DecodeNameEscapes(const std::string& text) {
             if (i + 2 >= end) break;
             const int high = HexDigit(static_cast<uint8_t>(text[i + 1]));
             const int low = HexDigit(static_cast<uint8_t>(text[i + 2]));
-            if (high < 0 || low < 0) throw Exception(kMsgNotSjis);
+            if (high < 0 || low < 0) throw Exception(TErrorCode::NotSjis);
             const auto b = static_cast<uint8_t>(high * 16 + low);
             i += 2;
             if (lead >= 0) {
@@ -509,7 +509,7 @@ std::string DecodeNameEscapes(const std::string& text) {
             } else if (IsSingleByte(b)) {
                 result.push_back(static_cast<char>(b));
             } else {
-                throw Exception(kMsgNotSjis);
+                throw Exception(TErrorCode::NotSjis);
             }
         }
         // A lead byte without its trail byte at the end is dropped.

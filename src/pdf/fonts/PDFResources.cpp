@@ -1,22 +1,10 @@
 // The page resource records: plain containers filled by the page decoder.
 
-#include <cstdio>
-
 #include "fonts/PDFStreamDecoder.h"
 #include "syntax/Exceptions.h"
 #include "syntax/Texts.h"
 
 namespace pq {
-
-namespace {
-
-std::string FormatIndex(const char* format, int32_t index) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, index);
-    return text;
-}
-
-}  // namespace
 
 // --- TPDFResourceList ------------------------------------------------------
 
@@ -30,7 +18,7 @@ TPDFResource& TPDFResourceList::AddText(const std::string& name, const std::stri
 }
 
 const TPDFResource& TPDFResourceList::Item(int32_t index) const {
-    if (index < 0 || index >= Count()) throw Exception(FormatIndex(kMsgResourceIndexFmt, index));
+    if (index < 0 || index >= Count()) throw Exception(TErrorCode::ResourceIndex, TErrorValue(index));
     return *FList[static_cast<size_t>(index)];
 }
 
@@ -51,7 +39,7 @@ TPageChildResourceList& TPageResource::AddChild(const std::string& name, int32_t
 }
 
 TPageChildResourceList& TPageResource::GetChild(int32_t index) const {
-    if (index < 0 || index >= ChildCount()) throw EListError(FormatIndex(kMsgListIndexFmt, index));
+    if (index < 0 || index >= ChildCount()) throw EListError(TErrorCode::ListIndex, TErrorValue(index));
     return *FChildren[static_cast<size_t>(index)];
 }
 

@@ -203,7 +203,7 @@ int32_t TPDFStreamDecoder::DirectKey(int32_t holder, int32_t slot, int32_t entry
         FDirectKeys.try_emplace({holder, slot, entry}, kFirstDirectKey - static_cast<int32_t>(FDirectKeys.size()));
     // Each key stands for a dictionary of the file, some bytes at least:
     // a file of gigabytes stays far from the end of the keys.
-    if (added && FDirectKeys.size() > (size_t{1} << 30)) throw Exception(kMsgTooManyResources);
+    if (added && FDirectKeys.size() > (size_t{1} << 30)) throw Exception(TErrorCode::TooManyResources);
     return it->second;
 }
 
@@ -265,7 +265,7 @@ void TPDFStreamDecoder::CountEntries(const TPageResource& res) {
     for (const TPDFResourceList* list : {&res.FFonts, &res.FXObjects, &res.FColorSpaces, &res.FExtGStates,
                                          &res.FPatterns, &res.FProperties, &res.FShadings})
         FPageEntryCount += list->Count();
-    if (FPageEntryCount > kMaxEntriesPerPage) throw Exception(kMsgTooManyResources);
+    if (FPageEntryCount > kMaxEntriesPerPage) throw Exception(TErrorCode::TooManyResources);
 }
 
 void TPDFStreamDecoder::BeginChildren() {
@@ -379,8 +379,8 @@ void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string&
     // A form met before on this page, along another path or around a
     // cycle through the forms below it, adds nothing more.
     if (!FFormsSeen.insert(n).second) return;
-    if (FFormPath.size() >= kMaxFormDepth) throw Exception(kMsgNestingDepth, n);
-    if (++FFormCount > kMaxFormsPerPage) throw Exception(kMsgTooManyForms, n);
+    if (FFormPath.size() >= kMaxFormDepth) throw Exception(TErrorCode::NestingDepth, n);
+    if (++FFormCount > kMaxFormsPerPage) throw Exception(TErrorCode::TooManyForms, n);
 
     TPageChildResourceList& child = page.AddChild(name, n);
     child.FVia = via;

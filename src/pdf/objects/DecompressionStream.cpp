@@ -48,7 +48,7 @@ TCustomZlibStream::TCustomZlibStream(TStream& source)
 
 TDecompressionStream::TDecompressionStream(TStream& source) : TCustomZlibStream(source) {
     if (inflateInit_(&FZStream, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) < 0)
-        throw EDecompressionError(kMsgInflate);
+        throw EDecompressionError(TErrorCode::None, kMsgInflate);
 }
 
 TDecompressionStream::~TDecompressionStream() { inflateEnd(&FZStream); }
@@ -73,12 +73,12 @@ int32_t TDecompressionStream::Read(void* buffer, int32_t count) {
                 FSourcePosition = FSource->Position();
             }
             const int result = inflate(&FZStream, Z_NO_FLUSH);
-            if (result < 0) throw EDecompressionError(kMsgInflate);
+            if (result < 0) throw EDecompressionError(TErrorCode::None, kMsgInflate);
             if (result == Z_STREAM_END) {
                 FEnded = true;
                 return count - static_cast<int32_t>(FZStream.avail_out);
             }
-            if (++calls >= kMaxInflateCalls) throw Exception(kMsgFlate);
+            if (++calls >= kMaxInflateCalls) throw Exception(TErrorCode::Flate);
         }
         return count;
     } catch (const std::exception&) {

@@ -46,7 +46,7 @@ int64_t FlateDecodeStream(TStream& source, TStream& target, bool* ended, int64_t
         const int32_t want = static_cast<int32_t>(std::min<int64_t>(size, limit + 1 - total));
         const int32_t got = inflater.Read(buffer.get(), want);
         if (got == 0) break;
-        if (got < 0) throw Exception(kMsgFlate);
+        if (got < 0) throw Exception(TErrorCode::Flate);
         if (total + got > limit) {
             target.Write(buffer.get(), limit - total);
             return target.Size();

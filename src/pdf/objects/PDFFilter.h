@@ -13,7 +13,7 @@ namespace pq {
 inline constexpr int64_t kMaxInflatedSize = int64_t{256} << 20;
 
 // Inflates the zlib data from source's position on into target and returns
-// target's size. Raises Exception(kMsgFlate) when inflating fails; the
+// target's size. Raises Exception(TErrorCode::Flate) when inflating fails; the
 // output of reads before the failing one stays in target. ended, when
 // given, tells whether the data reached its end marker: compressed data
 // that is merely cut short inflates without an error. Inflating stops as

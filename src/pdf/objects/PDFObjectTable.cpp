@@ -70,7 +70,7 @@ void TPDFObjectTable::ReadClassicEntries(TStream& s, int32_t first, int32_t coun
         const int32_t n = first + i;
         if (IsSet(n)) continue;
         const int64_t value = StrToInt64Def(std::string_view(entry, 10), -1);
-        if (value == -1) throw Exception(kMsgXrefEntryCount);
+        if (value == -1) throw Exception(TErrorCode::XrefEntryCount);
         // A free entry holds the next free number, not a position.
         if (entry[17] == 'f')
             SetFree(n);

@@ -75,7 +75,7 @@ public:
     // read from the stream's position: 20-byte lines "oooooooooo ggggg n",
     // their line ends as producers write them (CR LF, LF, CR, space and CR
     // or LF). Numbers already set keep their entries. Offsets are taken
-    // plus base. Throws Exception(kMsgXrefEntryCount) on an entry that
+    // plus base. Throws Exception(TErrorCode::XrefEntryCount) on an entry that
     // gives no offset.
     void ReadClassicEntries(TStream& stream, int32_t first, int32_t count, int64_t base);
 

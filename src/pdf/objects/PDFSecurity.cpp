@@ -29,7 +29,7 @@ constexpr uint8_t kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41
                                   0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
                                   0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
-[[noreturn]] void BadDict() { throw Exception(kMsgEncryptDict); }
+[[noreturn]] void BadDict() { throw Exception(TErrorCode::EncryptDict); }
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 uint8_t* Bytes(std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); }
@@ -323,10 +323,10 @@ std::string HashR5or6(const std::string& password, const std::string& salt, cons
 
 TPDFSecurity::TPDFSecurity(TEncryptDict dict, std::string id0) : FDict(std::move(dict)), FId0(std::move(id0)) {
     const TEncryptDict& d = FDict;
-    if (d.Filter != "/Standard") throw Exception(kMsgEncryptMethod);
+    if (d.Filter != "/Standard") throw Exception(TErrorCode::EncryptMethod);
     const bool modern = d.V == 5;
-    if (d.V != 1 && d.V != 2 && d.V != 4 && d.V != 5) throw Exception(kMsgEncryptMethod);
-    if (modern ? (d.R != 5 && d.R != 6) : (d.R < 2 || d.R > 4)) throw Exception(kMsgEncryptMethod);
+    if (d.V != 1 && d.V != 2 && d.V != 4 && d.V != 5) throw Exception(TErrorCode::EncryptMethod);
+    if (modern ? (d.R != 5 && d.R != 6) : (d.R < 2 || d.R > 4)) throw Exception(TErrorCode::EncryptMethod);
     if (d.Length != 0 && (d.Length % 8 != 0 || d.Length < 40 || d.Length > (modern ? 256 : 128))) BadDict();
     const size_t ouLength = modern ? 48 : 32;
     if (d.O.size() < ouLength || d.U.size() < ouLength) BadDict();
@@ -362,7 +362,7 @@ TCryptMethod TPDFSecurity::MethodOf(const std::string& filterName) {
     } else if (cfm == "/AESV3") {
         return TCryptMethod::AESV3;
     }
-    throw Exception(kMsgEncryptMethod);
+    throw Exception(TErrorCode::EncryptMethod);
 }
 
 const char* TPDFSecurity::MethodName(TCryptMethod method) {

@@ -49,7 +49,7 @@ struct TEncryptDict {
 using TEncryptValueResolver = std::function<TPDFObject(int32_t n)>;
 // Reads the dictionary's values, references followed by resolve (without
 // one, a reference is a damaged dictionary). Raises an Exception with
-// kMsgEncryptDict when it is no dictionary or a value is of a wrong kind.
+// TErrorCode::EncryptDict when it is no dictionary or a value is of a wrong kind.
 TEncryptDict ReadEncryptDict(const TPDFObject& dictionary, const TEncryptValueResolver& resolve);
 // The same on a dictionary "<< ... >>" at the stream's position.
 TEncryptDict ReadEncryptDict(TStream& stream);
@@ -78,7 +78,7 @@ struct TObjectKey {
 
 class TPDFSecurity {
 public:
-    // Checks the dictionary; raises kMsgEncryptDict or kMsgEncryptMethod.
+    // Checks the dictionary; raises TErrorCode::EncryptDict or TErrorCode::EncryptMethod.
     TPDFSecurity(TEncryptDict dict, std::string id0);
     ~TPDFSecurity();
     TPDFSecurity(const TPDFSecurity&) = delete;

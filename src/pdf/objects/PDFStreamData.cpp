@@ -104,7 +104,7 @@ void ReadEncryptedData(TStream& source, TStream& target, int64_t length, const T
             return;
         }
     } else {
-        if (length > DataLeft(source)) throw EReadError(kMsgReadError);
+        if (length > DataLeft(source)) throw EReadError(TErrorCode::ReadError);
         copy.CopyFrom(source, length);
         std::string token;
         ReadToken(source, token);
@@ -189,7 +189,7 @@ void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStr
     // counts after the end of the zlib data (a line end some writers count)
     // stay in: inflate stops at the end and never reads them, whereas one
     // taken away could be the checksum's last byte.
-    if (length > DataLeft(source)) throw EReadError(kMsgReadError);
+    if (length > DataLeft(source)) throw EReadError(TErrorCode::ReadError);
     const int64_t start = source.Position();
     source.SetPosition(start + length);
 

@@ -11,21 +11,40 @@
 
 namespace pq {
 
-// The code of a message from kErrorTexts (a formatted one matched around its
-// conversion); None for any other text.
-TErrorCode ErrorCodeOf(const std::string& message);
+// The code's text in kErrorTexts: for a code whose text takes a value, the
+// printf format itself; "" for None.
+const char* ErrorText(TErrorCode code);
 // The code's stable name ("xref-loop"), "none" for None.
 const char* ErrorCodeName(TErrorCode code);
 
+// The one value that a code's text takes where it is a format: the number
+// of its "%d" or the text of its "%s".
+class TErrorValue {
+public:
+    explicit TErrorValue(int64_t number);
+    explicit TErrorValue(const char* text) : FText(text) {}
+    const std::string& Text() const { return FText; }
+
+private:
+    std::string FText;
+};
+
 // The general exception: structural faults of a file and the decoders' own
 // checks. The other kinds derive from it so that a front end can catch them
-// all in one place and still tell them apart where it matters. The code is
-// found from the message, so every throw has one; the object number and the
-// file offset are given where the thrower knows them (-1: not known).
+// all in one place and still tell them apart where it matters. The thrower
+// gives the code, and the text is the code's own from kErrorTexts; the
+// object number and the file offset are given where the thrower knows them
+// (-1: not known).
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message, int32_t object = -1, int64_t offset = -1)
-        : std::runtime_error(message), FCode(ErrorCodeOf(message)), FObject(object), FOffset(offset) {}
+    explicit Exception(TErrorCode code, int32_t object = -1, int64_t offset = -1);
+    // A code whose text is a format, with its value put in.
+    Exception(TErrorCode code, const TErrorValue& value, int32_t object = -1, int64_t offset = -1);
+    // A text the table does not hold, such as the path the system refused
+    // to write, beside the code of what went wrong (None where no code
+    // names it).
+    Exception(TErrorCode code, const std::string& text, int32_t object = -1, int64_t offset = -1)
+        : std::runtime_error(text), FCode(code), FObject(object), FOffset(offset) {}
     const std::string Message() const { return what(); }
     TErrorCode Code() const { return FCode; }
     int32_t Object() const { return FObject; }
@@ -82,7 +101,7 @@ struct TErrorIdentity {
     int64_t Offset = -1;
 };
 // A reader exception gives its own; an allocation that failed is out of
-// memory; any other error is known by its message alone.
+// memory; any other error has no code.
 TErrorIdentity IdentityOf(const std::exception& e);
 // An encryption this reader cannot undo (a damaged encryption dictionary,
 // another handler or method): the file is encrypted, not damaged, to the

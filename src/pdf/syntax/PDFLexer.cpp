@@ -22,7 +22,7 @@ int HexDigitValue(int c) {
 
 int ReadOrFail(TStream& stream) {
     const int b = stream.ReadByteOrEnd();
-    if (b < 0) throw EReadError(kMsgReadError);
+    if (b < 0) throw EReadError(TErrorCode::ReadError);
     return b;
 }
 

@@ -114,7 +114,7 @@ const TPDFObject& TPDFObject::Get(const std::string& key) const {
 
 namespace {
 
-[[noreturn]] void NoValue() { throw Exception(kMsgObjectRead); }
+[[noreturn]] void NoValue() { throw Exception(TErrorCode::ObjectRead); }
 
 bool IsStructuralKeyword(std::string_view token) {
     return token == "endobj"sv || token == "stream"sv || token == "endstream"sv || token == "obj"sv ||
@@ -365,8 +365,8 @@ void TPDFParser::SkipValue(int64_t& values, size_t depth) {
     for (;;) {
         SkipBlanks(FStream);
         const int c = FStream.ReadByteOrEnd();
-        if (c < 0) throw EReadError(kMsgReadError);
-        if (++values > kMaxParseValues) throw Exception(kMsgTooMuchData);
+        if (c < 0) throw EReadError(TErrorCode::ReadError);
+        if (++values > kMaxParseValues) throw Exception(TErrorCode::TooMuchData);
         switch (c) {
             case '<':
                 if (FStream.ReadByte() != '<') {
@@ -376,7 +376,8 @@ void TPDFParser::SkipValue(int64_t& values, size_t depth) {
                 }
                 [[fallthrough]];
             case '[':
-                if (depth + open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
+                if (depth + open.size() >= static_cast<size_t>(kMaxParseDepth))
+                    throw Exception(TErrorCode::NestingDepth);
                 open.push_back(c == '[' ? '[' : '<');
                 break;
             case '(':
@@ -619,7 +620,7 @@ TPDFObject TPDFParser::ReadValue() {
         if (IsDelimiter(static_cast<uint8_t>(first)) && first != '/') {
             // A delimiter other than "/" is a token of its own.
             if (first == '[' || (first == '<' && FStream.ReadByte() == '<')) {
-                if (open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(kMsgNestingDepth);
+                if (open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(TErrorCode::NestingDepth);
                 OpenContainer(open, first == '[' ? TPDFKind::Array : TPDFKind::Dictionary);
                 continue;
             }
@@ -656,7 +657,7 @@ TPDFObject TPDFParser::ReadValue() {
             }
         } else if (first == '/') {
             if (!open.empty() && !open.back().HasKey && open.back().Container.IsDictionary()) {
-                if (++values > kMaxParseValues) throw Exception(kMsgTooMuchData);
+                if (++values > kMaxParseValues) throw Exception(TErrorCode::TooMuchData);
                 ReadKey(token, open.back(), open.size(), values, carried);
                 continue;
             }
@@ -695,7 +696,7 @@ TPDFObject TPDFParser::ReadValue() {
             // of the object still counts.
         }
         if (value.IsString() && FKey.Security) FKey.Security->DecryptString(FKey.Number, FKey.Generation, value.FText);
-        if (!closed && ++values > kMaxParseValues) throw Exception(kMsgTooMuchData);
+        if (!closed && ++values > kMaxParseValues) throw Exception(TErrorCode::TooMuchData);
         if (open.empty()) {
             DropAhead();
             return value;

@@ -57,9 +57,9 @@ public:
     // the object's header).
     explicit TPDFParser(TStream& stream, TObjectKey key = {}) : FStream(stream), FKey(key) {}
 
-    // The value at the stream's position. Throws Exception(kMsgObjectRead)
-    // on bytes that are no value, kMsgNestingDepth past kMaxParseDepth and
-    // kMsgTooMuchData past kMaxParseValues; EReadError at the data's end.
+    // The value at the stream's position. Throws Exception(TErrorCode::ObjectRead)
+    // on bytes that are no value, TErrorCode::NestingDepth past kMaxParseDepth and
+    // TErrorCode::TooMuchData past kMaxParseValues; EReadError at the data's end.
     TPDFObject ReadValue();
     // "n g obj", its value and, after a dictionary, "stream" if it follows.
     TIndirectObject ReadIndirect();

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "syntax/Exceptions.h"
@@ -23,7 +22,7 @@ void TStream::SetPosition(int64_t position) {
 }
 
 uint8_t TStream::ReadByteSlow() {
-    if (!Fill()) throw EReadError(kMsgReadError);
+    if (!Fill()) throw EReadError(TErrorCode::ReadError);
     return *FCur++;
 }
 
@@ -46,19 +45,19 @@ int32_t TStream::Read(void* buffer, int32_t count) {
 }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-    if (count < 0) throw EReadError(kMsgReadError);
+    if (count < 0) throw EReadError(TErrorCode::ReadError);
     auto* out = static_cast<uint8_t*>(buffer);
     while (count > 0) {
         const auto piece = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
-        if (Read(out, piece) != piece) throw EReadError(kMsgReadError);
+        if (Read(out, piece) != piece) throw EReadError(TErrorCode::ReadError);
         out += piece;
         count -= piece;
     }
 }
 
-void TStream::Write(const void*, int64_t) { throw Exception(kMsgBadStream); }
+void TStream::Write(const void*, int64_t) { throw Exception(TErrorCode::BadStream); }
 
-void TStream::SetSize(int64_t) { throw Exception(kMsgBadStream); }
+void TStream::SetSize(int64_t) { throw Exception(TErrorCode::BadStream); }
 
 const uint8_t TStream::kNoBytes[1] = {0};
 
@@ -118,7 +117,7 @@ void TMemoryStream::MoveTo(int64_t position) {
 void TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return;
     const int64_t position = Position();
-    if (position < 0) throw Exception(kMsgBadStream);
+    if (position < 0) throw Exception(TErrorCode::BadStream);
     const auto end = static_cast<size_t>(position) + static_cast<size_t>(count);
     if (end > FData.size()) FData.resize(end);
     std::memcpy(FData.data() + position, buffer, static_cast<size_t>(count));
@@ -141,11 +140,7 @@ std::string TMemoryStream::TakeData() {
 // --- TFileStream ---------------------------------------------------------
 
 TFileStream::TFileStream(const std::string& fileName) {
-    auto fail = [&] {
-        std::vector<char> text(fileName.size() + sizeof kMsgOpenErrorFmt + 1);
-        std::snprintf(text.data(), text.size(), kMsgOpenErrorFmt, fileName.c_str());
-        throw EFOpenError(text.data());
-    };
+    auto fail = [&] { throw EFOpenError(TErrorCode::OpenError, TErrorValue(fileName.c_str())); };
     // Non-blocking so that a FIFO given as a file name cannot hang the open.
     FHandle = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (FHandle < 0) fail();

@@ -20,23 +20,33 @@ using namespace pq;
 TEST(ErrorCodes, EveryMessageHasItsOwnCodeAndName) {
     std::set<std::string> names;
     for (const TErrorText& entry : kErrorTexts) {
+        // A format's value goes where printf would put it.
         std::string message = entry.Text;
+        const bool text = std::string(entry.Text).find("%s") != std::string::npos;
         if (entry.Format) {
-            char text[256];
-            if (std::string(entry.Text).find("%s") != std::string::npos)
-                std::snprintf(text, sizeof text, entry.Text, "doc.pdf");
+            char filled[256];
+            if (text)
+                std::snprintf(filled, sizeof filled, entry.Text, "doc.pdf");
             else
-                std::snprintf(text, sizeof text, entry.Text, 12);
-            message = text;
+                std::snprintf(filled, sizeof filled, entry.Text, 12);
+            message = filled;
         }
-        const EReadError e(message);
+        const EReadError e = !entry.Format ? EReadError(entry.Code)
+                             : text        ? EReadError(entry.Code, TErrorValue("doc.pdf"))
+                                           : EReadError(entry.Code, TErrorValue(12));
         EXPECT_EQ(e.Code(), entry.Code) << entry.Name;
         EXPECT_EQ(std::string(e.what()), message) << entry.Name;
+        EXPECT_STREQ(ErrorText(entry.Code), entry.Text) << entry.Name;
         EXPECT_STREQ(ErrorCodeName(entry.Code), entry.Name);
         EXPECT_TRUE(names.insert(entry.Name).second) << entry.Name;
     }
-    EXPECT_EQ(ErrorCodeOf("anything else"), TErrorCode::None);
-    EXPECT_EQ(ErrorCodeOf(std::string(kMsgObjectRead) + " "), TErrorCode::None);
+    // A text of the thrower's own keeps the code it was given, whatever it
+    // reads like.
+    const Exception own(TErrorCode::LockedFile, std::string("out.bin\n") + kMsgLockedFile);
+    EXPECT_EQ(own.Code(), TErrorCode::LockedFile);
+    EXPECT_EQ(own.Message(), std::string("out.bin\n") + kMsgLockedFile);
+    EXPECT_EQ(Exception(TErrorCode::None, std::string(kMsgObjectRead)).Code(), TErrorCode::None);
+    EXPECT_STREQ(ErrorText(TErrorCode::None), "");
     EXPECT_STREQ(ErrorCodeName(TErrorCode::None), "none");
 }
 
@@ -101,12 +111,13 @@ TEST(ErrorCodes, NameTheObjectWhereThePageTreeFails) {
 }
 
 TEST(ErrorCodes, ACaughtErrorKeepsItsIdentity) {
-    const TErrorIdentity own = IdentityOf(Exception(kMsgXrefLoop, 7, 1234));
+    const TErrorIdentity own = IdentityOf(Exception(TErrorCode::XrefLoop, 7, 1234));
     EXPECT_EQ(own.Code, TErrorCode::XrefLoop);
     EXPECT_EQ(own.Object, 7);
     EXPECT_EQ(own.Offset, 1234);
     EXPECT_EQ(IdentityOf(std::bad_alloc()).Code, TErrorCode::OutOfMemory);
-    EXPECT_EQ(IdentityOf(std::runtime_error(kMsgNoEof)).Code, TErrorCode::NoEof);
+    // A code is given where an error is thrown, never found from a text.
+    EXPECT_EQ(IdentityOf(std::runtime_error(kMsgNoEof)).Code, TErrorCode::None);
     const TErrorIdentity other = IdentityOf(std::runtime_error("vector::reserve"));
     EXPECT_EQ(other.Code, TErrorCode::None);
     EXPECT_EQ(other.Object, -1);
