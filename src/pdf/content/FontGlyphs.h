@@ -57,6 +57,8 @@ public:
     // The code starting at bytes[pos], its length returned.
     int32_t NextCode(std::string_view bytes, size_t pos, uint32_t& code) const;
     TGlyphInfo Describe(uint32_t code, int32_t length) const;
+    // The program is CID-keyed: FreeType loads its glyphs by CID.
+    bool ProgramCidKeyed() const { return FProgram && FProgram->CidKeyed(); }
     // The embedded program's own name of a glyph; empty when it names none.
     std::string ProgramGlyphName(int32_t glyph) const { return FProgram ? FProgram->GlyphName(glyph) : std::string(); }
     // A subset's /CharSet or /CIDSet that does not list exactly the

@@ -203,13 +203,37 @@ TEST(GlyphFacts, Type3GlyphDrawingWithAnotherFontMakesThatFontDrawn) {
         GlyphFactsOf(FactsPage("/Font << /T3 20 0 R >>", "BT /T3 9 Tf (a) Tj ET",
                                {{20,
                                  "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
-                                 "/CharProcs << /a 21 0 R >> /Encoding << /Differences [97 /a] >> "
-                                 "/FirstChar 97 /LastChar 97 /Widths [1] /Resources << /Font << /F1 22 0 R >> >> >>"},
+                                 "/CharProcs << /a 21 0 R /b 23 0 R >> /Encoding << /Differences [97 /a /b] >> "
+                                 "/FirstChar 97 /LastChar 98 /Widths [1 1] /Resources << /Font << /F1 22 0 R "
+                                 "/F2 24 0 R >> >> >>"},
                                 {21, "stream:\n1 0 d0 BT /F1 1 Tf (in) Tj ET"},
-                                {22, kFactsHelvetica}}));
+                                {22, kFactsHelvetica},
+                                // The glyph of "b", which the page never shows.
+                                {23, "stream:\n1 0 d0 BT /F2 1 Tf (b) Tj ET"},
+                                {24, kFactsHelvetica}}));
     EXPECT_TRUE(FactsFontOf(run, 20).Drawn);
     EXPECT_EQ(FactsFontOf(run, 20).GlyphsMissing, 0);
     EXPECT_EQ(FactsFontOf(run, 22).Text, U"in");
+    EXPECT_FALSE(FactsFontOf(run, 24).Shown);
+}
+
+TEST(GlyphFacts, ContentsArrayIsOneContentWrittenInPlaceOrByReference) {
+    // An operator's operands in one stream and the operator in the next,
+    // as TeX writers split them; the array in the page itself or an object.
+    for (const std::string contents : {"[4 0 R 5 0 R]", "6 0 R"}) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3,
+                 "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents " + contents + " >>")
+            .StreamObj(4, "", "BT /F1 9 Tf (a)")
+            .StreamObj(5, "", "Tj (b) Tj ET")
+            .Obj(6, "[4 0 R 5 0 R]")
+            .Obj(20, kFactsHelvetica)
+            .Xref("/Root 1 0 R");
+        SCOPED_TRACE(contents);
+        EXPECT_EQ(FactsFontOf(GlyphFactsOf(b.Build()), 20).Text, U"ab");
+    }
 }
 
 TEST(GlyphFacts, CyclesAndDeepFormsStayBounded) {

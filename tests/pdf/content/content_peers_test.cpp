@@ -60,10 +60,12 @@ public:
             const pq::TGlyphInfo info = loaded.Glyphs->Describe(code, length);
             // mutool names a glyph by the program's name when it has one,
             // else by index; a Type 3 glyph by its code, an unembedded one
-            // by the name in the substitute it draws.
-            std::string glyph = loaded.Glyphs->Type3()      ? std::to_string(code)
-                                : loaded.Glyphs->Embedded() ? loaded.Glyphs->ProgramGlyphName(info.Glyph)
-                                                            : info.Name;
+            // by the name in the substitute it draws, a CID-keyed
+            // program's by CID, as FreeType loads them.
+            std::string glyph = loaded.Glyphs->Type3()             ? std::to_string(code)
+                                : loaded.Glyphs->ProgramCidKeyed() ? std::to_string(info.Cid)
+                                : loaded.Glyphs->Embedded()        ? loaded.Glyphs->ProgramGlyphName(info.Glyph)
+                                                                   : info.Name;
             if (glyph.empty()) glyph = std::to_string(info.Glyph);
             Seen.emplace(FPage, loaded.Name, glyph);
         }
