@@ -10,8 +10,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "Exceptions.h"
-#include "Stream.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Stream.h"
 
 namespace pqtest {
 

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "PDFAnalyst.h"
+#include "document/PDFAnalyst.h"
 
 namespace pqtest {
 

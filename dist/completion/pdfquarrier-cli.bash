@@ -22,12 +22,21 @@ _pdfquarrier_cli_help() {
 
 # One line per option of a help text: its names (comma-separated), its
 # argument (empty for a flag), then the values the help lists for it as
-# "value  what it means" under the option, blank-separated. Negations
+# "value  what it means" under the option or as "a, b (default), c or
+# d" in its text, blank-separated. Negations
 # that the descriptions name (--no-verify-programs) are flags too.
 _pdfquarrier_cli_options() {
     awk '
     function flush(    n, i) {
         if (names == "") return
+        # Or the values as a list in the text: "a, b (default), c or d".
+        if (arg != "" && values == "" &&
+            match(text, /[a-z0-9][-a-z0-9]*( \([^)]*\))?(, [a-z0-9][-a-z0-9]*( \([^)]*\))?)+,? or [a-z0-9][-a-z0-9]*/)) {
+            list = substr(text, RSTART, RLENGTH)
+            gsub(/ \([^)]*\)/, "", list)
+            gsub(/,? or |, /, " ", list)
+            values = list
+        }
         print names "\t" arg "\t" values
         n = split(names, each, ",")
         for (i = 1; i <= n; i++) seen[each[i]] = 1
@@ -45,6 +54,7 @@ _pdfquarrier_cli_options() {
             if (line ~ /^, /) line = substr(line, 3); else break
         }
         if (match(line, /^ <[^>]+>/)) arg = substr(line, 3, RLENGTH - 3)
+        text = ""
         desc = substr($0, 28)
     }
     !/^  +-/ { desc = substr($0, 28) }
@@ -52,6 +62,7 @@ _pdfquarrier_cli_options() {
         split(desc, word, " ")
         values = values (values == "" ? "" : " ") word[1]
     }
+    names != "" && arg != "" { t = desc; sub(/^ +/, "", t); text = text " " t }
     /^$/ { flush() }
     {
         rest = $0

@@ -33,6 +33,9 @@ inline constexpr char kPasswordCaption[] = "パスワード";
 inline constexpr char kPasswordQuestion[] = "%1 はパスワードで保護されています。\nパスワードを入力してください。";
 inline constexpr char kCancelButton[] = "キャンセル";
 
+// The font pane's title, followed by the font it shows.
+inline constexpr char kPaneTitle[] = "フォントプログラム";
+
 // What the pane says of a Type 3 font, which has no program to embed; the
 // preflight verdict counts it as embedded and says so (%1: how many).
 inline constexpr char kType3Facts[] =

@@ -11,7 +11,7 @@
 #include "FontListing.h"
 #include "ListLogic.h"
 #include "Preflight.h"
-#include "Texts.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "FontListing.h"
-#include "PDFQuarrier.h"
 #include "Preflight.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pq {
 

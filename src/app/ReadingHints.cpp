@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "PDFAnalyst.h"
-#include "PDFSecurity.h"
+#include "document/PDFAnalyst.h"
+#include "objects/PDFSecurity.h"
 
 namespace pq {
 

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -35,7 +36,6 @@
 
 #include "AppLook.h"
 #include "AppTexts.h"
-#include "Exceptions.h"
 #include "FileNames.h"
 #include "FileSave.h"
 #include "FileWritable.h"
@@ -44,9 +44,10 @@
 #include "ListLogic.h"
 #include "PasswordDialog.h"
 #include "ReadingHints.h"
-#include "Texts.h"
 #include "frm_Prog.h"
 #include "m_Link.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 namespace {
@@ -159,6 +160,10 @@ TfrmMain::TfrmMain(TUiPrompts* prompts, const QString& iniFileName) : QMainWindo
     BuildStatusBar();
     FontPane = new TFontPane(this);
     addDockWidget(Qt::BottomDockWidgetArea, FontPane);
+    // Tab goes from the list to the pane and back: floating, the pane is a
+    // window of its own, which the focus chain does not reach.
+    ListView1->installEventFilter(this);
+    FontPane->Glyphs->installEventFilter(this);
     // The client area leaves out the menu bar, as it does on Windows.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     FormCreate();
@@ -185,6 +190,19 @@ void TfrmMain::BuildMenu() {
         QStringLiteral("PDF 1.5～2.0 (相互参照ストリーム、オブジェクトストリーム) と暗号化されたファイルも開く"));
     actWideReading->setCheckable(true);
     mnuRecent = File1->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    File1->addSeparator();
+    // The two saves of the toolbar's buttons, from the keyboard and the
+    // menus too (here and in the list's context menu).
+    actSaveFont = File1->addAction(FontFileGlyph(), QStringLiteral("埋めこまれたフォントファイルの保存(&S)..."));
+    actSaveFont->setStatusTip(QStringLiteral("選択したフォントの埋めこまれたフォントプログラムをファイルに保存する"));
+    actSaveFont->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(actSaveFont, &QAction::triggered, this, &TfrmMain::SpeedButton2Click);
+    actSaveCMap = File1->addAction(CMapGlyph(), QStringLiteral("CMapファイルの保存(&M)..."));
+    actSaveCMap->setStatusTip(QStringLiteral("選択したフォントのCMapをテキストファイルに保存する"));
+    actSaveCMap->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(actSaveCMap, &QAction::triggered, this, &TfrmMain::SpeedButton1Click);
+    actSaveFont->setEnabled(false);
+    actSaveCMap->setEnabled(false);
     File1->addSeparator();
     actExportCsv = File1->addAction(QStringLiteral("CSVで書き出す(&C)..."));
     actExportCsv->setStatusTip(
@@ -319,6 +337,11 @@ void TfrmMain::BuildList() {
     actCopy->setStatusTip(QStringLiteral("選択した行をタブ区切りでクリップボードにコピーする"));
     connect(actCopy, &QAction::triggered, this, &TfrmMain::CopyRows);
     ListView1->addAction(actCopy);
+    auto* separator = new QAction(ListView1);
+    separator->setSeparator(true);
+    ListView1->addAction(separator);
+    ListView1->addAction(actSaveFont);
+    ListView1->addAction(actSaveCMap);
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::ListViewSelectionChanged);
@@ -401,6 +424,9 @@ void TfrmMain::FormCreate() {
 
     FOpenDialog = std::make_unique<TOpenDialogEx>(this);
     FOpenDialog->Filter = QString::fromUtf8(kOpenFilter);
+    // The dialogs' titles are the commands that run them, in the window's
+    // language (the toolkit's own would be its default text).
+    FOpenDialog->Title = QStringLiteral("PDFファイルを開く");
     FSaveDialog = std::make_unique<TSaveDialogEx>(this);
     FSaveDialog->Options |= ofOverwritePrompt;
 
@@ -569,8 +595,7 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     FAnalyst.reset();
     ClearRows();
     FFontList->Clear();
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     SetNotice(QString());
     lblVerdict->hide();
     // The counts go with the rows they counted, whether this file lists or not.
@@ -581,6 +606,8 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     // open the file, the notice line above the list says why the classic
     // one refused it and offers the wider one.
     auto refuse = [this, &path](const char* message) {
+        // A file that fails to open is not offered again.
+        ForgetRecentFile(path);
         if (!WideReading()) {
             const TWideProbe wide = ProbeWideReading(LocalBytes(path));
             if (wide.Opens) SetNotice(RefusalNotice(wide), true);
@@ -622,29 +649,49 @@ void TfrmMain::RememberRecentFile(const QString& path) {
     FRecentFiles.removeAll(absolute);
     FRecentFiles.prepend(absolute);
     while (FRecentFiles.size() > kMaxRecentFiles) FRecentFiles.removeLast();
+    WriteRecentFiles();
+    RebuildRecentMenu();
+}
+
+void TfrmMain::ForgetRecentFile(const QString& path) {
+    if (FRecentFiles.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
+    WriteRecentFiles();
+    RebuildRecentMenu();
+}
+
+void TfrmMain::WriteRecentFiles() {
     QList<QPair<QString, QString>> keys;
     for (int i = 0; i < kMaxRecentFiles; ++i)
         keys.append({QStringLiteral("File%1").arg(i + 1), i < FRecentFiles.size() ? FRecentFiles[i] : QString()});
     TIniFile(FIniFileName).WriteStrings(QString::fromUtf8(kIniRecentSection), keys);
-    RebuildRecentMenu();
 }
 
 void TfrmMain::RebuildRecentMenu() {
     mnuRecent->clear();
+    mnuRecent->setToolTipsVisible(true);
     for (qsizetype i = 0; i < FRecentFiles.size(); ++i) {
         const QString file = FRecentFiles[i];
-        QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName()));
+        const QFileInfo info(file);
+        QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(info.fileName()));
         action->setStatusTip(file);
-        // A file gone since is ignored, as any path that names no file.
-        connect(action, &QAction::triggered, this, [this, file] { OpenDocument(file); });
+        // Two files of one name tell apart by their folders.
+        action->setToolTip(QDir::toNativeSeparators(info.absolutePath()));
+        // A file gone since opens nothing, as any path that names no file,
+        // and is offered no more.
+        connect(action, &QAction::triggered, this, [this, file] {
+            if (!QFileInfo(file).isFile()) {
+                ForgetRecentFile(file);
+                return;
+            }
+            OpenDocument(file);
+        });
     }
     mnuRecent->setEnabled(!FRecentFiles.isEmpty());
 }
 
 void TfrmMain::edtFilterChanged(const QString& text) {
     // The rows change under the buttons, which follow a selection no more.
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     FClearing = true;
     ListModel->SetFilter(text);
     FClearing = false;
@@ -664,6 +711,17 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         else if (event->type() == QEvent::MouseButtonRelease)
             FHeaderPressed = false;
         return QMainWindow::eventFilter(watched, event);
+    }
+    if ((watched == ListView1 || watched == FontPane->Glyphs) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (tab && FontPane->isFloating() && FontPane->isVisible()) {
+            QWidget* to = watched == ListView1 ? static_cast<QWidget*>(FontPane->Glyphs) : ListView1;
+            to->window()->activateWindow();
+            to->setFocus(Qt::TabFocusReason);
+            return true;
+        }
     }
     // Esc in the box belongs to the box, not to the window's Exit command.
     if (watched == edtFilter && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
@@ -876,8 +934,7 @@ void TfrmMain::actUniqueRowsToggled(bool checked) {
                      checked ? QStringLiteral("1") : QStringLiteral("0"));
     if (FRunning) return;
     // The new rows are not the ones the buttons were set for.
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     FClearing = true;
     ShowRows();
     FClearing = false;
@@ -962,14 +1019,19 @@ void TfrmMain::ListViewSelectionChanged(const QItemSelection& selected, const QI
     FontPane->ShowFont(FAnalyst.get(), SelectedRecord());
 }
 
+void TfrmMain::EnableSaves(bool fontFile, bool cmap) {
+    SpeedButton2->setEnabled(fontFile);
+    SpeedButton1->setEnabled(cmap);
+    actSaveFont->setEnabled(fontFile);
+    actSaveCMap->setEnabled(cmap);
+}
+
 void TfrmMain::ListView1SelectItem(int row, bool) {
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     if (RowCount() == 0 || !FFontList || row < 0 || row >= RowCount()) return;
     const TPDFFontResource* record = RowRecord(row);
     if (!record || record->FError) return;
-    SpeedButton2->setEnabled(record->FEmbedded);
-    SpeedButton1->setEnabled(record->HasCMap());
+    EnableSaves(record->FEmbedded, record->HasCMap());
 }
 
 QString TfrmMain::SelectedRowsText() const {
@@ -1029,6 +1091,7 @@ void TfrmMain::ExportList(TListFormat format) {
     FSaveDialog->Filter = csv ? QStringLiteral("CSV - カンマ区切り|*.csv") : QStringLiteral("JSON|*.json");
     FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
     FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
+    FSaveDialog->Title = csv ? QStringLiteral("CSVで書き出す") : QStringLiteral("JSONで書き出す");
     SaveWithDialog([this, format] { return ExportedList(format); });
 }
 
@@ -1080,6 +1143,7 @@ void TfrmMain::SpeedButton2Click() {
     FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
     FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
     FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    FSaveDialog->Title = QStringLiteral("埋めこまれたフォントファイルの保存");
     SaveWithDialog([stream] { return stream->Data(); });
 }
 
@@ -1090,8 +1154,9 @@ void TfrmMain::SpeedButton1Click() {
     FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
     FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
     FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    FSaveDialog->Title = QStringLiteral("CMapファイルの保存");
     SaveWithDialog([record] {
-        if (!record->FCMap) throw EFCreateError(std::string());
+        if (!record->FCMap) throw EFCreateError(TErrorCode::None, std::string());
         return record->FCMap->Data();
     });
 }

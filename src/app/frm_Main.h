@@ -17,11 +17,11 @@
 #include "DialogEx.h"
 #include "FontListModel.h"
 #include "FontListing.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
 #include "PageRanges.h"
 #include "RowWriters.h"
 #include "UiPrompts.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/PDFQuarrier.h"
 
 class QItemSelection;
 class QLabel;
@@ -58,6 +58,9 @@ public:
     QAction* actFilter;      // Ctrl+F: shows the filter box
     QAction* actFitColumns;  // columns as wide as the texts shown
     QMenu* mnuRecent;        // the files opened last, newest first, kept in the INI file
+    // The saves of SpeedButton2 and SpeedButton1, enabled with them.
+    QAction* actSaveFont;
+    QAction* actSaveCMap;
     // The list saved as the command line's list prints it.
     QAction* actExportCsv;
     QAction* actExportJson;
@@ -169,6 +172,8 @@ private:
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
     void GiveKeyboardToList();
+    // The save buttons and their menu items together.
+    void EnableSaves(bool fontFile, bool cmap);
     void FitToScreen();
     // Runs the save dialog as set up and writes content() into the file
     // chosen: refused when the file cannot be replaced, then the overwrite
@@ -180,6 +185,8 @@ private:
     void SetNotice(const QString& text, bool offerWideReading = false);
     void RememberRecentFile(const QString& path);
     void RebuildRecentMenu();
+    void ForgetRecentFile(const QString& path);
+    void WriteRecentFiles();
     void ShowFilterCount();
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 

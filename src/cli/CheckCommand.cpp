@@ -11,10 +11,10 @@
 #include "Commands.h"
 #include "Encoding.h"
 #include "FontListing.h"
-#include "GlyphFacts.h"
 #include "JsonWriter.h"
 #include "PageRanges.h"
 #include "TextCells.h"
+#include "content/GlyphFacts.h"
 
 namespace pqcli {
 

@@ -19,10 +19,10 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "Encoding.h"
-#include "Exceptions.h"
 #include "JsonWriter.h"
 #include "TextCells.h"
-#include "Texts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 #ifndef PQ_VERSION
 #define PQ_VERSION "0"
@@ -259,7 +259,8 @@ const char kCheckUsage[] =
     "                           pdfa-2a, pdfa-3b, pdfa-3u, pdfa-3a, pdfa-4,\n"
     "                           pdfua-1, pdfua-2 or pdfx; JSON names each\n"
     "                           violation's clause\n"
-    "The rule of an unembedded font is not-embedded. Always judged: a\n"
+    "The rule of an unembedded font is not-embedded. Judged unless --profile\n"
+    "(the PDF/A and PDF/UA-1 profiles judge the first by their clause): a\n"
     "composite font's CMap is missing, or made for another character\n"
     "collection or an older supplement than its CIDFont (cmap-mismatch; not\n"
     "for Identity-H and Identity-V); an embedded program's licence (OS/2\n"

@@ -13,16 +13,16 @@
 
 #include "Cli.h"
 #include "Encoding.h"
-#include "FontFacts.h"
 #include "FontListing.h"
-#include "FontProgram.h"
-#include "FontSubstitute.h"
 #include "JsonWriter.h"
-#include "PDFAnalyst.h"
 #include "Preflight.h"
 #include "Progress.h"
 #include "RowWriters.h"
 #include "TextCells.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/FontFacts.h"
+#include "fonts/FontProgram.h"
+#include "fonts/FontSubstitute.h"
 
 namespace pqcli {
 

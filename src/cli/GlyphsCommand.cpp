@@ -6,9 +6,9 @@
 #include <array>
 
 #include "Commands.h"
-#include "GlyphFacts.h"
 #include "GlyphRows.h"
-#include "PDFQuarrier.h"
+#include "content/GlyphFacts.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pqcli {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Encoding.h"
-#include "Exceptions.h"
 #include "FileWritable.h"
+#include "syntax/Exceptions.h"
 
 namespace pqcli {
 

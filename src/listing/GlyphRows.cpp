@@ -1,5 +1,7 @@
 #include "GlyphRows.h"
 
+#include <unistr.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -11,21 +13,9 @@ const char* Mark(bool value) { return value ? "yes" : "no"; }
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    uint8_t bytes[6];
+    const int n = u8_uctomb(bytes, c, static_cast<int>(sizeof bytes));
+    if (n > 0) out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
 }
 
 // The state of one code's glyph as the glyphs command tells it.

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "GlyphFacts.h"
 #include "JsonWriter.h"
+#include "content/GlyphFacts.h"
 
 namespace pq {
 

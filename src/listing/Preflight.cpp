@@ -150,16 +150,15 @@ const std::vector<TProfile>& Profiles() {
         std::vector<std::pair<TRule, const char*>> c = {{R::NotEmbedded, "6.3.4"},
                                                         {R::MissingGlyph, "6.3.5"},
                                                         {R::CharsetIncomplete, "6.3.5"},
-                                                        {R::WidthMismatch, "6.3.6"}};
+                                                        {R::WidthMismatch, "6.3.6"},
+                                                        {R::CMapMismatch, "6.3.3.1"}};
         if (unicode) c.push_back({R::NoUnicode, "6.3.8"});
         return c;
     };
     static const auto a23 = [](bool unicode) {
-        std::vector<std::pair<TRule, const char*>> c = {{R::NotEmbedded, "6.2.11.4.1"},
-                                                        {R::MissingGlyph, "6.2.11.4.1"},
-                                                        {R::CharsetIncomplete, "6.2.11.4.2"},
-                                                        {R::WidthMismatch, "6.2.11.5"},
-                                                        {R::NotdefGlyph, "6.2.11.8"}};
+        std::vector<std::pair<TRule, const char*>> c = {
+            {R::NotEmbedded, "6.2.11.4.1"}, {R::MissingGlyph, "6.2.11.4.1"}, {R::CharsetIncomplete, "6.2.11.4.2"},
+            {R::WidthMismatch, "6.2.11.5"}, {R::NotdefGlyph, "6.2.11.8"},    {R::CMapMismatch, "6.2.11.3.1"}};
         if (unicode) c.push_back({R::NoUnicode, "6.2.11.7"});
         return c;
     };
@@ -177,14 +176,16 @@ const std::vector<TProfile>& Profiles() {
           {R::MissingGlyph, "6.2.10.4.1"},
           {R::WidthMismatch, "6.2.10.5"},
           {R::NoUnicode, "6.2.10.7"},
-          {R::NotdefGlyph, "6.2.10.9"}}},
+          {R::NotdefGlyph, "6.2.10.9"},
+          {R::CMapMismatch, "6.2.10.3.1"}}},
         {"pdfua-1",
          {{R::NotEmbedded, "7.21.4.1"},
           {R::MissingGlyph, "7.21.4.1"},
           {R::CharsetIncomplete, "7.21.4.2"},
           {R::WidthMismatch, "7.21.5"},
           {R::NoUnicode, "7.21.7"},
-          {R::NotdefGlyph, "7.21.8"}}},
+          {R::NotdefGlyph, "7.21.8"},
+          {R::CMapMismatch, "7.21.3.1"}}},
         {"pdfua-2",
          {{R::NotEmbedded, "8.4.5.5.1"},
           {R::MissingGlyph, "8.4.5.5.1"},
@@ -224,6 +225,9 @@ bool SetProfile(const std::string& name, TPreflightRules& rules) {
                     break;
                 case TRule::CharsetIncomplete:
                     rules.CharsetIncomplete = true;
+                    break;
+                case TRule::CMapMismatch:
+                    rules.CheckCMaps = true;
                     break;
                 default:
                     break;

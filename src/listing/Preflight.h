@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "FontFacts.h"
-#include "FontProgram.h"
-#include "GlyphFacts.h"
-#include "PDFQuarrier.h"
+#include "content/GlyphFacts.h"
+#include "fonts/FontFacts.h"
+#include "fonts/FontProgram.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pq {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "FontFacts.h"
-#include "FontProgram.h"
-#include "FontSubstitute.h"
-#include "GlyphFacts.h"
-#include "PDFQuarrier.h"
 #include "PageRanges.h"
-#include "Texts.h"
+#include "content/GlyphFacts.h"
+#include "fonts/FontFacts.h"
+#include "fonts/FontProgram.h"
+#include "fonts/FontSubstitute.h"
+#include "fonts/PDFQuarrier.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 

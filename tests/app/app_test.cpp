@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
@@ -40,13 +41,13 @@
 #include "FontPane.h"
 #include "IniFile.h"
 #include "ListLogic.h"
-#include "PDFSecurity.h"
 #include "PdfBuilder.h"
 #include "ReadingHints.h"
 #include "ShellLinkBuilder.h"
-#include "Texts.h"
 #include "frm_Main.h"
 #include "frm_Prog.h"
+#include "objects/PDFSecurity.h"
+#include "syntax/Texts.h"
 
 using namespace pq;
 using pqtest::PdfBuilder;
@@ -58,7 +59,7 @@ struct Call {
     QString Text;
     bool MainEnabled = true;
     bool ProgressVisible = false;
-    QString Filter, DefaultExt, FileName;  // of a dialog, as it was run
+    QString Filter, DefaultExt, FileName, Title;  // of a dialog, as it was run
 };
 
 class FakePrompts : public TUiPrompts {
@@ -118,6 +119,7 @@ private:
         call.Filter = dialog.Filter;
         call.DefaultExt = dialog.DefaultExt;
         call.FileName = dialog.FileName;
+        call.Title = dialog.Title;
         Calls.push_back(call);
         const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
         if (answer.isEmpty()) return false;
@@ -548,6 +550,7 @@ private slots:
         QCOMPARE(main->windowTitle(), ListedCaption("chosen.pdf", 2));
         QCOMPARE(prompts->Kinds(), (QStringList{"open", "open"}));
         QCOMPARE(prompts->Calls[0].Filter, QStringLiteral("PDF - Portable Document Format|*.pdf"));
+        QCOMPARE(prompts->Calls[0].Title, QStringLiteral("PDFファイルを開く"));
     }
 
     void dropOpensTheFirstFileOnly() {
@@ -1220,6 +1223,7 @@ private slots:
         QCOMPARE(prompts->Kinds(), QStringList{"save"});
         QCOMPARE(prompts->Calls[0].FileName, QStringLiteral("export"));
         QCOMPARE(prompts->Calls[0].DefaultExt, csv ? QStringLiteral(".csv") : QStringLiteral(".json"));
+        QCOMPARE(prompts->Calls[0].Title, csv ? QStringLiteral("CSVで書き出す") : QStringLiteral("JSONで書き出す"));
 
         std::vector<std::string> args{"list"};
         for (const QString& option : options) args.push_back(option.toStdString());
@@ -1274,14 +1278,18 @@ private slots:
         QCOMPARE(main->RowCount(), 6);
         Select(RowNamed("/f-0-0"));
         QCOMPARE(main->FontPane->Model->rowCount(), 20);
+        // It names the font it shows.
+        QCOMPARE(main->FontPane->windowTitle(), QStringLiteral("フォントプログラム - IPAGothic (15 x R)"));
         Select(RowNamed("/R7"));
         QCOMPARE(main->FontPane->Facts->text(), QStringLiteral("このフォントは埋めこまれていません。"));
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
         Select(RowNamed("/f-0-1"));
         QCOMPARE(main->FontPane->Model->rowCount(), 21);
-        // No row selected, no font shown.
+        // No row selected, no font shown, none named.
         main->ListView1->clearSelection();
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
+        QCOMPARE(main->FontPane->windowTitle(), QStringLiteral("フォントプログラム"));
+        QVERIFY(main->FontPane->Facts->text().startsWith(QStringLiteral("フォントを選ぶと")));
         // A new document empties it.
         main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
@@ -1303,6 +1311,21 @@ private slots:
                                        << "";
         QTest::newRow("empty") << QByteArray() << "*.*|*.*"
                                << "";
+    }
+
+    // Tab goes from the list to the floating pane's glyphs and back.
+    void tabReachesTheFontPane() {
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
+        QTRY_COMPARE(QApplication::focusWidget(), main->ListView1);
+        Select(RowNamed("/f-0-0"));
+        QTRY_VERIFY(main->FontPane->isVisible());
+        QTest::keyClick(main->ListView1, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), main->FontPane->Glyphs);
+        QTest::keyClick(main->FontPane->Glyphs, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), main->ListView1);
     }
 
     void saveSettings() {
@@ -1420,6 +1443,43 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0640u);
         QCOMPARE(QDir(dir->path()).entryList({"*.txt*"}, QDir::Files | QDir::Hidden), QStringList{"Arial.txt"});
+    }
+
+    // Both saves from the File menu, the list's context menu and the
+    // keyboard, enabled with their buttons.
+    void savesFromTheKeyboardAndTheMenus() {
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        for (QAction* action : {main->actSaveFont, main->actSaveCMap}) {
+            QVERIFY(main->File1->actions().contains(action));
+            QVERIFY(main->ListView1->actions().contains(action));
+            QVERIFY(!action->isEnabled());
+        }
+        QCOMPARE(main->actSaveFont->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(main->actSaveCMap->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        Select(RowNamed("/F1"));
+        QVERIFY(main->actSaveFont->isEnabled() && main->actSaveCMap->isEnabled());
+        const QString font = Path("Arial.ttf"), cmap = Path("Arial.txt");
+        prompts->SaveAnswers = {font, cmap};
+        QTRY_COMPARE(QApplication::activeWindow(), main.get());
+        QTest::keyClick(main->ListView1, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(main->ListView1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "save"}));
+        QCOMPARE(prompts->Calls[0].DefaultExt, QStringLiteral(".ttf"));
+        QCOMPARE(prompts->Calls[1].DefaultExt, QStringLiteral(".txt"));
+        QCOMPARE(prompts->Calls[0].Title, QStringLiteral("埋めこまれたフォントファイルの保存"));
+        QCOMPARE(prompts->Calls[1].Title, QStringLiteral("CMapファイルの保存"));
+        QCOMPARE(ReadBytes(font), QByteArray::fromStdString(kTrueTypeProgram));
+        QCOMPARE(ReadBytes(cmap), QByteArray::fromStdString("\n\n" + kToUnicode));
+        QCOMPARE(main->PanelText(0), QString::fromUtf8(kSavedTo).arg(cmap));
+        // A font without a program or CMap offers neither.
+        Select(RowNamed("/F2"));
+        QVERIFY(main->actSaveFont->isEnabled() && !main->actSaveCMap->isEnabled());
+        main->ListView1->clearSelection();
+        main->OpenDocument(Write("one.pdf", OneFontDocument(1)));
+        QVERIFY(!main->actSaveFont->isEnabled() && !main->actSaveCMap->isEnabled());
     }
 
     void saveRefusesReadOnlyTarget() {
@@ -1850,6 +1910,22 @@ private slots:
         items[1]->trigger();
         QCOMPARE(main->windowTitle(), ListedCaption("two.pdf", 2));
         QCOMPARE(main->mnuRecent->actions()[0]->statusTip(), QFileInfo(two).absoluteFilePath());
+        // The folder beside the name, as the item's tooltip.
+        QVERIFY(main->mnuRecent->toolTipsVisible());
+        QCOMPARE(main->mnuRecent->actions()[0]->toolTip(), QDir::toNativeSeparators(QFileInfo(two).absolutePath()));
+
+        // A file that fails to open, or is gone, is offered no more.
+        Write("one.pdf", "%PDF-1.4\nno longer a document\n");
+        main->OpenDocument(one);
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
+        QCOMPARE(main->mnuRecent->actions().size(), 1);
+        QCOMPARE(main->mnuRecent->actions()[0]->text(), QStringLiteral("&1 two.pdf"));
+        QVERIFY(QFile::remove(two));
+        main->mnuRecent->actions()[0]->trigger();
+        QVERIFY(main->mnuRecent->actions().isEmpty());
+        QVERIFY(!main->mnuRecent->isEnabled());
+        NewWindows();
+        QVERIFY(main->mnuRecent->actions().isEmpty());
     }
 
     void iniFileBesideTheExecutable() {

@@ -107,31 +107,50 @@ TEST(CliPrepress, DetailsTellCollectionWritingModeAndCMap) {
     EXPECT_NE(r.out.find(R"("encoding": "Own-V")"), std::string::npos);
 }
 
-// Fonts not embedded under the names producers write: simple ones, and
-// composite ones of four collections (objects 200 on).
+// Fonts not embedded under the names producers write: simple ones, some
+// with a descriptor whose FixedPitch flag or /FontStretch tells the
+// substitute, and composite ones of four collections (objects 200 on).
 std::string SubstitutedNames() {
-    const std::vector<std::pair<std::string, std::string>> names = {
-        {"Arial-BoldMT", ""},           {"TimesNewRomanPSMT", ""},
-        {"Courier-Bold", ""},           {"Symbol", ""},
-        {"Verdana,Italic", ""},         {"Helvetica-Oblique", ""},
-        {"Times-BoldItalic", ""},       {"Georgia-Bold", ""},
-        {"MS-Mincho", "Japan1"},        {"MS-PGothic", "Japan1"},
-        {"GothicBBB-Medium", "Japan1"}, {"STSong-Light", "GB1"},
-        {"MSung-Light", "CNS1"},        {"HYSMyeongJo-Medium", "Korea1"}};
-    std::string fonts;
+    struct Font {
+        std::string name, ordering, descriptor;
+    };
+    const std::vector<Font> fonts = {{"Arial-BoldMT", "", ""},
+                                     {"TimesNewRomanPSMT", "", ""},
+                                     {"Courier-Bold", "", ""},
+                                     {"Symbol", "", ""},
+                                     {"Verdana,Italic", "", ""},
+                                     {"Helvetica-Oblique", "", ""},
+                                     {"Times-BoldItalic", "", ""},
+                                     {"Georgia-Bold", "", ""},
+                                     {"Verdana", "", "/Flags 32 /FontStretch /Condensed"},
+                                     {"FooBar", "", "/Flags 33"},
+                                     {"FooBar", "", "/Flags 32"},
+                                     {"MS-Mincho", "Japan1", ""},
+                                     {"MS-PGothic", "Japan1", ""},
+                                     {"GothicBBB-Medium", "Japan1", ""},
+                                     {"STSong-Light", "GB1", ""},
+                                     {"MSung-Light", "CNS1", ""},
+                                     {"HYSMyeongJo-Medium", "Korea1", ""}};
+    std::string names;
     std::vector<std::pair<int, std::string>> objects;
     int n = 200;
-    for (const auto& [name, ordering] : names) {
-        fonts += "/F" + std::to_string(n) + " " + std::to_string(n) + " 0 R ";
-        if (ordering.empty()) {
-            objects.push_back({n, "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " >>"});
+    for (const Font& f : fonts) {
+        names += "/F" + std::to_string(n) + " " + std::to_string(n) + " 0 R ";
+        if (!f.ordering.empty()) {
+            objects.push_back({n, Composite(f.name, "/Identity-H", n + 1)});
+            objects.push_back({n + 1, CIDFont(f.name, f.ordering, 2)});
+        } else if (!f.descriptor.empty()) {
+            objects.push_back({n, "<< /Type /Font /Subtype /TrueType /BaseFont /" + f.name + " /FontDescriptor " +
+                                      std::to_string(n + 1) + " 0 R >>"});
+            objects.push_back({n + 1, "<< /Type /FontDescriptor /FontName /" + f.name + " " + f.descriptor +
+                                          " /FontBBox [0 0 1 1] /ItalicAngle 0 /Ascent 1 /Descent 0 /CapHeight 1 "
+                                          "/StemV 1 >>"});
         } else {
-            objects.push_back({n, Composite(name, "/Identity-H", n + 1)});
-            objects.push_back({n + 1, CIDFont(name, ordering, 2)});
+            objects.push_back({n, "<< /Type /Font /Subtype /Type1 /BaseFont /" + f.name + " >>"});
         }
         n += 2;
     }
-    return Pages({FontsOnPage(fonts)}, objects);
+    return Pages({FontsOnPage(names)}, objects);
 }
 
 // What follows "key": in the row of object in list's JSON.
@@ -195,7 +214,7 @@ TEST(CliPrepress, SubstitutesAgreeWithPdffonts) {
             ++compared;
         }
     }
-    EXPECT_GE(compared + uncovered, 19u);
+    EXPECT_GE(compared + uncovered, 22u);
 }
 
 TEST(CliPrepress, CheckJudgesCMapsAndTellsVerticalText) {
@@ -231,6 +250,36 @@ TEST(CliPrepress, CheckJudgesCMapsAndTellsVerticalText) {
     EXPECT_NE(r.out.find(R"("rule": "vertical-text")"), std::string::npos) << r.out;
     EXPECT_EQ(RulesBroken(Cli({"check", "--no-verify-programs", "--format", "tsv", vertical}).out),
               std::set<std::string>{});
+}
+
+// The standards' CMap clause joins their profiles: a CIDFont's collection
+// against its CMap's, Identity exempt.
+TEST(CliPrepress, ProfilesJudgeTheCMapsByTheirClause) {
+    TempDir dir;
+    const std::string file = dir.Write("cjk.pdf", CJKFonts());
+    const std::map<std::string, std::string> clauses = {{"pdfa-1b", "6.3.3.1"},
+                                                        {"pdfa-2b", "6.2.11.3.1"},
+                                                        {"pdfa-3u", "6.2.11.3.1"},
+                                                        {"pdfa-4", "6.2.10.3.1"},
+                                                        {"pdfua-1", "7.21.3.1"}};
+    for (const auto& [profile, clause] : clauses) {
+        SCOPED_TRACE(profile);
+        const auto r = Cli({"check", "--profile", profile, "--format", "jsonl", file});
+        EXPECT_EQ(r.status, pqcli::kExitRuleBroken) << r.err;
+        for (const char* object : {"100", "110", "140"})
+            EXPECT_NE(r.out.find(std::string("\"object\": ") + object + R"(, "rule": "cmap-mismatch", "clause": ")" +
+                                 clause + "\""),
+                      std::string::npos)
+                << object << "\n"
+                << r.out;
+        EXPECT_EQ(r.out.find(R"("object": 120, "rule": "cmap-mismatch")"), std::string::npos);
+        EXPECT_EQ(r.out.find(R"("object": 150, "rule": "cmap-mismatch")"), std::string::npos);
+        // A licence is no clause of these standards.
+        EXPECT_EQ(r.out.find("restricted-licence"), std::string::npos);
+    }
+    // PDF/X has no such clause.
+    EXPECT_EQ(Cli({"check", "--profile", "pdfx", "--format", "jsonl", file}).out.find("cmap-mismatch"),
+              std::string::npos);
 }
 
 TEST(CliPrepress, LicenceOfEmbeddedPrograms) {

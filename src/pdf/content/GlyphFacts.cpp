@@ -1,9 +1,9 @@
-#include "GlyphFacts.h"
+#include "content/GlyphFacts.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "PDFQuarrier.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pq {
 

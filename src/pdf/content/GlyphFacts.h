@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "FontGlyphs.h"
-#include "PDFAnalyst.h"
-#include "TextInterpreter.h"
+#include "content/FontGlyphs.h"
+#include "content/TextInterpreter.h"
+#include "document/PDFAnalyst.h"
+#include "syntax/Exceptions.h"
 
 namespace pq {
 

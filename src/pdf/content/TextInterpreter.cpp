@@ -1,10 +1,10 @@
-#include "TextInterpreter.h"
+#include "content/TextInterpreter.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
-#include "Texts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 
@@ -46,7 +46,7 @@ std::string TTextInterpreter::Decode(int32_t n) {
     TMemoryStream data;
     FQuarrier.ExtractStreamData(data, n, kMaxContentStreamSize);
     FDecodedBudget -= data.Size();
-    if (FDecodedBudget < 0) throw Exception(kMsgTooMuchData, n);
+    if (FDecodedBudget < 0) throw Exception(TErrorCode::TooMuchData, n);
     return data.TakeData();
 }
 
@@ -55,13 +55,19 @@ std::string TTextInterpreter::PageContents(int32_t pageObject) {
     if (!FAnalyst.HasOffset(pageObject)) return {};
     const TPDFObject page = FAnalyst.ReadObject(pageObject, &kPageKeys).Value;
     const TPDFObject& contents = page.Get("/Contents");
-    if (!contents.IsReference() || !FAnalyst.HasOffset(contents.ObjectNumber())) return {};
-    const TIndirectObject object = FAnalyst.ReadObject(contents.ObjectNumber());
-    if (object.DataStart >= 0) return Decode(contents.ObjectNumber());
-    // An array of streams is one content: a token may not be split
-    // between them, but an operator and its operands may.
+    // A stream, or an array of streams written in place or as an object
+    // of its own; the array is one content: a token may not be split
+    // between its streams, but an operator and its operands may.
+    TPDFObject array;
+    if (contents.IsReference() && FAnalyst.HasOffset(contents.ObjectNumber())) {
+        TIndirectObject object = FAnalyst.ReadObject(contents.ObjectNumber());
+        if (object.DataStart >= 0) return Decode(contents.ObjectNumber());
+        array = std::move(object.Value);
+    } else if (contents.IsArray()) {
+        array = contents;
+    }
     std::string data;
-    for (const TPDFObject& item : object.Value.Items()) {
+    for (const TPDFObject& item : array.Items()) {
         if (!item.IsReference() || !FAnalyst.HasOffset(item.ObjectNumber())) continue;
         data += Decode(item.ObjectNumber());
         data.push_back('\n');
@@ -86,6 +92,7 @@ void TTextInterpreter::RunPage(int32_t pageNumber, int32_t pageObject, TPDFAnaly
     FDecoder.ReleasePages();
     FOwn.clear();
     FRun.clear();
+    FType3Run.clear();
     FPath.clear();
     FPageFonts.clear();
     FFontRefs.clear();
@@ -193,17 +200,32 @@ const std::vector<int32_t>& TTextInterpreter::CharProcs(const TFontRef& font) {
     if (font.Dictionary)
         dict = *font.Dictionary;
     else if (font.Key > 0 && FAnalyst.HasOffset(font.Key)) {
-        static const TKeySet kFontKeys = {"/Subtype", "/CharProcs"};
+        static const TKeySet kFontKeys = {"/Subtype", "/CharProcs", "/Encoding"};
         dict = FAnalyst.ReadObjectValue(font.Key, &kFontKeys);
     }
+    auto resolve = [&](TPDFObject value) {
+        if (value.IsReference() && FAnalyst.HasOffset(value.ObjectNumber()))
+            return FAnalyst.ReadObjectValue(value.ObjectNumber());
+        return value;
+    };
     const TPDFObject& subtype = dict.Get("/Subtype");
     if (subtype.IsName() && subtype.NameIs("/Type3")) {
-        TPDFObject charProcs = dict.Get("/CharProcs");
-        if (charProcs.IsReference() && FAnalyst.HasOffset(charProcs.ObjectNumber()))
-            charProcs = FAnalyst.ReadObjectValue(charProcs.ObjectNumber());
-        for (const auto& entry : charProcs.Entries())
-            if (entry.second.IsReference() && FAnalyst.HasOffset(entry.second.ObjectNumber()))
-                procs.push_back(entry.second.ObjectNumber());
+        // A Type 3 font's codes name their procedures through its
+        // /Differences alone: one byte a code, one procedure a name.
+        const TPDFObject charProcs = resolve(dict.Get("/CharProcs"));
+        const TPDFObject differences = resolve(resolve(dict.Get("/Encoding")).Get("/Differences"));
+        procs.assign(256, -1);
+        int64_t code = -1;
+        for (const TPDFObject& item : differences.Items()) {
+            if (item.IsInteger()) {
+                code = item.IntegerValue();
+            } else if (item.IsName() && code >= 0) {
+                const TPDFObject& proc = code < 256 ? charProcs.Get(item.Text()) : TPDFObject::Null();
+                if (proc.IsReference() && FAnalyst.HasOffset(proc.ObjectNumber()))
+                    procs[static_cast<size_t>(code)] = proc.ObjectNumber();
+                ++code;
+            }
+        }
     }
     return FCharProcs.emplace(font.Key, std::move(procs)).first->second;
 }
@@ -212,13 +234,19 @@ void TTextInterpreter::Show(const TState& state, const std::string& bytes, const
     if (!state.Font) return;
     FProcessor.ShowText(*state.Font, bytes, state.Mode);
     // A Type 3 font's glyphs are content of their own, with the font's
-    // resources; fonts they use print as the page's. Each procedure is
-    // read once a page, whichever codes call it.
+    // resources; fonts they use print as the page's. Each glyph's
+    // procedure is read once a page, however often it is shown.
     const std::vector<int32_t>& procs = CharProcs(*state.Font);
     if (procs.empty()) return;
     const auto own = FOwn.find(state.Font->Key);
     const TPageResource* resources = own == FOwn.end() ? nullptr : own->second;
-    for (const int32_t proc : procs) RunObject(proc, resources, context, TState{nullptr, state.Mode});
+    for (const char c : bytes) {
+        const auto code = static_cast<uint8_t>(c);
+        const int32_t proc = procs[code];
+        if (proc < 0 || !FType3Run.insert(uint64_t{static_cast<uint32_t>(state.Font->Key)} << 8 | code).second)
+            continue;
+        RunObject(proc, resources, context, TState{nullptr, state.Mode});
+    }
 }
 
 void TTextInterpreter::RunObject(int32_t n, const TPageResource* own, const TContext& parent, TState state) {
@@ -227,7 +255,7 @@ void TTextInterpreter::RunObject(int32_t n, const TPageResource* own, const TCon
                             std::to_string(state.Mode == 3);
     if (!FRun.insert(key).second) return;
     if (std::find(FPath.begin(), FPath.end(), n) != FPath.end()) return;
-    if (static_cast<int32_t>(FPath.size()) >= FLimits.MaxDepth) throw Exception(kMsgNestingDepth, n);
+    if (static_cast<int32_t>(FPath.size()) >= FLimits.MaxDepth) throw Exception(TErrorCode::NestingDepth, n);
     const TContext context{own, &parent};
     FPath.push_back(n);
     Run(Decode(n), context, state);
@@ -241,7 +269,7 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
     std::vector<TState> saved;
     int32_t unsaved = 0;
     while (reader.Next(op, operands)) {
-        if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(kMsgTooMuchData);
+        if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(TErrorCode::TooMuchData);
         if (op == "q"sv) {
             if (static_cast<int32_t>(saved.size()) < FLimits.MaxSaves)
                 saved.push_back(state);
@@ -261,7 +289,7 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
             }
         } else if (op == "Tr"sv) {
             if (const TOperand* mode = LastOf(operands, TOperandKind::Number))
-                state.Mode = std::clamp(static_cast<int32_t>(mode->Number), 0, 7);
+                state.Mode = static_cast<int32_t>(std::clamp(mode->Number, 0.0, 7.0));
         } else if (op == "Tj"sv || op == "'"sv || op == "\""sv) {
             if (const TOperand* text = LastOf(operands, TOperandKind::String)) Show(state, text->Text, context);
         } else if (op == "TJ"sv) {
