@@ -4,7 +4,8 @@
     check_docs.py reference CLI SOURCE_DIR
         docs/cli.md names every command and option that `CLI --help` and
         `CLI COMMAND --help` name, and no other; its exit statuses are those
-        of the help; docs/json.md lists every error code the help lists,
+        of the help, and the README's table names its commands;
+        docs/json.md lists every error code the help lists,
         and its tables name the keys the schemas in docs/schema name.
     check_docs.py samples CLI SOURCE_DIR [FILE.md...]
         Runs the sample sessions of the documents (default: README.md and
@@ -95,6 +96,12 @@ def reference(cli, source):
         m = re.fullmatch(r"`([a-z][-a-z]*)`", heading)
         if m and m.group(1) not in commands:
             failures.append(f"docs/cli.md documents {m.group(1)}, which --help does not list")
+    # The README's table of commands names them all.
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        readme = sections(f.read()).get("The command line", "")
+    listed = set(re.findall(r"^\| `([a-z][-a-z]*)` \|", readme, re.M))
+    compare("README.md commands", set(commands) - {"help"}, listed, failures)
+
     options = re.search(r"^Options:\n(.*?)\n\n", top, re.S | re.M)
     top_options = help_options(options.group(1)) if options else set()
     compare("docs/cli.md global options", top_options, documented_options(doc.get("Global options", "")), failures)
