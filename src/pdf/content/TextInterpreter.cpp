@@ -116,7 +116,7 @@ void TTextInterpreter::RunAnnotations(int32_t pageObject, const TContext& page) 
         DeclareFonts(*child->FResource);
     }
     static const TKeySet kPageKeys = {"/Annots"};
-    static const TKeySet kAnnotationKeys = {"/AP", "/AS", "/F"};
+    static const TKeySet kAnnotationKeys = {"/AP", "/AS", "/F", "/OC"};
     auto resolve = [&](const TPDFObject& value) {
         if (!value.IsReference() || !FAnalyst.HasOffset(value.ObjectNumber())) return value;
         return FAnalyst.ReadObjectValue(value.ObjectNumber());
@@ -129,6 +129,7 @@ void TTextInterpreter::RunAnnotations(int32_t pageObject, const TContext& page) 
         const TPDFObject annotation = FAnalyst.ReadObjectValue(item.ObjectNumber(), &kAnnotationKeys);
         const TPDFObject& flags = annotation.Get("/F");
         if (flags.IsInteger() && (flags.IntegerValue() & (kHiddenFlag | kNoViewFlag)) != 0) continue;
+        if (Hidden(annotation.Get("/OC"))) continue;
         // The normal appearance, or of a state dictionary the state /AS
         // names: the one a viewer and a printer show.
         const TPDFObject ap = resolve(annotation.Get("/AP"));
@@ -249,6 +250,75 @@ void TTextInterpreter::Show(const TState& state, const std::string& bytes, const
     }
 }
 
+bool TTextInterpreter::Hidden(const TPDFObject& oc) {
+    if (!FOffRead) {
+        FOffRead = true;
+        static const TKeySet kCatalogKeys = {"/OCProperties"};
+        const TPDFObject catalog = FAnalyst.HasOffset(FAnalyst.FRootID)
+                                       ? FAnalyst.ReadObjectValue(FAnalyst.FRootID, &kCatalogKeys)
+                                       : TPDFObject();
+        auto resolve = [&](const TPDFObject& value) {
+            if (!value.IsReference() || !FAnalyst.HasOffset(value.ObjectNumber())) return value;
+            return FAnalyst.ReadObjectValue(value.ObjectNumber());
+        };
+        const TPDFObject properties = resolve(catalog.Get("/OCProperties"));
+        const TPDFObject config = resolve(properties.Get("/D"));
+        const TPDFObject& base = config.Get("/BaseState");
+        if (base.IsName() && base.NameIs("/OFF")) {
+            // Every group off but those named on.
+            std::unordered_set<int32_t> on;
+            const TPDFObject named = resolve(config.Get("/ON")), groups = resolve(properties.Get("/OCGs"));
+            for (const TPDFObject& group : named.Items())
+                if (group.IsReference()) on.insert(group.ObjectNumber());
+            for (const TPDFObject& group : groups.Items())
+                if (group.IsReference() && !on.count(group.ObjectNumber())) FOff.insert(group.ObjectNumber());
+        } else {
+            const TPDFObject off = resolve(config.Get("/OFF"));
+            for (const TPDFObject& group : off.Items())
+                if (group.IsReference()) FOff.insert(group.ObjectNumber());
+        }
+    }
+    if (FOff.empty() || !oc.IsReference()) return false;
+    const int32_t n = oc.ObjectNumber();
+    if (FOff.count(n)) return true;
+    // A membership dictionary: hidden when its groups are, by its policy
+    // (AnyOn unless told otherwise); groups only, no expressions.
+    const auto known = FHidden.find(n);
+    if (known != FHidden.end()) return known->second;
+    static const TKeySet kMembershipKeys = {"/Type", "/OCGs", "/P"};
+    const TPDFObject dict = FAnalyst.HasOffset(n) ? FAnalyst.ReadObjectValue(n, &kMembershipKeys) : TPDFObject();
+    bool hidden = false;
+    if (dict.Get("/Type").IsName() && dict.Get("/Type").NameIs("/OCMD")) {
+        std::vector<bool> off;
+        const TPDFObject& groups = dict.Get("/OCGs");
+        if (groups.IsReference()) off.push_back(FOff.count(groups.ObjectNumber()) > 0);
+        for (const TPDFObject& group : groups.Items())
+            if (group.IsReference()) off.push_back(FOff.count(group.ObjectNumber()) > 0);
+        const TPDFObject& policy = dict.Get("/P");
+        const bool all = std::all_of(off.begin(), off.end(), [](bool o) { return o; });
+        const bool none = std::none_of(off.begin(), off.end(), [](bool o) { return o; });
+        if (!off.empty()) {
+            if (policy.IsName() && policy.NameIs("/AllOn"))
+                hidden = !none;
+            else if (policy.IsName() && policy.NameIs("/AnyOff"))
+                hidden = none;
+            else if (policy.IsName() && policy.NameIs("/AllOff"))
+                hidden = !all;
+            else
+                hidden = all;
+        }
+    }
+    FHidden.emplace(n, hidden);
+    return hidden;
+}
+
+bool TTextInterpreter::HiddenObject(int32_t n) {
+    static const TKeySet kOcKeys = {"/OC"};
+    if (!FOffRead) Hidden(TPDFObject());
+    if (FOff.empty() || !FAnalyst.HasOffset(n)) return false;
+    return Hidden(FAnalyst.ReadObjectValue(n, &kOcKeys).Get("/OC"));
+}
+
 void TTextInterpreter::RunObject(int32_t n, const TPageResource* own, const TContext& parent, TState state) {
     const std::string key = std::to_string(n) + ':' + std::to_string(reinterpret_cast<uintptr_t>(parent.Resources)) +
                             ':' + std::to_string(state.Font ? state.Font->Key : 0) + ':' +
@@ -256,6 +326,7 @@ void TTextInterpreter::RunObject(int32_t n, const TPageResource* own, const TCon
     if (!FRun.insert(key).second) return;
     if (std::find(FPath.begin(), FPath.end(), n) != FPath.end()) return;
     if (static_cast<int32_t>(FPath.size()) >= FLimits.MaxDepth) throw Exception(TErrorCode::NestingDepth, n);
+    if (HiddenObject(n)) return;
     const TContext context{own, &parent};
     FPath.push_back(n);
     Run(Decode(n), context, state);
@@ -268,8 +339,42 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
     std::vector<TOperand> operands;
     std::vector<TState> saved;
     int32_t unsaved = 0;
+    // Marked-content sections open, and how many of them hide what they
+    // hold (optional content turned off). Past the bound a section counts
+    // but is not kept, as for q.
+    std::vector<bool> marked;
+    int32_t hiding = 0, unmarked = 0;
     while (reader.Next(op, operands)) {
         if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(TErrorCode::TooMuchData);
+        if (op == "BDC"sv || op == "BMC"sv) {
+            bool hides = false;
+            if (op == "BDC"sv && operands.size() >= 2 && operands[operands.size() - 2].IsName() &&
+                operands[operands.size() - 2].Text == "/OC" && operands.back().IsName()) {
+                const int32_t n = ObjectByName(context, &TPageResource::FProperties, operands.back().Text);
+                hides = n >= 0 && Hidden(TPDFObject::Reference(n, 0));
+            }
+            if (static_cast<int32_t>(marked.size()) < FLimits.MaxSaves) {
+                marked.push_back(hides);
+                hiding += hides ? 1 : 0;
+            } else {
+                ++unmarked;
+            }
+            continue;
+        }
+        if (op == "EMC"sv) {
+            if (unmarked > 0) {
+                --unmarked;
+            } else if (!marked.empty()) {
+                hiding -= marked.back() ? 1 : 0;
+                marked.pop_back();
+            }
+            continue;
+        }
+        // Hidden content paints nothing, text, forms and patterns alike;
+        // the graphics state still changes.
+        if (hiding > 0 && (op == "Tj"sv || op == "TJ"sv || op == "'"sv || op == "\""sv || op == "Do"sv ||
+                           op == "scn"sv || op == "SCN"sv))
+            continue;
         if (op == "q"sv) {
             if (static_cast<int32_t>(saved.size()) < FLimits.MaxSaves)
                 saved.push_back(state);

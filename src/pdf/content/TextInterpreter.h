@@ -113,6 +113,14 @@ private:
     const TGState& GState(int32_t n);
     void Show(const TState& state, const std::string& bytes, const TContext& context);
     void RunAnnotations(int32_t pageObject, const TContext& page);
+    // Optional content: the groups the document's default configuration
+    // turns off, read once; content marked with one of them, or a form or
+    // annotation whose /OC names one, shows nothing.
+    bool FOffRead = false;
+    std::unordered_set<int32_t> FOff;
+    std::unordered_map<int32_t, bool> FHidden;
+    bool Hidden(const TPDFObject& oc);
+    bool HiddenObject(int32_t n);
 };
 
 }  // namespace pq

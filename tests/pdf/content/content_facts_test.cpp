@@ -236,6 +236,36 @@ TEST(GlyphFacts, ContentsArrayIsOneContentWrittenInPlaceOrByReference) {
     }
 }
 
+TEST(GlyphFacts, OptionalContentTurnedOffShowsNothing) {
+    // Group 30 is off in the default configuration, 31 on; F1 shows only
+    // inside 30's marked content, F2 in a form whose /OC is 30, F3 inside
+    // a membership dictionary of both (AnyOn: visible), F4 under 31.
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [30 0 R 31 0 R] /D << /OFF [30 0 R] >> >> >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3,
+             "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R /F3 22 0 R /F4 23 0 R >> "
+             "/XObject << /X1 5 0 R >> /Properties << /Off 30 0 R /Any 32 0 R /On 31 0 R >> >> /Contents 4 0 R >>")
+        .StreamObj(4, "",
+                   "/OC /Off BDC BT /F1 9 Tf (hidden) Tj ET EMC /X1 Do "
+                   "/OC /Any BDC BT /F3 9 Tf (any) Tj ET EMC /OC /On BDC BT /F4 9 Tf (on) Tj ET EMC")
+        .StreamObj(5, "/Subtype /Form /BBox [0 0 9 9] /OC 30 0 R /Resources << /Font << /F2 21 0 R >> >>",
+                   "BT /F2 9 Tf (form) Tj ET")
+        .Obj(20, kFactsHelvetica)
+        .Obj(21, kFactsHelvetica)
+        .Obj(22, kFactsHelvetica)
+        .Obj(23, kFactsHelvetica)
+        .Obj(30, "<< /Type /OCG /Name (Off) >>")
+        .Obj(31, "<< /Type /OCG /Name (On) >>")
+        .Obj(32, "<< /Type /OCMD /OCGs [30 0 R 31 0 R] >>")
+        .Xref("/Root 1 0 R");
+    const auto run = GlyphFactsOf(b.Build());
+    EXPECT_FALSE(FactsFontOf(run, 20).Shown);
+    EXPECT_FALSE(FactsFontOf(run, 21).Shown);
+    EXPECT_EQ(FactsFontOf(run, 22).Text, U"any");
+    EXPECT_EQ(FactsFontOf(run, 23).Text, U"on");
+}
+
 TEST(GlyphFacts, CyclesAndDeepFormsStayBounded) {
     // A form drawing itself, and one drawing the page's form again: each
     // is read once, and the run ends.
