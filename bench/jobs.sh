@@ -59,9 +59,10 @@ trap 'rm -f "$json"' EXIT
 for folder in "$varied" "$small"; do
     files=$(find "$folder" -name '*.pdf' | wc -l)
     for command in list check; do
-        reference=$("$cli" "$command" -j 1 --format tsv "$folder" 2>&1 | md5sum)
+        # A broken file fails the run (status 1); its output is compared all the same.
+        reference=$({ "$cli" "$command" -j 1 --format tsv "$folder" 2>&1 || true; } | md5sum)
         for j in "${jobs[@]}"; do
-            if [ "$("$cli" "$command" -j "$j" --format tsv "$folder" 2>&1 | md5sum)" != "$reference" ]; then
+            if [ "$({ "$cli" "$command" -j "$j" --format tsv "$folder" 2>&1 || true; } | md5sum)" != "$reference" ]; then
                 echo "$command -j $j: the output differs from -j 1's" >&2
                 exit 1
             fi

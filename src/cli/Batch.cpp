@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <ostream>
 #include <streambuf>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -22,15 +24,18 @@ namespace {
 // enough to keep every job busy behind a slow file, few enough that the
 // output held in memory stays that of a handful of files.
 constexpr size_t kAheadPerJob = 32;
-// The most consecutive files a thread takes at a time: small files cost
-// less than handing each out on its own.
+// The most consecutive files a thread takes at a time, and the time a run
+// should take: small files cost less handed out a few at a time, but a run
+// of large ones would leave the other threads without work at the end.
 constexpr size_t kRunLength = 8;
+constexpr std::chrono::microseconds kRunTime{250};
 
-bool EndsInPdf(const std::string& name) {
+bool EndsInPdf(std::string_view name) {
     if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
-    return end == ".pdf";
+    const std::string_view end = name.substr(name.size() - 4);
+    return end[0] == '.' && std::tolower(static_cast<unsigned char>(end[1])) == 'p' &&
+           std::tolower(static_cast<unsigned char>(end[2])) == 'd' &&
+           std::tolower(static_cast<unsigned char>(end[3])) == 'f';
 }
 
 void WalkFolder(TContext& context, const fs::path& root, std::vector<std::string>& files) {
@@ -59,16 +64,17 @@ void WalkFolder(TContext& context, const fs::path& root, std::vector<std::string
             }
             if (folder) {
                 pending.push_back(it->path());
-            } else if (EndsInPdf(it->path().filename().string())) {
+            } else if (EndsInPdf(it->path().native())) {
                 // A link to a file is taken like the file; a link to a
-                // folder named like a PDF fails when it is opened.
-                found.push_back(it->path().string());
+                // folder named like a PDF fails when it is opened. (An
+                // entry's path ends in its name.)
+                found.push_back(it->path().native());
             }
         }
         if (ec) context.Fail(folder.string(), "cannot read the folder: " + ec.message());
     }
     std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
+    files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
 // A stream's bytes kept in a string that is taken whole when its file is
@@ -154,7 +160,7 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
     std::atomic<size_t> writerWaitsFor{count};
     std::atomic<size_t> threadsWaiting{0};
 
-    auto claim = [&](size_t& from, size_t& to) {
+    auto claim = [&](size_t want, size_t& from, size_t& to) {
         size_t start = next.load();
         for (;;) {
             if (start >= count) return false;
@@ -166,7 +172,7 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
                 start = next.load();
                 continue;
             }
-            const size_t run = std::clamp<size_t>((count - start) / (4 * threadCount), 1, kRunLength);
+            const size_t run = std::clamp<size_t>((count - start) / (4 * threadCount), 1, want);
             if (next.compare_exchange_weak(start, start + run)) {
                 from = start;
                 to = start + run;
@@ -190,8 +196,12 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
                 mine.pop_front();
             }
         };
+        // A run takes as many files as this thread did in a fraction of a
+        // millisecond so far: many small files, one large one at a time.
+        size_t want = 1;
         size_t from = 0, to = 0;
-        while ((freeWritten(), claim(from, to))) {
+        while ((freeWritten(), claim(want, from, to))) {
+            const auto runStart = std::chrono::steady_clock::now();
             for (size_t index = from; index < to; ++index) {
                 int status = kExitOk;
                 {
@@ -212,6 +222,9 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
                 mine.push_back(index);
                 finished[index].store(true);
             }
+            const auto perFile = (std::chrono::steady_clock::now() - runStart) / (to - from);
+            want = perFile.count() > 0 ? std::clamp<size_t>(static_cast<size_t>(kRunTime / perFile), 1, kRunLength)
+                                       : kRunLength;
             const size_t waitedFor = writerWaitsFor.load();
             if (waitedFor >= from && waitedFor < to) {
                 std::lock_guard guard(lock);
