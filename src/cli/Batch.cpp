@@ -1,5 +1,7 @@
 #include "Batch.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -75,6 +77,13 @@ void WalkFolder(TContext& context, const fs::path& root, std::vector<std::string
     }
     std::sort(found.begin(), found.end());
     files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+}
+
+// The processor time the calling thread has used.
+std::chrono::nanoseconds ThreadTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 // A stream's bytes kept in a string that is taken whole when its file is
@@ -196,12 +205,15 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
                 mine.pop_front();
             }
         };
-        // A run takes as many files as this thread did in a fraction of a
-        // millisecond so far: many small files, one large one at a time.
+        // A run takes as many files as this thread worked on in a fraction
+        // of a millisecond of its own time in its last run: many small
+        // files, one large one at a time. The thread's processor time, not
+        // the clock's, so that a thread the machine set aside for a while
+        // does not take its next files one by one.
         size_t want = 1;
         size_t from = 0, to = 0;
         while ((freeWritten(), claim(want, from, to))) {
-            const auto runStart = std::chrono::steady_clock::now();
+            const auto runStart = ThreadTime();
             for (size_t index = from; index < to; ++index) {
                 int status = kExitOk;
                 {
@@ -222,7 +234,7 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
                 mine.push_back(index);
                 finished[index].store(true);
             }
-            const auto perFile = (std::chrono::steady_clock::now() - runStart) / (to - from);
+            const auto perFile = (ThreadTime() - runStart) / (to - from);
             want = perFile.count() > 0 ? std::clamp<size_t>(static_cast<size_t>(kRunTime / perFile), 1, kRunLength)
                                        : kRunLength;
             const size_t waitedFor = writerWaitsFor.load();
