@@ -8,6 +8,10 @@ pq_ensure_packages $PQ_BUILD_PACKAGES $PQ_TEST_PACKAGES
 # The sources as the formatter leaves them (tools/format.sh fixes drift).
 tools/format.sh --check
 
+# No include of the reader core runs up a layer (syntax, objects, document,
+# fonts, content; the front ends above them all).
+tools/check_layers.py
+
 # Every check runs in one tree, so that nothing is compiled or run twice.
 # The trees are test.sh's own (a developer's build/ keeps all its tests),
 # and the test folders each builds are given on every run.

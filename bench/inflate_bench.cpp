@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PDFFilter.h"
-#include "Stream.h"
+#include "objects/PDFFilter.h"
+#include "syntax/Stream.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Files of some 300 KB whose font program (/FontFile3, /FontFile2) or
 # ToUnicode CMap inflates to 300 MiB of zeros, alone or behind a second
-# Flate filter. Decoding must stop at the most a program or a CMap can need
-# (kMaxFontProgramSize, kMaxCMapStreamSize) without inflating the rest: each
+# Flate filter, and one of 700 KB with forty ToUnicode streams of 17 MiB.
+# Decoding must stop at the most a program or a CMap can need
+# (kMaxFontProgramSize, kMaxCMapStreamSize, for all the CMaps of a document
+# kMaxCMapTextSize) without inflating the rest: each
 # command below should end within 1 s per MB of input and 256 MB of memory,
 # and report the data as not whole. Measures elapsed time and peak memory
 # (GNU time) of each command on each file.
@@ -26,10 +28,11 @@ zeros = zlib.compressobj(9)
 bomb = b"".join(zeros.compress(bytes(1 << 20)) for _ in range(300)) + zeros.flush()
 twice = zlib.compress(bomb, 9)
 
-def write(name, font, extra):
+def write(name, font, extra, fonts=b"/F 4 0 R"):
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
                b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << " + fonts +
+               b" >> >> >>",
                font] + extra
     data = b"%PDF-1.4\n"
     offsets = []
@@ -52,6 +55,17 @@ write("fontfile2_twice", program_font, [b"<< /Type /FontDescriptor /FontName /Bo
                                         stream(b"/Filter [/FlateDecode /FlateDecode]", twice)])
 write("tounicode", b"<< /Type /Font /Subtype /Type1 /BaseFont /Bomb /ToUnicode 5 0 R >>",
       [stream(b"/Filter /FlateDecode", bomb)])
+
+# Forty fonts, each with a ToUnicode stream of its own that inflates to
+# 17 MiB: together past what one document's CMaps may take.
+small = zlib.compressobj(9)
+piece = b"".join(small.compress(bytes(1 << 20)) for _ in range(17)) + small.flush()
+fonts = b"".join(b"/F%d %d 0 R " % (i, 5 + 2 * i) for i in range(40))
+extra = []
+for i in range(40):
+    extra.append(b"<< /Type /Font /Subtype /Type1 /BaseFont /Bomb%d /ToUnicode %d 0 R >>" % (i, 6 + 2 * i))
+    extra.append(stream(b"/Filter /FlateDecode", piece))
+write("many_tounicode", b"<< /Type /Font /Subtype /Type1 /BaseFont /First >>", extra, fonts)
 PY
 
 for pdf in "$out"/*.pdf; do

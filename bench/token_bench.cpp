@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "PDFAnalyst.h"
-#include "Stream.h"
+#include "document/PDFAnalyst.h"
+#include "syntax/Stream.h"
 
 namespace {
 

@@ -2,15 +2,18 @@
 # The window on a long document: from the open command to the full list,
 # the peak memory, four column sorts and the export (pq_window_bench,
 # offscreen), next to `pdfquarrier-cli list` on the same file under GNU time.
+# The default is the long document the window is held to: 1,000,000 pages
+# of four fonts each, 4,000,000 rows listed whole in at most 3 s and 600 MB
+# (the file, some 530 MB, is made once into bench/out).
 #
-#   bench/window_long.sh [PAGES]    # default 100000 (400,000 rows)
+#   bench/window_long.sh [PAGES]    # default 1000000 (4,000,000 rows)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 . "$root/tools/deps.sh"
 pq_ensure_packages $PQ_BUILD_PACKAGES python3 time
 
-pages=${1:-100000}
+pages=${1:-1000000}
 BUILD=${PQ_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPQ_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target pq_window_bench pdfquarrier-cli >/dev/null

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Stream.h"
+#include "syntax/Stream.h"
 
 namespace pqtest {
 

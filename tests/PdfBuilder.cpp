@@ -10,8 +10,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "Exceptions.h"
-#include "Stream.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Stream.h"
 
 namespace pqtest {
 
@@ -139,6 +139,34 @@ std::string WithChecksumEnding(const std::string& data, char last) {
     throw std::logic_error("no checksum ending found");
 }
 
+namespace {
+
+std::string AsciiHex(const std::string& data) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : data) hex += {kDigits[static_cast<uint8_t>(c) >> 4], kDigits[c & 15]};
+    return hex + ">";
+}
+
+std::string Ascii85(const std::string& data) {
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 4) {
+        const size_t n = std::min<size_t>(4, data.size() - i);
+        uint32_t group = 0;
+        for (size_t k = 0; k < 4; ++k) group = group << 8 | (k < n ? static_cast<uint8_t>(data[i + k]) : 0u);
+        if (group == 0 && n == 4) {
+            out += 'z';
+            continue;
+        }
+        char digits[5];
+        for (int k = 4; k >= 0; --k, group /= 85) digits[k] = static_cast<char>('!' + group % 85);
+        out.append(digits, n + 1);
+    }
+    return out + "~>";
+}
+
+}  // namespace
+
 std::string PdfBuilder::XrefStreamObject(int num, const std::map<int, int>& entries,
                                          const std::map<int, std::pair<int, int>>& compressed, const std::string& dict,
                                          const XrefStreamForm& form) {
@@ -186,13 +214,26 @@ std::string PdfBuilder::XrefStreamObject(int num, const std::map<int, int>& entr
     std::string d = "/Type /XRef /W [" + form.Widths + "]";
     if (!contiguousFromZero || form.AlwaysIndex) d += " /Index [" + index + "]";
     d += " " + dict;
+    std::string filters;
     if (form.Flate) {
-        d += " /Filter /FlateDecode";
+        filters = form.FlateName;
         data = Deflate(data);
     }
-    if (form.Predictor)
-        d += " /DecodeParms << /Predictor " + std::to_string(form.Predictor) + " /Columns " + std::to_string(columns) +
-             (form.Predictor == 2 ? " /Colors 1" : "") + " >>";
+    if (!form.TextFilter.empty()) {
+        filters = form.TextFilter + " " + filters;
+        data = form.TextFilter.find("85") != std::string::npos ? Ascii85(data) : AsciiHex(data);
+    }
+    if (!form.TextFilter.empty())
+        d += " /Filter [" + filters + "]";
+    else if (!filters.empty())
+        d += " /Filter " + filters;
+    if (form.Predictor) {
+        const std::string parms = "<< /Predictor " + std::to_string(form.Predictor) + " /Columns " +
+                                  std::to_string(columns) + (form.Predictor == 2 ? " /Colors 1" : "") + " >>";
+        // One entry per filter: the predictor belongs to Flate, not to the
+        // text filter before it.
+        d += " /DecodeParms " + (form.TextFilter.empty() ? parms : "[null " + parms + "]");
+    }
     return std::to_string(num) + " 0 obj\n<< " + d + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
            data + "\nendstream\nendobj\n";
 }

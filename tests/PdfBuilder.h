@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "PDFAnalyst.h"
+#include "document/PDFAnalyst.h"
 
 namespace pqtest {
 
@@ -59,6 +59,12 @@ public:
         int Predictor = 12;            // 0: none; 12: PNG "Up" rows; 2: TIFF
         std::string Widths = "1 4 2";  // /W; a width of 0 leaves the field out
         bool AlwaysIndex = false;      // /Index even where [0 /Size] would do
+        // How the Flate filter is named: "/Fl" is the short name of inline
+        // images, which some writers give streams too.
+        std::string FlateName = "/FlateDecode";
+        // A text filter over the data ("/ASCIIHexDecode", "/AHx",
+        // "/ASCII85Decode", "/A85"), first in the filter list; "" for none.
+        std::string TextFilter;
     };
     // An object stream num holding the objects (number, body); they get
     // compressed entries in the next XrefStream or HybridXref section.

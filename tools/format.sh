@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 files() {
     if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        git ls-files -z -- '*.cpp' '*.h' ':!src/pdf/Texts.h'
+        git ls-files -z -- '*.cpp' '*.h' ':!src/pdf/syntax/Texts.h'
     else
-        find src tests bench \( -name '*.cpp' -o -name '*.h' \) ! -path src/pdf/Texts.h -print0
+        find src tests bench \( -name '*.cpp' -o -name '*.h' \) ! -path src/pdf/syntax/Texts.h -print0
     fi
 }
 if [ "${1:-}" = "--check" ]; then

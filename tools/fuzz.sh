@@ -8,7 +8,9 @@
 # broke.
 # PQ_FUZZ_TARGET=lexer or parser fuzzes that part alone (default: document,
 # the whole reader); output fuzzes the command line's output of the
-# documents, list, check and info in every format.
+# documents, list, check and info in every format; content the content layer
+# (content streams, CMap text, a page's run), whose finds go to
+# tests/fixtures/fuzz/content/.
 # Without clang or its fuzzer runtime it says so and does nothing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -69,7 +71,18 @@ if [ ! -e "$seeds/.encrypted" ] && [ -s "$seeds/real-gs.pdf" ] && command -v qpd
     touch "$seeds/.encrypted"
 fi
 
+# The content target starts from content and CMap text: a byte before each
+# chooses the road (0 the reader, 1 the CMap parser, 2 a page's run).
+if [ "$target" = content ]; then
+    seeds="$BUILD/seeds-content"
+    mkdir -p "$seeds"
+    printf '\000BT /F1 9 Tf (a) Tj [(b) -3 (c)] TJ ET BI /W 2 /H 1 /CS /G ID \n\001\002 EI q Q BX x EX' > "$seeds/reader"
+    printf '\001/Identity-H usecmap 1 begincodespacerange <8140> <9FFC> endcodespacerange 1 begincidrange <8140> <817E> 633 endcidrange 1 beginbfrange <8140> <8142> [<0041> <D835DC00>] endbfrange' > "$seeds/cmap"
+    printf '\002BT /F1 9 Tf <0102> Tj /F2 9 Tf <815B8140> Tj /F3 9 Tf <00> Tj /G1 gs (x) Tj ET /X1 Do' > "$seeds/page"
+fi
 cd "$BUILD"
-mkdir -p "$here/tests/fixtures/fuzz"
-exec "$BUILD/tests/fuzz/fuzz_$target" -artifact_prefix="$here/tests/fixtures/fuzz/" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+artifacts="$here/tests/fixtures/fuzz/"
+[ "$target" = content ] && artifacts="$here/tests/fixtures/fuzz/content/"
+mkdir -p "$artifacts"
+exec "$BUILD/tests/fuzz/fuzz_$target" -artifact_prefix="$artifacts" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -dict="$here/tests/fuzz/pdf.dict" "$@" "$corpus" "$seeds"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/pdf/Texts.h: the fixed Japanese texts of the reader as code page
+"""Writes src/pdf/syntax/Texts.h: the fixed Japanese texts of the reader as code page
 932 bytes. The core keeps every text in the document's code page, and the
 compilers we use (clang among them) cannot be asked to encode literals in it,
 so the bytes are spelled out here once and the readable text is kept beside
@@ -195,4 +195,4 @@ out += ["    {TErrorCode::%s, \"%s\", %s, %s, \"%s\"}," % (enum_name(name), code
         for name in ERRORS]
 out += ["};"]
 out += ["", "}  // namespace pq", ""]
-pathlib.Path(__file__).resolve().parent.parent.joinpath("src/pdf/Texts.h").write_text("\n".join(out), encoding="utf-8")
+pathlib.Path(__file__).resolve().parent.parent.joinpath("src/pdf/syntax/Texts.h").write_text("\n".join(out), encoding="utf-8")

@@ -4,8 +4,9 @@
 # --help, read once per command and shell, so that completion offers what
 # the installed program knows, options added later included. Files: PDF
 # files and folders where the commands take documents, any file for
-# --password-file, folders for --all, and for extract-font and
-# extract-cmap the object numbers the document's list shows.
+# --password-file, folders for --all, and for the commands whose usage is
+# FILE OBJ (extract-font, extract-cmap, glyphs) the object numbers the
+# document's list shows.
 
 # Prints the help of COMMAND (the program's own help when empty), from the
 # shell's cache after the first time.
@@ -21,12 +22,21 @@ _pdfquarrier_cli_help() {
 
 # One line per option of a help text: its names (comma-separated), its
 # argument (empty for a flag), then the values the help lists for it as
-# "value  what it means" under the option, blank-separated. Negations
+# "value  what it means" under the option or as "a, b (default), c or
+# d" in its text, blank-separated. Negations
 # that the descriptions name (--no-verify-programs) are flags too.
 _pdfquarrier_cli_options() {
     awk '
     function flush(    n, i) {
         if (names == "") return
+        # Or the values as a list in the text: "a, b (default), c or d".
+        if (arg != "" && values == "" &&
+            match(text, /[a-z0-9][-a-z0-9]*( \([^)]*\))?(, [a-z0-9][-a-z0-9]*( \([^)]*\))?)+,? or [a-z0-9][-a-z0-9]*/)) {
+            list = substr(text, RSTART, RLENGTH)
+            gsub(/ \([^)]*\)/, "", list)
+            gsub(/,? or |, /, " ", list)
+            values = list
+        }
         print names "\t" arg "\t" values
         n = split(names, each, ",")
         for (i = 1; i <= n; i++) seen[each[i]] = 1
@@ -44,6 +54,7 @@ _pdfquarrier_cli_options() {
             if (line ~ /^, /) line = substr(line, 3); else break
         }
         if (match(line, /^ <[^>]+>/)) arg = substr(line, 3, RLENGTH - 3)
+        text = ""
         desc = substr($0, 28)
     }
     !/^  +-/ { desc = substr($0, 28) }
@@ -51,6 +62,7 @@ _pdfquarrier_cli_options() {
         split(desc, word, " ")
         values = values (values == "" ? "" : " ") word[1]
     }
+    names != "" && arg != "" { t = desc; sub(/^ +/, "", t); text = text " " t }
     /^$/ { flush() }
     {
         rest = $0
@@ -127,8 +139,8 @@ _pdfquarrier_cli() {
         return 0
     fi
 
-    # extract-font FILE OBJ: the second operand is a font object of FILE.
-    if [[ $command == extract-* ]]; then
+    # COMMAND FILE OBJ: the second operand is a font object of FILE.
+    if _pdfquarrier_cli_help "$program" "$command" | grep -q '^Usage: .* FILE OBJ$'; then
         local operands=() all=""
         for ((i = i + 1; i < COMP_CWORD; i++)); do
             local word=${COMP_WORDS[i]}

@@ -20,10 +20,29 @@ inline constexpr char kReadmeName[] = "readme.txt";
 #endif
 inline constexpr char kHomePageUrl[] = PQ_HOME_PAGE;
 
+// The question before a save replaces a file.
+inline constexpr char kOverwriteCaption[] = "上書きの確認";
+// The status bar after a save, and after a save that failed (beside the
+// fixed message): %1 the path, %2 the reason.
+inline constexpr char kSavedTo[] = "保存しました : %1";
+inline constexpr char kSaveFailed[] = "保存できませんでした : %2 (%1)";
+inline constexpr char kSaveFailedNoReason[] = "書き込めませんでした";
+
 // The password dialog; %1 is the file name.
 inline constexpr char kPasswordCaption[] = "パスワード";
 inline constexpr char kPasswordQuestion[] = "%1 はパスワードで保護されています。\nパスワードを入力してください。";
 inline constexpr char kCancelButton[] = "キャンセル";
+
+// The font pane's title, followed by the font it shows.
+inline constexpr char kPaneTitle[] = "フォントプログラム";
+
+// What the pane says of a Type 3 font, which has no program to embed; the
+// preflight verdict counts it as embedded and says so (%1: how many).
+inline constexpr char kType3Facts[] =
+    "Type 3 フォント : グリフはこのファイルの中の手続き (CharProcs) で描かれるため、埋めこむフォントプログラムは"
+    "ありません。プリフライトでは埋めこまれたフォントとして数えます。";
+inline constexpr char kType3Verdict[] =
+    "Type 3 フォント %1 個は、グリフをこのファイルの中の手続きで描くため、埋めこまれたフォントとして数えています。";
 
 // After the reason a run could not list the document whole (status bar).
 inline constexpr char kListNotShown[] = "一覧を表示できません。";

@@ -41,7 +41,10 @@ bool TOpenDialogEx::Run(bool save) {
     QString suffix = DefaultExt;
     if (suffix.startsWith(u'.')) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(Options & ofOverwritePrompt));
+    // The overwrite question of ofOverwritePrompt is the save command's
+    // (TUiPrompts::ConfirmOverwrite): it comes after the check that the
+    // file can be replaced at all, which the dialog cannot make.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     // The Help button exists only in the toolkit's own dialog.
     if (Options & ofShowHelp) dialog.setOption(QFileDialog::DontUseNativeDialog, true);
 

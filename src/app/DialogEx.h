@@ -15,7 +15,7 @@ class QWidget;
 namespace pq {
 
 enum TOpenOption : unsigned {
-    ofOverwritePrompt = 0x01,  // ask before replacing an existing file
+    ofOverwritePrompt = 0x01,  // ask before replacing an existing file (the save command asks)
     ofHideReadOnly = 0x02,     // no "open read-only" check box (there is none here)
     ofEnableSizing = 0x04,     // resizable (always, here)
     ofShowHelp = 0x08,         // show the Help button

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <new>
 
-#include "Exceptions.h"
+#include "syntax/Exceptions.h"
 
 namespace pq {
 namespace {
@@ -61,13 +61,13 @@ bool Reserve(int handle, size_t size) {
 
 void SaveNewFile(const std::string& path, const std::string& bytes) {
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(path);
+    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(TErrorCode::None, path);
     const auto size = static_cast<qint64>(bytes.size());
     if (file.write(bytes.data(), size) != size) {
         file.cancelWriting();
-        throw EFCreateError(path);
+        throw EFCreateError(TErrorCode::None, path);
     }
-    if (!file.commit()) throw EFCreateError(path);
+    if (!file.commit()) throw EFCreateError(TErrorCode::None, path);
 }
 
 }  // namespace
@@ -75,20 +75,21 @@ void SaveNewFile(const std::string& path, const std::string& bytes) {
 void SaveFileContent(const std::string& path, const std::string& bytes) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT) throw EFCreateError(path);
+        if (errno != ENOENT) throw EFCreateError(TErrorCode::None, path);
         SaveNewFile(path, bytes);
         return;
     }
     const TFileHandle file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) throw EFCreateError(path);
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFCreateError(TErrorCode::None, path);
 
     std::string kept;
     try {
         kept.resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
-        throw EFCreateError(path);
+        throw EFCreateError(TErrorCode::None, path);
     }
-    if (!ReadAll(file.Get(), kept) || !Reserve(file.Get(), bytes.size())) throw EFCreateError(path);
+    if (!ReadAll(file.Get(), kept) || !Reserve(file.Get(), bytes.size())) throw EFCreateError(TErrorCode::None, path);
 
     const bool written =
         WriteAll(file.Get(), bytes) &&
@@ -102,7 +103,7 @@ void SaveFileContent(const std::string& path, const std::string& bytes) {
         ::fallocate(file.Get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(kept.size()),
                     static_cast<off_t>(bytes.size() - kept.size()));
     ::fsync(file.Get());
-    throw EFCreateError(path);
+    throw EFCreateError(TErrorCode::None, path);
 }
 
 }  // namespace pq

@@ -11,7 +11,7 @@
 #include "FontListing.h"
 #include "ListLogic.h"
 #include "Preflight.h"
-#include "Texts.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 namespace {
@@ -348,13 +348,29 @@ void TFontListModel::SortByColumn(int column, bool descending) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-QString PreflightVerdict(const TFontListModel& model) {
-    std::unordered_set<int32_t> rejected;
-    for (const TPDFFontResource* record : model.AllRows().Records())
-        if (record && TFontListModel::Rejected(*record)) rejected.insert(record->FObjectNumber);
-    if (rejected.empty()) return QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。");
-    return QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。")
-        .arg(rejected.size());
+QString PreflightVerdict(const TFontListModel& model, const TPrepressCounts& counts) {
+    std::unordered_set<int32_t> rejected, type3;
+    for (const TPDFFontResource* record : model.AllRows().Records()) {
+        if (!record) continue;
+        if (TFontListModel::Rejected(*record)) rejected.insert(record->FObjectNumber);
+        if (record->FFontType == "Type3" && !record->FError) type3.insert(record->FObjectNumber);
+    }
+    // The embedded column says a Type 3 font has no program; the verdict
+    // counts it as embedded, and says why, so that the two do not seem to
+    // disagree.
+    const QString type3Note = type3.empty() ? QString() : QString::fromUtf8(kType3Verdict).arg(type3.size());
+    QString verdict = rejected.empty()
+                          ? QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。") + type3Note
+                          : QStringLiteral("プリフライト : 埋めこまれていないフォントが %1 個あります (網掛けの行)。")
+                                    .arg(rejected.size()) +
+                                type3Note;
+    if (counts.CMapMismatch > 0)
+        verdict +=
+            QStringLiteral(" CMapが文字コレクションと合わないフォントが %1 個あります。").arg(counts.CMapMismatch);
+    if (counts.RestrictedLicence > 0)
+        verdict +=
+            QStringLiteral(" ライセンスが埋めこみを禁じているフォントが %1 個あります。").arg(counts.RestrictedLicence);
+    return verdict;
 }
 
 }  // namespace pq

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "FontListing.h"
-#include "PDFQuarrier.h"
+#include "Preflight.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pq {
 
@@ -130,7 +131,9 @@ private:
 };
 
 // The verdict line under the list: every font embedded, or how many font
-// objects are not, counted as the command line's check counts them.
-QString PreflightVerdict(const TFontListModel& model);
+// objects are not, counted as the command line's check counts them; then
+// the fonts whose CMap does not fit them and those whose licence forbids
+// the embedding, where there are any.
+QString PreflightVerdict(const TFontListModel& model, const TPrepressCounts& counts = {});
 
 }  // namespace pq

@@ -3,14 +3,20 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "AppTexts.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
-#include "Texts.h"
+#include "FontListing.h"
+#include "GlyphRows.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/FontFacts.h"
+#include "fonts/FontSubstitute.h"
+#include "fonts/PDFQuarrier.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 
@@ -46,6 +52,67 @@ QString ErrorText(const TFontProgramFacts& facts) {
     return QString();
 }
 
+QString CMapKindText(TCMapKind kind) {
+    switch (kind) {
+        case TCMapKind::None:
+            break;
+        case TCMapKind::Identity:
+            return QStringLiteral("Identity");
+        case TCMapKind::Predefined:
+            return QStringLiteral("定義済み");
+        case TCMapKind::Embedded:
+            return QStringLiteral("埋めこみ");
+        case TCMapKind::Missing:
+            return QStringLiteral("見つかりません");
+    }
+    return QStringLiteral("-");
+}
+
+QString LicenceText(int32_t fsType) {
+    QString text;
+    switch (LicenceOf(fsType)) {
+        case TLicence::Unknown:
+            return QStringLiteral("-");
+        case TLicence::Installable:
+            text = QStringLiteral("インストール可");
+            break;
+        case TLicence::Restricted:
+            text = QStringLiteral("埋めこみ禁止");
+            break;
+        case TLicence::PreviewPrint:
+            text = QStringLiteral("プレビューと印刷のみ");
+            break;
+        case TLicence::Editable:
+            text = QStringLiteral("編集可");
+            break;
+    }
+    if (NoSubsetting(fsType)) text += QStringLiteral("・サブセット化禁止");
+    if (BitmapOnly(fsType)) text += QStringLiteral("・ビットマップのみ");
+    return text;
+}
+
+// The five facts of a prepress check, on two lines.
+QString PrepressText(TPDFAnalyst& analyst, const TPDFFontResource& record) {
+    TPDFQuarrier quarrier(&analyst);
+    const TFontFacts fonts = ReadFontFacts(analyst, quarrier, record);
+    QString collection = QStringLiteral("-");
+    if (fonts.Composite && fonts.Collection.Known()) collection = FromCp932(fonts.Collection.Text());
+    if (fonts.Composite && fonts.CMapCollection.Known())
+        collection += QStringLiteral(" (CMap : %1)").arg(FromCp932(fonts.CMapCollection.Text()));
+    QString cmap = CMapKindText(fonts.CMapKind);
+    if (fonts.CMapMismatch()) cmap += QStringLiteral(" ・文字コレクションと合いません");
+    const QString licence = record.FEmbedded ? LicenceText(InspectLicence(quarrier, record)) : QStringLiteral("-");
+    QString substitute = QStringLiteral("-");
+    if (!record.FEmbedded && record.FFontType != "Type3") {
+        const TFontSubstitute found = FindSubstitute(SubstitutePattern(
+            FromCp932(record.FBaseFont).toStdString(), fonts.Collection, fonts.FixedPitch, fonts.Stretch));
+        substitute = found.Found ? QString::fromStdString(found.Name) : QStringLiteral("なし");
+    }
+    return QStringLiteral("文字コレクション : %1　書字方向 : %2　CMap : %3\nライセンス : %4　代替フォント : %5")
+        .arg(collection, fonts.Vertical ? QStringLiteral("縦書き") : QStringLiteral("横書き"), cmap, licence,
+             substitute);
+}
+
 QString FactsText(const TPDFFontResource& record, const TFontProgramFacts& facts) {
     const QString yes = FromCp932(kMarkYes), no = FromCp932(kMarkNo);
     QString text = QStringLiteral("プログラム : %1　サブセット : %2　グリフ数 : %3")
@@ -71,22 +138,44 @@ TGlyphModel::TGlyphModel(QObject* parent) : QAbstractListModel(parent), FImages(
 
 TGlyphModel::~TGlyphModel() = default;
 
-void TGlyphModel::SetRenderer(std::unique_ptr<TGlyphRenderer> renderer) {
+void TGlyphModel::SetRenderer(std::unique_ptr<TGlyphRenderer> renderer, std::vector<int32_t> glyphs) {
     beginResetModel();
     FImages.clear();
     FRenderer = std::move(renderer);
+    FGlyphs = std::move(glyphs);
+    FDrawn.clear();
     endResetModel();
+}
+
+void TGlyphModel::SetDrawn(std::unordered_set<int32_t> drawn) {
+    FDrawn = std::move(drawn);
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {kDrawnRole});
 }
 
 int TGlyphModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !FRenderer) return 0;
-    return FRenderer->GlyphCount();
+    return FGlyphs.empty() ? FRenderer->GlyphCount() : static_cast<int>(FGlyphs.size());
+}
+
+int32_t TGlyphModel::GlyphAt(int row) const { return FGlyphs.empty() ? row : FGlyphs[static_cast<size_t>(row)]; }
+
+int32_t TGlyphModel::EmptyGlyphs() const {
+    // An outline is loaded, not drawn, for each: a CJK program's tens of
+    // thousands take a moment, more would take too long for a selection.
+    constexpr int kMaxLooked = 30000;
+    if (!FRenderer) return 0;
+    const int count = rowCount();
+    if (count > kMaxLooked) return -1;
+    int32_t empty = 0;
+    for (int row = 0; row < count; ++row) empty += FRenderer->Empty(GlyphAt(row)) ? 1 : 0;
+    return empty;
 }
 
 QVariant TGlyphModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return QVariant();
-    if (role == Qt::DisplayRole) return QString::number(index.row());
-    if (role == Qt::DecorationRole) return GlyphImage(index.row());
+    if (role == Qt::DisplayRole) return QString::number(GlyphAt(index.row()));
+    if (role == Qt::DecorationRole) return GlyphImage(GlyphAt(index.row()));
+    if (role == kDrawnRole) return FDrawn.count(GlyphAt(index.row())) > 0;
     return QVariant();
 }
 
@@ -114,7 +203,11 @@ void TGlyphDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->save();
     const QRect cell = option.rect.adjusted(1, 1, -1, -1);
     const bool selected = option.state & QStyle::State_Selected;
-    painter->fillRect(cell, selected ? option.palette.highlight() : option.palette.base());
+    // A glyph the document draws stands on a pale green ground.
+    const bool drawn = index.data(TGlyphModel::kDrawnRole).toBool();
+    painter->fillRect(cell, selected ? option.palette.highlight()
+                            : drawn  ? QBrush(QColor(0xd8, 0xf0, 0xd8))
+                                     : option.palette.base());
     painter->setPen(option.palette.mid().color());
     painter->drawRect(cell.adjusted(0, 0, -1, -1));
     const QRect glyphArea(cell.left(), cell.top(), cell.width(), cell.height() - kIndexHeight);
@@ -140,7 +233,7 @@ QSize TGlyphDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) 
 
 // --- TFontPane -----------------------------------------------------------------------
 
-TFontPane::TFontPane(QWidget* parent) : QDockWidget(QStringLiteral("フォントプログラム"), parent) {
+TFontPane::TFontPane(QWidget* parent) : QDockWidget(QString::fromUtf8(kPaneTitle), parent) {
     setObjectName(QStringLiteral("FontPane"));
     // It stays with the window; closing it is the only thing not offered.
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -151,6 +244,17 @@ TFontPane::TFontPane(QWidget* parent) : QDockWidget(QStringLiteral("フォント
     Facts->setObjectName(QStringLiteral("FontPaneFacts"));
     Facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(Facts);
+    Prepress = new QLabel(body);
+    Prepress->setObjectName(QStringLiteral("FontPanePrepress"));
+    Prepress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Prepress->setWordWrap(true);
+    layout->addWidget(Prepress);
+    Drawn = new QLabel(body);
+    Drawn->setObjectName(QStringLiteral("FontPaneDrawn"));
+    Drawn->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Drawn->setWordWrap(true);
+    Drawn->setTextFormat(Qt::RichText);
+    layout->addWidget(Drawn);
     Model = new TGlyphModel(this);
     Glyphs = new QListView(body);
     Glyphs->setObjectName(QStringLiteral("FontPaneGlyphs"));
@@ -182,19 +286,96 @@ void TFontPane::showEvent(QShowEvent* event) {
     // put it, and its frame is known.
     QTimer::singleShot(0, this, [this] {
         if (!isFloating() || !parentWidget()) return;
-        const QRect owner = parentWidget()->window()->frameGeometry();
-        move(owner.topRight() + QPoint(8, 0));
+        QWidget* window = parentWidget()->window();
+        const QRect owner = window->frameGeometry();
+        // On the owner's screen, over the window's edge where there is no
+        // room beside it, and no larger than the screen.
+        const QRect area = window->screen()->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        QRect placed(owner.topRight() + QPoint(8, 0), (size() + frame).boundedTo(area.size()));
+        if (placed.right() > area.right()) placed.moveRight(area.right());
+        if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+        if (placed.left() < area.left()) placed.moveLeft(area.left());
+        if (placed.top() < area.top()) placed.moveTop(area.top());
+        resize(placed.size() - frame);
+        move(placed.topLeft());
     });
 }
 
+const TFontGlyphFacts* TFontPane::GlyphFactsOf(TPDFAnalyst& analyst, int32_t objectNumber) {
+    if (!FGlyphRun || FGlyphDocument != &analyst || FGlyphFile != analyst.FFileName) {
+        TGlyphScope scope;
+        scope.Annotations = true;
+        FGlyphRun = std::make_unique<TGlyphRun>(CollectGlyphFacts(analyst, scope));
+        FGlyphDocument = &analyst;
+        FGlyphFile = analyst.FFileName;
+    }
+    return FGlyphRun->Find(objectNumber);
+}
+
+namespace {
+
+// The document's use of the font, on one or two lines: how it is drawn, the
+// glyphs its program lacks in red, the first characters drawn.
+QString DrawnText(const TFontGlyphFacts& facts) {
+    QString text = facts.Drawn ? QStringLiteral("描画 : %1 コード").arg(facts.Glyphs.size())
+                   : facts.InvisibleOnly() ? QStringLiteral("不可視のテキストのみ (%1 コード)").arg(facts.Glyphs.size())
+                   : facts.Unused() ? QStringLiteral("未使用")
+                                    : QStringLiteral("描画なし");
+    QStringList missing;
+    for (const TGlyphUse& use : facts.Glyphs)
+        if (facts.Embedded && !use.Present) missing << QString::fromStdString(CodeText(use.Code, use.CodeLength));
+    if (!missing.isEmpty())
+        text += QStringLiteral("　<span style=\"color:#c00000\">欠けたグリフ : %1</span>")
+                    .arg(missing.join(QChar(' ')).toHtmlEscaped());
+    if (facts.NotdefUsed > 0) text += QStringLiteral("　.notdef : %1").arg(facts.NotdefUsed);
+    if (facts.WidthMismatches > 0) text += QStringLiteral("　幅の不一致 : %1").arg(facts.WidthMismatches);
+    if (!facts.Text.empty())
+        text += QStringLiteral("<br>テキスト : ") + QString::fromStdString(Utf8Of(facts.Text)).toHtmlEscaped();
+    return text;
+}
+
+}  // namespace
+
 void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
+    // The title names the font shown: a pane beside the list is not read
+    // as showing another row's.
+    setWindowTitle(record ? QString::fromUtf8(kPaneTitle) +
+                                QStringLiteral(" - %1 (%2)")
+                                    .arg(FromCp932(record->FBaseFont), FromCp932(ObjectText(record->FObjectNumber)))
+                          : QString::fromUtf8(kPaneTitle));
     Model->SetRenderer(nullptr);
+    Prepress->clear();
+    Drawn->clear();
+    const TFontGlyphFacts* drawnFacts = nullptr;
+    if (analyst && record && !record->FError) {
+        try {
+            drawnFacts = GlyphFactsOf(*analyst, record->FObjectNumber);
+        } catch (...) {
+            // The pages could not be read: the pane shows the program alone.
+        }
+        if (drawnFacts) Drawn->setText(DrawnText(*drawnFacts));
+    }
+    if (analyst && record && !record->FError) {
+        try {
+            Prepress->setText(PrepressText(*analyst, *record));
+        } catch (const Exception& e) {
+            // The predefined CMaps or fontconfig are not there to ask.
+            Prepress->setText(FromCp932(e.what()));
+        } catch (...) {
+            Prepress->setText(FromCp932(kMsgWorkError));
+        }
+    }
     if (!analyst || !record) {
         Facts->setText(QStringLiteral("フォントを選ぶと、埋めこまれたフォントプログラムとそのグリフを表示します。"));
         return;
     }
     if (record->FError) {
         Facts->setText(QStringLiteral("このフォントは解析できませんでした。"));
+        return;
+    }
+    if (record->FFontType == "Type3") {
+        Facts->setText(QString::fromUtf8(kType3Facts));
         return;
     }
     if (!record->FEmbedded) {
@@ -208,8 +389,26 @@ void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
         Facts->setText(FactsText(*record, facts));
         // A cut program is not drawn: what it shows would be a guess.
         if (facts.Error == TProgramError::None || facts.Error == TProgramError::DamagedGlyph) {
+            // A CID-keyed program's cells are its CIDs: FreeType counts
+            // its glyphs up to the highest CID, most of them missing.
+            std::vector<int32_t> cids;
+            const TProgramGlyphs glyphs(program.Data);
+            if (glyphs.CidKeyed())
+                for (const uint32_t cid : glyphs.Cids()) cids.push_back(static_cast<int32_t>(cid));
             auto renderer = std::make_unique<TGlyphRenderer>(std::move(program.Data));
-            if (renderer->Ok()) Model->SetRenderer(std::move(renderer));
+            if (renderer->Ok()) {
+                Model->SetRenderer(std::move(renderer), std::move(cids));
+                const int32_t empty = Model->EmptyGlyphs();
+                if (empty >= 0) Facts->setText(Facts->text() + QStringLiteral("\n空のグリフ : %1").arg(empty));
+            }
+            if (drawnFacts) {
+                // The cells are glyph indexes; a CID-keyed program's its CIDs.
+                std::unordered_set<int32_t> drawn;
+                for (const TGlyphUse& use : drawnFacts->Glyphs)
+                    if (use.Present && !use.Notdef)
+                        drawn.insert(glyphs.CidKeyed() ? static_cast<int32_t>(use.Cid) : use.Glyph);
+                Model->SetDrawn(std::move(drawn));
+            }
         }
     } catch (...) {
         Facts->setText(FromCp932(kMsgWorkError));

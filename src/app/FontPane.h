@@ -1,6 +1,8 @@
 #pragma once
 // The pane under the font list: what the selected font's embedded program
-// is (kind, subset, glyph count, damage) and its glyphs, drawn by FreeType
+// is (kind, subset, glyph count, damage), what a prepress check asks of the
+// font (collection, writing mode, CMap, licence, substitute), and the
+// program's glyphs, drawn by FreeType
 // in a grid. Only the cells in view are drawn, each once until it scrolls
 // far away, so a CJK program of 20,000 glyphs scrolls like a small one.
 
@@ -10,8 +12,11 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
-#include "FontProgram.h"
+#include "content/GlyphFacts.h"
+#include "fonts/FontProgram.h"
 
 class QLabel;
 class QListView;
@@ -26,8 +31,17 @@ public:
     explicit TGlyphModel(QObject* parent = nullptr);
     ~TGlyphModel() override;
 
-    // The glyphs of a program; null empties the grid.
-    void SetRenderer(std::unique_ptr<TGlyphRenderer> renderer);
+    // The glyphs of a program; null empties the grid. glyphs: those the
+    // program holds, when they are not 0 to its count less one (the CIDs
+    // of a CID-keyed program, by which FreeType loads its glyphs).
+    void SetRenderer(std::unique_ptr<TGlyphRenderer> renderer, std::vector<int32_t> glyphs = {});
+    // The glyph, or CID, shown in the cell.
+    int32_t GlyphAt(int row) const;
+    // How many of the glyphs shown have no outline (-1: too many to look).
+    int32_t EmptyGlyphs() const;
+    // The cells of the glyphs (or CIDs) the document draws (kDrawnRole true).
+    void SetDrawn(std::unordered_set<int32_t> drawn);
+    static constexpr int kDrawnRole = Qt::UserRole + 1;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // DisplayRole: the glyph index; DecorationRole: its image.
@@ -41,6 +55,8 @@ public:
 
 private:
     std::unique_ptr<TGlyphRenderer> FRenderer;
+    std::vector<int32_t> FGlyphs;
+    std::unordered_set<int32_t> FDrawn;
     // Images of the cells seen lately: scrolling back draws nothing again,
     // and the memory stays bounded whatever the glyph count.
     mutable QCache<int, QImage> FImages;
@@ -67,6 +83,12 @@ public:
     void ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record);
 
     QLabel* Facts;
+    // What a prepress check asks of the font, embedded or not: collection,
+    // writing mode, CMap, licence, substitute.
+    QLabel* Prepress;
+    // What the document draws with the font: the glyphs its program lacks
+    // (in red) and the first characters drawn.
+    QLabel* Drawn;
     QListView* Glyphs;
     TGlyphModel* Model;
 
@@ -75,6 +97,12 @@ protected:
 
 private:
     bool FPlaced = false;
+    // What the pages draw, read once per document when a font is first
+    // shown: the document is known by its reader and file.
+    const TPDFAnalyst* FGlyphDocument = nullptr;
+    std::string FGlyphFile;
+    std::unique_ptr<TGlyphRun> FGlyphRun;
+    const TFontGlyphFacts* GlyphFactsOf(TPDFAnalyst& analyst, int32_t objectNumber);
 };
 
 }  // namespace pq

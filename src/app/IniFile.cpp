@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -37,7 +38,23 @@ bool IsKeyLine(const QString& line, const QString& key, QString* value = nullptr
     return true;
 }
 
-bool Writable(const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; }
+// Whether the user may write there by the file's own mode and owner: the
+// superuser passes any write test, so a test alone would put a root's
+// settings into /usr/bin or a read-only folder. A root's settings never go
+// beside the program: whatever folder it is in belongs to the system or to
+// another user. The test of access() stays for what the bits do not say
+// (a read-only mount, an access list).
+bool Writable(const QString& path, uid_t user) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (user == 0 || ::stat(name.constData(), &st) != 0) return false;
+    mode_t bit = S_IWOTH;
+    if (st.st_uid == user)
+        bit = S_IWUSR;
+    else if (st.st_gid == ::getegid() || ::group_member(st.st_gid))
+        bit = S_IWGRP;
+    return (st.st_mode & bit) != 0 && ::access(name.constData(), W_OK) == 0;
+}
 
 // Sets the key in the lines of a settings file, adding the section or the
 // key where missing.
@@ -109,9 +126,13 @@ bool TIniFile::WriteStrings(const QString& section, const QList<QPair<QString, Q
 }
 
 QString SettingsFileFor(const QString& executablePath, const QString& configHome, const QString& home) {
+    return SettingsFileFor(executablePath, configHome, home, ::geteuid());
+}
+
+QString SettingsFileFor(const QString& executablePath, const QString& configHome, const QString& home, uid_t user) {
     const QString beside = IniFileNameFor(executablePath);
     const QFileInfo info(beside);
-    if (Writable(info.path()) || (info.isFile() && Writable(beside))) return beside;
+    if (Writable(info.path(), user) || (info.isFile() && Writable(beside, user))) return beside;
     const QString config = QDir::isAbsolutePath(configHome) ? configHome : home + QStringLiteral("/.config");
     return QDir::cleanPath(config + QStringLiteral("/pdfquarrier/") + info.fileName());
 }

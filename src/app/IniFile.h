@@ -4,6 +4,8 @@
 // names compare without regard to case; lines the program does not know
 // are kept as they are.
 
+#include <sys/types.h>
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -35,10 +37,14 @@ private:
 // Where the settings live: "NAME.ini" beside the executable when the
 // program may write there (its folder is writable, or the file exists and
 // is), as a copy unpacked into the user's own folder has it; otherwise, as
-// for a program installed in a system folder, NAME.ini in the folder
-// "pdfquarrier" of the user's configuration folder (configHome: the
-// XDG_CONFIG_HOME value, used when it is an absolute path; else
-// home/.config).
+// for a program installed in a system folder or run by the superuser,
+// NAME.ini in the folder "pdfquarrier" of the user's configuration folder
+// (configHome: the XDG_CONFIG_HOME value, used when it is an absolute path;
+// else home/.config).
 QString SettingsFileFor(const QString& executablePath, const QString& configHome, const QString& home);
+// As above for the given user (the effective one above): "may write" is
+// judged by the folder's or file's mode and owner, and the superuser's
+// settings are never beside the program.
+QString SettingsFileFor(const QString& executablePath, const QString& configHome, const QString& home, uid_t user);
 
 }  // namespace pq

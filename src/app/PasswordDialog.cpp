@@ -8,10 +8,10 @@
 
 #include "AppLook.h"
 #include "AppTexts.h"
-#include "Exceptions.h"
-#include "PDFSecurity.h"
-#include "Texts.h"
 #include "UiPrompts.h"
+#include "objects/PDFSecurity.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "PDFAnalyst.h"
+#include "document/PDFAnalyst.h"
 
 class QLineEdit;
 

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "PDFAnalyst.h"
-#include "PDFSecurity.h"
+#include "document/PDFAnalyst.h"
+#include "objects/PDFSecurity.h"
 
 namespace pq {
 
@@ -11,12 +11,21 @@ TWideProbe ProbeWideReading(const std::string& path) {
     TWideProbe probe;
     TPDFAnalyst trial;
     trial.FWideReading = true;
+    // A refusal empties the reader; what it had found is kept first.
+    trial.FOnFail = [&probe](TPDFAnalyst& failed) {
+        probe.Version = failed.FVersion;
+        probe.Encrypted = failed.FEncrypted;
+    };
     try {
         trial.LoadFromFile(path);
         probe.Opens = true;
         probe.HiddenObjects = trial.FHasXrefStm;
+        probe.Version = trial.FVersion;
+        probe.Encrypted = trial.FEncrypted;
+        probe.Rebuilt = trial.FRebuilt;
     } catch (...) {
         probe.Opens = trial.FPasswordRequired;
+        probe.Encrypted = probe.Encrypted || trial.FPasswordRequired;
     }
     return probe;
 }
@@ -52,6 +61,24 @@ QString ReadingNotice(const TPDFAnalyst& analyst, const TWideProbe& probe) {
                                   TPDFSecurity::MethodName(security->StreamMethod()),
                                   security->FOpenedWithEmptyPassword);
     return lines.join(u'\n');
+}
+
+QString RefusalNotice(const TWideProbe& probe) {
+    const bool newer = !probe.Version.empty() && probe.Version > "1.4";
+    const QString version = QString::fromLatin1(probe.Version.c_str());
+    QString reason;
+    if (newer && probe.Encrypted)
+        reason = QStringLiteral("このファイルは PDF %1 で、暗号化されています。").arg(version);
+    else if (newer)
+        reason = QStringLiteral("このファイルは PDF %1 です。").arg(version);
+    else if (probe.Encrypted)
+        reason = QStringLiteral("このファイルは暗号化されています。");
+    else if (probe.Rebuilt)
+        reason = QStringLiteral("このファイルは相互参照表が壊れています (表を作り直して読めます)。");
+    else
+        reason = QStringLiteral("このファイルは PDF 1.5 以降の構造 (相互参照ストリームなど) で書かれています。");
+    return reason +
+           QStringLiteral("既定の読み方 (PDF 1.4 まで、暗号化なし) では開けません。右のボタンで開き直せます。");
 }
 
 QString WideReadingHint() {

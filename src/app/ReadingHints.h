@@ -16,6 +16,11 @@ struct TEncryptDict;
 struct TWideProbe {
     bool Opens = false;          // it opens, or it would once given its password
     bool HiddenObjects = false;  // a trailer names a cross-reference stream (/XRefStm)
+    // What the classic reading cannot open in it: the version of its
+    // header (or catalog), and its encryption.
+    std::string Version;
+    bool Encrypted = false;
+    bool Rebuilt = false;  // its cross-reference table had to be rebuilt
 };
 TWideProbe ProbeWideReading(const std::string& path);
 
@@ -32,5 +37,10 @@ QString ReadingNotice(const TPDFAnalyst& analyst, const TWideProbe& probe);
 // The hint added to a refusal of the classic reading when the wider one
 // would open the file: it names the File menu's item.
 QString WideReadingHint();
+
+// The notice line of a file the classic reading refused and the wider one
+// opens: why it was refused (a newer version, an encryption), and that
+// the button beside it opens it.
+QString RefusalNotice(const TWideProbe& probe);
 
 }  // namespace pq

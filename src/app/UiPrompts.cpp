@@ -1,6 +1,8 @@
 #include "UiPrompts.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -25,6 +27,17 @@ void TQtPrompts::ShowMessage(QWidget* owner, const QString& text) {
 }
 
 void TQtPrompts::ShellOpen(QWidget*, const QUrl& url) { QDesktopServices::openUrl(url); }
+
+bool TQtPrompts::ConfirmOverwrite(QWidget* owner, const QString& path) {
+    // The toolkit's own question, in its Japanese translation.
+    const QString question =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(path).fileName());
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kOverwriteCaption), question,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
 
 bool TQtPrompts::AskPassword(QWidget* owner, const QString& fileName, std::string& password) {
     TPasswordDialog dialog(owner, fileName);

@@ -26,6 +26,14 @@ public:
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
     // The shell's "open" of a file or a web address; the result is ignored.
     virtual void ShellOpen(QWidget* owner, const QUrl& url) = 0;
+    // Whether the existing file at path may be replaced: asked after the
+    // save dialog, once the file is known to be writable, so that a file
+    // that cannot be replaced is not offered for replacing.
+    virtual bool ConfirmOverwrite(QWidget* owner, const QString& path) {
+        (void)owner;
+        (void)path;
+        return true;
+    }
     // The password of an encrypted document (UTF-8 bytes, which the caller
     // wipes); false when the user cancelled. Without a dialog, nothing is
     // known and the document stays closed.
@@ -45,6 +53,7 @@ public:
     void ErrorBox(QWidget* owner, const QString& text) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShellOpen(QWidget* owner, const QUrl& url) override;
+    bool ConfirmOverwrite(QWidget* owner, const QString& path) override;
     bool AskPassword(QWidget* owner, const QString& fileName, std::string& password) override;
 };
 

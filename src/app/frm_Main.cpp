@@ -16,10 +16,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStatusBar>
@@ -33,7 +36,6 @@
 
 #include "AppLook.h"
 #include "AppTexts.h"
-#include "Exceptions.h"
 #include "FileNames.h"
 #include "FileSave.h"
 #include "FileWritable.h"
@@ -42,9 +44,10 @@
 #include "ListLogic.h"
 #include "PasswordDialog.h"
 #include "ReadingHints.h"
-#include "Texts.h"
 #include "frm_Prog.h"
 #include "m_Link.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 namespace {
@@ -62,6 +65,10 @@ constexpr int kMeasuredRows = 200;
 // A saved window size smaller than this is not used.
 constexpr int kMinSavedWidth = 200;
 constexpr int kMinSavedHeight = 150;
+// A run processes events after each of its first pages, then after a page
+// when this long has passed since the last look (or the bar moves).
+constexpr int32_t kPagesLookedAtEach = 100;
+constexpr qint64 kLookInterval = 5'000'000;  // nanoseconds
 // Files offered again in the File menu: as many as a menu shows at a glance.
 constexpr int kMaxRecentFiles = 8;
 // The longest dropped path taken, in bytes, as the drop buffer allows.
@@ -153,6 +160,10 @@ TfrmMain::TfrmMain(TUiPrompts* prompts, const QString& iniFileName) : QMainWindo
     BuildStatusBar();
     FontPane = new TFontPane(this);
     addDockWidget(Qt::BottomDockWidgetArea, FontPane);
+    // Tab goes from the list to the pane and back: floating, the pane is a
+    // window of its own, which the focus chain does not reach.
+    ListView1->installEventFilter(this);
+    FontPane->Glyphs->installEventFilter(this);
     // The client area leaves out the menu bar, as it does on Windows.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     FormCreate();
@@ -179,6 +190,19 @@ void TfrmMain::BuildMenu() {
         QStringLiteral("PDF 1.5～2.0 (相互参照ストリーム、オブジェクトストリーム) と暗号化されたファイルも開く"));
     actWideReading->setCheckable(true);
     mnuRecent = File1->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    File1->addSeparator();
+    // The two saves of the toolbar's buttons, from the keyboard and the
+    // menus too (here and in the list's context menu).
+    actSaveFont = File1->addAction(FontFileGlyph(), QStringLiteral("埋めこまれたフォントファイルの保存(&S)..."));
+    actSaveFont->setStatusTip(QStringLiteral("選択したフォントの埋めこまれたフォントプログラムをファイルに保存する"));
+    actSaveFont->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(actSaveFont, &QAction::triggered, this, &TfrmMain::SpeedButton2Click);
+    actSaveCMap = File1->addAction(CMapGlyph(), QStringLiteral("CMapファイルの保存(&M)..."));
+    actSaveCMap->setStatusTip(QStringLiteral("選択したフォントのCMapをテキストファイルに保存する"));
+    actSaveCMap->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(actSaveCMap, &QAction::triggered, this, &TfrmMain::SpeedButton1Click);
+    actSaveFont->setEnabled(false);
+    actSaveCMap->setEnabled(false);
     File1->addSeparator();
     actExportCsv = File1->addAction(QStringLiteral("CSVで書き出す(&C)..."));
     actExportCsv->setStatusTip(
@@ -313,17 +337,37 @@ void TfrmMain::BuildList() {
     actCopy->setStatusTip(QStringLiteral("選択した行をタブ区切りでクリップボードにコピーする"));
     connect(actCopy, &QAction::triggered, this, &TfrmMain::CopyRows);
     ListView1->addAction(actCopy);
+    auto* separator = new QAction(ListView1);
+    separator->setSeparator(true);
+    ListView1->addAction(separator);
+    ListView1->addAction(actSaveFont);
+    ListView1->addAction(actSaveCMap);
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::ListViewSelectionChanged);
 
-    NoticeBar = new QLabel(this);
+    NoticeLine = new QWidget(this);
+    NoticeLine->setObjectName(QStringLiteral("NoticeLine"));
+    NoticeLine->setAttribute(Qt::WA_StyledBackground);
+    NoticeLine->setStyleSheet(
+        QStringLiteral("#NoticeLine { background: #fff4c2; border-bottom: 1px solid #c8b560; }"
+                       "#NoticeBar { color: #000; }"));
+    auto* noticeLayout = new QHBoxLayout(NoticeLine);
+    noticeLayout->setContentsMargins(0, 0, 4, 0);
+    NoticeBar = new QLabel(NoticeLine);
     NoticeBar->setObjectName(QStringLiteral("NoticeBar"));
     NoticeBar->setWordWrap(true);
     NoticeBar->setMargin(4);
-    NoticeBar->setStyleSheet(
-        QStringLiteral("QLabel { background: #fff4c2; color: #000; border-bottom: 1px solid #c8b560; }"));
-    NoticeBar->hide();
+    noticeLayout->addWidget(NoticeBar, 1);
+    // A refusal of the classic reading that the wider one would open
+    // offers it here in one click: it switches the reading on, which reads
+    // the file again.
+    btnWideReading = new QPushButton(QStringLiteral("「PDF 1.5以降も開く」で開き直す"), NoticeLine);
+    btnWideReading->setObjectName(QStringLiteral("btnWideReading"));
+    btnWideReading->hide();
+    connect(btnWideReading, &QPushButton::clicked, this, [this] { actWideReading->setChecked(true); });
+    noticeLayout->addWidget(btnWideReading, 0, Qt::AlignVCenter);
+    NoticeLine->hide();
 
     ListSplitter = new QSplitter(Qt::Vertical, this);
     ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
@@ -352,7 +396,7 @@ void TfrmMain::BuildList() {
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(NoticeBar);
+    layout->addWidget(NoticeLine);
     layout->addWidget(FilterBar);
     layout->addWidget(ListSplitter, 1);
     lblVerdict = new QLabel(this);
@@ -380,6 +424,9 @@ void TfrmMain::FormCreate() {
 
     FOpenDialog = std::make_unique<TOpenDialogEx>(this);
     FOpenDialog->Filter = QString::fromUtf8(kOpenFilter);
+    // The dialogs' titles are the commands that run them, in the window's
+    // language (the toolkit's own would be its default text).
+    FOpenDialog->Title = QStringLiteral("PDFファイルを開く");
     FSaveDialog = std::make_unique<TSaveDialogEx>(this);
     FSaveDialog->Options |= ofOverwritePrompt;
 
@@ -394,6 +441,7 @@ void TfrmMain::FormCreate() {
     setGeometry(QRect(QPoint(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
                              ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition)),
                       size()));
+    FitToScreen();
     actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
                                QStringLiteral("1"));
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
@@ -413,10 +461,26 @@ void TfrmMain::actWideReadingToggled(bool checked) {
     TIniFile(FIniFileName)
         .WriteString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide),
                      checked ? QStringLiteral("1") : QStringLiteral("0"));
-    // Switched on, it reads the document at hand again, which is why one
-    // switches it on; switched off, the list at hand stays until the next
-    // open.
-    if (checked && !FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
+    // Either way the document at hand is read again: the list shown is
+    // always the one of the reading the menu says.
+    if (!FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
+}
+
+void TfrmMain::FitToScreen() {
+    // The place stays as read; the size is cut to what the screen the
+    // window opens on has from there (a larger scale makes the designed
+    // size too large for it), never below the smallest size kept.
+    const QRect placed = geometry();
+    const QScreen* screen = QGuiApplication::screenAt(placed.topLeft());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const bool onScreen = area.contains(placed.topLeft());
+    const int width = onScreen ? area.right() + 1 - placed.x() : area.width();
+    const int height = onScreen ? area.bottom() + 1 - placed.y() : area.height();
+    const QSize fitted(std::max(std::min(placed.width(), width), kMinSavedWidth),
+                       std::max(std::min(placed.height(), height), kMinSavedHeight));
+    if (fitted != placed.size()) resize(fitted);
 }
 
 void TfrmMain::FormShow() { setWindowTitle(QString::fromUtf8(kMainCaption)); }
@@ -531,18 +595,24 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     FAnalyst.reset();
     ClearRows();
     FFontList->Clear();
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     SetNotice(QString());
     lblVerdict->hide();
+    // The counts go with the rows they counted, whether this file lists or not.
+    SetPanel(1, QString());
+    SetPanel(2, QString());
 
-    // A refusal of the classic reading names the menu item when the wider
-    // reading would open the file.
+    // The message box keeps its fixed text; when the wider reading would
+    // open the file, the notice line above the list says why the classic
+    // one refused it and offers the wider one.
     auto refuse = [this, &path](const char* message) {
-        QString text = FromCp932(message);
-        if (!WideReading() && ProbeWideReading(LocalBytes(path)).Opens)
-            text += QStringLiteral("\n\n") + WideReadingHint();
-        FPrompts->ErrorBox(this, text);
+        // A file that fails to open is not offered again.
+        ForgetRecentFile(path);
+        if (!WideReading()) {
+            const TWideProbe wide = ProbeWideReading(LocalBytes(path));
+            if (wide.Opens) SetNotice(RefusalNotice(wide), true);
+        }
+        FPrompts->ErrorBox(this, FromCp932(message));
     };
     if (failure) {
         FAnalyst = std::make_unique<TPDFAnalyst>();
@@ -579,29 +649,49 @@ void TfrmMain::RememberRecentFile(const QString& path) {
     FRecentFiles.removeAll(absolute);
     FRecentFiles.prepend(absolute);
     while (FRecentFiles.size() > kMaxRecentFiles) FRecentFiles.removeLast();
+    WriteRecentFiles();
+    RebuildRecentMenu();
+}
+
+void TfrmMain::ForgetRecentFile(const QString& path) {
+    if (FRecentFiles.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
+    WriteRecentFiles();
+    RebuildRecentMenu();
+}
+
+void TfrmMain::WriteRecentFiles() {
     QList<QPair<QString, QString>> keys;
     for (int i = 0; i < kMaxRecentFiles; ++i)
         keys.append({QStringLiteral("File%1").arg(i + 1), i < FRecentFiles.size() ? FRecentFiles[i] : QString()});
     TIniFile(FIniFileName).WriteStrings(QString::fromUtf8(kIniRecentSection), keys);
-    RebuildRecentMenu();
 }
 
 void TfrmMain::RebuildRecentMenu() {
     mnuRecent->clear();
+    mnuRecent->setToolTipsVisible(true);
     for (qsizetype i = 0; i < FRecentFiles.size(); ++i) {
         const QString file = FRecentFiles[i];
-        QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName()));
+        const QFileInfo info(file);
+        QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(info.fileName()));
         action->setStatusTip(file);
-        // A file gone since is ignored, as any path that names no file.
-        connect(action, &QAction::triggered, this, [this, file] { OpenDocument(file); });
+        // Two files of one name tell apart by their folders.
+        action->setToolTip(QDir::toNativeSeparators(info.absolutePath()));
+        // A file gone since opens nothing, as any path that names no file,
+        // and is offered no more.
+        connect(action, &QAction::triggered, this, [this, file] {
+            if (!QFileInfo(file).isFile()) {
+                ForgetRecentFile(file);
+                return;
+            }
+            OpenDocument(file);
+        });
     }
     mnuRecent->setEnabled(!FRecentFiles.isEmpty());
 }
 
 void TfrmMain::edtFilterChanged(const QString& text) {
     // The rows change under the buttons, which follow a selection no more.
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     FClearing = true;
     ListModel->SetFilter(text);
     FClearing = false;
@@ -622,6 +712,17 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
             FHeaderPressed = false;
         return QMainWindow::eventFilter(watched, event);
     }
+    if ((watched == ListView1 || watched == FontPane->Glyphs) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (tab && FontPane->isFloating() && FontPane->isVisible()) {
+            QWidget* to = watched == ListView1 ? static_cast<QWidget*>(FontPane->Glyphs) : ListView1;
+            to->window()->activateWindow();
+            to->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     // Esc in the box belongs to the box, not to the window's Exit command.
     if (watched == edtFilter && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -636,9 +737,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmMain::SetNotice(const QString& text) {
+void TfrmMain::SetNotice(const QString& text, bool offerWideReading) {
     NoticeBar->setText(text);
-    NoticeBar->setHidden(text.isEmpty());
+    btnWideReading->setVisible(offerWideReading);
+    NoticeLine->setHidden(text.isEmpty());
 }
 
 // --- The listing run ----------------------------------------------------------
@@ -671,11 +773,21 @@ void TfrmMain::ListFonts() {
     };
     // The pages label is laid out anew for every text it gets: on a long
     // document it follows the bar, and the clock, not every page.
-    QElapsedTimer pagesShown;
+    QElapsedTimer pagesShown, eventsSeen;
     pagesShown.start();
+    eventsSeen.start();
     int32_t pagesPosition = -1;
-    callbacks.OnPageDone = [this, &pagesShown, &pagesPosition](int32_t index, int32_t count) {
+    callbacks.OnPageDone = [this, &pagesShown, &pagesPosition, &eventsSeen](int32_t index, int32_t count) {
         const int32_t position = ProgressPosition(index, count);
+        // Events are processed after every page while pages come slower
+        // than the eye follows; a long document's pages of a few
+        // microseconds each share one look every few milliseconds, which
+        // keeps the window as alive at a fraction of the cost (a look at
+        // the event queue costs more than such a page).
+        const bool look = index < kPagesLookedAtEach || index + 1 == count || position != pagesPosition ||
+                          eventsSeen.nsecsElapsed() >= kLookInterval;
+        if (!look) return FCancel;
+        eventsSeen.restart();
         UpdateProgress(0, 100, position);
         if (FProg && (position != pagesPosition || index + 1 == count || pagesShown.elapsed() >= 100)) {
             FProg->ShowPages(index + 1, count);
@@ -759,7 +871,14 @@ void TfrmMain::ListFonts() {
         FitColumnsToRows();
         actExportCsv->setEnabled(true);
         actExportJson->setEnabled(true);
-        lblVerdict->setText(PreflightVerdict(*ListModel));
+        // The CMaps and licences are read after the run, each font object
+        // once; without the data to judge them the line tells the rest.
+        TPrepressCounts counts;
+        try {
+            counts = CountPrepressFaults(*FAnalyst, ListModel->AllRows().Records());
+        } catch (const std::exception&) {
+        }
+        lblVerdict->setText(PreflightVerdict(*ListModel, counts));
         lblVerdict->show();
         SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows->Size())));
         SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));
@@ -815,8 +934,7 @@ void TfrmMain::actUniqueRowsToggled(bool checked) {
                      checked ? QStringLiteral("1") : QStringLiteral("0"));
     if (FRunning) return;
     // The new rows are not the ones the buttons were set for.
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     FClearing = true;
     ShowRows();
     FClearing = false;
@@ -877,7 +995,7 @@ void TfrmMain::SetPanel(int index, const QString& text) {
     static_cast<TStatusBar*>(StatusBar1)->LayoutPanels();
 }
 
-QString TfrmMain::NoticeText() const { return NoticeBar->isHidden() ? QString() : NoticeBar->text(); }
+QString TfrmMain::NoticeText() const { return NoticeLine->isHidden() ? QString() : NoticeBar->text(); }
 
 void TfrmMain::ListView1ColumnClick(int column) {
     if (column < 0 || static_cast<size_t>(column) >= FSortDescending.size()) return;
@@ -901,14 +1019,19 @@ void TfrmMain::ListViewSelectionChanged(const QItemSelection& selected, const QI
     FontPane->ShowFont(FAnalyst.get(), SelectedRecord());
 }
 
+void TfrmMain::EnableSaves(bool fontFile, bool cmap) {
+    SpeedButton2->setEnabled(fontFile);
+    SpeedButton1->setEnabled(cmap);
+    actSaveFont->setEnabled(fontFile);
+    actSaveCMap->setEnabled(cmap);
+}
+
 void TfrmMain::ListView1SelectItem(int row, bool) {
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    EnableSaves(false, false);
     if (RowCount() == 0 || !FFontList || row < 0 || row >= RowCount()) return;
     const TPDFFontResource* record = RowRecord(row);
     if (!record || record->FError) return;
-    SpeedButton2->setEnabled(record->FEmbedded);
-    SpeedButton1->setEnabled(record->HasCMap());
+    EnableSaves(record->FEmbedded, record->HasCMap());
 }
 
 QString TfrmMain::SelectedRowsText() const {
@@ -965,59 +1088,77 @@ std::string TfrmMain::ExportedList(TListFormat format) const {
 void TfrmMain::ExportList(TListFormat format) {
     if (FRunning || !actExportCsv->isEnabled()) return;
     const bool csv = format == TListFormat::Csv;
-    try {
-        FSaveDialog->Filter = csv ? QStringLiteral("CSV - カンマ区切り|*.csv") : QStringLiteral("JSON|*.json");
-        FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
-        FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
-        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
+    FSaveDialog->Filter = csv ? QStringLiteral("CSV - カンマ区切り|*.csv") : QStringLiteral("JSON|*.json");
+    FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
+    FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
+    FSaveDialog->Title = csv ? QStringLiteral("CSVで書き出す") : QStringLiteral("JSONで書き出す");
+    SaveWithDialog([this, format] { return ExportedList(format); });
+}
 
-        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        SaveFileContent(LocalBytes(FSaveDialog->FileName), ExportedList(format));
+bool TfrmMain::SaveWithDialog(const std::function<std::string()>& content) {
+    QString target;
+    try {
+        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return false;
+        target = FSaveDialog->FileName;
+        // Refused before the overwrite question: a file that cannot be
+        // replaced is not offered for replacing.
+        CheckFileWritable(LocalBytes(target));
+        if ((FSaveDialog->Options & ofOverwritePrompt) && QFileInfo::exists(target) &&
+            !FPrompts->ConfirmOverwrite(this, target))
+            return false;
+        SaveFileContent(LocalBytes(target), content());
+        SetPanel(0, QString::fromUtf8(kSavedTo).arg(QDir::toNativeSeparators(target)));
+        return true;
+    } catch (const std::exception& e) {
+        // The writability check's reason follows the path and a line feed.
+        const std::string message = e.what();
+        const size_t lineFeed = message.find('\n');
+        const QString reason = lineFeed == std::string::npos ? QString::fromUtf8(kSaveFailedNoReason)
+                                                             : FromCp932(message.substr(lineFeed + 1));
+        SetPanel(0, target.isEmpty() ? reason
+                                     : QString::fromUtf8(kSaveFailed).arg(QDir::toNativeSeparators(target), reason));
     } catch (...) {
-        FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+        SetPanel(0, QString::fromUtf8(kSaveFailedNoReason));
     }
+    FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+    return false;
 }
 
 void TfrmMain::SpeedButton2Click() {
     const TPDFFontResource* record = SelectedRecord();
     if (!record) return;
+    auto stream = std::make_shared<TMemoryStream>();
     try {
-        TMemoryStream stream;
         TPDFQuarrier quarrier(FAnalyst.get());
-        quarrier.ExtractFontFile(stream, record->FFontFileID);
-
-        std::string head(2, '\0');
-        stream.SetPosition(0);
-        head.resize(static_cast<size_t>(std::max(0, stream.Read(head.data(), 2))));
-        const TSaveDialogSettings settings = FontFileSaveSettings(head);
-        FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
-        FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
-        FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
-        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
-
-        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        SaveFileContent(LocalBytes(FSaveDialog->FileName), stream.Data());
+        quarrier.ExtractFontFile(*stream, record->FFontFileID);
     } catch (...) {
+        SetPanel(0, QStringLiteral("フォントプログラムを読み出せませんでした。"));
         FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
+        return;
     }
+    std::string head(2, '\0');
+    stream->SetPosition(0);
+    head.resize(static_cast<size_t>(std::max(0, stream->Read(head.data(), 2))));
+    const TSaveDialogSettings settings = FontFileSaveSettings(head);
+    FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
+    FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
+    FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    FSaveDialog->Title = QStringLiteral("埋めこまれたフォントファイルの保存");
+    SaveWithDialog([stream] { return stream->Data(); });
 }
 
 void TfrmMain::SpeedButton1Click() {
     const TPDFFontResource* record = SelectedRecord();
     if (!record) return;
-    try {
-        const TSaveDialogSettings settings = CMapSaveSettings();
-        FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
-        FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
-        FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
-        if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return;
-
-        CheckFileWritable(LocalBytes(FSaveDialog->FileName));
-        if (!record->FCMap) throw EFCreateError(LocalBytes(FSaveDialog->FileName));
-        SaveFileContent(LocalBytes(FSaveDialog->FileName), record->FCMap->Data());
-    } catch (...) {
-        FPrompts->ShowMessage(this, FromCp932(kMsgWorkError));
-    }
+    const TSaveDialogSettings settings = CMapSaveSettings();
+    FSaveDialog->Filter = QString::fromUtf8(settings.Filter);
+    FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
+    FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
+    FSaveDialog->Title = QStringLiteral("CMapファイルの保存");
+    SaveWithDialog([record] {
+        if (!record->FCMap) throw EFCreateError(TErrorCode::None, std::string());
+        return record->FCMap->Data();
+    });
 }
 
 }  // namespace pq

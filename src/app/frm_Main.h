@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -16,15 +17,16 @@
 #include "DialogEx.h"
 #include "FontListModel.h"
 #include "FontListing.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
 #include "PageRanges.h"
 #include "RowWriters.h"
 #include "UiPrompts.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/PDFQuarrier.h"
 
 class QItemSelection;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -56,6 +58,9 @@ public:
     QAction* actFilter;      // Ctrl+F: shows the filter box
     QAction* actFitColumns;  // columns as wide as the texts shown
     QMenu* mnuRecent;        // the files opened last, newest first, kept in the INI file
+    // The saves of SpeedButton2 and SpeedButton1, enabled with them.
+    QAction* actSaveFont;
+    QAction* actSaveCMap;
     // The list saved as the command line's list prints it.
     QAction* actExportCsv;
     QAction* actExportJson;
@@ -78,7 +83,9 @@ public:
     QSplitter* ListSplitter;
     // Above the list, shown only when the document needs a word of warning
     // (a rebuilt table, objects the classic reading does not see).
+    QWidget* NoticeLine;
     QLabel* NoticeBar;
+    QPushButton* btnWideReading;
     // Above the list when asked for: a text that the rows shown must hold.
     QWidget* FilterBar;
     QLineEdit* edtFilter;
@@ -120,7 +127,7 @@ public:
     QString SelectedRowsText() const;
     // The whole list of the last complete run, in the listing's order and
     // whatever the filter shows, as `list` prints the document in format:
-    // with the wider reading as `list --annotations`, with the classic one
+    // with the wider reading as `list --annotations --via`, with the classic one
     // as `list --strict`, in the view of one row per font with `--unique`.
     std::string ExportedList(TListFormat format) const;
     const QString& IniFileName() const { return FIniFileName; }
@@ -165,11 +172,21 @@ private:
     void FormClose();
     void AddFontItem(int32_t pageNumber, const TPDFFontResource& record);
     void GiveKeyboardToList();
+    // The save buttons and their menu items together.
+    void EnableSaves(bool fontFile, bool cmap);
+    void FitToScreen();
+    // Runs the save dialog as set up and writes content() into the file
+    // chosen: refused when the file cannot be replaced, then the overwrite
+    // question; the status bar says where it went, or why not beside the
+    // fixed message. False when nothing was written.
+    bool SaveWithDialog(const std::function<std::string()>& content);
     void ClearRows();
     const TPDFFontResource* SelectedRecord() const;
-    void SetNotice(const QString& text);
+    void SetNotice(const QString& text, bool offerWideReading = false);
     void RememberRecentFile(const QString& path);
     void RebuildRecentMenu();
+    void ForgetRecentFile(const QString& path);
+    void WriteRecentFiles();
     void ShowFilterCount();
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 

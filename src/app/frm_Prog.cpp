@@ -20,7 +20,6 @@ TfrmProg::TfrmProg(TfrmMain* main) : QDialog(nullptr), FMain(main) {
     setObjectName(QStringLiteral("frmProg"));
     setWindowTitle(QStringLiteral("PDF オブジェクトを解析中・・・"));
     setFont(FormFont());
-    setFixedSize(328, 76);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setGeometry(16, 12, 297, 25);
@@ -36,9 +35,14 @@ TfrmProg::TfrmProg(TfrmMain* main) : QDialog(nullptr), FMain(main) {
     Label1->move(267, 56);
     Label1->adjustSize();
 
+    // The pages done get a line of their own under the button: beside it,
+    // a long document's "1000000/1000000 ページ" ran under the button.
     lblPages = new QLabel(this);
     lblPages->setObjectName(QStringLiteral("lblPages"));
-    lblPages->move(16, 56);
+    lblPages->setAlignment(Qt::AlignCenter);
+    const int line = lblPages->fontMetrics().height();
+    lblPages->setGeometry(16, 74, 297, line);
+    setFixedSize(328, 74 + line + 6);
 
     FormCreate();
     if (FMain) FMain->SetProgressWindow(this);
@@ -84,7 +88,6 @@ void TfrmProg::BeginRun() {
 
 void TfrmProg::ShowPages(int32_t done, int32_t count) {
     lblPages->setText(QStringLiteral("%1/%2 ページ").arg(done).arg(count));
-    lblPages->adjustSize();
 }
 
 void TfrmProg::EndRun() {

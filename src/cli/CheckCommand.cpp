@@ -14,6 +14,7 @@
 #include "JsonWriter.h"
 #include "PageRanges.h"
 #include "TextCells.h"
+#include "content/GlyphFacts.h"
 
 namespace pqcli {
 
@@ -42,6 +43,7 @@ struct TViolation {
     std::string Pages, Font, Type;  // UTF-8
     int32_t Object;
     pq::TRule Rule;
+    const char* Clause = nullptr;  // with --profile
 };
 
 struct TFileCheck {
@@ -87,6 +89,18 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
     };
     const pq::TListingResult result =
         RunListing(context, file, analyst, fonts, callbacks, {.Annotations = annotations});
+    // What the pages draw, read only for the rules that ask.
+    pq::TGlyphRun glyphs;
+    if (rules.NeedGlyphFacts() && !result.Failed) {
+        pq::TGlyphScope scope;
+        scope.Annotations = annotations;
+        glyphs = pq::CollectGlyphFacts(analyst, scope);
+        if (glyphs.Failed) {
+            check.Error = WorkError(glyphs.Error, glyphs.ErrorIdentity);
+            context.Fail(file, check.Error.Message);
+            check.Verdict = TVerdict::Unreadable;
+        }
+    }
     TProgramFactsMemo programs(programThreads);
     // Every program started first, so that they are looked into together.
     std::vector<const pq::TFontProgramFacts*> facts(uses.size());
@@ -96,11 +110,14 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
     for (size_t i = 0; i < uses.size(); ++i) {
         TFontUse& use = uses[i];
         const pq::TFontFacts* fonts = rules.NeedFontFacts() ? programs.Fonts(analyst, *use.Record) : nullptr;
-        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules, facts[i], fonts))
-            check.Violations.push_back(
-                {use.Pages.Text(), ToUtf8(use.Record->FBaseFont), ToUtf8(use.Record->FFontType), use.Object, rule});
+        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules, facts[i], fonts, glyphs.Find(use.Object)))
+            check.Violations.push_back({use.Pages.Text(), ToUtf8(use.Record->FBaseFont), ToUtf8(use.Record->FFontType),
+                                        use.Object, rule, pq::RuleClause(rules, rule)});
     }
-    if (result.Failed) {
+    if (check.Verdict == TVerdict::Unreadable) {
+        // The content could not be read to its end: the rules on it were
+        // judged on part of it.
+    } else if (result.Failed) {
         // The fonts met before the error are still reported.
         check.Error = WorkError(result.Error, result.ErrorIdentity);
         context.Fail(file, check.Error.Message);
@@ -167,7 +184,7 @@ void WriteSeparated(const std::string& file, const TFileCheck& check, std::strin
     if (check.Verdict != TVerdict::Failed) record({ValidUtf8(file), "", "", "", "", VerdictKey(check.Verdict)});
 }
 
-void WriteJson(const std::string& file, const TFileCheck& check, std::string& buffer) {
+void WriteJson(const std::string& file, const TFileCheck& check, std::string& buffer, bool profile) {
     using TLayout = TJsonWriter::TLayout;
     buffer += "  ";
     TJsonWriter w(buffer, 1);
@@ -188,6 +205,13 @@ void WriteJson(const std::string& file, const TFileCheck& check, std::string& bu
         w.Key("type").String(v.Type);
         w.Key("object").NumberOrNull(!pq::IsDirectResource(v.Object), v.Object);
         w.Key("rule").String(pq::RuleName(v.Rule));
+        if (profile) {
+            w.Key("clause");
+            if (v.Clause)
+                w.String(v.Clause);
+            else
+                w.Null();
+        }
         w.EndObject();
     }
     w.EndArray();
@@ -227,10 +251,10 @@ void CheckFiles(TContext& context, const std::vector<std::string>& files, const 
                 break;
             case TListFormat::Json:
                 if (i) out += ",\n";
-                WriteJson(files[i], check, out);
+                WriteJson(files[i], check, out, !options.Rules.Profile.empty());
                 break;
             case TListFormat::JsonLines:
-                WriteJson(files[i], check, out);
+                WriteJson(files[i], check, out, !options.Rules.Profile.empty());
                 out = OneLineJson(out) + '\n';
                 break;
         }

@@ -19,10 +19,10 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "Encoding.h"
-#include "Exceptions.h"
 #include "JsonWriter.h"
 #include "TextCells.h"
-#include "Texts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 #ifndef PQ_VERSION
 #define PQ_VERSION "0"
@@ -46,6 +46,7 @@ const char kUsage[] =
     "                           preflight rules (embedded, by default)\n"
     "  extract-font FILE OBJ    save the embedded program of font object OBJ\n"
     "  extract-cmap FILE OBJ    save the CMap text of font object OBJ\n"
+    "  glyphs FILE OBJ          every code font object OBJ shows, with its glyph\n"
     "  help [COMMAND]           print this help or the help of a command\n"
     "\n"
     "Options:\n"
@@ -188,6 +189,16 @@ const char kListUsage[] =
     "                           font fontconfig puts in its place on this\n"
     "                           machine, none when no font covers its\n"
     "                           collection (substitute, substitute_file)\n"
+    "  --glyphs                 read the pages' content and add ten columns of\n"
+    "                           what each font draws: drawn (shown visibly),\n"
+    "                           invisible_only (only as invisible text),\n"
+    "                           unused (never chosen), codes_used,\n"
+    "                           glyphs_missing (the program lacks them),\n"
+    "                           notdef_used, width_mismatch (the declared\n"
+    "                           width is more than 1/1000 em off the\n"
+    "                           program's), no_unicode, charset_incomplete\n"
+    "                           (CharSet or CIDSet) and text (the first 200\n"
+    "                           characters drawn); JSON lists each code\n"
     "  --format <fmt>           table  aligned columns under a header (default)\n"
     "                           tsv    tab-separated fields, no header\n"
     "                           csv    a header record, fields quoted as RFC 4180\n"
@@ -231,7 +242,25 @@ const char kCheckUsage[] =
     "                           breaks restricted-licence\n"
     "  --report-vertical        tell the composite fonts set vertically\n"
     "                           (vertical-text); the verdict stays as it is\n"
-    "The rule of an unembedded font is not-embedded. Always judged: a\n"
+    "  --missing-glyph          the pages' content is read for this rule and\n"
+    "                           the five below: no glyph drawn visibly is\n"
+    "                           missing from its embedded program\n"
+    "  --notdef-glyph           no code is drawn as .notdef\n"
+    "  --width-mismatch         no declared width is more than 1/1000 em off\n"
+    "                           the program's advance\n"
+    "  --no-unicode             every code shown maps to Unicode\n"
+    "  --charset-incomplete     a subset's /CharSet or /CIDSet lists exactly\n"
+    "                           the program's glyphs\n"
+    "  --unused-font            every font of the resources is chosen\n"
+    "  --drawn-only             not-embedded only for fonts drawn visibly\n"
+    "                           (not only as invisible text, not unused)\n"
+    "  --profile <name>         the font rules of a standard in place of the\n"
+    "                           others: pdfa-1b, pdfa-1a, pdfa-2b, pdfa-2u,\n"
+    "                           pdfa-2a, pdfa-3b, pdfa-3u, pdfa-3a, pdfa-4,\n"
+    "                           pdfua-1, pdfua-2 or pdfx; JSON names each\n"
+    "                           violation's clause\n"
+    "The rule of an unembedded font is not-embedded. Judged unless --profile\n"
+    "(the PDF/A and PDF/UA-1 profiles judge the first by their clause): a\n"
     "composite font's CMap is missing, or made for another character\n"
     "collection or an older supplement than its CIDFont (cmap-mismatch; not\n"
     "for Identity-H and Identity-V); an embedded program's licence (OS/2\n"
@@ -301,6 +330,19 @@ const char kExtractCMapUsage[] =
     "                           DIR; a name met twice gets '-OBJ'\n"
     "  --keep-partial           save text that did not decode whole as well\n"
     "  --force                  replace existing files\n" PQ_READING_OPTIONS
+    "  -h, --help               print usage information\n";
+
+const char kGlyphsUsage[] =
+    "Usage: pdfquarrier-cli glyphs [OPTIONS] FILE OBJ\n"
+    "\n"
+    "Reads the pages' content (annotations' appearances included) and prints\n"
+    "every code font object OBJ shows: code, CID, glyph id, glyph name,\n"
+    "Unicode and its text, the declared width and the program's (1/1000\n"
+    "em), the glyph's state (present, missing, notdef, not-embedded), the\n"
+    "times shown and the first page.\n"
+    "\n"
+    "Options:\n"
+    "  --format <fmt>           table (default), tsv, csv, json or jsonl\n" PQ_READING_OPTIONS
     "  -h, --help               print usage information\n";
 
 // One command's command line, read by CLI11. Options may stand anywhere
@@ -577,6 +619,7 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
     line.Flag("--annotations", options.Annotations);
     line.Flag("--via", options.Via);
     line.Flag("--details", options.Details);
+    line.Flag("--glyphs", options.Glyphs);
     TBatchArgs batch;
     AddBatchOptions(line, batch);
     std::string error;
@@ -617,6 +660,15 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     line.Flag("--allow-preview-print", rules.AllowPreviewPrint);
     line.Flag("--forbid-editable", rules.ForbidEditable);
     line.Flag("--report-vertical", rules.ReportVertical);
+    line.Flag("--missing-glyph", rules.MissingGlyph);
+    line.Flag("--notdef-glyph", rules.NotdefGlyph);
+    line.Flag("--width-mismatch", rules.WidthMismatch);
+    line.Flag("--no-unicode", rules.NoUnicode);
+    line.Flag("--charset-incomplete", rules.CharsetIncomplete);
+    line.Flag("--unused-font", rules.UnusedFont);
+    line.Flag("--drawn-only", rules.DrawnOnly);
+    std::string profile;
+    CLI::Option* profileGiven = line.Value("--profile", profile);
     bool noAnnotations = false;
     line.Flag("--no-annotations", noAnnotations);
     TBatchArgs batch;
@@ -642,10 +694,37 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
         }
         if (rules.ForbiddenTypes.empty()) return UsageError(context.Err, "check", "--forbid-types needs type names");
     }
+    // A standard's rules stand alone: the options of single rules would
+    // change what the standard asks.
+    if (profileGiven->count() > 0 && !pq::SetProfile(profile, rules))
+        return UsageError(context.Err, "check", "unknown profile '" + profile + "'");
     std::vector<std::string> files;
     if (!ReadBatch(context, line, batch, kListFormats, options.Format, options.Jobs, files, error))
         return UsageError(context.Err, "check", error);
     CheckFiles(context, files, options);
+    return context.Status;
+}
+
+int GlyphsCommand(TContext& context, const std::vector<std::string>& args) {
+    TCommandLine line("glyphs");
+    TBatchArgs batch;
+    batch.FormatGiven = line.Value("--format", batch.Format);
+    AddDocumentOptions(line, batch.Document);
+    std::string error;
+    if (!line.Parse(args, error)) return UsageError(context.Err, "glyphs", error);
+    if (line.Help) {
+        context.Out << kGlyphsUsage;
+        return kExitOk;
+    }
+    TGlyphsOptions options;
+    if (!ReadDocumentOptions(batch.Document, context.Options, error) ||
+        !ReadFormat(batch, kListFormats, options.Format, error))
+        return UsageError(context.Err, "glyphs", error);
+    const std::vector<std::string>& operands = line.Operands;
+    if (operands.size() != 2) return UsageError(context.Err, "glyphs", "give one FILE and one object number OBJ");
+    if (!ParseNumber(operands[1], options.Object))
+        return UsageError(context.Err, "glyphs", "OBJ must be an object number, not '" + operands[1] + "'");
+    GlyphsOfFont(context, operands[0], options);
     return context.Status;
 }
 
@@ -865,6 +944,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (command == "check") return CheckCommand(context, rest);
     if (command == "extract-font") return ExtractCommand(context, command, rest, TExtractKind::FontProgram);
     if (command == "extract-cmap") return ExtractCommand(context, command, rest, TExtractKind::CMapText);
+    if (command == "glyphs") return GlyphsCommand(context, rest);
     return UsageError(err, "", "unknown command '" + command + "'");
 }
 

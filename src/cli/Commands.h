@@ -13,16 +13,16 @@
 
 #include "Cli.h"
 #include "Encoding.h"
-#include "FontFacts.h"
 #include "FontListing.h"
-#include "FontProgram.h"
-#include "FontSubstitute.h"
 #include "JsonWriter.h"
-#include "PDFAnalyst.h"
 #include "Preflight.h"
 #include "Progress.h"
 #include "RowWriters.h"
 #include "TextCells.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/FontFacts.h"
+#include "fonts/FontProgram.h"
+#include "fonts/FontSubstitute.h"
 
 namespace pqcli {
 
@@ -172,6 +172,7 @@ private:
     std::unique_ptr<pq::TPDFQuarrier> FQuarrier;
     std::map<std::pair<int32_t, std::string>, pq::TFontProgramFacts> FKnown;
     std::map<int32_t, pq::TFontFacts> FFonts;
+    pq::TEmbeddedCMapHeaders FCMapHeaders;
     std::map<std::string, pq::TFontSubstitute> FSubstitutes;
     // Programs being looked into, oldest first.
     std::vector<std::pair<const pq::TFontProgramFacts*, std::shared_ptr<TJob>>> FPending;
@@ -196,8 +197,16 @@ struct TListOptions {
     int32_t FirstPage = 1;
     int32_t LastPage = 0;  // 0: to the end
     bool Details = false;  // --details: the facts of the embedded programs
+    bool Glyphs = false;   // --glyphs: what the pages draw with each font
 };
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options);
+
+// The glyphs command: every code one font shows.
+struct TGlyphsOptions {
+    TListFormat Format = TListFormat::Table;
+    int32_t Object = -1;
+};
+void GlyphsOfFont(TContext& context, const std::string& file, const TGlyphsOptions& options);
 
 // The document facts.
 void InfoFiles(TContext& context, const std::vector<std::string>& files, TListFormat format, int32_t jobs);

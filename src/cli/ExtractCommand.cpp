@@ -11,8 +11,8 @@
 #include "Encoding.h"
 #include "FontFileNames.h"
 #include "FontListing.h"
-#include "FontProgram.h"
 #include "SafeWrite.h"
+#include "fonts/FontProgram.h"
 
 namespace pqcli {
 

@@ -9,8 +9,8 @@
 #include "Commands.h"
 #include "Encoding.h"
 #include "JsonWriter.h"
-#include "PDFSecurity.h"
 #include "TextCells.h"
+#include "objects/PDFSecurity.h"
 
 namespace pqcli {
 

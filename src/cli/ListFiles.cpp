@@ -49,6 +49,17 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
         context.Err << listing.File << ": rebuilt cross-reference\n";
     }
     writer.Begin();
+    // --glyphs: the pages' content read first, once, so that every row can
+    // carry its font's facts as the listing hands it on.
+    if (options.Glyphs) {
+        pq::TGlyphScope glyphScope;
+        glyphScope.FirstPage = options.FirstPage;
+        glyphScope.LastPage = options.LastPage;
+        glyphScope.Annotations = options.Annotations;
+        listing.GlyphRun = pq::CollectGlyphFacts(analyst, glyphScope);
+        if (listing.GlyphRun.Failed)
+            context.Fail(listing.File, WorkError(listing.GlyphRun.Error, listing.GlyphRun.ErrorIdentity).Message);
+    }
 
     // --unique: one group per object number the pages name, in the order
     // first met. The number comes from the page, not from the record: the
@@ -72,6 +83,7 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
         // for all its rows; a plain listing never reads one.
         auto detailed = [&](TRow row) {
             if (options.Details) programs.Detail(analyst, row);
+            if (options.Glyphs) row.Glyphs = listing.GlyphRun.Find(objectNumber);
             return row;
         };
         if (!options.Unique) {
@@ -135,6 +147,7 @@ void ListFiles(TContext& context, const std::vector<std::string>& files, const T
         TFileListing listing;
         listing.File = files[i];
         ShowExtraCells(listing, options.Annotations, options.Via, options.Details);
+        if (options.Glyphs) pq::ShowGlyphCells(listing);
         // The facts the rows point at stay until the file's output is done.
         TProgramFactsMemo programs(ProgramThreads(options.Jobs, files.size()));
         const std::unique_ptr<TListingWriter> writer = MakeListingWriter(options.Format, out, listing);

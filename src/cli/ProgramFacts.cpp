@@ -166,7 +166,10 @@ const pq::TFontFacts* TProgramFactsMemo::Fonts(pq::TPDFAnalyst& analyst, const p
     if (record.FError) return nullptr;
     auto found = FFonts.find(record.FObjectNumber);
     if (found == FFonts.end())
-        found = FFonts.emplace(record.FObjectNumber, pq::ReadFontFacts(analyst, Quarrier(analyst), record)).first;
+        found = FFonts
+                    .emplace(record.FObjectNumber, pq::ReadFontFacts(analyst, Quarrier(analyst), record,
+                                                                     pq::TPredefinedCMaps::Installed(), &FCMapHeaders))
+                    .first;
     return &found->second;
 }
 
@@ -174,9 +177,11 @@ const pq::TFontSubstitute* TProgramFactsMemo::Substitute(const pq::TPDFFontResou
                                                          const pq::TFontFacts* fonts) {
     if (record.FError || record.FEmbedded || record.FFontType == "Type3") return nullptr;
     const pq::TSubstitutePattern pattern =
-        pq::SubstitutePattern(ToUtf8(record.FBaseFont), fonts ? fonts->Collection : pq::TCIDSystemInfo{});
+        fonts ? pq::SubstitutePattern(ToUtf8(record.FBaseFont), fonts->Collection, fonts->FixedPitch, fonts->Stretch)
+              : pq::SubstitutePattern(ToUtf8(record.FBaseFont), {});
     const std::string key = pattern.Family + '\0' + std::to_string(pattern.Weight) + '\0' +
-                            std::to_string(pattern.Slant) + '\0' + pattern.Lang;
+                            std::to_string(pattern.Slant) + '\0' + std::to_string(pattern.Width) + '\0' +
+                            (pattern.Mono ? "m" : "") + '\0' + pattern.Lang;
     auto found = FSubstitutes.find(key);
     if (found == FSubstitutes.end()) found = FSubstitutes.emplace(key, pq::FindSubstitute(pattern)).first;
     return &found->second;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "Exceptions.h"
-#include "PDFStreamDecoder.h"
-#include "Texts.h"
+#include "fonts/PDFStreamDecoder.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 
@@ -136,7 +136,7 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
         // Checked before a page's rows are listed, so a run that stops lists
         // whole pages only.
         auto checkRows = [&](int64_t more) {
-            if (result.Rows + more > scope.MaxRows) throw Exception(kMsgTooManyRows);
+            if (result.Rows + more > scope.MaxRows) throw Exception(TErrorCode::TooManyRows);
         };
         auto formFontCount = [](const TPageResource& page) {
             int64_t count = 0;

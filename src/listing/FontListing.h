@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pq {
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "FontFacts.h"
-#include "FontProgram.h"
-#include "PDFQuarrier.h"
+#include "content/GlyphFacts.h"
+#include "fonts/FontFacts.h"
+#include "fonts/FontProgram.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pq {
 
@@ -25,6 +26,13 @@ enum class TRule {
     CMapMismatch,       // a composite font's CMap is missing or made for another collection
     RestrictedLicence,  // the embedded program's licence forbids this embedding
     VerticalText,       // --report-vertical: set vertically, told, not judged
+    // What the pages draw (the content is read for these):
+    MissingGlyph,       // a glyph drawn visibly is not in the embedded program
+    NotdefGlyph,        // a code is drawn as .notdef
+    WidthMismatch,      // a declared width is more than 1/1000 em off the program's
+    NoUnicode,          // a code shown maps to no Unicode
+    CharsetIncomplete,  // /CharSet or /CIDSet does not list the program's glyphs
+    UnusedFont,         // declared in the resources, never chosen
 };
 
 // A rule that tells and does not fail the file.
@@ -54,6 +62,24 @@ struct TPreflightRules {
     bool AllowPreviewPrint = false;
     bool ForbidEditable = false;
     bool ReportVertical = false;
+    bool MissingGlyph = false;
+    bool NotdefGlyph = false;
+    bool WidthMismatch = false;
+    bool NoUnicode = false;
+    bool CharsetIncomplete = false;
+    bool UnusedFont = false;
+    // not-embedded only for fonts the pages draw visibly: a font shown
+    // only as invisible text, or never, prints nothing.
+    bool DrawnOnly = false;
+    // --profile: the standard's clause of each rule it judges; empty for
+    // the rules as chosen one by one.
+    std::string Profile;
+    std::vector<std::pair<TRule, const char*>> Clauses;
+    // The rules that need what the pages draw (and so their content).
+    bool NeedGlyphFacts() const {
+        return MissingGlyph || NotdefGlyph || WidthMismatch || NoUnicode || CharsetIncomplete || UnusedFont ||
+               DrawnOnly;
+    }
     // The rules that need the program's facts (and so its extraction).
     bool NeedProgramFacts() const { return VerifyPrograms || CheckLicence; }
     // The rules that need the composite fonts' facts.
@@ -68,10 +94,33 @@ bool IsStandard14(const std::string& baseFont);
 // analysed has no trustworthy facts, so only the error rule judges it.
 // facts: its program's, read when the rules need them (null: not read);
 // fonts: its collection and CMap's, the same way.
+// glyphs: what the pages draw with it (null: not read, or the content
+// never reaches its resources).
 std::vector<TRule> BrokenRules(const TPDFFontResource& record, const TPreflightRules& rules,
-                               const TFontProgramFacts* facts = nullptr, const TFontFacts* fonts = nullptr);
+                               const TFontProgramFacts* facts = nullptr, const TFontFacts* fonts = nullptr,
+                               const TFontGlyphFacts* glyphs = nullptr);
+
+// The font rules of a standard by its name ("pdfa-2b", "pdfua-1", "pdfx"),
+// with their clauses, in place of the rules set; false for a name it does
+// not know. ProfileNames lists the names.
+bool SetProfile(const std::string& name, TPreflightRules& rules);
+const std::vector<std::string>& ProfileNames();
+// The clause of the profile's rule; null without a profile, or where the
+// profile gives none.
+const char* RuleClause(const TPreflightRules& rules, TRule rule);
 
 // The licence forbids the program's embedding under these rules.
 bool LicenceForbids(int32_t fsType, const TPreflightRules& rules);
+
+// The font objects among records whose CMap does not fit them, and those
+// whose embedded program's licence forbids the embedding, by the default
+// rules: what the window's verdict line counts beside the unembedded ones.
+// Each object is read once; a font that could not be analysed counts in
+// neither. Throws as ReadFontFacts does.
+struct TPrepressCounts {
+    int32_t CMapMismatch = 0;
+    int32_t RestrictedLicence = 0;
+};
+TPrepressCounts CountPrepressFaults(TPDFAnalyst& analyst, const std::vector<const TPDFFontResource*>& records);
 
 }  // namespace pq

@@ -23,6 +23,7 @@
 
 #include "Encoding.h"
 #include "FontListing.h"
+#include "GlyphRows.h"
 #include "JsonWriter.h"
 #include "TextCells.h"
 
@@ -41,19 +42,25 @@ constexpr size_t kBlock = 1 << 16;
 // --via only, how a font painted outside the page's forms is reached; the
 // five after it, with --details too, what a prepress check asks of a font
 // (collection, writing mode, CMap kind, licence, substitute). The shown
-// columns follow the order of TFileListing::Shown, not this one.
-constexpr size_t kCellCount = 20;
+// columns follow the order of TFileListing::Shown, not this one. With
+// --glyphs, the ten of what the pages draw (GlyphRows.h) come last.
+constexpr size_t kFirstGlyphCell = 20;
+constexpr size_t kCellCount = kFirstGlyphCell + pq::kGlyphCellCount;
 constexpr size_t kAnnotationCell = 8;
 constexpr size_t kFirstDetailCell = 9;
 constexpr size_t kLastDetailCell = 13;
 constexpr size_t kViaCell = 14;
 constexpr size_t kFirstFactCell = 15;
 constexpr size_t kLastFactCell = 19;
-const std::array<std::string_view, kCellCount> kTitles = {
-    "ページ",           "オリジナルフォント", "種類", "エンコーディング", "埋めこみ",   "CMap",
-    "オブジェクト番号", "オブジェクト名",     "注釈", "サブセット",       "プログラム", "不一致",
-    "グリフ数",         "プログラムエラー",   "経由", "文字コレクション", "書字方向",   "CMapの種類",
-    "ライセンス",       "代替フォント"};
+const std::array<std::string_view, kCellCount> kTitles = [] {
+    std::array<std::string_view, kCellCount> titles = {
+        "ページ",           "オリジナルフォント", "種類", "エンコーディング", "埋めこみ",   "CMap",
+        "オブジェクト番号", "オブジェクト名",     "注釈", "サブセット",       "プログラム", "不一致",
+        "グリフ数",         "プログラムエラー",   "経由", "文字コレクション", "書字方向",   "CMapの種類",
+        "ライセンス",       "代替フォント"};
+    for (size_t c = 0; c < pq::kGlyphCellCount; ++c) titles[kFirstGlyphCell + c] = pq::kGlyphTitles[c];
+    return titles;
+}();
 
 // The licence as a cell tells it: the usage, then the further bits.
 std::string LicenceText(int32_t fsType) {
@@ -115,6 +122,10 @@ public:
         if (FListing.Details) {
             MakeDetails(row);
             MakeFacts(row);
+        }
+        if (FListing.Glyphs) {
+            FGlyphTexts = pq::GlyphCellTexts(row.Glyphs);
+            for (size_t c = 0; c < pq::kGlyphCellCount; ++c) FCells[kFirstGlyphCell + c] = MeasuredText(FGlyphTexts[c]);
         }
         return FCells;
     }
@@ -185,6 +196,7 @@ private:
     char FObject[20];
     char FGlyphs[24];
     std::string FCollection, FLicence, FSubstitute;
+    std::array<std::string, pq::kGlyphCellCount> FGlyphTexts;
 };
 
 std::string CountLine(const char* format, int32_t value) {
@@ -586,6 +598,7 @@ private:
         if (const char* via = pq::FontViaName(r.FVia)) w.Key("via").String(via);
         w.Key("error").Bool(r.FError);
         if (FListing.Details) WriteDetails(w, row);
+        if (FListing.Glyphs) pq::WriteGlyphMembers(w, row.Glyphs);
     }
 
     TJsonWriter FWriter;
@@ -661,6 +674,11 @@ void ShowExtraCells(TFileListing& listing, bool annotations, bool via, bool deta
         for (size_t c = kFirstDetailCell; c <= kLastDetailCell; ++c) listing.Shown.push_back(c);
         for (size_t c = kFirstFactCell; c <= kLastFactCell; ++c) listing.Shown.push_back(c);
     }
+}
+
+void ShowGlyphCells(TFileListing& listing) {
+    listing.Glyphs = true;
+    for (size_t c = 0; c < pq::kGlyphCellCount; ++c) listing.Shown.push_back(kFirstGlyphCell + c);
 }
 
 std::string CountLines(const TFileListing& listing) {

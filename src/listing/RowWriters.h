@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "FontFacts.h"
-#include "FontProgram.h"
-#include "FontSubstitute.h"
-#include "PDFQuarrier.h"
 #include "PageRanges.h"
-#include "Texts.h"
+#include "content/GlyphFacts.h"
+#include "fonts/FontFacts.h"
+#include "fonts/FontProgram.h"
+#include "fonts/FontSubstitute.h"
+#include "fonts/PDFQuarrier.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 
@@ -49,6 +50,9 @@ struct TRow {
     // embedded (null: it is embedded, or needs none).
     const TFontFacts* Fonts = nullptr;
     const TFontSubstitute* Substitute = nullptr;
+    // With --glyphs: what the pages draw with the font (null: the pages
+    // never declare it where their content reads).
+    const TFontGlyphFacts* Glyphs = nullptr;
 };
 
 struct TFileListing {
@@ -69,10 +73,16 @@ struct TFileListing {
     std::vector<size_t> Shown = {0, 1, 2, 3, 4, 5, 6, 7};
     bool Annotations = false;
     bool Details = false;
+    // --glyphs: the rows carry what the pages draw with each font.
+    bool Glyphs = false;
+    TGlyphRun GlyphRun;
 };
 // Adds the annotation mark, the way a font is reached and the program's
 // facts to the cells shown.
 void ShowExtraCells(TFileListing& listing, bool annotations, bool via, bool details);
+
+// Adds the glyph columns (list --glyphs) to the cells shown.
+void ShowGlyphCells(TFileListing& listing);
 
 // The two count lines that end a listing in the text formats.
 std::string CountLines(const TFileListing& listing);

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "Exceptions.h"
-#include "Texts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 
@@ -20,12 +20,12 @@ void CheckFileWritable(const std::string& path) {
     // passes access(), so the bits are looked at first.)
     const bool noWriteBits = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (noWriteBits || (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)))
-        throw EFCreateError(path + "\n" + kMsgReadOnlyFile);
+        throw EFCreateError(TErrorCode::ReadOnlyFile, path + "\n" + kMsgReadOnlyFile);
 
     // Opened without O_CREAT or O_TRUNC, so nothing about the file changes;
     // O_NONBLOCK keeps a FIFO without a reader from hanging the program.
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw EFCreateError(path + "\n" + kMsgLockedFile);
+    if (fd < 0) throw EFCreateError(TErrorCode::LockedFile, path + "\n" + kMsgLockedFile);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -33,7 +33,7 @@ void CheckFileWritable(const std::string& path) {
     lock.l_len = 0;  // the whole file
     const bool locked = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     ::close(fd);
-    if (locked) throw EFCreateError(path + "\n" + kMsgLockedFile);
+    if (locked) throw EFCreateError(TErrorCode::LockedFile, path + "\n" + kMsgLockedFile);
 }
 
 }  // namespace pq

@@ -9,8 +9,8 @@
 #include <limits>
 #include <new>
 
-#include "Texts.h"
-#include "ZlibMemory.h"
+#include "objects/ZlibMemory.h"
+#include "syntax/Texts.h"
 
 // A sanitizer's runtime owns the allocator and checks every new against its
 // delete; a second operator new in front of it would hide what it reports.

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
@@ -40,13 +41,13 @@
 #include "FontPane.h"
 #include "IniFile.h"
 #include "ListLogic.h"
-#include "PDFSecurity.h"
 #include "PdfBuilder.h"
 #include "ReadingHints.h"
 #include "ShellLinkBuilder.h"
-#include "Texts.h"
 #include "frm_Main.h"
 #include "frm_Prog.h"
+#include "objects/PDFSecurity.h"
+#include "syntax/Texts.h"
 
 using namespace pq;
 using pqtest::PdfBuilder;
@@ -58,7 +59,7 @@ struct Call {
     QString Text;
     bool MainEnabled = true;
     bool ProgressVisible = false;
-    QString Filter, DefaultExt, FileName;  // of a dialog, as it was run
+    QString Filter, DefaultExt, FileName, Title;  // of a dialog, as it was run
 };
 
 class FakePrompts : public TUiPrompts {
@@ -80,6 +81,12 @@ public:
     }
     void ShellOpen(QWidget*, const QUrl& url) override {
         Calls.push_back(Record(QStringLiteral("shell"), url.toString()));
+    }
+    // The answer to every overwrite question.
+    bool Overwrite = true;
+    bool ConfirmOverwrite(QWidget*, const QString& path) override {
+        Calls.push_back(Record(QStringLiteral("overwrite"), path));
+        return Overwrite;
     }
     // One answer per question; past the last one the user cancels.
     QStringList PasswordAnswers;
@@ -112,6 +119,7 @@ private:
         call.Filter = dialog.Filter;
         call.DefaultExt = dialog.DefaultExt;
         call.FileName = dialog.FileName;
+        call.Title = dialog.Title;
         Calls.push_back(call);
         const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
         if (answer.isEmpty()) return false;
@@ -350,7 +358,12 @@ private slots:
         QCOMPARE(main->PanelText(0), QStringLiteral("最新版を入手する"));
 
         QCOMPARE(prog->windowTitle(), QStringLiteral("PDF オブジェクトを解析中・・・"));
-        QCOMPARE(prog->size(), QSize(328, 76));
+        // The designed area, and under it the line of the pages done.
+        QCOMPARE(prog->width(), 328);
+        QCOMPARE(prog->lblPages->y(), 74);
+        QCOMPARE(prog->height(), 74 + prog->lblPages->height() + 6);
+        QCOMPARE(prog->ProgressBar1->geometry(), QRect(16, 12, 297, 25));
+        QCOMPARE(prog->Button1->geometry(), QRect(126, 46, 75, 23));
         QCOMPARE(prog->Button1->text(), QStringLiteral("中止(&N)"));
         QVERIFY(!(prog->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!prog->isVisible());
@@ -437,7 +450,7 @@ private slots:
         const QString item = QStringLiteral("「PDF 1.5以降も開く」");
         QTest::newRow("hybrid, classic reading") << bytes(hybridBytes) << false << false << item << -1;
         QTest::newRow("hybrid, wider reading") << bytes(hybridBytes) << true << false << QString() << 2;
-        QTest::newRow("startxref off, classic reading") << bytes(shifted) << false << true << QString() << 0;
+        QTest::newRow("startxref off, classic reading") << bytes(shifted) << false << true << "相互参照表が壊れて" << 0;
         QTest::newRow("startxref off, wider reading") << bytes(shifted) << true << false << "再構築" << 2;
         QTest::newRow("sound, classic reading") << bytes(sound) << false << false << QString() << 2;
         QTest::newRow("sound, wider reading") << bytes(sound) << true << false << QString() << 2;
@@ -453,9 +466,11 @@ private slots:
         if (wide) main->actWideReading->trigger();
         main->OpenDocument(Write("doc.pdf", pdf.toStdString()));
         if (refused) {
+            // The box keeps its fixed text; the notice line says why and
+            // offers the wider reading.
             QCOMPARE(prompts->Kinds(), QStringList{"error"});
-            QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
-            QVERIFY(WideReadingHint().contains(QStringLiteral("「PDF 1.5以降も開く」")));
+            QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+            QVERIFY(main->btnWideReading->isVisibleTo(main.get()));
         } else {
             QVERIFY(!prompts->Kinds().contains("error"));
         }
@@ -496,18 +511,34 @@ private slots:
         QVERIFY(prompts->Calls.empty());
     }
 
+    void openingAgainClearsFirst_data() {
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<QString>("caption");
+        const std::string locked = LockedDocument();
+        QTest::newRow("damaged") << QByteArray("%PDF-1.4\n") << QString::fromUtf8(kMainCaption) + " - refused.pdf";
+        QTest::newRow("encrypted") << QByteArray(locked.data(), static_cast<qsizetype>(locked.size()))
+                                   << ListedCaption("refused.pdf", 1);
+    }
     void openingAgainClearsFirst() {
+        QFETCH(QByteArray, refused);
+        QFETCH(QString, caption);
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
         Select(RowNamed("/F1"));
         QVERIFY(main->SpeedButton1->isEnabled() && main->SpeedButton2->isEnabled());
+        QVERIFY(!main->PanelText(1).isEmpty());
 
-        main->OpenDocument(Write("broken.pdf", "%PDF-1.4\n"));
+        main->OpenDocument(Write("refused.pdf", refused.toStdString()));
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
         QCOMPARE(main->RowCount(), 0);
         QCOMPARE(main->FFontList->Count(), 0);
         QVERIFY(!main->SpeedButton1->isEnabled());
         QVERIFY(!main->SpeedButton2->isEnabled());
-        QCOMPARE(main->windowTitle(), QString::fromUtf8(kMainCaption) + " - broken.pdf");
+        QCOMPARE(main->windowTitle(), caption);
         QVERIFY(main->FAnalyst);  // the failed reader stays until the next open
+        // The counts of the document before go with its rows.
+        QCOMPARE(main->PanelText(1), QString());
+        QCOMPARE(main->PanelText(2), QString());
+        QVERIFY(main->lblVerdict->isHidden());
     }
 
     void openCommandRunsTheDialog() {
@@ -519,6 +550,7 @@ private slots:
         QCOMPARE(main->windowTitle(), ListedCaption("chosen.pdf", 2));
         QCOMPARE(prompts->Kinds(), (QStringList{"open", "open"}));
         QCOMPARE(prompts->Calls[0].Filter, QStringLiteral("PDF - Portable Document Format|*.pdf"));
+        QCOMPARE(prompts->Calls[0].Title, QStringLiteral("PDFファイルを開く"));
     }
 
     void dropOpensTheFirstFileOnly() {
@@ -607,6 +639,24 @@ private slots:
         }
     }
 
+    // The verdict line also counts the composite fonts whose CMap does not
+    // fit them, each font object once.
+    void verdictCountsCMapMismatches() {
+        const std::string composite =
+            "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /NoSuchCMap /DescendantFonts [101 0 R] "
+            ">>";
+        const QString file =
+            Write("cmaps.pdf", pqtest::SimpleDocument(2, "/Font << /F1 100 0 R >>",
+                                                      {composite,
+                                                       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light "
+                                                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                                                       "/Supplement 2 >> >>"}));
+        main->OpenDocument(file);
+        QCOMPARE(main->lblVerdict->text(),
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。"
+                                " CMapが文字コレクションと合わないフォントが 1 個あります。"));
+    }
+
     // With the wider reading the fonts of annotations and form fields
     // follow the page's own, marked in a ninth column, the form's defaults
     // under page 0; the verdict under the list counts the font objects that
@@ -630,8 +680,17 @@ private slots:
         main->OpenDocument(file);
         QCOMPARE(main->ListModel->columnCount(), 8);
         QCOMPARE(Column(6), (QStringList{"100 x R", "100 x R", "101 x R"}));
+        // A Type 3 font has no program: the column says so, as for any font
+        // without one; the pane says what it is, and the verdict, which
+        // counts it as embedded, says why.
+        const QString type3 = QString::fromUtf8(kType3Verdict).arg(1);
+        QVERIFY(type3.startsWith(QStringLiteral("Type 3 フォント 1 個は")));
         QCOMPARE(main->lblVerdict->text(),
-                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。"));
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 1 個あります (網掛けの行)。") + type3);
+        QCOMPARE(main->RowText(2, 4), Jp(kMarkNo));
+        Select(2);
+        QCOMPARE(main->FontPane->Facts->text(), QString::fromUtf8(kType3Facts));
+        QVERIFY(main->FontPane->Facts->text().contains(QStringLiteral("手続き")));
 
         main->actWideReading->trigger();
         main->OpenDocument(file);
@@ -643,13 +702,16 @@ private slots:
         QCOMPARE(Column(8), (QStringList{"", "○", "", "", "○"}));
         // Times, ZapfDingbats and Helvetica; the Type 3 font counts as embedded.
         QCOMPARE(main->lblVerdict->text(),
-                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。"));
+                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。") + type3);
         auto shaded = [&](int row) {
             return main->ListModel->data(main->ListModel->index(row, 1), Qt::BackgroundRole).isValid();
         };
         QVERIFY(shaded(0) && shaded(1) && shaded(2) && !shaded(3) && shaded(4));
 
+        // Switched off, the reading reads the open file again, as switched on.
         main->actWideReading->trigger();
+        QCOMPARE(main->ListModel->columnCount(), 8);
+        QCOMPARE(Column(6), (QStringList{"100 x R", "100 x R", "101 x R"}));
         main->OpenDocument(Write("embedded.pdf", SaveDocument()));
         QCOMPARE(main->ListModel->columnCount(), 8);
         QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。"));
@@ -780,6 +842,23 @@ private slots:
         QVERIFY(disabledDuringRun);
         QVERIFY(main->isEnabled());
         QVERIFY(!prog->isVisible());
+    }
+
+    // The longest texts of a long document fit, none over another or
+    // over the button, and all inside the window.
+    void progressTextsDoNotOverlap() {
+        prog->ShowPages(1000000, 1000000);
+        main->UpdateProgress(0, 100, 100);
+        QWidget* parts[] = {prog->ProgressBar1, prog->Button1, prog->Label1, prog->lblPages};
+        for (QWidget* part : parts) {
+            QVERIFY2(prog->rect().contains(part->geometry()), qPrintable(part->objectName()));
+            if (auto* label = qobject_cast<QLabel*>(part))
+                QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        }
+        for (size_t i = 0; i < std::size(parts); ++i)
+            for (size_t j = i + 1; j < std::size(parts); ++j)
+                QVERIFY2(!parts[i]->geometry().intersects(parts[j]->geometry()),
+                         qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
     }
 
     void cancelEmptiesTheList_data() {
@@ -1144,6 +1223,7 @@ private slots:
         QCOMPARE(prompts->Kinds(), QStringList{"save"});
         QCOMPARE(prompts->Calls[0].FileName, QStringLiteral("export"));
         QCOMPARE(prompts->Calls[0].DefaultExt, csv ? QStringLiteral(".csv") : QStringLiteral(".json"));
+        QCOMPARE(prompts->Calls[0].Title, csv ? QStringLiteral("CSVで書き出す") : QStringLiteral("JSONで書き出す"));
 
         std::vector<std::string> args{"list"};
         for (const QString& option : options) args.push_back(option.toStdString());
@@ -1157,6 +1237,17 @@ private slots:
 
     // An export that cannot be written says so and leaves no file; one
     // the user cancels writes nothing.
+    // The guide names the command lines whose output the export equals
+    // (exportMatchesTheCommandLine compares with them).
+    void guideNamesTheExportsCommandLines() {
+        QFile guide(QStringLiteral(PQ_SOURCE_DIR "/readme.txt"));
+        QVERIFY(guide.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(guide.readAll());
+        for (const char* line : {"pdfquarrier-cli list --strict --format csv (json)",
+                                 "pdfquarrier-cli list --annotations --via --format csv (json)"})
+            QVERIFY2(text.contains(QString::fromUtf8(line)), line);
+    }
+
     void exportFailureLeavesNoFile() {
         main->OpenDocument(Write("export.pdf", ExportDocument()));
         prompts->SaveAnswers << Path("missing/list.csv") << QString();
@@ -1187,14 +1278,18 @@ private slots:
         QCOMPARE(main->RowCount(), 6);
         Select(RowNamed("/f-0-0"));
         QCOMPARE(main->FontPane->Model->rowCount(), 20);
+        // It names the font it shows.
+        QCOMPARE(main->FontPane->windowTitle(), QStringLiteral("フォントプログラム - IPAGothic (15 x R)"));
         Select(RowNamed("/R7"));
         QCOMPARE(main->FontPane->Facts->text(), QStringLiteral("このフォントは埋めこまれていません。"));
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
         Select(RowNamed("/f-0-1"));
         QCOMPARE(main->FontPane->Model->rowCount(), 21);
-        // No row selected, no font shown.
+        // No row selected, no font shown, none named.
         main->ListView1->clearSelection();
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
+        QCOMPARE(main->FontPane->windowTitle(), QStringLiteral("フォントプログラム"));
+        QVERIFY(main->FontPane->Facts->text().startsWith(QStringLiteral("フォントを選ぶと")));
         // A new document empties it.
         main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
         QCOMPARE(main->FontPane->Model->rowCount(), 0);
@@ -1216,6 +1311,21 @@ private slots:
                                        << "";
         QTest::newRow("empty") << QByteArray() << "*.*|*.*"
                                << "";
+    }
+
+    // Tab goes from the list to the floating pane's glyphs and back.
+    void tabReachesTheFontPane() {
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        main->OpenDocument(QStringLiteral(PQ_FIXTURES "/sample.pdf"));
+        QTRY_COMPARE(QApplication::focusWidget(), main->ListView1);
+        Select(RowNamed("/f-0-0"));
+        QTRY_VERIFY(main->FontPane->isVisible());
+        QTest::keyClick(main->ListView1, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), main->FontPane->Glyphs);
+        QTest::keyClick(main->FontPane->Glyphs, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), main->ListView1);
     }
 
     void saveSettings() {
@@ -1335,6 +1445,43 @@ private slots:
         QCOMPARE(QDir(dir->path()).entryList({"*.txt*"}, QDir::Files | QDir::Hidden), QStringList{"Arial.txt"});
     }
 
+    // Both saves from the File menu, the list's context menu and the
+    // keyboard, enabled with their buttons.
+    void savesFromTheKeyboardAndTheMenus() {
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        main->OpenDocument(Write("fonts.pdf", SaveDocument()));
+        for (QAction* action : {main->actSaveFont, main->actSaveCMap}) {
+            QVERIFY(main->File1->actions().contains(action));
+            QVERIFY(main->ListView1->actions().contains(action));
+            QVERIFY(!action->isEnabled());
+        }
+        QCOMPARE(main->actSaveFont->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(main->actSaveCMap->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        Select(RowNamed("/F1"));
+        QVERIFY(main->actSaveFont->isEnabled() && main->actSaveCMap->isEnabled());
+        const QString font = Path("Arial.ttf"), cmap = Path("Arial.txt");
+        prompts->SaveAnswers = {font, cmap};
+        QTRY_COMPARE(QApplication::activeWindow(), main.get());
+        QTest::keyClick(main->ListView1, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(main->ListView1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "save"}));
+        QCOMPARE(prompts->Calls[0].DefaultExt, QStringLiteral(".ttf"));
+        QCOMPARE(prompts->Calls[1].DefaultExt, QStringLiteral(".txt"));
+        QCOMPARE(prompts->Calls[0].Title, QStringLiteral("埋めこまれたフォントファイルの保存"));
+        QCOMPARE(prompts->Calls[1].Title, QStringLiteral("CMapファイルの保存"));
+        QCOMPARE(ReadBytes(font), QByteArray::fromStdString(kTrueTypeProgram));
+        QCOMPARE(ReadBytes(cmap), QByteArray::fromStdString("\n\n" + kToUnicode));
+        QCOMPARE(main->PanelText(0), QString::fromUtf8(kSavedTo).arg(cmap));
+        // A font without a program or CMap offers neither.
+        Select(RowNamed("/F2"));
+        QVERIFY(main->actSaveFont->isEnabled() && !main->actSaveCMap->isEnabled());
+        main->ListView1->clearSelection();
+        main->OpenDocument(Write("one.pdf", OneFontDocument(1)));
+        QVERIFY(!main->actSaveFont->isEnabled() && !main->actSaveCMap->isEnabled());
+    }
+
     void saveRefusesReadOnlyTarget() {
         main->OpenDocument(Write("fonts.pdf", SaveDocument()));
         Select(RowNamed("/F1"));
@@ -1344,10 +1491,30 @@ private slots:
             prompts->Calls.clear();
             prompts->SaveAnswers = {target};
             button->click();
+            // Refused before the overwrite question, which is not asked; the
+            // status bar says why, and of which file, beside the fixed message.
             QCOMPARE(prompts->Kinds(), (QStringList{"save", "message"}));
             QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
             QCOMPARE(ReadFile(target), QStringLiteral("old"));
+            QVERIFY2(main->PanelText(0).contains(Jp(kMsgReadOnlyFile)), qPrintable(main->PanelText(0)));
+            QVERIFY2(main->PanelText(0).contains(target), qPrintable(main->PanelText(0)));
         }
+        // A writable file is asked about; declined, it stays as it was.
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+        prompts->Calls.clear();
+        prompts->SaveAnswers = {target};
+        prompts->Overwrite = false;
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
+        QCOMPARE(ReadFile(target), QStringLiteral("old"));
+        // Accepted, the file is written and the status bar says where.
+        prompts->Calls.clear();
+        prompts->SaveAnswers = {target};
+        prompts->Overwrite = true;
+        main->SpeedButton2->click();
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
+        QCOMPARE(ReadBytes(target), QByteArray::fromStdString(kTrueTypeProgram));
+        QCOMPARE(main->PanelText(0), QString::fromUtf8(kSavedTo).arg(target));
         QCOMPARE(QDir(dir->path()).entryList({"kept*"}, QDir::Files | QDir::Hidden), QStringList{"kept.ttf"});
     }
 
@@ -1369,7 +1536,8 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
         prompts->SaveAnswers = {target};
         main->SpeedButton1->click();
-        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
+        QCOMPARE(prompts->Calls[1].Text, target);
         QCOMPARE(ReadFile(link), expected);
         QCOMPARE(QDir(dir->path()).entryList({"*.txt*"}, QDir::Files | QDir::Hidden),
                  (QStringList{"Arial.txt", "link.txt"}));
@@ -1423,8 +1591,8 @@ private slots:
         prompts->SaveAnswers = {target, disk + "/New.ttf"};
         main->SpeedButton2->click();
         main->SpeedButton2->click();
-        QCOMPARE(prompts->Kinds(), (QStringList{"save", "message", "save", "message"}));
-        QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite", "message", "save", "message"}));
+        QCOMPARE(prompts->Calls[2].Text, Jp(kMsgWorkError));
         QCOMPARE(ReadFile(target), QString::fromStdString(old));
         QCOMPARE(listing(), files);
 
@@ -1432,7 +1600,7 @@ private slots:
         prompts->Calls.clear();
         prompts->SaveAnswers = {target};
         main->SpeedButton2->click();
-        QCOMPARE(prompts->Kinds(), QStringList{"save"});
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "overwrite"}));
         QCOMPARE(ReadFile(link), QString::fromLatin1(program));
         QCOMPARE(InodeOf(target), inode);
 
@@ -1485,6 +1653,23 @@ private slots:
         QCOMPARE(main->size(), designed);
     }
 
+    // The window and the font pane open on the screen, whatever the scale
+    // (the test app_scaled runs this again at twice the size, where the
+    // designed width is the whole screen's).
+    void windowFitsTheScreen() {
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        const QRect area = main->screen()->availableGeometry();
+        QVERIFY2(
+            area.contains(main->geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(main->x()).arg(main->y()).arg(main->width()).arg(main->height())));
+        QCOMPARE(main->geometry().topLeft(), QPoint(50, 50));  // the place as read
+        QTRY_VERIFY(main->FontPane->isVisible());
+        QTRY_VERIFY2(area.contains(main->FontPane->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2").arg(main->FontPane->x()).arg(main->FontPane->y())));
+    }
+
     void wideReadingIsAFileMenuChoiceKeptInTheIniFile() {
         PdfBuilder b("1.5");
         b.ObjStm(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -1498,12 +1683,15 @@ private slots:
         QVERIFY(!main->WideReading());
         main->OpenDocument(modern);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged) + "\n\n" + WideReadingHint());
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+        QVERIFY2(main->NoticeText().contains(QStringLiteral("PDF 1.5 です。")), qPrintable(main->NoticeText()));
         QCOMPARE(main->RowCount(), 0);
 
-        // Switching it on reads the refused document again.
+        // Switching it on (here in the notice line, in one click) reads the
+        // refused document again.
         prompts->Calls.clear();
-        main->actWideReading->trigger();
+        QVERIFY(main->btnWideReading->isVisibleTo(main.get()));
+        main->btnWideReading->click();
         QVERIFY(main->WideReading());
         QCOMPARE(QSettings(IniPath(), QSettings::IniFormat).value("Reading/Wide").toString(), QStringLiteral("1"));
         QVERIFY(prompts->Calls.empty());
@@ -1529,7 +1717,9 @@ private slots:
         // and nothing is asked.
         main->OpenDocument(locked);
         QCOMPARE(prompts->Kinds(), QStringList{"error"});
-        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted) + "\n\n" + WideReadingHint());
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgEncrypted));
+        QVERIFY2(main->NoticeText().startsWith(QStringLiteral("このファイルは暗号化されています。")),
+                 qPrintable(main->NoticeText()));
         QCOMPARE(main->RowCount(), 0);
 
         main->actWideReading->trigger();
@@ -1560,26 +1750,57 @@ private slots:
     void settingsFilePlace_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("configHome");
+        QTest::addColumn<uint>("user");
         QTest::addColumn<QString>("expected");
+        // The temporary folder: anyone may write there by its mode.
         const QString here = QDir::tempPath();
+        const uint someone = 1000;
         QTest::newRow("writable folder: beside the program") << here + "/pdfquarrier"
-                                                             << "/cfg" << here + "/pdfquarrier.ini";
-        QTest::newRow("system folder: the user's configuration") << "/nonexistent/bin/pdfquarrier"
-                                                                 << "/cfg"
-                                                                 << "/cfg/pdfquarrier/pdfquarrier.ini";
+                                                             << "/cfg" << someone << here + "/pdfquarrier.ini";
+        QTest::newRow("system folder: the user's configuration")
+            << "/nonexistent/bin/pdfquarrier"
+            << "/cfg" << someone << "/cfg/pdfquarrier/pdfquarrier.ini";
         QTest::newRow("no configuration folder set") << "/nonexistent/bin/pdfquarrier"
-                                                     << ""
-                                                     << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
-        QTest::newRow("relative configuration folder ignored") << "/nonexistent/bin/pdfquarrier"
-                                                               << "cfg"
-                                                               << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+                                                     << "" << someone << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("relative configuration folder ignored")
+            << "/nonexistent/bin/pdfquarrier"
+            << "cfg" << someone << "/home/u/.config/pdfquarrier/pdfquarrier.ini";
+        // The superuser passes every write test: its settings stay its own.
+        QTest::newRow("superuser, writable folder") << here + "/pdfquarrier"
+                                                    << "/cfg" << 0u << "/cfg/pdfquarrier/pdfquarrier.ini";
+        QTest::newRow("superuser, /usr/bin") << "/usr/bin/pdfquarrier"
+                                             << "/root/.config" << 0u << "/root/.config/pdfquarrier/pdfquarrier.ini";
     }
 
     void settingsFilePlace() {
         QFETCH(QString, program);
         QFETCH(QString, configHome);
+        QFETCH(uint, user);
         QFETCH(QString, expected);
-        QCOMPARE(SettingsFileFor(program, configHome, "/home/u"), expected);
+        QCOMPARE(SettingsFileFor(program, configHome, "/home/u", static_cast<uid_t>(user)), expected);
+    }
+
+    // A read-only program folder keeps the settings out, whoever runs the
+    // program: judged by the folder's mode, not by a write test that the
+    // superuser always passes.
+    void settingsNotBesideAReadOnlyFolder() {
+        const QString bin = Path("bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QByteArray folder = QFile::encodeName(bin);
+        QCOMPARE(::chmod(folder.constData(), 0555), 0);
+        const QString program = bin + "/pdfquarrier";
+        const QString config = Path("cfg") + "/pdfquarrier/pdfquarrier.ini";
+        QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u"), config);
+        QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u", ::geteuid()), config);
+        // Its owner may write once the mode says so.
+        QCOMPARE(::chmod(folder.constData(), 0755), 0);
+        if (::geteuid() == 0) {
+            QCOMPARE(::chown(folder.constData(), 1000, 1000), 0);
+            QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u", 1000), bin + "/pdfquarrier.ini");
+            QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u"), config);
+        } else {
+            QCOMPARE(SettingsFileFor(program, Path("cfg"), "/home/u"), bin + "/pdfquarrier.ini");
+        }
     }
 
     // An installed program cannot write beside itself: the choice and the
@@ -1622,6 +1843,33 @@ private slots:
                  (QStringList{"link.ini", "pdfquarrier.ini"}));
     }
 
+    // A file whose header says 1.7 and which AES-256 encrypts (as qpdf
+    // writes it) is refused by the classic reading with the fixed message;
+    // the notice line names both reasons, and its button opens the file.
+    void newerEncryptedFileOffersTheWiderReading() {
+        const QString plain = Write("plain.pdf", OneFontDocument(1));
+        const QString locked = Path("aes256.pdf");
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {"--encrypt", "", "owner", "256", "--", plain, locked});
+        if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0) QSKIP("qpdf is missing");
+        QVERIFY(ReadBytes(locked).startsWith("%PDF-1.7"));
+
+        main->OpenDocument(locked);
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
+        QCOMPARE(prompts->Calls[0].Text, Jp(kMsgDamaged));
+        QVERIFY2(main->NoticeText().startsWith(QStringLiteral("このファイルは PDF 1.7 で、暗号化されています。")),
+                 qPrintable(main->NoticeText()));
+        QVERIFY(main->btnWideReading->isVisibleTo(main.get()));
+
+        prompts->Calls.clear();
+        main->btnWideReading->click();
+        QVERIFY(main->WideReading());
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->RowCount(), 1);
+        QVERIFY2(main->NoticeText().contains(QStringLiteral("AESV3")), qPrintable(main->NoticeText()));
+        QVERIFY(!main->btnWideReading->isVisibleTo(main.get()));
+    }
+
     void encryptionNotice_data() {
         QTest::addColumn<qint64>("p");
         QTest::addColumn<bool>("empty");
@@ -1662,6 +1910,22 @@ private slots:
         items[1]->trigger();
         QCOMPARE(main->windowTitle(), ListedCaption("two.pdf", 2));
         QCOMPARE(main->mnuRecent->actions()[0]->statusTip(), QFileInfo(two).absoluteFilePath());
+        // The folder beside the name, as the item's tooltip.
+        QVERIFY(main->mnuRecent->toolTipsVisible());
+        QCOMPARE(main->mnuRecent->actions()[0]->toolTip(), QDir::toNativeSeparators(QFileInfo(two).absolutePath()));
+
+        // A file that fails to open, or is gone, is offered no more.
+        Write("one.pdf", "%PDF-1.4\nno longer a document\n");
+        main->OpenDocument(one);
+        QCOMPARE(prompts->Kinds(), QStringList{"error"});
+        QCOMPARE(main->mnuRecent->actions().size(), 1);
+        QCOMPARE(main->mnuRecent->actions()[0]->text(), QStringLiteral("&1 two.pdf"));
+        QVERIFY(QFile::remove(two));
+        main->mnuRecent->actions()[0]->trigger();
+        QVERIFY(main->mnuRecent->actions().isEmpty());
+        QVERIFY(!main->mnuRecent->isEnabled());
+        NewWindows();
+        QVERIFY(main->mnuRecent->actions().isEmpty());
     }
 
     void iniFileBesideTheExecutable() {
@@ -1816,7 +2080,9 @@ private slots:
             QCOMPARE(fd->acceptMode(), QFileDialog::AcceptSave);
             QCOMPARE(fd->defaultSuffix(), QStringLiteral("ttf"));
             QCOMPARE(fd->nameFilters(), QStringList{"TTF - True Type Font (*.ttf)"});
-            QVERIFY(!fd->testOption(QFileDialog::DontConfirmOverwrite));
+            // The save command asks, after its check that the file can be
+            // replaced (ConfirmOverwrite).
+            QVERIFY(fd->testOption(QFileDialog::DontConfirmOverwrite));
             QCOMPARE(QDir(fd->directory()).canonicalPath(), QDir(dir->path()).canonicalPath());
             QPushButton* help = nullptr;
             for (QPushButton* b : fd->findChildren<QPushButton*>())

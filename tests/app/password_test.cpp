@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "AppTexts.h"
-#include "Exceptions.h"
 #include "PasswordDialog.h"
 #include "PdfBuilder.h"
-#include "Texts.h"
 #include "UiPrompts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 using namespace pq;
 using pqtest::PdfBuilder;

@@ -7,8 +7,9 @@ command -v xvfb-run >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1 || exi
 exec xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
 openbox >/dev/null 2>&1 &
 wm=$!
-# The manager owns the screen before the first window maps.
-for _ in $(seq 50); do
+# The manager owns the screen before the first window maps; a loaded
+# machine may take seconds to start it.
+for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.1
 done

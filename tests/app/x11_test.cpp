@@ -46,12 +46,15 @@ private:
     QString IniPath() const { return dir->filePath(QStringLiteral("pdfquarrier.ini")); }
 
     // Shown and framed by the window manager.
+    // The waits are long because a loaded machine (a parallel build beside
+    // the tests) takes seconds to map and frame a window; a passing run
+    // waits only as long as the server and the manager need.
     static bool ShowFramed(QWidget& window) {
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        if (!QTest::qWaitForWindowExposed(&window, 30000)) return false;
         QElapsedTimer waited;
         waited.start();
-        while (window.frameGeometry() == window.geometry() && waited.elapsed() < 5000) QTest::qWait(20);
+        while (window.frameGeometry() == window.geometry() && waited.elapsed() < 30000) QTest::qWait(20);
         QTest::qWait(100);  // the manager's last placement
         return window.frameGeometry() != window.geometry();
     }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Cli.h"
-#include "PDFQuarrier.h"
 #include "PdfBuilder.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace clitest {
 

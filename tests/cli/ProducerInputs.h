@@ -59,12 +59,11 @@ inline void WriteProducerInputs(const TempDir& dir) {
                              ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
 }
 
-// groff's Type 1 fonts, cairo's compact fonts, Ghostscript's TrueType and
-// cairo's composite Japanese font: the kinds of font the command line's
-// producer comparisons read. Each command writes raw.pdf.
-inline std::vector<Producer> DebianProducers() {
+// Cairo's compact fonts, Ghostscript's TrueType and cairo's composite
+// Japanese font: producers that embed their fonts. Each command writes
+// raw.pdf.
+inline std::vector<Producer> EmbeddingProducers() {
     return {
-        Producer{"groff", {"groff"}, "groff -ms -Tpdf in.ms > raw.pdf"},
         Producer{"cairo_type1c",
                  {"ps2pdf", "pdftocairo"},
                  "ps2pdf -dCompatibilityLevel=1.4 latin.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"},
@@ -79,6 +78,14 @@ inline std::vector<Producer> DebianProducers() {
                  "-sOutputFile=gs.pdf japanese.ps && pdftocairo -pdf gs.pdf raw.pdf",
                  kIpaGothic},
     };
+}
+
+// The embedding producers and groff, whose Type 1 fonts are not embedded:
+// the kinds of font the command line's producer comparisons read.
+inline std::vector<Producer> DebianProducers() {
+    std::vector<Producer> producers = {Producer{"groff", {"groff"}, "groff -ms -Tpdf in.ms > raw.pdf"}};
+    for (auto& p : EmbeddingProducers()) producers.push_back(std::move(p));
+    return producers;
 }
 
 inline std::string ProducerName(const ::testing::TestParamInfo<Producer>& info) { return info.param.name; }

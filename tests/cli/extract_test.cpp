@@ -226,6 +226,32 @@ TEST_F(CliExtract, AFailedWriteLeavesNothingBehind) {
     }
 }
 
+TEST(CliExtractFailures, AKillDuringTheWriteLeavesNothingBehind) {
+    TempDir dir, out;
+    std::string program = std::string("\x00\x01\x00\x00", 4) + std::string(1 << 20, 'g');
+    const std::string file = dir.Write("big.pdf", OneFontPerProgram({{"Big", program}}));
+    // The file-size limit kills the program (SIGXFSZ) in the middle of the
+    // program's write, as a kill from outside would.
+    const std::string limit = "ulimit -c 0; ulimit -f 64;";
+    const std::string target = out / "font.ttf";
+    const Process fresh = RunProgram(dir, "extract-font -o '" + target + "' '" + file + "' 100", "", limit);
+    EXPECT_NE(fresh.status, pqcli::kExitOk);
+    EXPECT_EQ(out.Entries(), std::set<std::string>{});
+
+    // A file being replaced stays the old one, whole.
+    out.Write("font.ttf", "old");
+    const Process replacing = RunProgram(dir, "extract-font --force -o '" + target + "' '" + file + "' 100", "", limit);
+    EXPECT_NE(replacing.status, pqcli::kExitOk);
+    EXPECT_EQ(out.Entries(), std::set<std::string>{"font.ttf"});
+    EXPECT_EQ(ReadFile(target), "old");
+
+    // Without the limit the same saves succeed, so the kill came from it.
+    const Process whole = RunProgram(dir, "extract-font --force -o '" + target + "' '" + file + "' 100", "");
+    EXPECT_EQ(whole.status, pqcli::kExitOk) << whole.err;
+    EXPECT_EQ(ReadFile(target), program);
+    EXPECT_EQ(out.Entries(), std::set<std::string>{"font.ttf"});
+}
+
 TEST(CliExtractAll, EveryEmbeddedFontGetsAFileOfItsOwnInsideTheFolder) {
     TempDir dir;
     // Two fonts of one name, and a name that decodes to "../../evil".

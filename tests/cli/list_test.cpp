@@ -5,8 +5,8 @@
 #include "CliTestKit.h"
 #include "Commands.h"
 #include "ProgramRun.h"
-#include "Texts.h"
 #include "ToolKit.h"
+#include "syntax/Texts.h"
 
 using namespace clitest;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTestKit.h"
-#include "Texts.h"
+#include "syntax/Texts.h"
 
 using namespace clitest;
 

@@ -107,45 +107,114 @@ TEST(CliPrepress, DetailsTellCollectionWritingModeAndCMap) {
     EXPECT_NE(r.out.find(R"("encoding": "Own-V")"), std::string::npos);
 }
 
-// pdffonts -subst names, for each font not embedded, the font this
-// machine would use in its place and its file.
+// Fonts not embedded under the names producers write: simple ones, some
+// with a descriptor whose FixedPitch flag or /FontStretch tells the
+// substitute, and composite ones of four collections (objects 200 on).
+std::string SubstitutedNames() {
+    struct Font {
+        std::string name, ordering, descriptor;
+    };
+    const std::vector<Font> fonts = {{"Arial-BoldMT", "", ""},
+                                     {"TimesNewRomanPSMT", "", ""},
+                                     {"Courier-Bold", "", ""},
+                                     {"Symbol", "", ""},
+                                     {"Verdana,Italic", "", ""},
+                                     {"Helvetica-Oblique", "", ""},
+                                     {"Times-BoldItalic", "", ""},
+                                     {"Georgia-Bold", "", ""},
+                                     {"Verdana", "", "/Flags 32 /FontStretch /Condensed"},
+                                     {"FooBar", "", "/Flags 33"},
+                                     {"FooBar", "", "/Flags 32"},
+                                     {"MS-Mincho", "Japan1", ""},
+                                     {"MS-PGothic", "Japan1", ""},
+                                     {"GothicBBB-Medium", "Japan1", ""},
+                                     {"STSong-Light", "GB1", ""},
+                                     {"MSung-Light", "CNS1", ""},
+                                     {"HYSMyeongJo-Medium", "Korea1", ""}};
+    std::string names;
+    std::vector<std::pair<int, std::string>> objects;
+    int n = 200;
+    for (const Font& f : fonts) {
+        names += "/F" + std::to_string(n) + " " + std::to_string(n) + " 0 R ";
+        if (!f.ordering.empty()) {
+            objects.push_back({n, Composite(f.name, "/Identity-H", n + 1)});
+            objects.push_back({n + 1, CIDFont(f.name, f.ordering, 2)});
+        } else if (!f.descriptor.empty()) {
+            objects.push_back({n, "<< /Type /Font /Subtype /TrueType /BaseFont /" + f.name + " /FontDescriptor " +
+                                      std::to_string(n + 1) + " 0 R >>"});
+            objects.push_back({n + 1, "<< /Type /FontDescriptor /FontName /" + f.name + " " + f.descriptor +
+                                          " /FontBBox [0 0 1 1] /ItalicAngle 0 /Ascent 1 /Descent 0 /CapHeight 1 "
+                                          "/StemV 1 >>"});
+        } else {
+            objects.push_back({n, "<< /Type /Font /Subtype /Type1 /BaseFont /" + f.name + " >>"});
+        }
+        n += 2;
+    }
+    return Pages({FontsOnPage(names)}, objects);
+}
+
+// What follows "key": in the row of object in list's JSON.
+std::string JsonValueOfRow(const std::string& json, const std::string& object, const std::string& key) {
+    const size_t row = json.find("\"object\": " + object + ",");
+    if (row == std::string::npos) return "(no row)";
+    const std::string line = json.substr(row, json.find('\n', row) - row);
+    const size_t at = line.find("\"" + key + "\": ");
+    if (at == std::string::npos) return "(no key)";
+    const size_t start = at + key.size() + 4;
+    return line.substr(start, line.find_first_of(",}", start) - start);
+}
+
+// pdffonts -subst names, for each font not embedded, the file this machine
+// would use in its place. Where no installed font covers a font's
+// collection, pdffonts still names one (without the script's glyphs);
+// list says none.
 TEST(CliPrepress, SubstitutesAgreeWithPdffonts) {
-    if (!pqtest::HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts is missing";
+    if (!pqtest::HaveTool("pdffonts") || !pqtest::HaveTool("fc-list")) GTEST_SKIP() << "pdffonts is missing";
     TempDir dir;
-    const std::string file = dir.Write("cjk.pdf", CJKFonts());
-    // object -> (substitute, file), from pdffonts' fixed columns.
-    std::map<std::string, std::pair<std::string, std::string>> peer;
-    std::istringstream lines(pqtest::Capture("pdffonts -subst " + pqtest::Quote(file) + " 2>/dev/null"));
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        std::istringstream words(line.substr(37));
-        std::string object, generation, name, path;
-        words >> object >> generation >> name >> path;
-        peer[object] = {name, path};
+    size_t compared = 0, uncovered = 0;
+    for (const std::string& name : {std::string("cjk.pdf"), std::string("names.pdf")}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.Write(name, name == "cjk.pdf" ? CJKFonts() : SubstitutedNames());
+        // object -> file, the last word of pdffonts' row (the name before it
+        // may hold blanks).
+        std::map<std::string, std::string> peer;
+        std::istringstream lines(pqtest::Capture("pdffonts -subst " + pqtest::Quote(file) + " 2>/dev/null"));
+        std::string line;
+        std::getline(lines, line);
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            std::istringstream words(line.substr(37));
+            std::string object;
+            words >> object;
+            peer[object] = line.substr(line.find_last_of(' ') + 1);
+        }
+        if (name == "cjk.pdf") {
+            // pdffonts leaves out the fonts whose CMap it cannot load for
+            // their collection: the two that list calls missing or made for
+            // another collection (the newer supplement of 100 it does not
+            // judge).
+            std::set<std::string> listed;
+            for (const auto& [object, path] : peer) listed.insert(object);
+            EXPECT_EQ(listed, (std::set<std::string>{"100", "120", "130", "150", "160"}));
+        }
+        const auto json = Cli({"list", "--details", "--format", "json", file}).out;
+        for (const auto& [object, path] : peer) {
+            SCOPED_TRACE(object);
+            const std::string ordering = JsonValueOfRow(json, object, "collection");
+            const std::map<std::string, const char*> langs = {
+                {"\"Adobe-GB1-2\"", "zh-cn"}, {"\"Adobe-CNS1-2\"", "zh-tw"}, {"\"Adobe-Korea1-2\"", "ko"}};
+            const auto lang = langs.find(ordering);
+            if (lang != langs.end() && pqtest::Capture(std::string("fc-list :lang=") + lang->second).empty()) {
+                EXPECT_EQ(JsonValueOfRow(json, object, "substitute"), "\"none\"");
+                EXPECT_EQ(JsonValueOfRow(json, object, "substitute_file"), "null");
+                ++uncovered;
+                continue;
+            }
+            EXPECT_EQ(JsonValueOfRow(json, object, "substitute_file"), "\"" + path + "\"");
+            ++compared;
+        }
     }
-    // pdffonts leaves out the fonts whose CMap it cannot load for their
-    // collection: those two that list calls missing or made for another
-    // collection (the newer supplement of 100 it does not judge).
-    std::set<std::string> listed;
-    for (const auto& [object, substitute] : peer) listed.insert(object);
-    EXPECT_EQ(listed, (std::set<std::string>{"100", "120", "130", "150", "160"}));
-    const auto rows = TsvRows(Cli({"list", "--details", "--format", "tsv", file}).out);
-    size_t compared = 0;
-    for (auto fields : rows) {
-        if (fields.size() < 8) continue;
-        fields.resize(18);
-        const std::string object = fields[6].substr(0, fields[6].find(' '));
-        const auto found = peer.find(object);
-        if (found == peer.end()) continue;
-        EXPECT_EQ(fields[17], found->second.first) << fields[1];
-        ++compared;
-    }
-    EXPECT_EQ(compared, peer.size());
-    // The file as JSON gives it, for the first font.
-    const auto json = Cli({"list", "--details", "--format", "json", file}).out;
-    EXPECT_NE(json.find("\"substitute_file\": \"" + peer["100"].second + "\""), std::string::npos) << json;
+    EXPECT_GE(compared + uncovered, 22u);
 }
 
 TEST(CliPrepress, CheckJudgesCMapsAndTellsVerticalText) {
@@ -181,6 +250,36 @@ TEST(CliPrepress, CheckJudgesCMapsAndTellsVerticalText) {
     EXPECT_NE(r.out.find(R"("rule": "vertical-text")"), std::string::npos) << r.out;
     EXPECT_EQ(RulesBroken(Cli({"check", "--no-verify-programs", "--format", "tsv", vertical}).out),
               std::set<std::string>{});
+}
+
+// The standards' CMap clause joins their profiles: a CIDFont's collection
+// against its CMap's, Identity exempt.
+TEST(CliPrepress, ProfilesJudgeTheCMapsByTheirClause) {
+    TempDir dir;
+    const std::string file = dir.Write("cjk.pdf", CJKFonts());
+    const std::map<std::string, std::string> clauses = {{"pdfa-1b", "6.3.3.1"},
+                                                        {"pdfa-2b", "6.2.11.3.1"},
+                                                        {"pdfa-3u", "6.2.11.3.1"},
+                                                        {"pdfa-4", "6.2.10.3.1"},
+                                                        {"pdfua-1", "7.21.3.1"}};
+    for (const auto& [profile, clause] : clauses) {
+        SCOPED_TRACE(profile);
+        const auto r = Cli({"check", "--profile", profile, "--format", "jsonl", file});
+        EXPECT_EQ(r.status, pqcli::kExitRuleBroken) << r.err;
+        for (const char* object : {"100", "110", "140"})
+            EXPECT_NE(r.out.find(std::string("\"object\": ") + object + R"(, "rule": "cmap-mismatch", "clause": ")" +
+                                 clause + "\""),
+                      std::string::npos)
+                << object << "\n"
+                << r.out;
+        EXPECT_EQ(r.out.find(R"("object": 120, "rule": "cmap-mismatch")"), std::string::npos);
+        EXPECT_EQ(r.out.find(R"("object": 150, "rule": "cmap-mismatch")"), std::string::npos);
+        // A licence is no clause of these standards.
+        EXPECT_EQ(r.out.find("restricted-licence"), std::string::npos);
+    }
+    // PDF/X has no such clause.
+    EXPECT_EQ(Cli({"check", "--profile", "pdfx", "--format", "jsonl", file}).out.find("cmap-mismatch"),
+              std::string::npos);
 }
 
 TEST(CliPrepress, LicenceOfEmbeddedPrograms) {

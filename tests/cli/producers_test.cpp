@@ -90,20 +90,4 @@ TEST_P(ExtractFromProducers, SavedProgramsEqualMutoolsFontFiles) {
     EXPECT_EQ(programs.size(), mutoolByProgram.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Debian, ExtractFromProducers,
-    ::testing::Values(
-        Producer{"cairo_type1c",
-                 {"ps2pdf", "pdftocairo"},
-                 "ps2pdf -dCompatibilityLevel=1.4 latin.ps gs.pdf && pdftocairo -pdf gs.pdf raw.pdf"},
-        Producer{"ghostscript_truetype",
-                 {"gs"},
-                 std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 -sFONTPATH=") +
-                     fs::path(kDejaVu).parent_path().string() + " -sOutputFile=raw.pdf truetype.ps",
-                 kDejaVu},
-        Producer{"cairo_composite",
-                 {"gs", "pdftocairo"},
-                 "gs -q -dNOPAUSE -dBATCH -sCIDFMAP=cidfmap -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
-                 "-sOutputFile=gs.pdf japanese.ps && pdftocairo -pdf gs.pdf raw.pdf",
-                 kIpaGothic}),
-    [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Debian, ExtractFromProducers, ::testing::ValuesIn(EmbeddingProducers()), ProducerName);

@@ -228,7 +228,9 @@ const char kFont21[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
 // A page with fonts 20 (in the file) and 21 (in object stream 10, beside
 // an object 5 nothing uses), an unused object 4, behind an uncompressed
 // cross-reference stream.
-std::string ModernPage(const std::string& objStmDict = "", bool secondStream = false) {
+// With form, the cross-reference stream is written so instead.
+std::string ModernPage(const std::string& objStmDict = "", bool secondStream = false,
+                       const pqtest::PdfBuilder::XrefStreamForm* form = nullptr) {
     pqtest::PdfBuilder b("1.5");
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
         .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
@@ -241,7 +243,7 @@ std::string ModernPage(const std::string& objStmDict = "", bool secondStream = f
     raw.Flate = false;
     raw.Predictor = 0;
     raw.Widths = "1 8 2";
-    return b.XrefStream(11, "/Root 1 0 R", raw).Build();
+    return b.XrefStream(11, "/Root 1 0 R", form ? *form : raw).Build();
 }
 
 // The cross-reference stream, the last object, with another /Length.
@@ -288,6 +290,9 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
         {"trailer with a word before a key", trailer("x /Root 1 0 R"), false, true},
         {"trailer with an unbalanced ]", trailer("] /Root 1 0 R"), false, true},
         {"minor version past the newest", ReplaceOnce(sound, "%PDF-1.4", "%PDF-2.9"), false},
+        {"junk with an object header after %%EOF", sound + "\n1 0 obj\n\x01 junk", false},
+        {"xref stream file with junk after %%EOF", modern + "\n1 0 obj\n\x01 junk", false},
+        {"no %%EOF", sound.substr(0, sound.rfind("%%EOF")), false},
         {"Kids naming a page a dozen times", ReplaceOnce(sound, "[10 0 R 11 0 R]", "[10 0 R " + dozen + "]"), false},
         {"encryption dictionary in parts", encrypted, true},
         {"encryption dictionary with a letter in a hex string", ReplaceOnce(encrypted, "<7b392e", "<7b3 92eQ"), false},
@@ -329,6 +334,64 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
     EXPECT_EQ(refused.status, pqcli::kExitEncrypted);
     EXPECT_NE(refused.err.find("--password-file"), std::string::npos) << refused.err;
     EXPECT_TRUE(PdffontsObjects(badHash).empty());
+}
+
+// Damaged or loosely written streams of the modern forms: what can be read
+// is read, as the peers read it. A font in an object stream that does not
+// read is listed as a font that cannot be analysed, where pdffonts leaves
+// it out; where pdffonts reads nothing at all, the sound twin tells the
+// fonts the rebuild must find.
+TEST(CliRepair, DamagedModernStreamsListWhatThePeersRead) {
+    if (!HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts is not installed";
+    const std::string modern = ModernPage();
+    auto xref = [](const std::string& flate, const std::string& text) {
+        pqtest::PdfBuilder::XrefStreamForm form;
+        form.FlateName = flate;
+        form.TextFilter = text;
+        return ModernPage("", false, &form);
+    };
+    // The object stream's header: "21 0 5 n".
+    const std::string pairs = "21 0 5 " + std::to_string(std::string(kFont21).size() + 1) + " ";
+    const std::string deflated = xref("/FlateDecode", "");
+    const size_t data = deflated.find("stream\n", deflated.rfind("/Type /XRef")) + 7;
+    struct Case {
+        const char* name;
+        std::string pdf;
+        std::set<int> unread;  // listed as fonts that cannot be analysed
+        bool peerOnTwin;       // pdffonts reads the sound twin only
+    } cases[] = {
+        {"xref stream under /Fl", xref("/Fl", ""), {}, false},
+        {"xref stream under /AHx /Fl", xref("/Fl", "/AHx"), {}, false},
+        {"xref stream under /A85 /Fl", xref("/Fl", "/A85"), {}, false},
+        {"xref stream Index past Size", ReplaceOnce(modern, "/Size 22", "/Size 6"), {}, false},
+        {"object stream header pair that is no pair",
+         ReplaceOnce(modern, pairs, "21 0 x" + pairs.substr(6)),
+         {21},
+         false},
+        {"object stream offset past its data",
+         ReplaceOnce(modern, pairs, "21 0 5 " + std::string(pairs.size() - 8, '9') + " "),
+         {},
+         false},
+        {"object stream holding another number", ReplaceOnce(modern, pairs, "27 0" + pairs.substr(4)), {21}, false},
+        {"xref stream data that does not inflate",
+         deflated.substr(0, data) + "xx" + deflated.substr(data + 2),
+         {},
+         true},
+    };
+    TempDir dir;
+    const std::set<int> sound = PdffontsObjects(dir.Write("sound.pdf", modern));
+    ASSERT_EQ(sound, (std::set<int>{20, 21}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write("damaged.pdf", c.pdf);
+        const auto list = Cli({"list", "--format", "csv", file});
+        EXPECT_EQ(list.status, pqcli::kExitOk) << list.err;
+        std::set<int> read;
+        for (const int n : CsvObjects(list.out))
+            if (!c.unread.count(n)) read.insert(n);
+        EXPECT_EQ(read.size() + c.unread.size(), CsvObjects(list.out).size());
+        EXPECT_EQ(c.peerOnTwin ? sound : PdffontsObjects(file), read);
+    }
 }
 
 // Junk before the header: info tells where the header stands and that the

@@ -24,7 +24,8 @@ bool HaveJsonSchema() {
 }
 
 // Every JSON producing command with every option that changes the keys,
-// in both readings and both JSON formats, over the files at once; the
+// in both readings and both JSON formats, over the files at once, and
+// glyphs for each font object of each file (and one it does not have); the
 // outputs are written into DIR as COMMAND-N.json(l) for the validator.
 std::vector<std::string> WriteOutputs(const TempDir& dir, const std::vector<std::string>& files) {
     const std::vector<std::vector<std::string>> commands = {
@@ -33,19 +34,23 @@ std::vector<std::string> WriteOutputs(const TempDir& dir, const std::vector<std:
         {"list", "--unique", "--details"},
         {"list", "--annotations", "--via"},
         {"list", "--unique", "--annotations", "--via", "--details"},
+        {"list", "--glyphs"},
+        {"list", "--unique", "--annotations", "--glyphs", "--details"},
         {"check"},
         {"check", "--no-annotations", "--allow-standard14", "--require-tounicode", "--forbid-errors"},
+        {"check", "--profile", "pdfa-2u"},
+        {"check", "--profile", "pdfx"},
         {"info"},
     };
     fs::create_directories(dir.Path() / "json");
     std::vector<std::string> outputs;
-    for (const auto& command : commands)
+    const auto run = [&](const std::vector<std::string>& command, const std::vector<std::string>& operands) {
         for (const bool strict : {false, true})
             for (const char* format : {"json", "jsonl"}) {
                 std::vector<std::string> args = command;
                 if (strict) args.push_back("--strict");
                 args.insert(args.end(), {"--format", format});
-                args.insert(args.end(), files.begin(), files.end());
+                args.insert(args.end(), operands.begin(), operands.end());
                 const auto r = Cli(args);
                 EXPECT_NE(r.status, pqcli::kExitUsage) << r.err;
                 EXPECT_FALSE(r.out.empty()) << args[0];
@@ -53,6 +58,15 @@ std::vector<std::string> WriteOutputs(const TempDir& dir, const std::vector<std:
                 dir.Write(name, r.out);
                 outputs.push_back(dir / name);
             }
+    };
+    for (const auto& command : commands) run(command, files);
+    for (const auto& file : files) {
+        std::set<std::string> objects = {"999999"};
+        for (const auto& row : TsvRows(Cli({"list", "--unique", "--format", "tsv", file}).out))
+            if (row.size() >= 8 && row[6].size() > 4 && row[6].compare(row[6].size() - 4, 4, " x R") == 0)
+                objects.insert(row[6].substr(0, row[6].size() - 4));
+        for (const auto& object : objects) run({"glyphs"}, {file, object});
+    }
     return outputs;
 }
 
@@ -134,8 +148,9 @@ TEST(SchemaOfFixtures, EveryJsonOutputMatchesTheSchemas) {
     // schemas were held against them.
     std::string all;
     for (const auto& output : outputs) all += ReadFile(output);
-    for (const char* key : {"\"via\": \"pattern\"", "\"annotation\": true", "\"object\": null", "\"xref_rebuilt\"",
-                            "\"header_offset\"", "\"pages\": \"1", "\"glyphs\": 20", "\"code\": \"not-pdf\"",
-                            "\"result\": \"unreadable\"", "\"rule\": \"no-tounicode\""})
+    for (const char* key :
+         {"\"via\": \"pattern\"", "\"annotation\": true", "\"object\": null", "\"xref_rebuilt\"", "\"header_offset\"",
+          "\"pages\": \"1", "\"glyphs\": 20", "\"code\": \"not-pdf\"", "\"result\": \"unreadable\"",
+          "\"rule\": \"no-tounicode\"", "\"state\": \"present\"", "\"state\": \"not-embedded\""})
         EXPECT_NE(all.find(key), std::string::npos) << key;
 }

@@ -3,7 +3,7 @@
 
 #include "Encoding.h"
 #include "TextCells.h"
-#include "Texts.h"
+#include "syntax/Texts.h"
 
 using namespace pq;
 

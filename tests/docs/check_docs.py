@@ -4,9 +4,12 @@
     check_docs.py reference CLI SOURCE_DIR
         docs/cli.md names every command and option that `CLI --help` and
         `CLI COMMAND --help` name, and no other; its exit statuses are those
-        of the help; docs/json.md lists every error code the help lists.
-    check_docs.py samples CLI SOURCE_DIR FILE.md...
-        Runs the sample sessions of the documents and compares what they
+        of the help, and the README's table names its commands;
+        docs/json.md lists every error code the help lists,
+        and its tables name the keys the schemas in docs/schema name.
+    check_docs.py samples CLI SOURCE_DIR [FILE.md...]
+        Runs the sample sessions of the documents (default: README.md and
+        docs/*.md) and compares what they
         print. A sample session is a code block whose first line starts
         with "$ ": each "$ " line is run by bash, in a scratch folder that
         holds tests/fixtures/sample.pdf and a damaged copy named broken.pdf,
@@ -16,6 +19,7 @@
 
 Exit status 1 when anything differs.
 """
+import json
 import os
 import re
 import shutil
@@ -92,6 +96,12 @@ def reference(cli, source):
         m = re.fullmatch(r"`([a-z][-a-z]*)`", heading)
         if m and m.group(1) not in commands:
             failures.append(f"docs/cli.md documents {m.group(1)}, which --help does not list")
+    # The README's table of commands names them all.
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        readme = sections(f.read()).get("The command line", "")
+    listed = set(re.findall(r"^\| `([a-z][-a-z]*)` \|", readme, re.M))
+    compare("README.md commands", set(commands) - {"help"}, listed, failures)
+
     options = re.search(r"^Options:\n(.*?)\n\n", top, re.S | re.M)
     top_options = help_options(options.group(1)) if options else set()
     compare("docs/cli.md global options", top_options, documented_options(doc.get("Global options", "")), failures)
@@ -107,7 +117,38 @@ def reference(cli, source):
         json_doc = sections(f.read())
     coded = set(re.findall(r"^\| `([a-z][-a-z]*)` \|", json_doc.get("Error codes", ""), re.M))
     compare("docs/json.md error codes", codes, coded, failures)
+
+    # The keys the schemas name, and those the document's tables name.
+    schema_keys = set()
+    folder = os.path.join(source, "docs/schema")
+    for name in os.listdir(folder):
+        if name.endswith(".schema.json"):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                schema_keys |= property_names(json.load(f))
+    table_keys = set()
+    for heading, body in json_doc.items():
+        if heading != "Error codes":
+            for line in body.splitlines():
+                if line.startswith("| `"):
+                    table_keys.update(re.findall(r"`([a-z][a-z_]*)`", line.split("|")[1]))
+    for key in sorted(schema_keys - table_keys):
+        failures.append(f"docs/json.md: the schemas name {key}, the document's tables do not")
+    for key in sorted(table_keys - schema_keys):
+        failures.append(f"docs/json.md: the document names {key}, the schemas do not")
     return failures
+
+
+def property_names(node):
+    """Every key that a schema's objects name, at any depth."""
+    names = set()
+    if isinstance(node, dict):
+        names.update(node.get("properties", {}))
+        for value in node.values():
+            names |= property_names(value)
+    elif isinstance(node, list):
+        for value in node:
+            names |= property_names(value)
+    return names
 
 
 def sample_blocks(markdown):
@@ -192,7 +233,9 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     mode, cli, source = sys.argv[1:4]
-    failures = reference(cli, source) if mode == "reference" else samples(cli, source, sys.argv[4:])
+    documents = sys.argv[4:] or ["README.md"] + sorted(
+        os.path.join("docs", name) for name in os.listdir(os.path.join(source, "docs")) if name.endswith(".md"))
+    failures = reference(cli, source) if mode == "reference" else samples(cli, source, documents)
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

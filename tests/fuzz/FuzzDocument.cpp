@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
 #include "FontListing.h"
-#include "FontProgram.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
-#include "PDFStreamDecoder.h"
-#include "Stream.h"
+#include "content/GlyphFacts.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/FontProgram.h"
+#include "fonts/PDFQuarrier.h"
+#include "fonts/PDFStreamDecoder.h"
+#include "syntax/Stream.h"
 
 namespace pqfuzz {
 
@@ -92,6 +92,12 @@ void FuzzDocument(const uint8_t* data, size_t size) {
 
     pq::TPDFFontResourceList fonts;
     Try([&] { ListFonts(analyst, fonts); });
+    // What the pages draw, as list --glyphs and check's glyph rules read
+    // it, annotations included.
+    pq::TGlyphScope glyphScope;
+    glyphScope.Annotations = true;
+    glyphScope.Limits.MaxOperatorsPerPage = 1 << 18;
+    pq::CollectGlyphFacts(analyst, glyphScope);
 
     // The run as the command line makes it, each row handed on as it comes
     // and only the font objects' records kept, must give the rows of the

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "PDFSecurity.h"
 #include "PdfBuilder.h"
-#include "Stream.h"
+#include "objects/PDFSecurity.h"
+#include "syntax/Stream.h"
 
 using pqtest::Deflate;
 

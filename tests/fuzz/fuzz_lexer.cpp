@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
-#include "Stream.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
+#include "syntax/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pq::TMemoryStream s(std::string(reinterpret_cast<const char*>(data), size));

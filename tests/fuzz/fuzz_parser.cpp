@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ChoppedStream.h"
-#include "Exceptions.h"
-#include "PDFParser.h"
-#include "Stream.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFParser.h"
+#include "syntax/Stream.h"
 
 namespace {
 

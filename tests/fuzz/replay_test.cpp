@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
 #include "FontListing.h"
+#include "FuzzContent.h"
 #include "FuzzDocument.h"
 #include "FuzzOutput.h"
-#include "PDFAnalyst.h"
 #include "PdfBuilder.h"
-#include "Texts.h"
+#include "document/PDFAnalyst.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace fs = std::filesystem;
 
@@ -182,4 +183,15 @@ TEST(FuzzFindings, SharedInflationBombsAreDecodedOnce) {
     // Decoding stopped at the most a CMap can need, and says so.
     EXPECT_EQ(fonts.Items(0).FCMap->Size(), 2 + pq::kMaxCMapStreamSize);
     EXPECT_TRUE(fonts.Items(0).FCMapPartial);
+}
+
+// The content layer's finds, through its own road.
+TEST(FuzzFindings, ContentInputsRunThroughTheContentLayer) {
+    const fs::path dir = PQ_FIXTURES "/fuzz/content";
+    ASSERT_TRUE(fs::is_directory(dir));
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = ReadAll(entry.path());
+        pqfuzz::FuzzContent(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
 }

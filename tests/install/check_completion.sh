@@ -30,7 +30,12 @@ help_options() {
         grep -oE -- '--no-[a-z][-a-z0-9]*' <<<"$text"
     } | sort -u
 }
-words_of() { tr ' ' '\n' | sed '/^$/d' | sort -u; }
+object_commands() {
+    local c
+    for c in $commands; do
+        "$cli" "$c" --help | grep -q '^Usage: .* FILE OBJ$' && echo "$c"
+    done
+}
 same() { # WHAT WANTED OFFERED
     [ "$2" = "$3" ] || fail "$1: offered [$(echo $3)], wanted [$(echo $2)]"
 }
@@ -73,23 +78,34 @@ check_bash() {
         done
         same "$with: help COMMAND" "$(sort -u <<<"$commands")" "$(offer help "")"
 
-        # Values: every format offered is one the program takes, and every
-        # command with --format offers json and jsonl.
+        # Values: every value offered for an option is one the program
+        # takes; --format and --profile, where a command has them, offer
+        # values, and every --format json and jsonl.
         for c in $commands; do
-            help_options "$c" | grep -qx -- --format || continue
-            local values v
-            values=$(offer "$c" --format "")
-            # --format=VALUE: bash splits the word at "=".
-            same "$with: $c --format=" "$values" "$(offer "$c" --format =)"
-            same "$with: $c --format=j" "$(grep '^j' <<<"$values")" "$(offer "$c" --format = j)"
-            grep -qx json <<<"$values" && grep -qx jsonl <<<"$values" || fail "$with: $c --format offers [$(echo $values)]"
-            same "$with: $c --format j" "$(grep '^j' <<<"$values")" "$(offer "$c" --format j)"
-            for v in $values; do
-                local status=0
-                case $c in
-                    info | list | check) "$cli" "$c" --format "$v" "$tmp/files/sample.pdf" >/dev/null 2>&1 || status=$? ;;
+            [ "$c" = help ] && continue
+            local operands=(sample.pdf) o
+            "$cli" "$c" --help | grep -q '^Usage: .* FILE OBJ$' && operands=(sample.pdf 16)
+            # The options with an argument that is not a file or a folder.
+            for o in $("$cli" "$c" --help | grep -oE '^  +(-[a-z], )?--?[-a-z0-9]+ <[a-z]+>' |
+                grep -vE '<(file|path|dir)>$' | grep -oE -- '--?[-a-z0-9]+ <' | tr -d ' <'); do
+                local values v
+                values=$(offer "$c" "$o" "")
+                case $o in
+                    --format | --profile) [ -n "$values" ] || fail "$with: $c $o offers no values" ;;
                 esac
-                [ $status = 0 ] || [ $status = 4 ] || fail "$with: $c takes no --format $v (status $status)"
+                if [ "$o" = --format ]; then
+                    grep -qx json <<<"$values" && grep -qx jsonl <<<"$values" || fail "$with: $c --format offers [$(echo $values)]"
+                fi
+                [ -n "$values" ] || continue
+                # --name=VALUE: bash splits the word at "=".
+                same "$with: $c $o=" "$values" "$(offer "$c" "$o" =)"
+                local first=${values%%$'\n'*}
+                same "$with: $c $o ${first:0:3}" "$(grep "^${first:0:3}" <<<"$values")" "$(offer "$c" "$o" "${first:0:3}")"
+                for v in $values; do
+                    local status=0
+                    (cd "$tmp/files" && "$cli" "$c" "$o" "$v" "${operands[@]}") >/dev/null 2>&1 || status=$?
+                    [ $status != 2 ] || fail "$with: $c takes no $o $v"
+                done
             done
         done
 
@@ -102,7 +118,10 @@ check_bash() {
         local objects
         objects=$("$cli" list --unique --format tsv "$tmp/files/sample.pdf" | awk -F '\t' 'NF >= 8 { sub(/ x R$/, "", $7); print $7 }' | sort -u)
         [ -n "$objects" ] || fail "the sample lists no font objects"
-        same "$with: extract-font FILE" "$objects" "$(offer extract-font sample.pdf "")"
+        # Every command whose usage is FILE OBJ.
+        for c in $(object_commands); do
+            same "$with: $c FILE" "$objects" "$(offer "$c" sample.pdf "")"
+        done
         same "$with: extract-cmap -o x FILE" "$objects" "$(offer extract-cmap -o x sample.pdf "")"
         same "$with: extract-font FILE OBJ" "" "$(offer extract-font sample.pdf 16 "")"
         same "$with: -f takes a number" "" "$(offer list -f "")"
@@ -133,13 +152,19 @@ check_zsh() {
         got=$(specs "$c" -)
         same "zsh: options of $c" "$(help_options "$c")" \
             "$(sed -n 's/^\(([^)]*)\)\{0,1\}\(-[-a-zA-Z0-9]*\)\[.*/\2/p' <<<"$got" | sort -u)"
+        if help_options "$c" | grep -qx -- --profile; then
+            grep -qE '^--profile\[.*\]:[a-z]+:\(.+\)$' <<<"$got" ||
+                fail "zsh: $c --profile offers no values: $(grep -- '^--profile' <<<"$got")"
+        fi
         if help_options "$c" | grep -qx -- --format; then
             grep -qE '^--format\[.*\]:[a-z]+:\(.*\<json\> .*\<jsonl\>.*\)$' <<<"$got" ||
                 fail "zsh: $c --format offers no json and jsonl: $(grep -- '^--format' <<<"$got")"
         fi
     done
     specs list "" | grep -qF '*:PDF file or folder:_files -g "*.(#i)pdf(-.)"' || fail "zsh: list completes no PDF files"
-    specs extract-font "" | grep -q '^2:font object:' || fail "zsh: extract-font completes no font object"
+    for c in $(object_commands); do
+        specs "$c" "" | grep -q '^2:font object:' || fail "zsh: $c completes no font object"
+    done
 }
 
 case $mode in

@@ -8,7 +8,7 @@
 
 #include "FontListing.h"
 #include "PdfBuilder.h"
-#include "Texts.h"
+#include "syntax/Texts.h"
 
 using namespace pq;
 using pqtest::PdfBuilder;

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "Exceptions.h"
 #include "PdfBuilder.h"
-#include "Texts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/Texts.h"
 
 namespace fs = std::filesystem;
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "FontListing.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
-#include "PDFStreamDecoder.h"
 #include "PdfBuilder.h"
-#include "Texts.h"
-#include "ZlibMemory.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/PDFQuarrier.h"
+#include "fonts/PDFStreamDecoder.h"
+#include "objects/ZlibMemory.h"
+#include "syntax/Texts.h"
 
 using pqtest::Deflate;
 
@@ -234,6 +234,24 @@ TEST(MemCheck, AProgramThatEndsWithBlocksHeldReportsThemOnExit) {
     EXPECT_EQ(leaked.err, "2 回メモリーを解放し忘れています\n");
 
     const auto clean = RunProgram(std::string(PQ_MEMCHECK_PROBE) + " 0");
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.err, "");
+}
+
+// A debug build's counter names each block left with the calls that took
+// it, before the report: the probe's blocks come from its main.
+TEST(MemCheck, ATracingCounterNamesWhereEachBlockLeftWasTaken) {
+    const auto leaked = RunProgram(std::string(PQ_MEMCHECK_TRACE_PROBE) + " 2");
+    EXPECT_EQ(leaked.status, 0);
+    size_t blocks = 0;
+    for (size_t at = leaked.err.find("block of 16 bytes, taken at:\n"); at != std::string::npos;
+         at = leaked.err.find("block of 16 bytes, taken at:\n", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2u) << leaked.err;
+    EXPECT_NE(leaked.err.find("memcheck_trace_probe("), std::string::npos) << leaked.err;
+    EXPECT_NE(leaked.err.find("2 回メモリーを解放し忘れています\n"), std::string::npos) << leaked.err;
+
+    const auto clean = RunProgram(std::string(PQ_MEMCHECK_TRACE_PROBE) + " 0");
     EXPECT_EQ(clean.status, 0);
     EXPECT_EQ(clean.err, "");
 }

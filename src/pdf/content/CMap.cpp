@@ -1,10 +1,10 @@
-#include "CMap.h"
+#include "content/CMap.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
-#include "Stream.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
+#include "syntax/Stream.h"
 
 namespace pq {
 
@@ -97,14 +97,20 @@ void TCMap::Parse(std::string_view text, const TBaseSource& base, int32_t depth)
     char kind = 0;
     std::string token, previous;
     std::vector<std::pair<char, std::string>> args;
+    bool usedBase = false;
     enum class TSection { None, Codespace, CidChar, CidRange, BfChar, BfRange, Other } section = TSection::None;
     auto number = [](const std::string& t) { return static_cast<uint32_t>(std::max<int64_t>(0, StrToInt64Def(t, 0))); };
     while (tokens.Next(kind, token)) {
         if (kind == 'n' && token.front() != '/') {
             if (token == "usecmap") {
-                if (previous.size() > 1 && previous.front() == '/' && base && depth < kMaxCMapChain)
-                    if (const std::optional<std::string> parent = base(DecodeName(previous).substr(1)))
-                        Parse(*parent, base, depth + 1);
+                const std::string name =
+                    previous.size() > 1 && previous.front() == '/' ? DecodeName(previous).substr(1) : std::string();
+                if (!name.empty() && base && !usedBase && depth < kMaxCMapChain &&
+                    std::find(FBases.begin(), FBases.end(), name) == FBases.end()) {
+                    usedBase = true;
+                    FBases.push_back(name);
+                    if (const std::optional<std::string> parent = base(name)) Parse(*parent, base, depth + 1);
+                }
             } else if (token == "def" && previous == "1" && args.size() >= 2 &&
                        args[args.size() - 2].second == "/WMode") {
                 FWMode = 1;

@@ -31,7 +31,8 @@ public:
     using TBaseSource = std::function<std::optional<std::string>(const std::string& name)>;
 
     // Adds text's mappings; a base named by "usecmap" is read first, so
-    // that the text's own entries win.
+    // that the text's own entries win. A text has one base: a second
+    // "usecmap" is passed over.
     void Parse(std::string_view text, const TBaseSource& base = {}, int32_t depth = 0);
     // Identity-H and Identity-V: two-byte codes, each its own CID.
     void SetIdentity(int32_t wmode);
@@ -73,6 +74,9 @@ private:
     int32_t FWMode = 0;
     bool FIdentity = false;
     size_t FEntries = 0;
+    // The bases read so far: each is read once, so that a chain that
+    // names a CMap again, or a text that names many, stays linear.
+    std::vector<std::string> FBases;
     bool Room() { return ++FEntries <= kMaxCMapEntries; }
 };
 

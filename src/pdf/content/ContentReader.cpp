@@ -1,10 +1,11 @@
-#include "ContentReader.h"
+#include "content/ContentReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
 
 namespace pq {
 
@@ -40,16 +41,22 @@ const TOperand* DictValue(const std::vector<TOperand>& dict, std::string_view sh
 
 bool IsWhiteByte(const char* p, const char* end) { return p == end || IsWhite(static_cast<uint8_t>(*p)); }
 
+// A number operand as an integer of a sane range: a double past it does
+// not convert.
+int64_t WholeNumber(const TOperand& operand) {
+    return static_cast<int64_t>(std::clamp(operand.Number, -1.0, static_cast<double>(int64_t{1} << 52)));
+}
+
 }  // namespace
 
 int64_t InlineImageLength(const std::vector<TOperand>& dict) {
     if (const TOperand* length = DictValue(dict, "/L"sv, "/Length"sv); length && length->IsNumber())
-        return length->Number >= 0 ? static_cast<int64_t>(length->Number) : -1;
+        return WholeNumber(*length);
     if (DictValue(dict, "/F"sv, "/Filter"sv)) return -1;
     const TOperand* width = DictValue(dict, "/W"sv, "/Width"sv);
     const TOperand* height = DictValue(dict, "/H"sv, "/Height"sv);
     if (!width || !height || !width->IsNumber() || !height->IsNumber()) return -1;
-    const auto w = static_cast<int64_t>(width->Number), h = static_cast<int64_t>(height->Number);
+    const int64_t w = WholeNumber(*width), h = WholeNumber(*height);
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return -1;
     int64_t bits = 8, components = 1;
     const TOperand* mask = DictValue(dict, "/IM"sv, "/ImageMask"sv);
@@ -57,7 +64,7 @@ int64_t InlineImageLength(const std::vector<TOperand>& dict) {
         bits = 1;
     } else {
         if (const TOperand* bpc = DictValue(dict, "/BPC"sv, "/BitsPerComponent"sv); bpc && bpc->IsNumber())
-            bits = static_cast<int64_t>(bpc->Number);
+            bits = WholeNumber(*bpc);
         if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return -1;
         const TOperand* space = DictValue(dict, "/CS"sv, "/ColorSpace"sv);
         const TOperand* name = space;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Stream.h"
+#include "syntax/Stream.h"
 
 namespace pq {
 
@@ -47,7 +47,8 @@ public:
     // The next operator and its operands (at most kMaxOperands, the last
     // ones given); false at the end of the data. An inline image comes as
     // the one operator "BI" with its dictionary's keys and values as
-    // operands, its data passed over up to and with its "EI".
+    // operands (twice as many kept), its data passed over up to and with
+    // its "EI".
     bool Next(std::string& op, std::vector<TOperand>& operands);
 
 private:

@@ -1,14 +1,17 @@
-#include "FontGlyphs.h"
+#include "content/FontGlyphs.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
-#include "PredefinedCMaps.h"
+#include "fonts/PredefinedCMaps.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
 
 namespace pq {
 
@@ -52,6 +55,27 @@ std::optional<std::string> PredefinedText(const std::string& name) {
 }
 
 bool Invalid(char32_t c) { return c == 0 || c == 0xFEFF || c == 0xFFFE; }
+
+// poppler-data's CID to Unicode tables, beside its CMaps: one hexadecimal
+// value a line, the line after CID n holding n's.
+constexpr char kCidToUnicodeFolder[] = "/usr/share/poppler/cidToUnicode";
+
+// The collection's table, read once a run; threads of a batch share it.
+std::shared_ptr<const std::vector<char32_t>> CollectionUnicode(const std::string& ordering) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const std::vector<char32_t>>> tables;
+    if (ordering != "Japan1" && ordering != "GB1" && ordering != "CNS1" && ordering != "Korea1") return nullptr;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto known = tables.find(ordering);
+    if (known != tables.end()) return known->second;
+    auto table = std::make_shared<std::vector<char32_t>>();
+    std::ifstream in(std::string(kCidToUnicodeFolder) + "/Adobe-" + ordering);
+    for (std::string line; std::getline(in, line) && table->size() < kMaxCid;)
+        table->push_back(static_cast<char32_t>(std::strtoul(line.c_str(), nullptr, 16)));
+    std::shared_ptr<const std::vector<char32_t>> shared = table->empty() ? nullptr : std::move(table);
+    tables.emplace(ordering, shared);
+    return shared;
+}
 
 }  // namespace
 
@@ -261,6 +285,8 @@ void TFontGlyphs::ReadCMap(const TPDFObject& written, int32_t depth) {
             FCodes.SetIdentity(name == "Identity-V" ? 1 : 0);
         } else if (const std::optional<std::string> text = PredefinedText(name)) {
             FCodes.Parse(*text, PredefinedText);
+            if (const std::optional<TCMapHeader> header = TPredefinedCMaps::Installed().HeaderOf(name))
+                FCidUnicode = CollectionUnicode(header->SystemInfo.Ordering);
         }
         return;
     }
@@ -415,8 +441,12 @@ TGlyphInfo TFontGlyphs::Describe(uint32_t code, int32_t length) const {
             if (info.Present && !info.Notdef) info.ProgramWidth = p.Advance(info.Glyph);
         }
     }
-    if (FToUnicode)
+    if (FToUnicode) {
         if (const std::optional<std::u32string> text = FToUnicode->Unicode(code, length)) info.Unicode = *text;
+    } else if (FCidUnicode && info.Cid > 0 && static_cast<size_t>(info.Cid) < FCidUnicode->size()) {
+        const char32_t c = (*FCidUnicode)[static_cast<size_t>(info.Cid)];
+        if (c != 0) info.Unicode = std::u32string(1, c);
+    }
     if (info.Unicode.empty() && !FComposite && FToUnicode && !info.Name.empty())
         info.Unicode = GlyphNameUnicode(info.Name);
     return info;

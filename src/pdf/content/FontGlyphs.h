@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CMap.h"
-#include "FontProgram.h"
-#include "GlyphNames.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
+#include "content/CMap.h"
+#include "content/GlyphNames.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/FontProgram.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pq {
 
@@ -57,6 +57,8 @@ public:
     // The code starting at bytes[pos], its length returned.
     int32_t NextCode(std::string_view bytes, size_t pos, uint32_t& code) const;
     TGlyphInfo Describe(uint32_t code, int32_t length) const;
+    // The program is CID-keyed: FreeType loads its glyphs by CID.
+    bool ProgramCidKeyed() const { return FProgram && FProgram->CidKeyed(); }
     // The embedded program's own name of a glyph; empty when it names none.
     std::string ProgramGlyphName(int32_t glyph) const { return FProgram ? FProgram->GlyphName(glyph) : std::string(); }
     // A subset's /CharSet or /CIDSet that does not list exactly the
@@ -86,6 +88,9 @@ private:
     bool FIdentityGlyphs = true;
     std::string FCidToGid;
     std::unique_ptr<TCMap> FToUnicode;
+    // Without ToUnicode, a predefined CMap of one of Adobe's CJK
+    // collections gives each CID's Unicode through the collection's table.
+    std::shared_ptr<const std::vector<char32_t>> FCidUnicode;
     std::unique_ptr<TProgramGlyphs> FProgram;
     std::vector<std::string> FCharProcNames;
     std::optional<bool> FCharsetIncomplete;

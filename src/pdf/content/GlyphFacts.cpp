@@ -1,9 +1,9 @@
-#include "GlyphFacts.h"
+#include "content/GlyphFacts.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "PDFQuarrier.h"
+#include "fonts/PDFQuarrier.h"
 
 namespace pq {
 
@@ -41,6 +41,7 @@ public:
                 found = state.Uses.emplace(key, std::move(use)).first;
             }
             ++found->second.Count;
+            if (mode != 3) found->second.Visible = true;
             if (facts.Text.size() < kTextSampleLength && !found->second.NoUnicode())
                 facts.Text += found->second.Unicode;
         }

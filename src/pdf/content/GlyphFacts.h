@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "FontGlyphs.h"
-#include "PDFAnalyst.h"
-#include "TextInterpreter.h"
+#include "content/FontGlyphs.h"
+#include "content/TextInterpreter.h"
+#include "document/PDFAnalyst.h"
+#include "syntax/Exceptions.h"
 
 namespace pq {
 
@@ -29,6 +29,8 @@ inline constexpr size_t kMaxCodesPerFont = size_t{1} << 17;
 struct TGlyphUse : TGlyphInfo {
     int64_t Count = 0;
     int32_t FirstPage = 0;
+    // Shown at least once in a rendering mode that paints (not 3).
+    bool Visible = false;
 };
 
 struct TFontGlyphFacts {

@@ -1,4 +1,4 @@
-#include "GlyphNames.h"
+#include "content/GlyphNames.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +13,7 @@ struct TGlyphListEntry {
     char32_t Points[3];
 };
 
-#include "GlyphTables.inc"
+#include "content/GlyphTables.inc"
 
 bool HexRun(std::string_view digits, uint32_t& value) {
     if (digits.empty()) return false;

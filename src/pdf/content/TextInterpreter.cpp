@@ -1,16 +1,20 @@
-#include "TextInterpreter.h"
+#include "content/TextInterpreter.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
-#include "PDFLexer.h"
-#include "Texts.h"
+#include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
+#include "syntax/Texts.h"
 
 namespace pq {
 
 using namespace std::string_view_literals;
 
 namespace {
+
+// One content stream's decoded bytes: a dense map page runs to tens of
+// megabytes; the inflater's own bound stops a bomb at the same size.
+constexpr int64_t kMaxContentStreamSize = int64_t{256} << 20;
 
 // Annotation flags that keep an appearance off the page.
 constexpr int64_t kHiddenFlag = 2;
@@ -40,9 +44,9 @@ TTextInterpreter::~TTextInterpreter() = default;
 
 std::string TTextInterpreter::Decode(int32_t n) {
     TMemoryStream data;
-    FQuarrier.ExtractFontFile(data, n);
+    FQuarrier.ExtractStreamData(data, n, kMaxContentStreamSize);
     FDecodedBudget -= data.Size();
-    if (FDecodedBudget < 0) throw Exception(kMsgTooMuchData, n);
+    if (FDecodedBudget < 0) throw Exception(TErrorCode::TooMuchData, n);
     return data.TakeData();
 }
 
@@ -51,13 +55,19 @@ std::string TTextInterpreter::PageContents(int32_t pageObject) {
     if (!FAnalyst.HasOffset(pageObject)) return {};
     const TPDFObject page = FAnalyst.ReadObject(pageObject, &kPageKeys).Value;
     const TPDFObject& contents = page.Get("/Contents");
-    if (!contents.IsReference() || !FAnalyst.HasOffset(contents.ObjectNumber())) return {};
-    const TIndirectObject object = FAnalyst.ReadObject(contents.ObjectNumber());
-    if (object.DataStart >= 0) return Decode(contents.ObjectNumber());
-    // An array of streams is one content: a token may not be split
-    // between them, but an operator and its operands may.
+    // A stream, or an array of streams written in place or as an object
+    // of its own; the array is one content: a token may not be split
+    // between its streams, but an operator and its operands may.
+    TPDFObject array;
+    if (contents.IsReference() && FAnalyst.HasOffset(contents.ObjectNumber())) {
+        TIndirectObject object = FAnalyst.ReadObject(contents.ObjectNumber());
+        if (object.DataStart >= 0) return Decode(contents.ObjectNumber());
+        array = std::move(object.Value);
+    } else if (contents.IsArray()) {
+        array = contents;
+    }
     std::string data;
-    for (const TPDFObject& item : object.Value.Items()) {
+    for (const TPDFObject& item : array.Items()) {
         if (!item.IsReference() || !FAnalyst.HasOffset(item.ObjectNumber())) continue;
         data += Decode(item.ObjectNumber());
         data.push_back('\n');
@@ -82,6 +92,7 @@ void TTextInterpreter::RunPage(int32_t pageNumber, int32_t pageObject, TPDFAnaly
     FDecoder.ReleasePages();
     FOwn.clear();
     FRun.clear();
+    FType3Run.clear();
     FPath.clear();
     FPageFonts.clear();
     FFontRefs.clear();
@@ -105,7 +116,7 @@ void TTextInterpreter::RunAnnotations(int32_t pageObject, const TContext& page) 
         DeclareFonts(*child->FResource);
     }
     static const TKeySet kPageKeys = {"/Annots"};
-    static const TKeySet kAnnotationKeys = {"/AP", "/AS", "/F"};
+    static const TKeySet kAnnotationKeys = {"/AP", "/AS", "/F", "/OC"};
     auto resolve = [&](const TPDFObject& value) {
         if (!value.IsReference() || !FAnalyst.HasOffset(value.ObjectNumber())) return value;
         return FAnalyst.ReadObjectValue(value.ObjectNumber());
@@ -118,6 +129,7 @@ void TTextInterpreter::RunAnnotations(int32_t pageObject, const TContext& page) 
         const TPDFObject annotation = FAnalyst.ReadObjectValue(item.ObjectNumber(), &kAnnotationKeys);
         const TPDFObject& flags = annotation.Get("/F");
         if (flags.IsInteger() && (flags.IntegerValue() & (kHiddenFlag | kNoViewFlag)) != 0) continue;
+        if (Hidden(annotation.Get("/OC"))) continue;
         // The normal appearance, or of a state dictionary the state /AS
         // names: the one a viewer and a printer show.
         const TPDFObject ap = resolve(annotation.Get("/AP"));
@@ -189,17 +201,32 @@ const std::vector<int32_t>& TTextInterpreter::CharProcs(const TFontRef& font) {
     if (font.Dictionary)
         dict = *font.Dictionary;
     else if (font.Key > 0 && FAnalyst.HasOffset(font.Key)) {
-        static const TKeySet kFontKeys = {"/Subtype", "/CharProcs"};
+        static const TKeySet kFontKeys = {"/Subtype", "/CharProcs", "/Encoding"};
         dict = FAnalyst.ReadObjectValue(font.Key, &kFontKeys);
     }
+    auto resolve = [&](TPDFObject value) {
+        if (value.IsReference() && FAnalyst.HasOffset(value.ObjectNumber()))
+            return FAnalyst.ReadObjectValue(value.ObjectNumber());
+        return value;
+    };
     const TPDFObject& subtype = dict.Get("/Subtype");
     if (subtype.IsName() && subtype.NameIs("/Type3")) {
-        TPDFObject charProcs = dict.Get("/CharProcs");
-        if (charProcs.IsReference() && FAnalyst.HasOffset(charProcs.ObjectNumber()))
-            charProcs = FAnalyst.ReadObjectValue(charProcs.ObjectNumber());
-        for (const auto& entry : charProcs.Entries())
-            if (entry.second.IsReference() && FAnalyst.HasOffset(entry.second.ObjectNumber()))
-                procs.push_back(entry.second.ObjectNumber());
+        // A Type 3 font's codes name their procedures through its
+        // /Differences alone: one byte a code, one procedure a name.
+        const TPDFObject charProcs = resolve(dict.Get("/CharProcs"));
+        const TPDFObject differences = resolve(resolve(dict.Get("/Encoding")).Get("/Differences"));
+        procs.assign(256, -1);
+        int64_t code = -1;
+        for (const TPDFObject& item : differences.Items()) {
+            if (item.IsInteger()) {
+                code = item.IntegerValue();
+            } else if (item.IsName() && code >= 0) {
+                const TPDFObject& proc = code < 256 ? charProcs.Get(item.Text()) : TPDFObject::Null();
+                if (proc.IsReference() && FAnalyst.HasOffset(proc.ObjectNumber()))
+                    procs[static_cast<size_t>(code)] = proc.ObjectNumber();
+                ++code;
+            }
+        }
     }
     return FCharProcs.emplace(font.Key, std::move(procs)).first->second;
 }
@@ -208,13 +235,88 @@ void TTextInterpreter::Show(const TState& state, const std::string& bytes, const
     if (!state.Font) return;
     FProcessor.ShowText(*state.Font, bytes, state.Mode);
     // A Type 3 font's glyphs are content of their own, with the font's
-    // resources; fonts they use print as the page's. Each procedure is
-    // read once a page, whichever codes call it.
+    // resources; fonts they use print as the page's. Each glyph's
+    // procedure is read once a page, however often it is shown.
     const std::vector<int32_t>& procs = CharProcs(*state.Font);
     if (procs.empty()) return;
     const auto own = FOwn.find(state.Font->Key);
     const TPageResource* resources = own == FOwn.end() ? nullptr : own->second;
-    for (const int32_t proc : procs) RunObject(proc, resources, context, TState{nullptr, state.Mode});
+    for (const char c : bytes) {
+        const auto code = static_cast<uint8_t>(c);
+        const int32_t proc = procs[code];
+        if (proc < 0 || !FType3Run.insert(uint64_t{static_cast<uint32_t>(state.Font->Key)} << 8 | code).second)
+            continue;
+        RunObject(proc, resources, context, TState{nullptr, state.Mode});
+    }
+}
+
+bool TTextInterpreter::Hidden(const TPDFObject& oc) {
+    if (!FOffRead) {
+        FOffRead = true;
+        static const TKeySet kCatalogKeys = {"/OCProperties"};
+        const TPDFObject catalog = FAnalyst.HasOffset(FAnalyst.FRootID)
+                                       ? FAnalyst.ReadObjectValue(FAnalyst.FRootID, &kCatalogKeys)
+                                       : TPDFObject();
+        auto resolve = [&](const TPDFObject& value) {
+            if (!value.IsReference() || !FAnalyst.HasOffset(value.ObjectNumber())) return value;
+            return FAnalyst.ReadObjectValue(value.ObjectNumber());
+        };
+        const TPDFObject properties = resolve(catalog.Get("/OCProperties"));
+        const TPDFObject config = resolve(properties.Get("/D"));
+        const TPDFObject& base = config.Get("/BaseState");
+        if (base.IsName() && base.NameIs("/OFF")) {
+            // Every group off but those named on.
+            std::unordered_set<int32_t> on;
+            const TPDFObject named = resolve(config.Get("/ON")), groups = resolve(properties.Get("/OCGs"));
+            for (const TPDFObject& group : named.Items())
+                if (group.IsReference()) on.insert(group.ObjectNumber());
+            for (const TPDFObject& group : groups.Items())
+                if (group.IsReference() && !on.count(group.ObjectNumber())) FOff.insert(group.ObjectNumber());
+        } else {
+            const TPDFObject off = resolve(config.Get("/OFF"));
+            for (const TPDFObject& group : off.Items())
+                if (group.IsReference()) FOff.insert(group.ObjectNumber());
+        }
+    }
+    if (FOff.empty() || !oc.IsReference()) return false;
+    const int32_t n = oc.ObjectNumber();
+    if (FOff.count(n)) return true;
+    // A membership dictionary: hidden when its groups are, by its policy
+    // (AnyOn unless told otherwise); groups only, no expressions.
+    const auto known = FHidden.find(n);
+    if (known != FHidden.end()) return known->second;
+    static const TKeySet kMembershipKeys = {"/Type", "/OCGs", "/P"};
+    const TPDFObject dict = FAnalyst.HasOffset(n) ? FAnalyst.ReadObjectValue(n, &kMembershipKeys) : TPDFObject();
+    bool hidden = false;
+    if (dict.Get("/Type").IsName() && dict.Get("/Type").NameIs("/OCMD")) {
+        std::vector<bool> off;
+        const TPDFObject& groups = dict.Get("/OCGs");
+        if (groups.IsReference()) off.push_back(FOff.count(groups.ObjectNumber()) > 0);
+        for (const TPDFObject& group : groups.Items())
+            if (group.IsReference()) off.push_back(FOff.count(group.ObjectNumber()) > 0);
+        const TPDFObject& policy = dict.Get("/P");
+        const bool all = std::all_of(off.begin(), off.end(), [](bool o) { return o; });
+        const bool none = std::none_of(off.begin(), off.end(), [](bool o) { return o; });
+        if (!off.empty()) {
+            if (policy.IsName() && policy.NameIs("/AllOn"))
+                hidden = !none;
+            else if (policy.IsName() && policy.NameIs("/AnyOff"))
+                hidden = none;
+            else if (policy.IsName() && policy.NameIs("/AllOff"))
+                hidden = !all;
+            else
+                hidden = all;
+        }
+    }
+    FHidden.emplace(n, hidden);
+    return hidden;
+}
+
+bool TTextInterpreter::HiddenObject(int32_t n) {
+    static const TKeySet kOcKeys = {"/OC"};
+    if (!FOffRead) Hidden(TPDFObject());
+    if (FOff.empty() || !FAnalyst.HasOffset(n)) return false;
+    return Hidden(FAnalyst.ReadObjectValue(n, &kOcKeys).Get("/OC"));
 }
 
 void TTextInterpreter::RunObject(int32_t n, const TPageResource* own, const TContext& parent, TState state) {
@@ -223,7 +325,8 @@ void TTextInterpreter::RunObject(int32_t n, const TPageResource* own, const TCon
                             std::to_string(state.Mode == 3);
     if (!FRun.insert(key).second) return;
     if (std::find(FPath.begin(), FPath.end(), n) != FPath.end()) return;
-    if (static_cast<int32_t>(FPath.size()) >= FLimits.MaxDepth) throw Exception(kMsgNestingDepth, n);
+    if (static_cast<int32_t>(FPath.size()) >= FLimits.MaxDepth) throw Exception(TErrorCode::NestingDepth, n);
+    if (HiddenObject(n)) return;
     const TContext context{own, &parent};
     FPath.push_back(n);
     Run(Decode(n), context, state);
@@ -236,8 +339,42 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
     std::vector<TOperand> operands;
     std::vector<TState> saved;
     int32_t unsaved = 0;
+    // Marked-content sections open, and how many of them hide what they
+    // hold (optional content turned off). Past the bound a section counts
+    // but is not kept, as for q.
+    std::vector<bool> marked;
+    int32_t hiding = 0, unmarked = 0;
     while (reader.Next(op, operands)) {
-        if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(kMsgTooMuchData);
+        if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(TErrorCode::TooMuchData);
+        if (op == "BDC"sv || op == "BMC"sv) {
+            bool hides = false;
+            if (op == "BDC"sv && operands.size() >= 2 && operands[operands.size() - 2].IsName() &&
+                operands[operands.size() - 2].Text == "/OC" && operands.back().IsName()) {
+                const int32_t n = ObjectByName(context, &TPageResource::FProperties, operands.back().Text);
+                hides = n >= 0 && Hidden(TPDFObject::Reference(n, 0));
+            }
+            if (static_cast<int32_t>(marked.size()) < FLimits.MaxSaves) {
+                marked.push_back(hides);
+                hiding += hides ? 1 : 0;
+            } else {
+                ++unmarked;
+            }
+            continue;
+        }
+        if (op == "EMC"sv) {
+            if (unmarked > 0) {
+                --unmarked;
+            } else if (!marked.empty()) {
+                hiding -= marked.back() ? 1 : 0;
+                marked.pop_back();
+            }
+            continue;
+        }
+        // Hidden content paints nothing, text, forms and patterns alike;
+        // the graphics state still changes.
+        if (hiding > 0 && (op == "Tj"sv || op == "TJ"sv || op == "'"sv || op == "\""sv || op == "Do"sv ||
+                           op == "scn"sv || op == "SCN"sv))
+            continue;
         if (op == "q"sv) {
             if (static_cast<int32_t>(saved.size()) < FLimits.MaxSaves)
                 saved.push_back(state);
@@ -257,7 +394,7 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
             }
         } else if (op == "Tr"sv) {
             if (const TOperand* mode = LastOf(operands, TOperandKind::Number))
-                state.Mode = std::clamp(static_cast<int32_t>(mode->Number), 0, 7);
+                state.Mode = static_cast<int32_t>(std::clamp(mode->Number, 0.0, 7.0));
         } else if (op == "Tj"sv || op == "'"sv || op == "\""sv) {
             if (const TOperand* text = LastOf(operands, TOperandKind::String)) Show(state, text->Text, context);
         } else if (op == "TJ"sv) {

@@ -15,10 +15,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ContentReader.h"
-#include "PDFAnalyst.h"
-#include "PDFQuarrier.h"
-#include "PDFStreamDecoder.h"
+#include "content/ContentReader.h"
+#include "document/PDFAnalyst.h"
+#include "fonts/PDFQuarrier.h"
+#include "fonts/PDFStreamDecoder.h"
 
 namespace pq {
 
@@ -97,8 +97,10 @@ private:
     std::unordered_map<int32_t, TGState> FGStates;
     std::vector<std::unique_ptr<TFontRef>> FPageFonts;
     std::unordered_map<const TPDFResource*, const TFontRef*> FFontRefs;
-    // A Type 3 font's glyph procedures, none for other fonts; by key.
+    // A Type 3 font's glyph procedure of each code (-1: none), empty for
+    // other fonts; by key. FType3Run: the font's codes run on this page.
     std::unordered_map<int32_t, std::vector<int32_t>> FCharProcs;
+    std::unordered_set<uint64_t> FType3Run;
     const std::vector<int32_t>& CharProcs(const TFontRef& font);
 
     std::string Decode(int32_t n);
@@ -111,6 +113,14 @@ private:
     const TGState& GState(int32_t n);
     void Show(const TState& state, const std::string& bytes, const TContext& context);
     void RunAnnotations(int32_t pageObject, const TContext& page);
+    // Optional content: the groups the document's default configuration
+    // turns off, read once; content marked with one of them, or a form or
+    // annotation whose /OC names one, shows nothing.
+    bool FOffRead = false;
+    std::unordered_set<int32_t> FOff;
+    std::unordered_map<int32_t, bool> FHidden;
+    bool Hidden(const TPDFObject& oc);
+    bool HiddenObject(int32_t n);
 };
 
 }  // namespace pq

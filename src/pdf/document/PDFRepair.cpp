@@ -1,0 +1,401 @@
+// Rebuilding the object table of a file whose cross-reference sections
+// cannot be read: a "startxref" a few bytes off, entries shifted by an edit,
+// a "/Prev" into nowhere, a table cut short, line ends changed in transfer.
+// One pass over the file finds every "n g obj" header (the last one of a
+// number wins, as an update would), the trailers and the cross-reference
+// streams; the file then opens as usual on the table they give.
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <limits>
+#include <string_view>
+
+#include "document/PDFAnalyst.h"
+#include "syntax/Texts.h"
+
+namespace pq {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// The newest trailers and cross-reference streams decide; a file of
+// thousands of updates keeps only this many of each, so the memory of the
+// scan does not grow with what a hostile file repeats.
+constexpr size_t kMaxScanSections = 64;
+// A word longer than this is neither an object number nor a keyword the
+// scan looks for; only its length is followed.
+constexpr size_t kMaxScanWord = 16;
+// A trailer dictionary of a real file is a few hundred bytes; the read of
+// one looks no further than this.
+constexpr int64_t kMaxTrailerBytes = 65536;
+
+void KeepNewest(std::vector<int64_t>& list, int64_t value) {
+    if (list.size() == kMaxScanSections) list.erase(list.begin());
+    list.push_back(value);
+}
+
+}  // namespace
+
+void TPDFAnalyst::ResetTable() {
+    FTable.Clear();
+    FObjectCount = -1;
+    FRootID = FInfoID = -1;
+    FEncrypted = false;
+    FEncryptValue = TPDFObject();
+    FFileId.clear();
+    FXrefOffsets.clear();
+    FXrefOffsetSet.clear();
+    FIntegerObjects.clear();
+    ClearWideReading();
+}
+
+bool TPDFAnalyst::TryTable(TStream& stream, int64_t size, int64_t base) {
+    ResetTable();
+    FBase = base;
+    try {
+        ReadTable(stream, size);
+        // Offsets that do not lead to the catalog belong to another origin.
+        if (!FTable.InFileBefore(FRootID, size)) return FTable.IsCompressed(FRootID);
+        stream.SetPosition(FTable.Offset(FRootID));
+        std::string number;
+        ReadToken(stream, number);
+        return number == IntToStr(FRootID);
+    } catch (const ETableBroken&) {
+        return false;
+    }
+}
+
+void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
+    std::exception_ptr failure;
+    TErrorCode message = TErrorCode::None;
+    FTableTrial = true;
+    try {
+        if (FHeaderOffset == 0) {
+            ReadTable(stream, size);
+            // A table that leaves the catalog free or unplaced is no table
+            // of this file's objects.
+            const TEntryKind root = FTable.Kind(FRootID);
+            if (root != TEntryKind::InFile && root != TEntryKind::Compressed) Fail(TErrorCode::ObjectId, FRootID);
+            FTableTrial = false;
+            return;
+        }
+        // Bytes before the header: the offsets are tried as written, then
+        // counted from the header, as a writer that never saw those bytes
+        // wrote them.
+        if (FHeaderOffset > 0) {
+            if (TryTable(stream, size, 0) || TryTable(stream, size, FHeaderOffset)) {
+                FOffsetsFromHeader = FBase != 0;
+                FTableTrial = false;
+                return;
+            }
+            FBase = 0;
+        }
+        message = FHeaderOffset > 0 ? TErrorCode::XrefPosition : TErrorCode::NotPdf;
+    } catch (const ETableBroken& e) {
+        message = e.Code();
+    } catch (const EPasswordError&) {
+        FTableTrial = false;
+        throw;
+    } catch (const Exception&) {
+        failure = std::current_exception();
+    }
+    bool rebuilt = false;
+    try {
+        rebuilt = RebuildTable();
+    } catch (const Exception&) {
+        rebuilt = false;
+    }
+    FTableTrial = false;
+    if (rebuilt) return;
+    if (failure) std::rethrow_exception(failure);
+    Fail(message);
+}
+
+namespace {
+
+constexpr std::string_view kEndStream = "endstream";
+
+// Passes over the bytes up to and including the next "endstream"; false,
+// with the position left where it was, when none follows.
+bool SkipPastEndStream(TStream& s) {
+    const int64_t start = s.Position();
+    size_t matched = 0;
+    for (;;) {
+        const int b = s.ReadByteOrEnd();
+        if (b < 0) {
+            s.SetPosition(start);
+            return false;
+        }
+        if (b == kEndStream[matched]) {
+            if (++matched == kEndStream.size()) return true;
+        } else {
+            // "endstre" then "n" may begin the word again at its second "e".
+            matched = matched == 7 && b == 'n' ? 2 : (b == 'e' ? 1 : 0);
+        }
+    }
+}
+
+// The data of a stream whose keyword was just read (c the byte after it):
+// jumped over by its /Length when "endstream" stands right there, else up
+// to the next "endstream". Either way no header inside the data (an
+// embedded file, a font program, an image that happens to hold "1 0 obj")
+// is taken for an object of the file.
+void SkipScannedStreamData(TStream& s, uint8_t c, int64_t length, int64_t fileEnd) {
+    if (c == 0x0D) {
+        if (s.ReadByteOrEnd() != 0x0A) s.Seek(-1);
+    } else if (c != 0x0A) {
+        s.Seek(-1);
+    }
+    const int64_t dataStart = s.Position();
+    if (length >= 0 && length <= fileEnd - dataStart) {
+        s.SetPosition(dataStart + length);
+        int b = s.ReadByteOrEnd();
+        while (b >= 0 && IsWhite(static_cast<uint8_t>(b))) b = s.ReadByteOrEnd();
+        char word[kEndStream.size()];
+        if (b == 'e') {
+            word[0] = 'e';
+            if (s.Read(word + 1, static_cast<int32_t>(kEndStream.size() - 1)) ==
+                    static_cast<int32_t>(kEndStream.size() - 1) &&
+                std::string_view(word, kEndStream.size()) == kEndStream)
+                return;
+        }
+        s.SetPosition(dataStart);
+    }
+    SkipPastEndStream(s);
+}
+
+}  // namespace
+
+void TPDFAnalyst::ScanObjects() {
+    if (FScanned) return;
+    FScanned = true;
+    TStream& s = *FStream;
+    TPositionKeeper keep(s);
+    s.SetPosition(0);
+    // The table never gets more entries than the file has bytes, so a tiny
+    // file naming object 8,000,000 sizes nothing by that number.
+    const int64_t maxObjects = std::min(kMaxObjects, FScanEnd);
+    // The last two words, when numbers: their values and where the first
+    // began; "obj" after two numbers is a header.
+    int64_t number1 = -1, number2 = -1, start1 = 0, start2 = 0;
+    int64_t currentObject = -1;
+    int64_t currentNumber = -1;
+    // The last direct "/Length" value of the object being scanned (-1:
+    // none yet), and whether the word before was "/Length".
+    int64_t length = -1;
+    bool afterLength = false;
+    bool atStream = false;
+    std::string word;
+    bool longWord = false;
+    int64_t wordStart = 0;
+    auto endWord = [&]() {
+        if (word.empty() && !longWord) return;
+        bool numeric = !longWord && !word.empty() && word.size() <= 10;
+        for (const char c : word)
+            if (c < '0' || c > '9') numeric = false;
+        if (numeric && afterLength) length = std::stoll(word);
+        afterLength = !longWord && word == "/Length"sv;
+        if (numeric) {
+            number2 = number1;
+            start2 = start1;
+            number1 = std::stoll(word);
+            start1 = wordStart;
+        } else {
+            if (!longWord && word == "obj"sv && number2 >= 0 && number1 >= 0 && number1 <= 65535 &&
+                number2 < maxObjects) {
+                if (static_cast<size_t>(number2) >= FScanOffsets.size())
+                    FScanOffsets.resize(static_cast<size_t>(number2) + 1, -1);
+                FScanOffsets[static_cast<size_t>(number2)] = start2;
+                currentObject = start2;
+                currentNumber = number2;
+                length = -1;
+            } else if (!longWord && word == "stream"sv && currentObject >= 0) {
+                atStream = true;
+            } else if (!longWord && word == "trailer"sv) {
+                KeepNewest(FScanTrailers, s.Position());
+            } else if (!longWord && word == "/XRef"sv && currentObject >= 0) {
+                if (FScanXrefStreams.empty() || FScanXrefStreams.back() != currentObject)
+                    KeepNewest(FScanXrefStreams, currentObject);
+            } else if (!longWord && word == "/ObjStm"sv && currentObject >= 0) {
+                if (FScanObjectStreams.empty() || FScanObjectStreams.back().second != currentObject)
+                    FScanObjectStreams.emplace_back(static_cast<int32_t>(currentNumber), currentObject);
+            }
+            number1 = number2 = -1;
+        }
+        word.clear();
+        longWord = false;
+    };
+    for (;;) {
+        const int b = s.ReadByteOrEnd();
+        if (b < 0) break;
+        const uint8_t c = static_cast<uint8_t>(b);
+        if (IsRegular(c)) {
+            if (word.empty() && !longWord) wordStart = s.Position() - 1;
+            if (word.size() < kMaxScanWord)
+                word.push_back(static_cast<char>(c));
+            else
+                longWord = true;
+            continue;
+        }
+        if (c == '/') {
+            // A name ends the word before it and starts one of its own.
+            endWord();
+            if (atStream) {
+                atStream = false;
+                SkipScannedStreamData(s, c, length, FScanEnd);
+                number1 = number2 = -1;
+                continue;
+            }
+            number1 = number2 = -1;
+            wordStart = s.Position() - 1;
+            word.push_back('/');
+            continue;
+        }
+        endWord();
+        if (atStream) {
+            atStream = false;
+            SkipScannedStreamData(s, c, length, FScanEnd);
+            number1 = number2 = -1;
+            continue;
+        }
+        if (c == '(') {
+            // A string's bytes are text, whatever they spell.
+            SkipLiteralString(s);
+            number1 = number2 = -1;
+            continue;
+        }
+        if (c == '%') {
+            // A comment runs to the line end, but "%%EOF" ends where it
+            // stands: a careless concatenation writes the next object
+            // straight after it.
+            constexpr std::string_view kEof = "%EOF";
+            size_t matched = 0;
+            for (;;) {
+                const int e = s.ReadByteOrEnd();
+                if (e < 0 || e == 0x0A || e == 0x0D) break;
+                if (matched < kEof.size() && e == kEof[matched]) {
+                    if (++matched == kEof.size()) break;
+                } else {
+                    matched = kEof.size() + 1;
+                }
+            }
+            number1 = number2 = -1;
+        } else if (!IsWhite(c)) {
+            number1 = number2 = -1;
+        }
+    }
+    endWord();
+    keep.Restore();
+}
+
+void TPDFAnalyst::ReadScannedTrailer(int64_t position) {
+    // The dictionary is read from a window of the bytes after "trailer",
+    // so that a damaged one costs no more than the window, however many
+    // trailers a file repeats.
+    TStream& s = *FStream;
+    s.SetPosition(position);
+    std::string window(static_cast<size_t>(std::min<int64_t>(kMaxTrailerBytes, FScanEnd - position)), '\0');
+    s.ReadBuffer(window.data(), static_cast<int32_t>(window.size()));
+    TMemoryStream bytes(std::move(window));
+    TPDFObject trailer;
+    try {
+        trailer = TPDFParser(bytes).ReadValue();
+    } catch (const Exception&) {
+        // A trailer cut short or damaged gives nothing; the newest sound
+        // one, or a cross-reference stream, names the catalog.
+        return;
+    }
+    if (trailer.IsDictionary()) ReadTrailerKeys(trailer, nullptr);
+}
+
+bool TPDFAnalyst::RebuildTable() {
+    ResetTable();
+    FBase = 0;
+
+    ScanObjects();
+    if (FScanOffsets.empty()) return false;
+    // Streams may decode to eight times the file, and a megabyte more for
+    // the smallest files: room for tables of any real file, whose entries
+    // take a few bytes each for objects of dozens of bytes.
+    FRebuildBudget = FScanEnd * 8 + (int64_t{1} << 20);
+    struct TBudgetEnd {
+        int64_t& Budget;
+        ~TBudgetEnd() { Budget = -1; }
+    } budgetEnd{FRebuildBudget};
+
+    // The newest section first, as the "/Prev" chain would read them: a
+    // trailer or a cross-reference stream, by its place in the file.
+    struct TSection {
+        int64_t Position;
+        bool Stream;
+    };
+    std::vector<TSection> sections;
+    for (const int64_t t : FScanTrailers) sections.push_back({t, false});
+    for (const int64_t x : FScanXrefStreams) sections.push_back({x, true});
+    std::sort(sections.begin(), sections.end(),
+              [](const TSection& a, const TSection& b) { return a.Position > b.Position; });
+    for (const TSection& section : sections) {
+        try {
+            if (section.Stream) {
+                int64_t ignored = -1;
+                ReadXrefStream(section.Position, ignored, false);
+            } else {
+                ReadScannedTrailer(section.Position);
+            }
+        } catch (const Exception&) {
+            // A damaged section gives what it gave before it broke.
+        }
+    }
+    if (FRootID == -1) return false;
+
+    // The headers found win over the streams' offsets of objects outside
+    // object streams; numbers nobody defines are free.
+    GrowTable(static_cast<int64_t>(FScanOffsets.size()));
+    for (int32_t n = 0; n < FTable.Count(); ++n) {
+        if (FTable.IsCompressed(n)) continue;
+        const auto index = static_cast<size_t>(n);
+        if (index < FScanOffsets.size() && FScanOffsets[index] >= 0)
+            FTable.SetInFile(n, FScanOffsets[index], 0);
+        else if (!FTable.InFileBefore(n, FScanEnd))
+            FTable.SetFree(n);
+    }
+    RecoverCompressedObjects();
+    FEntryChecked.assign(static_cast<size_t>(FTable.Count()), true);
+    FRebuilt = true;
+    return true;
+}
+
+void TPDFAnalyst::CheckEntry(int32_t n) {
+    const auto index = static_cast<size_t>(n);
+    if (!FTable.InFileBefore(n, FScanEnd)) return;
+    const int64_t offset = FTable.Offset(n);
+    if (FEntryChecked.size() < static_cast<size_t>(FTable.Count()))
+        FEntryChecked.resize(static_cast<size_t>(FTable.Count()), false);
+    if (FEntryChecked[index]) return;
+    FEntryChecked[index] = true;
+    TStream& s = *FStream;
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, n);
+    const std::string_view expected(digits, static_cast<size_t>(written.ptr - digits));
+    // Each token is compared as it is read: a view lasts only until the
+    // stream reads on.
+    std::string storage;
+    bool sound = false;
+    try {
+        const bool numbered = ReadTokenView(s, storage) == expected;
+        ReadTokenView(s, storage);
+        sound = numbered && ReadTokenView(s, storage) == "obj"sv;
+    } catch (const Exception&) {
+    }
+    s.SetPosition(offset);
+    if (sound) return;
+    ScanObjects();
+    if (index < FScanOffsets.size() && FScanOffsets[index] >= 0) {
+        FTable.SetInFile(n, FScanOffsets[index], FTable.Generation(n));
+        s.SetPosition(FScanOffsets[index]);
+    }
+}
+
+}  // namespace pq

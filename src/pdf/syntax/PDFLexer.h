@@ -1,0 +1,141 @@
+#pragma once
+// The one place that knows how PDF bytes fall into tokens: white space,
+// delimiters, comments, literal and hexadecimal strings, names, numbers and
+// keywords. Every reader that needs a token takes it from here.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "syntax/Stream.h"
+
+namespace pq {
+
+// The general conversions below: signs, and numbers long enough to
+// overflow.
+int32_t ParseDecimal32(std::string_view text, int32_t def);
+int64_t ParseDecimal64(std::string_view text, int64_t def);
+
+// Digits alone, too few to overflow, are nearly every number of a file
+// (object numbers, generations, offsets, lengths, boxes): converted where
+// they are asked for, as a call apart cost more than the conversion.
+// -1 for any other text.
+template <size_t MaxDigits>
+int64_t ShortDigitsValue(std::string_view text) {
+    if (text.empty() || text.size() > MaxDigits) return -1;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The token as a signed 32-bit decimal integer, or def when it is not one.
+inline int32_t StrToIntDef(std::string_view text, int32_t def) {
+    const int64_t value = ShortDigitsValue<9>(text);
+    return value >= 0 ? static_cast<int32_t>(value) : ParseDecimal32(text, def);
+}
+// The same, 64-bit: offsets and lengths read from a file may pass 2 GiB.
+inline int64_t StrToInt64Def(std::string_view text, int64_t def) {
+    const int64_t value = ShortDigitsValue<18>(text);
+    return value >= 0 ? value : ParseDecimal64(text, def);
+}
+std::string IntToStr(int64_t value);
+
+// A token that can open a reference "n g R": it starts with "1" to "9" (a
+// token beginning with "0" never counts as one).
+inline bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
+
+// Restores a stream's position when a reader returns normally. On an
+// exception the position is left where the scan stopped, as callers expect.
+class TPositionKeeper {
+public:
+    explicit TPositionKeeper(TStream& stream) : FStream(stream), FPosition(stream.Position()) {}
+    void Restore() { FStream.SetPosition(FPosition); }
+
+private:
+    TStream& FStream;
+    int64_t FPosition;
+};
+
+// Character classes: the six white-space bytes NUL, TAB, LF, FF, CR and
+// space, the ten delimiters, and everything else.
+enum class TCharClass : uint8_t { Regular, White, Delimiter };
+constexpr std::array<TCharClass, 256> MakeCharClassTable() {
+    std::array<TCharClass, 256> table{};
+    for (uint8_t c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) table[c] = TCharClass::White;
+    for (uint8_t c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) table[c] = TCharClass::Delimiter;
+    return table;
+}
+inline constexpr std::array<TCharClass, 256> kCharClass = MakeCharClassTable();
+inline bool IsWhite(uint8_t c) { return kCharClass[c] == TCharClass::White; }
+inline bool IsDelimiter(uint8_t c) { return kCharClass[c] == TCharClass::Delimiter; }
+inline bool IsRegular(uint8_t c) { return kCharClass[c] == TCharClass::Regular; }
+
+// White space alone; a comment is left where it starts.
+void SkipWhiteSpace(TStream& stream);
+// White space and comments, up to the next token's first byte.
+void SkipBlanks(TStream& stream);
+// Past the next LF or CR (CR LF: the LF is left).
+void SkipToLineEnd(TStream& stream);
+
+// The next token, white space and comments before it passed over. A
+// delimiter other than "/" is a token of its own ("<<" is two tokens "<");
+// a name or a word runs up to white space or a delimiter, which stays
+// unread. Throws EReadError when the data ends before a token does.
+void ReadToken(TStream& stream, std::string& token);
+
+// The next token as ReadToken would cut it, as a view of the stream's
+// window, when the window holds it whole with no comment before it; the
+// stream then stands after it. False, with the stream where it was,
+// otherwise: ReadToken then reads it. The view is valid until the stream
+// reads on.
+inline bool TokenInWindow(TStream& stream, std::string_view& token) {
+    const uint8_t* p = stream.WindowCursor();
+    const uint8_t* const end = stream.WindowEnd();
+    while (p < end && IsWhite(*p)) ++p;
+    if (p == end || *p == '%') return false;
+    const uint8_t* const start = p++;
+    const bool single = IsDelimiter(*start) && *start != '/';
+    if (!single)
+        while (p < end && IsRegular(*p)) ++p;
+    // A word that runs to the window's end may go on past it.
+    if (p == end && !single) return false;
+    stream.Advance(p);
+    token = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
+    return true;
+}
+
+// The next token as TokenInWindow gives it, else as ReadToken reads it into
+// storage: a view valid until the stream reads on. Most tokens are a few
+// bytes well inside the window, and copying each cost as much as finding it.
+std::string_view ReadTokenViewPastWindow(TStream& stream, std::string& storage);
+inline std::string_view ReadTokenView(TStream& stream, std::string& storage) {
+    std::string_view token;
+    if (TokenInWindow(stream, token)) return token;
+    return ReadTokenViewPastWindow(stream, storage);
+}
+
+// After "(": passes over the rest of a literal string, nested pairs of
+// parentheses and escapes included. Stops at the end of the data.
+void SkipLiteralString(TStream& stream);
+// After "(": the string's bytes, escapes undone and each unescaped line end
+// made one LF. After "<" (not "<<"): a hexadecimal string's bytes, a byte
+// that is no digit taken for a zero. Both throw EReadError when the data ends
+// first.
+std::string ReadLiteralStringBytes(TStream& stream);
+std::string ReadHexStringBytes(TStream& stream);
+
+// A name's text with each "#xx" made the byte it stands for; the slash, if
+// any, is kept. An escape that is not two hexadecimal digits stays as it is.
+std::string DecodeName(const std::string& token);
+
+// Passes over "n g obj", and a comment right after it.
+void SkipObjectHeader(TStream& stream);
+// The generation of the object whose "n g obj" header starts at the
+// stream's position (0 when it is not a number); the position is kept.
+int32_t PeekGeneration(TStream& stream);
+
+}  // namespace pq

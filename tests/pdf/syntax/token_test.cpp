@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "PdfBuilder.h"
+#include "document/PDFAnalyst.h"
+#include "syntax/Exceptions.h"
+
+using namespace pq;
+
+namespace {
+std::vector<std::string> Tokens(const std::string& text) {
+    TMemoryStream s(text);
+    std::vector<std::string> out;
+    std::string t;
+    try {
+        for (;;) {
+            ReadToken(s, t);
+            out.push_back(t);
+        }
+    } catch (const EReadError&) {
+    }
+    return out;
+}
+}  // namespace
+
+TEST(ReadToken, CutsBytesIntoTheThreeForms) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"dictionary", "<< /Kids [1 0 R] >>\n", {"<", "<", "/Kids", "[", "1", "0", "R", "]", ">", ">"}},
+        {"names back to back", "/Kids/Page\n", {"/Kids", "/Page"}},
+        {"slash before blank", "/ x\n", {"/", "x"}},
+        {"version then comment", "1.4%comment\n", {"1.4"}},
+        {"comment between values", "[3 0 R %note\n 6 0 R]%\n", {"[", "3", "0", "R", "6", "0", "R", "]"}},
+        {"comment ends at cr", "/A%x\r/B\n", {"/A", "/B"}},
+        {"each of the six blanks separates",
+         std::string("a\0b\tc\fd\re\nf g ", 14),
+         {"a", "b", "c", "d", "e", "f", "g"}},
+        {"tab before a reference", "/F1\t5 0 R\n", {"/F1", "5", "0", "R"}},
+        {"delimiter ends word", "abc(d\n", {"abc", "(", "d"}},
+        {"braces are delimiters", "a{b}c ", {"a", "{", "b", "}", "c"}},
+        {"high bytes regular", "\x82\xA0/\x83\x41 ", {"\x82\xA0", "/\x83\x41"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.name;
+}
+
+TEST(ReadToken, TokenRunningToTheEndIsNeverReturned) {
+    TMemoryStream s(std::string("endobj"));
+    std::string t;
+    EXPECT_THROW(ReadToken(s, t), EReadError);
+    TMemoryStream blanks(std::string(" \r\n "));
+    EXPECT_THROW(ReadToken(blanks, t), EReadError);
+}
+
+TEST(ReadToken, LeavesTheEndingByteUnread) {
+    TMemoryStream s(std::string("abc def"));
+    std::string t;
+    ReadToken(s, t);
+    EXPECT_EQ(s.Position(), 3);
+    TMemoryStream d(std::string("[1]"));
+    ReadToken(d, t);
+    EXPECT_EQ(t, "[");
+    EXPECT_EQ(d.Position(), 1);
+}
+
+TEST(SkipToLineEnd, StopsBetweenCrAndLf) {
+    TMemoryStream s(std::string("% x\r\nnext"));
+    SkipToLineEnd(s);
+    EXPECT_EQ(s.Position(), 4);
+}
+
+TEST(SkipLiteralString, EndsAtItsOwnClosingParenthesis) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int64_t end;
+    } cases[] = {
+        {"escaped paren", "a\\)b)X", 5},
+        {"balanced inner pair is part of the string", "a(b)c)X", 6},
+        {"escaped open paren is not a pair", "a\\(b)X", 5},
+        {"backslash digit paren", "\\1)X", 3},
+        {"octal three digits", "\\123)X", 5},
+        {"octal digit then paren as second", "\\12)X", 4},
+        {"line continuation", "a\\\nb)X", 5},
+        {"cr lf continuation", "a\\\r\nb)X", 6},
+        {"end of data", "abc", 3},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream s(c.text);
+        SkipLiteralString(s);
+        EXPECT_EQ(s.Position(), c.end) << c.name;
+    }
+}
+
+TEST(SkipObjectHeader, StandsOnTheValuePastAnyComment) {
+    TMemoryStream dict(std::string("12 0 obj\n<< /A 1 >>\nendobj\n"));
+    SkipObjectHeader(dict);
+    EXPECT_EQ(dict.Position(), 9);
+    TMemoryStream comment(std::string("12 0 obj %c\r\n[1]\nendobj\n"));
+    SkipObjectHeader(comment);
+    EXPECT_EQ(comment.Position(), 13);
+}
+
+namespace {
+// Every token with the position after it, comments and string bodies
+// dropped as the scans drop them, up to the read error at the end.
+std::vector<std::string> Trace(TStream& s) {
+    std::vector<std::string> out;
+    std::string t;
+    try {
+        for (;;) {
+            ReadToken(s, t);
+            out.push_back(t + "@" + std::to_string(s.Position()));
+            if (t == "%")
+                SkipToLineEnd(s);
+            else if (t == "(")
+                SkipLiteralString(s);
+            else if (t == "<")
+                SkipWhiteSpace(s);
+            else
+                continue;
+            out.push_back("@" + std::to_string(s.Position()));
+        }
+    } catch (const EReadError&) {
+        out.push_back("end@" + std::to_string(s.Position()));
+    }
+    return out;
+}
+}  // namespace
+
+// A file is read in windows of some KiB; tokens, blank runs, comments and
+// strings cut by a window's end must come out as from one buffer. Each of
+// them is cut at each of its bytes by four successive multiples of 4 KiB.
+TEST(ReadToken, WindowEndsOfAFileChangeNothing) {
+    const std::vector<std::string> pieces = {
+        "%comment\r\n", "(a\\)b\\\r\nc\\12)", "word", "/Name/Next", "<<", "]", "\r\n", "(x\\1)", "%\r", "(\\\r\n)"};
+    std::string text;
+    size_t boundary = 0;
+    for (const auto& piece : pieces) {
+        for (size_t cut = 0; cut < piece.size(); ++cut) {
+            for (int i = 0; i < 4; ++i) {
+                boundary += 4096;
+                text.append(boundary - cut - text.size(), ' ');
+                text += piece + " ";
+            }
+        }
+    }
+    text += "/" + std::string(40000, 'n') + " (open string \\";
+    TMemoryStream memory(text);
+    TFileStream file(pqtest::WriteTemp("tokens.txt", text));
+    EXPECT_EQ(Trace(file), Trace(memory));
+}
