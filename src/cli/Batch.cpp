@@ -1,12 +1,20 @@
 #include "Batch.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 namespace pqcli {
 
@@ -17,13 +25,19 @@ namespace {
 // Results a worker may finish ahead of the one being written out, per job:
 // enough to keep every job busy behind a slow file, few enough that the
 // output held in memory stays that of a handful of files.
-constexpr size_t kAheadPerJob = 4;
+constexpr size_t kAheadPerJob = 32;
+// The most consecutive files a thread takes at a time, and the time a run
+// should take: small files cost less handed out a few at a time, but a run
+// of large ones would leave the other threads without work at the end.
+constexpr size_t kRunLength = 8;
+constexpr std::chrono::microseconds kRunTime{250};
 
-bool EndsInPdf(const std::string& name) {
+bool EndsInPdf(std::string_view name) {
     if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
-    return end == ".pdf";
+    const std::string_view end = name.substr(name.size() - 4);
+    return end[0] == '.' && std::tolower(static_cast<unsigned char>(end[1])) == 'p' &&
+           std::tolower(static_cast<unsigned char>(end[2])) == 'd' &&
+           std::tolower(static_cast<unsigned char>(end[3])) == 'f';
 }
 
 void WalkFolder(TContext& context, const fs::path& root, std::vector<std::string>& files) {
@@ -41,31 +55,63 @@ void WalkFolder(TContext& context, const fs::path& root, std::vector<std::string
             continue;
         }
         for (; it != fs::directory_iterator(); it.increment(ec)) {
+            // The type the folder's listing gave, without a call to the
+            // system for each entry; a link is a link here, not what it
+            // names.
             std::error_code typeError;
-            const fs::file_status status = it->symlink_status(typeError);
+            const bool folder = !it->is_symlink(typeError) && !typeError && it->is_directory(typeError);
             if (typeError) {
                 context.Fail(it->path().string(), "cannot read the entry: " + typeError.message());
                 continue;
             }
-            if (fs::is_directory(status)) {
+            if (folder) {
                 pending.push_back(it->path());
-            } else if (EndsInPdf(it->path().filename().string())) {
+            } else if (EndsInPdf(it->path().native())) {
                 // A link to a file is taken like the file; a link to a
-                // folder named like a PDF fails when it is opened.
-                found.push_back(it->path().string());
+                // folder named like a PDF fails when it is opened. (An
+                // entry's path ends in its name.)
+                found.push_back(it->path().native());
             }
         }
         if (ec) context.Fail(folder.string(), "cannot read the folder: " + ec.message());
     }
     std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
+    files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
+
+// The processor time the calling thread has used.
+std::chrono::nanoseconds ThreadTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A stream's bytes kept in a string that is taken whole when its file is
+// done: the writer moves a file's output on instead of copying it, and a
+// thread's two streams serve all its files.
+class TStringSink : public std::streambuf {
+public:
+    std::string Take() { return std::exchange(FText, {}); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        FText += traits_type::to_char_type(c);
+        return c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize n) override {
+        FText.append(text, static_cast<size_t>(n));
+        return n;
+    }
+
+private:
+    std::string FText;
+};
 
 // A file's output while other files are still being written out.
 struct TFileResult {
-    std::ostringstream Out, Err;
+    std::string Out, Err;
     int Status = kExitOk;
-    bool Done = false;
 };
 
 // Statuses of two files together: a failure wins over a refused encrypted
@@ -103,73 +149,131 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
         return;
     }
 
-    std::vector<std::unique_ptr<TFileResult>> results(count);
+    const size_t threadCount = std::min(static_cast<size_t>(jobs), count);
+    const size_t ahead = kAheadPerJob * threadCount;
+    std::vector<TFileResult> results(count);
+    const auto finished = std::make_unique<std::atomic<bool>[]>(count);
+    // The files are handed out in runs of consecutive ones, claimed without
+    // a lock; the runs shrink as the files left become few, so that no
+    // thread is left with a long run while the others have nothing.
+    std::atomic<size_t> next{0};
+    // Files written out. No file past written + ahead is claimed, so the
+    // output held in memory stays that of a few files per job; a thread
+    // that has to wait goes on once half of that is written.
+    std::atomic<size_t> written{0};
+    // Whoever waits says so, and the other side locks and wakes it only
+    // then: the writer is woken when the run it waits in is done, a thread
+    // when there is room, and neither for every file.
     std::mutex lock;
-    std::condition_variable changed;
-    size_t next = 0, written = 0;
-    const size_t ahead = kAheadPerJob * static_cast<size_t>(jobs);
+    std::condition_variable runDone, roomMade;
+    std::atomic<size_t> writerWaitsFor{count};
+    std::atomic<size_t> threadsWaiting{0};
 
-    auto worker = [&] {
+    auto claim = [&](size_t want, size_t& from, size_t& to) {
+        size_t start = next.load();
         for (;;) {
-            size_t index;
-            {
+            if (start >= count) return false;
+            if (start >= written.load() + ahead) {
                 std::unique_lock guard(lock);
-                changed.wait(guard, [&] { return next >= count || next < written + ahead; });
-                if (next >= count) return;
-                index = next++;
-                results[index] = std::make_unique<TFileResult>();
+                ++threadsWaiting;
+                roomMade.wait(guard, [&] { return next.load() >= count || next.load() < written.load() + ahead / 2; });
+                --threadsWaiting;
+                start = next.load();
+                continue;
             }
-            TFileResult& result = *results[index];
-            TProgress silent(result.Err, false);
-            TContext fileContext(result.Out, result.Err, silent);
-            fileContext.Options = context.Options;
-            // One file's exception must not take the others with it.
-            try {
-                work(fileContext, index);
-            } catch (const std::exception& e) {
-                fileContext.Fail("", e.what());
+            const size_t run = std::clamp<size_t>((count - start) / (4 * threadCount), 1, want);
+            if (next.compare_exchange_weak(start, start + run)) {
+                from = start;
+                to = start + run;
+                return true;
             }
-            std::lock_guard guard(lock);
-            result.Status = fileContext.Status;
-            result.Done = true;
-            changed.notify_all();
+        }
+    };
+    auto worker = [&] {
+        // The thread's streams serve each of its files in turn; a file's
+        // bytes are taken from them whole when it is done.
+        TStringSink outText, errText;
+        std::ostream out(&outText), err(&errText);
+        // The thread's results the writer has not yet written. The thread
+        // frees them itself once written: freed on the writer's thread,
+        // each block would take the lock of this thread's heap while the
+        // thread takes blocks from it.
+        std::deque<size_t> mine;
+        auto freeWritten = [&] {
+            while (!mine.empty() && mine.front() < written.load()) {
+                results[mine.front()] = {};
+                mine.pop_front();
+            }
+        };
+        // A run takes as many files as this thread worked on in a fraction
+        // of a millisecond of its own time in its last run: many small
+        // files, one large one at a time. The thread's processor time, not
+        // the clock's, so that a thread the machine set aside for a while
+        // does not take its next files one by one.
+        size_t want = 1;
+        size_t from = 0, to = 0;
+        while ((freeWritten(), claim(want, from, to))) {
+            const auto runStart = ThreadTime();
+            for (size_t index = from; index < to; ++index) {
+                int status = kExitOk;
+                {
+                    TProgress silent(err, false);
+                    TContext fileContext(out, err, silent);
+                    fileContext.Options = context.Options;
+                    // One file's exception must not take the others with it.
+                    try {
+                        work(fileContext, index);
+                    } catch (const std::exception& e) {
+                        fileContext.Fail("", e.what());
+                    }
+                    status = fileContext.Status;
+                }
+                out.clear();
+                err.clear();
+                results[index] = {outText.Take(), errText.Take(), status};
+                mine.push_back(index);
+                finished[index].store(true);
+            }
+            const auto perFile = (ThreadTime() - runStart) / (to - from);
+            want = perFile.count() > 0 ? std::clamp<size_t>(static_cast<size_t>(kRunTime / perFile), 1, kRunLength)
+                                       : kRunLength;
+            const size_t waitedFor = writerWaitsFor.load();
+            if (waitedFor >= from && waitedFor < to) {
+                std::lock_guard guard(lock);
+                runDone.notify_one();
+            }
         }
     };
     std::vector<std::thread> threads;
-    const size_t threadCount = std::min(static_cast<size_t>(jobs), count);
     for (size_t t = 0; t < threadCount; ++t) threads.emplace_back(worker);
 
-    while (written < count) {
-        std::unique_ptr<TFileResult> result;
-        {
+    for (size_t index = 0; index < count; ++index) {
+        while (!finished[index].load()) {
             std::unique_lock guard(lock);
-            // Woken at least every tenth of a second to redraw the progress.
-            changed.wait_for(guard, std::chrono::milliseconds(100),
-                             [&] { return results[written] && results[written]->Done; });
-            if (!results[written] || !results[written]->Done) {
-                guard.unlock();
-                context.Progress.Files(written);
-                continue;
-            }
-            result = std::move(results[written]);
+            writerWaitsFor.store(index);
+            // The run's end wakes the writer; a file done while the rest
+            // of its run takes long is written within a few milliseconds,
+            // and the progress line is redrawn meanwhile.
+            runDone.wait_for(guard, std::chrono::milliseconds(2), [&] { return finished[index].load(); });
+            writerWaitsFor.store(count);
+            guard.unlock();
+            context.Progress.Files(index);
         }
-        const std::string err = result->Err.str();
-        if (!err.empty()) {
+        TFileResult& result = results[index];
+        if (!result.Err.empty()) {
             context.Progress.Erase();
-            context.Err << err;
+            context.Err << result.Err;
         }
-        std::string out = result->Out.str();
-        context.Write(out);
-        context.Status = CombineStatus(context.Status, result->Status);
+        context.Write(result.Out);
+        context.Status = CombineStatus(context.Status, result.Status);
         context.EndOfFile();
-        result.reset();
-        if (done) done(written);
-        {
+        if (done) done(index);
+        written.store(index + 1);
+        if (threadsWaiting.load() > 0 && next.load() < index + 1 + ahead / 2) {
             std::lock_guard guard(lock);
-            ++written;
-            changed.notify_all();
+            roomMade.notify_all();
         }
-        context.Progress.Files(written);
+        context.Progress.Files(index + 1);
     }
     for (auto& thread : threads) thread.join();
     context.Progress.Erase();

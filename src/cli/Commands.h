@@ -176,6 +176,7 @@ private:
     std::map<std::string, pq::TFontSubstitute> FSubstitutes;
     // Programs being looked into, oldest first.
     std::vector<std::pair<const pq::TFontProgramFacts*, std::shared_ptr<TJob>>> FPending;
+    size_t FPendingBytes = 0;
     std::unique_ptr<TWorkers> FWorkers;
 };
 // The threads a file's programs may use: those of -j when the run works on

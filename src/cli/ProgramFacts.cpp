@@ -22,6 +22,7 @@ namespace pqcli {
 struct TProgramFactsMemo::TJob {
     pq::TProgramReading Reading;
     pq::TFontProgramFacts* Facts = nullptr;
+    size_t Bytes = 0;
     std::atomic<bool> Claimed{false};
     std::promise<void> Done;
     std::future<void> Finished = Done.get_future();
@@ -103,8 +104,12 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, 
         return facts;
     }
     // Twice the threads in hand keeps them busy; more would only hold
-    // programs' bytes in memory.
-    if (FPending.size() >= 2 * static_cast<size_t>(FThreads)) Wait(FPending.front().first);
+    // programs' bytes in memory, and large programs are held a few at most.
+    constexpr size_t kMostBytes = size_t{32} << 20;
+    const size_t bytes = reading.Program.Data.size();
+    while (!FPending.empty() &&
+           (FPending.size() >= 2 * static_cast<size_t>(FThreads) || FPendingBytes + bytes > kMostBytes))
+        Wait(FPending.front().first);
     // Loaded here, not on a worker: a library that cannot be loaded fails
     // the run at the font where it always did.
     pq::RequireFontLibrary();
@@ -112,6 +117,8 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, 
     job->Reading = std::move(reading);
     job->Facts = facts;
     if (!FWorkers) FWorkers = std::make_unique<TWorkers>(FThreads);
+    job->Bytes = bytes;
+    FPendingBytes += bytes;
     FWorkers->Post(job);
     FPending.emplace_back(facts, std::move(job));
     return facts;
@@ -128,6 +135,7 @@ void TProgramFactsMemo::Wait(const pq::TFontProgramFacts* facts) {
     if (it == FPending.end()) return;
     const std::shared_ptr<TJob> job = it->second;
     FPending.erase(it);
+    FPendingBytes -= job->Bytes;
     job->RunIfUnclaimed();
     job->Finished.get();
 }

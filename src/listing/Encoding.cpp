@@ -9,9 +9,42 @@
 namespace pq {
 
 namespace {
-std::string Convert(const char* to, const char* from, const std::string& text, const std::string& replacement) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+
+// One converter each way per thread, opened when first asked for and reset
+// before each text: opening one takes the C library's lock on its table of
+// converters, which the threads of a batch fought over for the few texts
+// of every file.
+class TConverter {
+public:
+    TConverter(const char* to, const char* from) : FTo(to), FFrom(from) {}
+    ~TConverter() {
+        if (FOpen) iconv_close(FDescriptor);
+    }
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+
+    // False when the converter cannot be opened.
+    bool Ready() {
+        if (FOpen) {
+            iconv(FDescriptor, nullptr, nullptr, nullptr, nullptr);
+            return true;
+        }
+        FDescriptor = iconv_open(FTo, FFrom);
+        FOpen = FDescriptor != reinterpret_cast<iconv_t>(-1);
+        return FOpen;
+    }
+    iconv_t Get() const { return FDescriptor; }
+
+private:
+    const char* FTo;
+    const char* FFrom;
+    iconv_t FDescriptor = reinterpret_cast<iconv_t>(-1);
+    bool FOpen = false;
+};
+
+std::string Convert(TConverter& converter, const std::string& text, const std::string& replacement) {
+    if (!converter.Ready()) return text;
+    iconv_t cd = converter.Get();
     std::string out;
     out.reserve(text.size() * 3 / 2 + 4);
     char* in = const_cast<char*>(text.data());
@@ -30,9 +63,12 @@ std::string Convert(const char* to, const char* from, const std::string& text, c
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    iconv_close(cd);
     return out;
 }
+
+thread_local TConverter tToUtf8("UTF-8", "CP932");
+thread_local TConverter tFromUtf8("CP932", "UTF-8");
+
 }  // namespace
 
 bool IsAscii(const std::string& text) {
@@ -45,12 +81,12 @@ bool IsAscii(const std::string& text) {
 // texts need no converter.
 std::string ToUtf8(const std::string& cp932) {
     if (IsAscii(cp932)) return cp932;
-    return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD");
+    return Convert(tToUtf8, cp932, "\xEF\xBF\xBD");
 }
 
 std::string FromUtf8(const std::string& utf8) {
     if (IsAscii(utf8)) return utf8;
-    return Convert("CP932", "UTF-8", utf8, "?");
+    return Convert(tFromUtf8, utf8, "?");
 }
 
 TUtf8Memo::TEntry TUtf8Memo::Get(const std::string& cp932) {

@@ -143,13 +143,40 @@ void DefaultReporter(const std::string& text, const std::string&) {
 
 std::atomic<TLeakReporter> gReporter{&DefaultReporter};
 
-// The count's lock: while the program has one thread the count changes
-// without one; once a second thread has been started, an atomic add.
+// The thread that installed the counter, the program's main thread, which
+// changes the count itself; readers of the count read it there.
+thread_local bool tMainThread = false;
+// Any other thread counts on its own and adds its count to the common one
+// when it ends, before it can be joined: one count that the threads of a
+// batch changed at once, on every block, was a cache line they all fought
+// over, and four threads listed small files slower than one.
+thread_local int32_t tThreadDelta = 0;
+thread_local bool tThreadEnded = false;
+thread_local bool tThreadFolds = false;
+struct TThreadFold {
+    ~TThreadFold() {
+        AllocationCount.fetch_add(tThreadDelta, std::memory_order_relaxed);
+        tThreadDelta = 0;
+        // What the thread's last destructors give back counts at once.
+        tThreadEnded = true;
+    }
+};
+thread_local TThreadFold tThreadFold;
+
+// While the program has one thread the count changes without a lock.
 inline void ChangeCount(int32_t delta) {
-    if (__libc_single_threaded)
+    if (__libc_single_threaded) {
         AllocationCount.store(AllocationCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
-    else
+    } else if (tMainThread || tThreadEnded) {
         AllocationCount.fetch_add(delta, std::memory_order_relaxed);
+    } else {
+        if (!tThreadFolds) {
+            tThreadFolds = true;
+            // Built on first use, which registers its destructor.
+            static_cast<void>(&tThreadFold);
+        }
+        tThreadDelta += delta;
+    }
 }
 
 [[maybe_unused]] inline bool CountsCaller(const void* returnAddress) {
@@ -183,6 +210,7 @@ void* ZlibGetMem(std::size_t size) { return CountingGetMem(size); }
 void ZlibFreeMem(void* block) { CountingFreeMem(block); }
 
 void Install() {
+    tMainThread = true;
     const auto start = reinterpret_cast<std::uintptr_t>(__executable_start);
     gTextStart.store(start);
     gInstalled.store(true);

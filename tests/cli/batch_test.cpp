@@ -130,6 +130,26 @@ TEST(CliBatch, OutputWithManyJobsIsByteForByteThatOfOne) {
         EXPECT_EQ(parallel.err, serial.err) << command[0] << ' ' << command.back();
         EXPECT_EQ(parallel.status, serial.status) << command[0] << ' ' << command.back();
     }
+
+    // A batch many times the files the threads may finish ahead of the
+    // writer, so that they wait for room and take runs of files of every
+    // length: the output stays that of one thread.
+    const std::vector<std::string> few = files;
+    for (int i = 0; i < 600; ++i) files.push_back(few[static_cast<size_t>(i) % few.size()]);
+    for (const char* jobs : {"3", "8"}) {
+        for (const auto& command : {std::vector<std::string>{"list", "--format", "tsv"},
+                                    std::vector<std::string>{"check", "--format", "jsonl"}}) {
+            std::vector<std::string> one = command, many = command;
+            one.insert(one.end(), {"-j", "1"});
+            many.insert(many.end(), {"-j", jobs});
+            one.insert(one.end(), files.begin(), files.end());
+            many.insert(many.end(), files.begin(), files.end());
+            const auto serial = Cli(one), parallel = Cli(many);
+            EXPECT_EQ(parallel.out, serial.out) << command[0] << " -j " << jobs;
+            EXPECT_EQ(parallel.err, serial.err) << command[0] << " -j " << jobs;
+            EXPECT_EQ(parallel.status, serial.status) << command[0] << " -j " << jobs;
+        }
+    }
 }
 
 TEST(CliBatch, JsonLinesHoldOneObjectPerFileWithTheKeysOfJson) {

@@ -7,6 +7,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "CliTestKit.h"
 #include "ToolKit.h"
@@ -334,6 +338,60 @@ TEST(CliRepair, OddStructuresListTheFontsThePeersFind) {
     EXPECT_EQ(refused.status, pqcli::kExitEncrypted);
     EXPECT_NE(refused.err.find("--password-file"), std::string::npos) << refused.err;
     EXPECT_TRUE(PdffontsObjects(badHash).empty());
+}
+
+// A page named more than once in the tree is a page at each mention for
+// every peer: qpdf counts it so, and pdffonts -f N -l N finds its fonts on
+// each of those pages. Listing it once moved every later page's number.
+TEST(CliRepair, PagesNamedAgainAreNumberedAsThePeersNumberThem) {
+    for (const char* tool : {"pdffonts", "qpdf"})
+        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    auto tree = [](const std::string& kids, int count) {
+        return pqtest::PdfBuilder()
+            .Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(count) + " >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 10 0 R >> >> >>")
+            .Obj(4, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F2 11 0 R >> >> >>")
+            .Obj(5, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 3 0 R] >>")
+            .Obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+            .Obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
+            .Xref("/Root 1 0 R")
+            .Build();
+    };
+    // pdffonts refuses a /Count beyond the file's objects.
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "4 0 R ";
+    const struct {
+        const char* name;
+        std::string pdf;
+    } cases[] = {
+        {"page named twice", tree("[3 0 R 3 0 R 4 0 R]", 3)},
+        {"node named twice", tree("[5 0 R 3 0 R 5 0 R]", 5)},
+        {"page named eight times", tree("[3 0 R " + eight + "]", 9)},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write("kids.pdf", c.pdf);
+        const auto list = Cli({"list", "--format", "tsv", file});
+        ASSERT_EQ(list.status, pqcli::kExitOk) << list.err;
+        std::map<int, std::set<int>> ours;
+        std::istringstream rows(list.out);
+        for (std::string row; std::getline(rows, row);) {
+            const size_t tab = row.find('\t');
+            const size_t object = row.find(" x R");
+            if (tab == std::string::npos || object == std::string::npos) continue;
+            const size_t start = row.rfind('\t', object) + 1;
+            ours[std::stoi(row.substr(0, tab))].insert(std::stoi(row.substr(start, object - start)));
+        }
+        const auto pages = CaptureOnSuccess("qpdf --show-npages " + Quote(file));
+        ASSERT_TRUE(pages);
+        ASSERT_EQ(std::to_string(ours.size()) + "\n", *pages);
+        for (const auto& [page, objects] : ours) {
+            const std::string range = std::to_string(page);
+            EXPECT_EQ(PdffontsObjects(file, "-f " + range + " -l " + range + " "), objects) << "page " << page;
+        }
+    }
 }
 
 // Damaged or loosely written streams of the modern forms: what can be read

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FontListing.h"
@@ -139,6 +140,25 @@ TEST(MemCheck, EveryFormOfNewAndDeleteIsCountedFromTheProgramsCode) {
         text.append(1000, 'y');  // growth moves the text: one block still
         EXPECT_EQ(Count(), start + 5);
     }
+    EXPECT_EQ(Count(), start);
+}
+
+// Another thread counts on its own and hands its count on when it ends: a
+// block taken on one thread and given back on another, either way round,
+// is counted once, and the count is whole once the threads are joined.
+TEST(MemCheck, BlocksTakenAndGivenBackOnOtherThreadsAreCountedWhenTheyEnd) {
+    if (!pq::MemCheckCountsNew()) GTEST_SKIP() << "the sanitizer runtime owns operator new";
+    const int32_t start = Count();
+    std::unique_ptr<std::string> kept;
+    std::thread([&] { kept = std::make_unique<std::string>(100, 'x'); }).join();
+    EXPECT_EQ(Count(), start + 2);  // the string and its text
+    std::thread([&] { kept.reset(); }).join();
+    EXPECT_EQ(Count(), start);
+    kept = std::make_unique<std::string>(100, 'y');
+    std::thread([&] {
+        for (int i = 0; i < 1000; ++i) std::make_unique<int>(i);
+        kept.reset();
+    }).join();
     EXPECT_EQ(Count(), start);
 }
 

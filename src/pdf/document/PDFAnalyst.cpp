@@ -616,10 +616,9 @@ void TPDFAnalyst::FindFirstPage(int32_t n) {
 
 // Depth first, pre-order, in "/Kids" order. With a list, every leaf is
 // appended; without one, the walk stops at the first leaf (FFirstPageID).
-// The classic reading lists a page listed twice, or shared by two nodes,
-// each time; the wide reading walks each object once and passes over its
-// later mentions, as the peers list such a tree. Either way only a node
-// that comes back among its own ancestors is a loop. The walk keeps
+// A page listed twice, or shared by two nodes, is listed each time, as the
+// peers number such pages; only a node that comes back among its own
+// ancestors is a loop. The walk keeps
 // its path on a stack of its own, so no file can deepen the recursion, and
 // reads each node and each array of children once. With the wide reading
 // and a fault to fill, a child that cannot be walked (a loop, a node that
@@ -628,7 +627,6 @@ void TPDFAnalyst::FindFirstPage(int32_t n) {
 void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::optional<Exception>* fault,
                                std::vector<TPageResourcesAt>* resourcesAt) {
     const bool tolerant = FWideReading && fault != nullptr;
-    const bool once = FWideReading;
     // What each object read so far is, one byte per object: a million
     // pages are a megabyte, not a map entry each. Only the nodes with
     // children keep them.
@@ -661,8 +659,8 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     // without building its items.
     std::vector<int32_t> kidNumbers;
     const TReferenceCollection kidsCollection{"/Kids", &kidNumbers};
-    // The children of the node being read, marked while its list is made.
-    std::vector<bool> named(once ? static_cast<size_t>(std::max(FObjectCount, 0)) : 0, false);
+    // The children of the node being read, marked while they are counted.
+    std::vector<bool> named(FWideReading ? static_cast<size_t>(std::max(FObjectCount, 0)) : 0, false);
     auto readKids = [&](const TPDFObject& kids, std::vector<int32_t>& children) {
         if (kids.IsArray()) {
             for (const int32_t k : kidNumbers)
@@ -684,21 +682,22 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
             }
             children = known->second;
         }
-        // Walked once each, a child named again adds nothing: a "/Kids"
-        // repeating its one page a dozen times in a file of five objects
-        // is no tree too large.
-        if (once) {
-            size_t kept = 0;
+        // A node cannot have more distinct children than the file has
+        // objects. The wide reading counts each child once, so that a "/Kids"
+        // repeating its one page a dozen times in a file of five objects is
+        // no tree too large (the walk's work stays bounded by charge); the
+        // classic reading counts every mention, as it always has.
+        size_t distinct = children.size();
+        if (FWideReading) {
+            distinct = 0;
             for (const int32_t k : children)
                 if (!named[static_cast<size_t>(k)]) {
                     named[static_cast<size_t>(k)] = true;
-                    children[kept++] = k;
+                    ++distinct;
                 }
-            children.resize(kept);
             for (const int32_t k : children) named[static_cast<size_t>(k)] = false;
         }
-        // A node cannot have more children than the file has objects.
-        if (children.size() > static_cast<size_t>(FObjectCount)) throw Exception(TErrorCode::PageTreeTooLarge);
+        if (distinct > static_cast<size_t>(FObjectCount)) throw Exception(TErrorCode::PageTreeTooLarge);
     };
     // Reads node n once; its kind then stands in kinds. Only the node's own
     // keys count: a "/Kids" or "/Type /Page" in one of its dictionaries
@@ -778,10 +777,8 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     auto visit = [&](int32_t n) {
         if (path.size() > kMaxPageTreeDepth) throw Exception(TErrorCode::PageTreeDepth, n);
         charge(1);
-        const bool walked = IsValidObjectNumber(n) && (kinds[static_cast<size_t>(n)] & kRead);
         readNode(n);
         if (onPath[static_cast<size_t>(n)]) throw Exception(TErrorCode::PageTreeLoop, n);
-        if (once && walked) return;
         const uint8_t kind = kinds[static_cast<size_t>(n)];
         if (kind & kPage) {
             if (list) {

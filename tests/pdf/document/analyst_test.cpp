@@ -485,11 +485,11 @@ TEST(PageTree, PagesListedTwiceOrSharedAreListedEachTime) {
     }
 }
 
-// The wide reading walks each object of the tree once, as the peers list
-// such trees: a page named again is not listed again, and a "/Kids"
-// repeating its page more often than the file has objects is no tree too
-// large. A node among its own ancestors is still a loop.
-TEST(PageTree, TheWideReadingListsAPageNamedAgainOnce) {
+// The wide reading numbers a page named again as the peers do, once per
+// mention, and a "/Kids" repeating its page more often than the file has
+// objects is no tree too large there. A node among its own ancestors is
+// still a loop.
+TEST(PageTree, TheWideReadingListsAPageNamedAgainAtEachMention) {
     auto tree = [](const std::string& rootKids, const std::vector<std::pair<int, std::string>>& nodes) {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>").Obj(2, "<< /Type /Pages /Kids " + rootKids + " /Count 1 >>");
@@ -505,14 +505,17 @@ TEST(PageTree, TheWideReadingListsAPageNamedAgainOnce) {
         std::vector<int32_t> pages;
         const char* fault;  // kept by the walk, nullptr: none
     } cases[] = {
-        {"page named twice", tree("[3 0 R 3 0 R 4 0 R]", {}), {3, 4}, nullptr},
-        {"page named a dozen times", tree("[" + dozen + "]", {}), {3}, nullptr},
+        {"page named twice", tree("[3 0 R 3 0 R 4 0 R]", {}), {3, 3, 4}, nullptr},
+        {"page named a dozen times", tree("[" + dozen + "]", {}), std::vector<int32_t>(12, 3), nullptr},
         {"pages shared by two nodes",
          tree("[5 0 R 6 0 R]",
               {{5, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>"}, {6, "<< /Type /Pages /Kids [4 0 R 3 0 R] >>"}}),
-         {3, 4},
+         {3, 4, 4, 3},
          nullptr},
-        {"node named twice", tree("[5 0 R 5 0 R]", {{5, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>"}}), {3, 4}, nullptr},
+        {"node named twice",
+         tree("[5 0 R 5 0 R]", {{5, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>"}}),
+         {3, 4, 3, 4},
+         nullptr},
         {"node among its ancestors",
          tree("[3 0 R 5 0 R]", {{5, "<< /Type /Pages /Kids [4 0 R 2 0 R] >>"}}),
          {3, 4},
