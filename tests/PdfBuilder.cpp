@@ -101,8 +101,7 @@ PdfBuilder& PdfBuilder::ObjStm(int num, const std::vector<std::pair<int, std::st
 
 std::unique_ptr<pq::TPDFAnalyst> Open(const std::string& pdf, bool wide) {
     auto analyst = std::make_unique<pq::TPDFAnalyst>();
-    analyst->FWideReading = wide;
-    analyst->LoadFromStream(std::make_unique<pq::TMemoryStream>(pdf));
+    analyst->LoadFromStream(std::make_unique<pq::TMemoryStream>(pdf), {.WideReading = wide});
     return analyst;
 }
 

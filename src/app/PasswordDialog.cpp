@@ -49,19 +49,24 @@ std::string TPasswordDialog::TakePassword() {
 std::unique_ptr<TPDFAnalyst> LoadDocumentWithPassword(const std::string& path, bool wideReading, TUiPrompts& prompts,
                                                       QWidget* owner, const QString& fileName) {
     auto analyst = std::make_unique<TPDFAnalyst>();
-    analyst->FWideReading = wideReading;
+    TReadOptions reading{.WideReading = wideReading};
+    std::string password;
+    // The answer is wiped however the loop ends.
+    struct TWipe {
+        std::string& Password;
+        ~TWipe() { WipeString(Password); }
+    } wipe{password};
     for (;;) {
         try {
-            analyst->LoadFromFile(path);
+            analyst->LoadFromFile(path, reading);
             return analyst;
         } catch (const EPasswordError& e) {
             // A wrong answer is said so before the question comes again.
             if (e.Code() == TErrorCode::PasswordWrong) prompts.ErrorBox(owner, FromCp932(kMsgPasswordWrong));
         }
-        std::string password;
-        if (!prompts.AskPassword(owner, fileName, password)) return nullptr;
-        analyst->SetPassword(password);
         WipeString(password);
+        if (!prompts.AskPassword(owner, fileName, password)) return nullptr;
+        reading.Password = &password;
     }
 }
 

@@ -10,14 +10,13 @@ namespace pq {
 TWideProbe ProbeWideReading(const std::string& path) {
     TWideProbe probe;
     TPDFAnalyst trial;
-    trial.FWideReading = true;
     // A refusal empties the reader; what it had found is kept first.
     trial.FOnFail = [&probe](TPDFAnalyst& failed) {
         probe.Version = failed.FVersion;
         probe.Encrypted = failed.FEncrypted;
     };
     try {
-        trial.LoadFromFile(path);
+        trial.LoadFromFile(path, {.WideReading = true});
         probe.Opens = true;
         probe.HiddenObjects = trial.FHasXrefStm;
         probe.Version = trial.FVersion;
@@ -51,7 +50,7 @@ QString ReadingNotice(const TPDFAnalyst& analyst, const TWideProbe& probe) {
         lines << QStringLiteral(
             "相互参照表が壊れていたため、ファイル全体を走査して表を再構築しました。"
             "一覧は再構築した表から読んだものです。");
-    if (!analyst.FWideReading && probe.HiddenObjects)
+    if (!analyst.WideReading() && probe.HiddenObjects)
         lines << QStringLiteral(
                      "このファイルには、既定の読み方では見えないオブジェクト (/XRefStm "
                      "の相互参照ストリーム) があります。一覧には欠けや「???」があり得ます。") +

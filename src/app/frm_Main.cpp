@@ -639,7 +639,7 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
     }
     // Objects the classic reading cannot see make a list that looks
     // complete and is not.
-    if (!FAnalyst->FWideReading) probe = ProbeWideReading(LocalBytes(path));
+    if (!FAnalyst->WideReading()) probe = ProbeWideReading(LocalBytes(path));
     SetNotice(ReadingNotice(*FAnalyst, probe));
     ListFonts();
 }
@@ -815,7 +815,7 @@ void TfrmMain::ListFonts() {
     // The wider reading lists the fonts of annotations and form fields too,
     // and those painted through patterns, Type 3 glyphs and soft masks, as
     // the command line's check judges them.
-    const bool annotations = FAnalyst->FWideReading;
+    const bool annotations = FAnalyst->WideReading();
     ListModel->SetAnnotationColumn(annotations);
     if (annotations) {
         ListView1->setColumnWidth(TFontListModel::kAnnotationColumn, 50);
@@ -823,7 +823,7 @@ void TfrmMain::ListFonts() {
     }
     TListingScope scope;
     scope.Annotations = annotations;
-    scope.InnerResources = annotations;
+    FollowReading(scope, annotations);
     // The rows refer to each font's few records, not to one copy each, so
     // memory follows the fonts and a page's number and a record's index
     // are all a row holds.
@@ -1067,7 +1067,7 @@ std::string TfrmMain::ExportedList(TListFormat format) const {
     if (FAnalyst) {
         listing.Version = FAnalyst->FVersion;
         listing.Pages = FAnalyst->FPageCount;
-        ShowExtraCells(listing, FAnalyst->FWideReading, FAnalyst->FWideReading, false);
+        ShowExtraCells(listing, FAnalyst->WideReading(), FAnalyst->WideReading(), false);
     }
     listing.Defined = FListed.Rows;
     listing.Actual = FListed.Fonts;

@@ -805,22 +805,25 @@ namespace {
 // yet read is read when the file asks for one, and the file loaded again
 // with it. False, with the message, when the password cannot be read.
 bool LoadDocument(pq::TPDFAnalyst& analyst, const std::string& file, const TDocumentOptions& options,
-                  std::string& passwordError) {
+                  pq::TReadOptions reading, std::string& passwordError) {
     const bool asking = options.Password && !options.Strict;
     std::string password;
+    // The password is wiped however the load ends.
+    struct TWipe {
+        std::string& Password;
+        ~TWipe() { pq::WipeString(Password); }
+    } wipe{password};
     const bool known = asking && options.Password->Peek(password);
-    if (known) analyst.SetPassword(password);
-    pq::WipeString(password);
+    if (known) reading.Password = &password;
     try {
-        analyst.LoadFromFile(file);
+        analyst.LoadFromFile(file, reading);
         return true;
     } catch (const pq::EPasswordError&) {
         if (known || !asking) throw;
     }
     if (!options.Password->Get(password, passwordError)) return false;
-    analyst.SetPassword(password);
-    pq::WipeString(password);
-    analyst.LoadFromFile(file);
+    reading.Password = &password;
+    analyst.LoadFromFile(file, reading);
     return true;
 }
 
@@ -829,13 +832,13 @@ bool LoadDocument(pq::TPDFAnalyst& analyst, const std::string& file, const TDocu
 TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
                          TFileError& error) {
     const TDocumentOptions& options = context.Options;
-    analyst.FWideReading = !options.Strict;
+    const pq::TReadOptions reading{.WideReading = !options.Strict};
     // The reason an encrypted file is refused, when it is not its damage.
     TFileError refusal;
     bool needsPassword = false, classicAgain = false;
     try {
         std::string passwordError;
-        if (!LoadDocument(analyst, file, options, passwordError)) {
+        if (!LoadDocument(analyst, file, options, reading, passwordError)) {
             error = {passwordError, {}};
             context.Fail(file, error.Message);
             return TOpenResult::Failed;
@@ -848,7 +851,7 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
         // An encryption this reader cannot undo leaves the file encrypted,
         // as the classic reader sees it: described by info, refused by the
         // other commands.
-        classicAgain = analyst.FWideReading && pq::IsUnreadableEncryption(e);
+        classicAgain = reading.WideReading && pq::IsUnreadableEncryption(e);
         if (classicAgain) refusal = {ToUtf8(e.what()), pq::IdentityOf(e)};
         if (!classicAgain) {
             error = {ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(e.what()), pq::IdentityOf(e)};
@@ -857,9 +860,8 @@ TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAna
         }
     }
     if (classicAgain) {
-        analyst.FWideReading = false;
         try {
-            analyst.LoadFromFile(file);
+            analyst.LoadFromFile(file, pq::TReadOptions{});
         } catch (const std::exception&) {
             // Only the wider reading opens this file (PDF 1.5 and later):
             // its facts stay unknown, as those of a file that failed, and
@@ -887,9 +889,8 @@ pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TP
                               const std::function<bool()>& stop) {
     scope.KeepRows = false;
     scope.MaxRows = std::numeric_limits<int32_t>::max();
-    // The fonts painted through patterns, Type 3 glyphs and soft masks are
-    // part of the wider reading; --strict lists what the window does.
-    scope.InnerResources = analyst.FWideReading;
+    // --strict lists what the window does.
+    pq::FollowReading(scope, analyst.WideReading());
     context.Progress.Start(file);
     callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
         context.Progress.Page(pageIndex, pageCount);

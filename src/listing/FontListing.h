@@ -74,6 +74,11 @@ struct TListingScope {
     int32_t MaxRows = kMaxKeptRows;
 };
 
+// The part of a listing's scope that follows the reading the document was
+// opened with, the same in both front ends: the wider reading lists the
+// fonts painted through tiling patterns, Type 3 glyphs and soft masks too.
+inline void FollowReading(TListingScope& scope, bool wideReading) { scope.InnerResources = wideReading; }
+
 struct TListingResult {
     int32_t Rows = 0;   // every reference listed: "defined" fonts
     int32_t Fonts = 0;  // distinct font objects analysed: "actual" fonts

@@ -156,8 +156,7 @@ private slots:
                         pdf + " " + xdv + " 2>/dev/null");
         if (!QFile::exists(QString::fromStdString(pdf))) QSKIP("xdvipdfmx or the URW fonts are missing");
         TPDFAnalyst analyst;
-        analyst.FWideReading = true;  // xdvipdfmx writes PDF 1.5
-        analyst.LoadFromFile(pdf);
+        analyst.LoadFromFile(pdf, {.WideReading = true});  // xdvipdfmx writes PDF 1.5
         TPDFFontResourceList fonts;
         const TPDFFontResource* record = nullptr;
         TListingCallbacks callbacks;

@@ -80,11 +80,11 @@ void FuzzDocument(const uint8_t* data, size_t size) {
     // The wider reading reads everything the classic one does, and more;
     // encrypted inputs reach the handler, with the password of the
     // encrypted seeds that need one.
-    analyst.FWideReading = true;
-    analyst.SetPassword("user");
+    const std::string password = "user";
     try {
         analyst.LoadFromStream(
-            std::make_unique<pq::TMemoryStream>(std::string(reinterpret_cast<const char*>(data), size)));
+            std::make_unique<pq::TMemoryStream>(std::string(reinterpret_cast<const char*>(data), size)),
+            {.WideReading = true, .Password = &password});
     } catch (const pq::Exception&) {
         return;
     }

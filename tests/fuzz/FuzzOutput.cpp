@@ -260,7 +260,7 @@ private:
         scope.FirstPage = c.FirstPage;
         scope.LastPage = c.LastPage;
         scope.Annotations = c.Annotations;
-        scope.InnerResources = FAnalyst.FWideReading;
+        pq::FollowReading(scope, FAnalyst.WideReading());
         scope.KeepRows = true;
         scope.MaxRows = kMaxRows;
         pq::TListingCallbacks callbacks;

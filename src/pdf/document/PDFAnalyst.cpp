@@ -87,12 +87,6 @@ void TPDFAnalyst::Fail(TErrorCode code, int32_t object, int64_t offset) {
     throw Exception(code, object, offset);
 }
 
-void TPDFAnalyst::SetPassword(const std::string& password) {
-    WipeString(FPassword);
-    FPassword = password;
-    FHasPassword = true;
-}
-
 void TPDFAnalyst::FailPassword(TErrorCode code) {
     if (FOnFail) FOnFail(*this);
     Clear();
@@ -272,7 +266,15 @@ struct TPasswordWipe {
 };
 }  // namespace
 
-void TPDFAnalyst::LoadFromFile(const std::string& fileName) {
+void TPDFAnalyst::TakeOptions(const TReadOptions& options) {
+    FWideReading = options.WideReading;
+    WipeString(FPassword);
+    FHasPassword = options.Password != nullptr;
+    if (FHasPassword) FPassword = *options.Password;
+}
+
+void TPDFAnalyst::LoadFromFile(const std::string& fileName, const TReadOptions& options) {
+    TakeOptions(options);
     TPasswordWipe wipe{FPassword, FHasPassword};
     Clear();
     FStream = std::make_unique<TFileStream>(fileName);
@@ -280,7 +282,8 @@ void TPDFAnalyst::LoadFromFile(const std::string& fileName) {
     Analyze(*FStream);
 }
 
-void TPDFAnalyst::LoadFromStream(std::unique_ptr<TStream> stream) {
+void TPDFAnalyst::LoadFromStream(std::unique_ptr<TStream> stream, const TReadOptions& options) {
+    TakeOptions(options);
     TPasswordWipe wipe{FPassword, FHasPassword};
     Clear();
     FStream = std::move(stream);

@@ -25,6 +25,16 @@ namespace pq {
 
 // --- The document --------------------------------------------------------
 
+// How a file is to be read. The settings go down with the load: a caller
+// never writes them on the reader.
+struct TReadOptions {
+    // Off keeps every refusal of the classic reader.
+    bool WideReading = false;
+    // The password the load tries after the empty one; null: none. The
+    // caller owns it (and wipes it); the reader keeps no copy past the load.
+    const std::string* Password = nullptr;
+};
+
 // The object table could not be read (wide reading, before a rebuild).
 class ETableBroken : public Exception {
 public:
@@ -57,7 +67,6 @@ public:
     bool FEncrypted = false;
     bool FFailed = false;
     bool FHasStructTree = false;
-    bool FWideReading = false;  // set before loading; off keeps every refusal of the classic reader
     // With the wide reading, the handler of an encrypted file that opened:
     // its key decrypts the strings and streams of single objects.
     std::unique_ptr<TPDFSecurity> FSecurity;
@@ -77,9 +86,8 @@ public:
     const char* XrefKind() const;
 
     void Clear();
-    // The password the next load tries after the empty one. It is wiped
-    // when that load ends, whether it opened the file or not.
-    void SetPassword(const std::string& password);
+    // The reading the last load was given (TReadOptions::WideReading).
+    bool WideReading() const { return FWideReading; }
     // Fonts and resources can be read: the file opened and is either not
     // encrypted or was unlocked.
     bool ContentReadable() const { return !FFailed && (!FEncrypted || FSecurity != nullptr); }
@@ -144,9 +152,9 @@ public:
     int32_t IntegerValue(const TPDFObject& value);
 
     // Opening a file.
-    void LoadFromFile(const std::string& fileName);
+    void LoadFromFile(const std::string& fileName, const TReadOptions& options = {});
     // The same on bytes already in memory (the analyst owns the stream).
-    void LoadFromStream(std::unique_ptr<TStream> stream);
+    void LoadFromStream(std::unique_ptr<TStream> stream, const TReadOptions& options = {});
     void Analyze(TStream& stream);
     void ReadXrefSection(int64_t offset);
     void ReadCatalog();
@@ -170,6 +178,8 @@ public:
                      std::vector<TPageResourcesAt>* resourcesAt = nullptr);
 
 private:
+    void TakeOptions(const TReadOptions& options);
+    bool FWideReading = false;
     std::string FPassword;
     bool FHasPassword = false;
     // The newest trailer's /Encrypt value: a reference or the dictionary

@@ -139,8 +139,7 @@ TEST_P(GlyphsAgainstMutool, PagesFontsAndGlyphsAreTheSame) {
     ASSERT_TRUE(fs::exists(file));
 
     pq::TPDFAnalyst analyst;
-    analyst.FWideReading = true;
-    analyst.LoadFromFile(file.string());
+    analyst.LoadFromFile(file.string(), {.WideReading = true});
     TGlyphSet ours(analyst);
     pq::TTextInterpreter interpreter(analyst, ours);
     std::vector<int32_t> pages;

@@ -29,10 +29,10 @@ PdfBuilder OnePage() {
 std::string OnePagePdf() { return OnePage().Xref("/Root 1 0 R").Build(); }
 
 // Opens bytes; returns the message of the exception raised, "" when none.
-std::string OpenError(TPDFAnalyst& a, const std::string& bytes) {
+std::string OpenError(TPDFAnalyst& a, const std::string& bytes, const TReadOptions& options = {}) {
     const auto path = WriteTemp("doc.pdf", bytes);
     try {
-        a.LoadFromFile(path);
+        a.LoadFromFile(path, options);
     } catch (const Exception& e) {
         return e.what();
     }
@@ -144,8 +144,7 @@ TEST(LoadFromFile, TakesTheOffsetFromTheLastWordEvenWithoutStartxref) {
     EXPECT_FALSE(a.FFailed);
     // The wide reading takes the trailer's dictionary, which is whole.
     TPDFAnalyst wide;
-    wide.FWideReading = true;
-    EXPECT_EQ(OpenError(wide, Replace(OnePagePdf(), "startxref", "startxrf")), "");
+    EXPECT_EQ(OpenError(wide, Replace(OnePagePdf(), "startxref", "startxrf"), {.WideReading = true}), "");
     EXPECT_FALSE(wide.FRebuilt);
 }
 
@@ -664,8 +663,7 @@ TEST(LoadFromFile, ObjectsPast2GiBAreRead) {
     }
     for (const bool wide : {false, true}) {
         TPDFAnalyst a;
-        a.FWideReading = wide;
-        ASSERT_NO_THROW(a.LoadFromFile(path)) << wide;
+        ASSERT_NO_THROW(a.LoadFromFile(path, {.WideReading = wide})) << wide;
         EXPECT_FALSE(a.FRebuilt);
         EXPECT_EQ(a.FTable.Offset(3), at[3]);
         EXPECT_EQ(a.FPageCount, 1);

@@ -353,8 +353,7 @@ namespace {
 
 std::vector<TFontRowTexts> ListingRows(const std::string& path, bool wide) {
     TPDFAnalyst analyst;
-    analyst.FWideReading = wide;
-    analyst.LoadFromFile(path);
+    analyst.LoadFromFile(path, {.WideReading = wide});
     TPDFFontResourceList fonts;
     std::vector<TFontRowTexts> rows;
     TListingCallbacks callbacks;
@@ -398,8 +397,7 @@ void CheckModernFile(const fs::path& modern, const std::string& twin, bool sameO
     const auto expected = ParsePdffonts(Capture("pdffonts " + Quote(modern) + " 2>/dev/null"));
     ASSERT_FALSE(expected.empty());
     TPDFAnalyst analyst;
-    analyst.FWideReading = true;
-    analyst.LoadFromFile(modern.string());
+    analyst.LoadFromFile(modern.string(), {.WideReading = true});
     if (objectStreams) {
         EXPECT_GT(analyst.FObjectStreamCount, 0);
     }
@@ -502,9 +500,8 @@ int32_t CompareFontStreamsWithQpdf(const fs::path& file) {
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "wider reading" : "classic reading");
         TPDFAnalyst analyst;
-        analyst.FWideReading = wide;
         try {
-            analyst.LoadFromFile(file.string());
+            analyst.LoadFromFile(file.string(), {.WideReading = wide});
         } catch (const std::exception& e) {
             // Only the classic reading refuses, and only what it never read.
             EXPECT_FALSE(wide) << e.what();

@@ -193,10 +193,9 @@ std::string Document(const std::string& encrypt, const std::string& program = ""
 }
 
 // Loads the bytes; the message of the exception, or "" when it opened.
-std::string Open(TPDFAnalyst& a, const std::string& bytes, bool wide = true) {
-    a.FWideReading = wide;
+std::string Open(TPDFAnalyst& a, const std::string& bytes, bool wide = true, const std::string* password = nullptr) {
     try {
-        a.LoadFromStream(std::make_unique<TMemoryStream>(bytes));
+        a.LoadFromStream(std::make_unique<TMemoryStream>(bytes), {.WideReading = wide, .Password = password});
     } catch (const Exception& e) {
         return e.what();
     }
@@ -257,19 +256,17 @@ TEST(SecurityHandler, DamagedDictionariesFailWithTheirMessage) {
 TEST(SecurityHandler, ThePasswordFlowTellsNeededFromWrongAndKeepsNoPassword) {
     const std::string doc = Document(kR4User);
     TPDFAnalyst a;
-    a.FWideReading = true;
-    EXPECT_THROW(a.LoadFromStream(std::make_unique<TMemoryStream>(doc)), EPasswordError);
+    EXPECT_THROW(a.LoadFromStream(std::make_unique<TMemoryStream>(doc), {.WideReading = true}), EPasswordError);
     EXPECT_TRUE(a.FPasswordRequired);
     EXPECT_EQ(Open(a, doc), kMsgPasswordNeeded);
 
-    a.SetPassword("wrong");
-    EXPECT_EQ(Open(a, doc), kMsgPasswordWrong);
+    const std::string wrong = "wrong";
+    EXPECT_EQ(Open(a, doc, true, &wrong), kMsgPasswordWrong);
     EXPECT_TRUE(a.FPasswordRequired);
     EXPECT_TRUE(a.FFailed);
 
-    for (const char* password : {"user", "owner"}) {
-        a.SetPassword(password);
-        EXPECT_EQ(Open(a, doc), "") << password;
+    for (const std::string password : {"user", "owner"}) {
+        EXPECT_EQ(Open(a, doc, true, &password), "") << password;
         EXPECT_TRUE(a.FEncrypted);
         EXPECT_FALSE(a.FPasswordRequired);
         ASSERT_TRUE(a.FSecurity);
