@@ -31,6 +31,7 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
     TFileError error;
     // The facts of an encrypted file can be read; only its content not.
     const bool opened = OpenDocument(context, file, analyst, false, error) == TOpenResult::Opened;
+    const pq::TDocumentFacts facts = analyst.Facts();
     if (json) {
         buffer += "  ";
         TJsonWriter w(buffer, 1);
@@ -38,18 +39,18 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         w.Key("file").String(ValidUtf8(file));
         w.Key("version");
         if (opened)
-            w.String(ToUtf8(analyst.FVersion));
+            w.String(ToUtf8(facts.Version));
         else
             w.Null();
-        w.Key("pages").NumberOrNull(opened, analyst.FPageCount);
-        w.Key("objects").NumberOrNull(opened, analyst.FObjectCount);
+        w.Key("pages").NumberOrNull(opened, facts.PageCount);
+        w.Key("objects").NumberOrNull(opened, facts.ObjectCount);
         w.Key("encrypted");
         if (opened)
-            w.Bool(analyst.FEncrypted);
+            w.Bool(facts.Encrypted);
         else
             w.Null();
-        if (opened && analyst.FSecurity) {
-            const pq::TPDFSecurity& security = *analyst.FSecurity;
+        if (opened && facts.Security) {
+            const pq::TPDFSecurity& security = *facts.Security;
             const pq::TEncryptDict& dict = security.Dict();
             w.Key("security").BeginObject(TJsonWriter::TLayout::Inline);
             w.Key("handler").String(dict.Filter.substr(1));
@@ -64,7 +65,7 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         w.Key("mediabox");
         if (opened) {
             w.BeginArray(TJsonWriter::TLayout::Inline);
-            for (const int32_t v : analyst.FMediaBox) w.Number(v);
+            for (const int32_t v : facts.MediaBox) w.Number(v);
             w.EndArray();
         } else {
             w.Null();
@@ -72,31 +73,31 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         w.Key("xref");
         if (opened) {
             w.BeginArray(TJsonWriter::TLayout::Inline);
-            for (const auto& offset : analyst.FXrefOffsets) w.Number(std::strtoll(offset.c_str(), nullptr, 10));
+            for (const auto& offset : facts.XrefOffsets) w.Number(std::strtoll(offset.c_str(), nullptr, 10));
             w.EndArray();
         } else {
             w.Null();
         }
         w.Key("xref_kind");
         if (opened)
-            w.String(analyst.XrefKind());
+            w.String(facts.XrefKind);
         else
             w.Null();
-        w.Key("object_streams").NumberOrNull(opened, analyst.FObjectStreamCount);
+        w.Key("object_streams").NumberOrNull(opened, facts.ObjectStreamCount);
         // Only a rebuilt table adds the key, so a sound file's facts stay
         // as they were.
-        if (opened && analyst.FRebuilt) w.Key("xref_rebuilt").Bool(true);
+        if (opened && facts.Rebuilt) w.Key("xref_rebuilt").Bool(true);
         // Bytes before the header (null: no header at all), and whether
         // the table's offsets counted from it; absent for a file that
         // begins with its header.
-        if (opened && analyst.FHeaderOffset != 0) {
+        if (opened && facts.HeaderOffset != 0) {
             w.Key("header_offset");
-            if (analyst.FHeaderOffset > 0)
-                w.Number(analyst.FHeaderOffset);
+            if (facts.HeaderOffset > 0)
+                w.Number(facts.HeaderOffset);
             else
                 w.Null();
         }
-        if (opened && analyst.FOffsetsFromHeader) w.Key("offsets_from_header").Bool(true);
+        if (opened && facts.OffsetsFromHeader) w.Key("offsets_from_header").Bool(true);
         // A file that opened has no error, though it may have needed a
         // password for its content.
         w.Key("error");
@@ -109,12 +110,11 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
         buffer += "file: ";
         AppendPrintable(buffer, file);
         buffer += "\nversion: ";
-        AppendPrintable(buffer, ToUtf8(analyst.FVersion));
-        buffer += "\npages: " + std::to_string(analyst.FPageCount) +
-                  "\nobjects: " + std::to_string(analyst.FObjectCount) +
-                  "\nencrypted: " + (analyst.FEncrypted ? "yes" : "no");
-        if (analyst.FSecurity) {
-            const pq::TPDFSecurity& security = *analyst.FSecurity;
+        AppendPrintable(buffer, ToUtf8(facts.Version));
+        buffer += "\npages: " + std::to_string(facts.PageCount) + "\nobjects: " + std::to_string(facts.ObjectCount) +
+                  "\nencrypted: " + (facts.Encrypted ? "yes" : "no");
+        if (facts.Security) {
+            const pq::TPDFSecurity& security = *facts.Security;
             const pq::TEncryptDict& dict = security.Dict();
             buffer += "\nhandler: ";
             AppendPrintable(buffer, ToUtf8(dict.Filter.substr(1)));
@@ -127,17 +127,17 @@ bool InfoOne(TContext& context, const std::string& file, bool json, std::string&
             buffer += security.FOpenedWithEmptyPassword ? "yes" : "no";
         }
         buffer += "\nmediabox:";
-        for (const int32_t v : analyst.FMediaBox) buffer += ' ' + std::to_string(v);
+        for (const int32_t v : facts.MediaBox) buffer += ' ' + std::to_string(v);
         buffer += "\nxref:";
-        for (const auto& offset : analyst.FXrefOffsets) buffer += ' ' + offset;
+        for (const auto& offset : facts.XrefOffsets) buffer += ' ' + offset;
         buffer += "\nxref-kind: ";
-        buffer += analyst.XrefKind();
-        buffer += "\nobject-streams: " + std::to_string(analyst.FObjectStreamCount) + '\n';
-        if (analyst.FRebuilt) buffer += "xref-rebuilt: yes\n";
-        if (analyst.FHeaderOffset != 0)
+        buffer += facts.XrefKind;
+        buffer += "\nobject-streams: " + std::to_string(facts.ObjectStreamCount) + '\n';
+        if (facts.Rebuilt) buffer += "xref-rebuilt: yes\n";
+        if (facts.HeaderOffset != 0)
             buffer += "header-offset: " +
-                      (analyst.FHeaderOffset > 0 ? std::to_string(analyst.FHeaderOffset) : std::string("none")) + '\n';
-        if (analyst.FOffsetsFromHeader) buffer += "offsets-from-header: yes\n";
+                      (facts.HeaderOffset > 0 ? std::to_string(facts.HeaderOffset) : std::string("none")) + '\n';
+        if (facts.OffsetsFromHeader) buffer += "offsets-from-header: yes\n";
     }
     return opened;
 }

@@ -266,6 +266,27 @@ struct TPasswordWipe {
 };
 }  // namespace
 
+TDocumentFacts TPDFAnalyst::Facts() const {
+    TDocumentFacts facts;
+    facts.FileName = FFileName;
+    facts.Version = FVersion;
+    facts.PageCount = FPageCount;
+    facts.ObjectCount = FObjectCount;
+    facts.Encrypted = FEncrypted;
+    facts.Security = FSecurity.get();
+    facts.PasswordRequired = FPasswordRequired;
+    std::copy(std::begin(FMediaBox), std::end(FMediaBox), facts.MediaBox.begin());
+    facts.XrefOffsets = FXrefOffsets;
+    facts.XrefKind = XrefKind();
+    facts.HasXrefStm = FHasXrefStm;
+    facts.ObjectStreamCount = FObjectStreamCount;
+    facts.Rebuilt = FRebuilt;
+    facts.HeaderOffset = FHeaderOffset;
+    facts.OffsetsFromHeader = FOffsetsFromHeader;
+    facts.WideReading = FWideReading;
+    return facts;
+}
+
 void TPDFAnalyst::TakeOptions(const TReadOptions& options) {
     FWideReading = options.WideReading;
     WipeString(FPassword);
