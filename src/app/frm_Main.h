@@ -190,6 +190,14 @@ private:
     void ShowFilterCount();
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
+    // The callback of a run's pages: the progress window follows them,
+    // events are looked at now and then, and true stops the run (Esc, the
+    // cancel button).
+    std::function<bool(int32_t, int32_t)> PageLook();
+    // After a listing, the glyphs the pages draw: read with the progress
+    // window up, counted into the verdict line and handed to the pane.
+    void ReadGlyphs(const TPrepressCounts& counts, const TListingResult& listed);
+
     void ShowRows();
     // Each column as wide as its texts, measured on the header, the first
     // rows and the row with the column's longest text; a column the user

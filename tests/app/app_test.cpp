@@ -700,9 +700,11 @@ private slots:
         QCOMPARE(Column(0), (QStringList{"   1", "   1", "   2", "   2", "   0"}));
         QCOMPARE(Column(6), (QStringList{"100 x R", "40 x R", "100 x R", "101 x R", "43 x R"}));
         QCOMPARE(Column(8), (QStringList{"", "○", "", "", "○"}));
-        // Times, ZapfDingbats and Helvetica; the Type 3 font counts as embedded.
-        QCOMPARE(main->lblVerdict->text(),
-                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。") + type3);
+        // Times, ZapfDingbats and Helvetica; the Type 3 font counts as
+        // embedded. (The glyph counts that follow are the content's, shown
+        // by glyphVerdictCountsWhatThePagesDraw.)
+        QVERIFY(main->lblVerdict->text().startsWith(
+            QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。") + type3));
         auto shaded = [&](int row) {
             return main->ListModel->data(main->ListModel->index(row, 1), Qt::BackgroundRole).isValid();
         };
@@ -816,28 +818,40 @@ private slots:
         QFETCH(QStringList, labels);
 
         // Events are processed once per page, before that page's update, so
-        // a timer sees each label of the pages before.
-        QStringList seen, pagesSeen;
+        // a timer sees each label of the pages before. Both phases of the
+        // run, the listing and the reading of the glyphs, show every page;
+        // the listing's last labels are taken as the second phase begins.
+        QList<QStringList> seen{{}}, pagesSeen{{}};
         bool disabledDuringRun = true;
+        auto sample = [&] {
+            const QString label = prog->Label1->text();
+            if (!label.isEmpty() && (seen.last().isEmpty() || seen.last().last() != label)) seen.last() << label;
+            const QString done = prog->lblPages->text();
+            if (!done.isEmpty() && (pagesSeen.last().isEmpty() || pagesSeen.last().last() != done))
+                pagesSeen.last() << done;
+        };
         QTimer sampler;
         sampler.setInterval(0);
         connect(&sampler, &QTimer::timeout, [&] {
             disabledDuringRun = disabledDuringRun && !main->isEnabled() && prog->isVisible();
-            const QString label = prog->Label1->text();
-            if (!label.isEmpty() && (seen.isEmpty() || seen.last() != label)) seen << label;
-            const QString done = prog->lblPages->text();
-            if (!done.isEmpty() && (pagesSeen.isEmpty() || pagesSeen.last() != done)) pagesSeen << done;
+            sample();
+        });
+        const auto phase = connect(prog.get(), &QWidget::windowTitleChanged, [&](const QString& title) {
+            if (title != QString::fromUtf8(kGlyphProgressCaption)) return;
+            sample();
+            seen.append(QStringList());
+            pagesSeen.append(QStringList());
         });
         sampler.start();
         main->OpenDocument(Write("progress.pdf", OneFontDocument(pages)));
         sampler.stop();
-        seen << prog->Label1->text();
-        QCOMPARE(seen, labels);
+        disconnect(phase);
+        sample();
+        QCOMPARE(seen, (QList<QStringList>{labels, labels}));
         // The pages done, the last one too.
-        pagesSeen << prog->lblPages->text();
         QStringList pageLabels;
         for (int i = 1; i <= pages; ++i) pageLabels << QStringLiteral("%1/%2 ページ").arg(i).arg(pages);
-        QCOMPARE(pagesSeen, pageLabels);
+        QCOMPARE(pagesSeen, (QList<QStringList>{pageLabels, pageLabels}));
         QCOMPARE(prog->ProgressBar1->value(), 100);
         QVERIFY(disabledDuringRun);
         QVERIFY(main->isEnabled());
