@@ -72,7 +72,7 @@ struct TGlyphRun {
     std::map<int32_t, TFontGlyphFacts> Fonts;
     bool Failed = false;
     bool Cancelled = false;  // stopped by OnPageDone: the pages after were not read
-    std::string Error;  // the reader's message when Failed
+    std::string Error;       // the reader's message when Failed
     TErrorIdentity ErrorIdentity;
     const TFontGlyphFacts* Find(int32_t key) const {
         const auto found = Fonts.find(key);
