@@ -910,6 +910,10 @@ void TfrmMain::ReadGlyphs(const TPrepressCounts& counts, const TListingResult& l
     TGlyphVerdict glyphs;
     std::shared_ptr<const TGlyphRun> facts;
     const std::vector<const TPDFFontResource*>& records = ListModel->AllRows().Records();
+    if (!FReadGlyphs) {
+        FontPane->SetGlyphRun(nullptr, nullptr);
+        return;
+    }
     if (listed.Failed) {
         // As the command line's check, the content is not read past a
         // listing that failed: its fonts are not all known.

@@ -107,6 +107,9 @@ public:
     bool FCancel = false;
     // The most rows a run lists; a run that would list more lists none.
     int32_t FMaxRows = std::numeric_limits<int32_t>::max();
+    // Whether a run reads the glyphs the pages draw after the listing; off,
+    // the verdict says nothing of them (a benchmark weighs the listing alone).
+    bool FReadGlyphs = true;
     std::unique_ptr<TOpenDialogEx> FOpenDialog;
     std::unique_ptr<TSaveDialogEx> FSaveDialog;
 
