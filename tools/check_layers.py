@@ -17,13 +17,6 @@ import sys
 LAYERS = ["syntax", "objects", "document", "fonts", "content"]
 ABOVE = ["listing", "cli", "app", "support"]
 
-# Upward includes today's code still has, each to be broken by giving the
-# lower layer what it needs of its own; an entry that no longer matches an
-# include fails too, so that the list only ever shrinks.
-KNOWN = {
-    ("syntax/PDFParser.h", "objects/PDFSecurity.h"),
-}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -32,7 +25,6 @@ def main() -> int:
     core = root / "src" / "pdf"
     above = {p.name for folder in ABOVE for p in (root / "src" / folder).glob("*.h")}
     faults = []
-    seen = set()
     for path in sorted(core.rglob("*")):
         if path.suffix not in (".h", ".cpp", ".inc"):
             continue
@@ -58,13 +50,7 @@ def main() -> int:
                 faults.append(f'{where}: "{target}" is no file of the core')
                 continue
             if LAYERS.index(layer) > rank:
-                pair = (str(rel), target)
-                if pair in KNOWN:
-                    seen.add(pair)
-                    continue
                 faults.append(f'{where}: "{target}" runs up from {rel.parts[0]} to {layer}')
-    for file, target in sorted(KNOWN - seen):
-        faults.append(f'tools/check_layers.py: the known exception {file} -> {target} is gone: remove it')
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

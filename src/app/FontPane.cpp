@@ -304,7 +304,7 @@ void TFontPane::showEvent(QShowEvent* event) {
 
 void TFontPane::SetGlyphRun(const TPDFAnalyst* analyst, std::shared_ptr<const TGlyphRun> run) {
     FGlyphDocument = analyst;
-    FGlyphFile = analyst ? analyst->FFileName : std::string();
+    FGlyphFile = analyst ? analyst->Facts().FileName : std::string();
     FGlyphsUnknown = analyst && !run;
     FGlyphRun = analyst ? std::move(run) : nullptr;
 }
@@ -316,7 +316,7 @@ const TFontGlyphFacts* TFontPane::GlyphFactsOf(TPDFAnalyst& analyst, int32_t obj
         scope.Annotations = true;
         FGlyphRun = std::make_shared<const TGlyphRun>(CollectGlyphFacts(analyst, scope));
         FGlyphDocument = &analyst;
-        FGlyphFile = analyst.FFileName;
+        FGlyphFile = analyst.Facts().FileName;
         FGlyphsUnknown = false;
     }
     return FGlyphRun->Find(objectNumber);

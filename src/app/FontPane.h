@@ -109,7 +109,7 @@ private:
     std::shared_ptr<const TGlyphRun> FGlyphRun;
     bool FGlyphsUnknown = false;
     bool GlyphsOf(const TPDFAnalyst& analyst) const {
-        return FGlyphDocument == &analyst && FGlyphFile == analyst.FFileName;
+        return FGlyphDocument == &analyst && FGlyphFile == analyst.Facts().FileName;
     }
     const TFontGlyphFacts* GlyphFactsOf(TPDFAnalyst& analyst, int32_t objectNumber);
 };

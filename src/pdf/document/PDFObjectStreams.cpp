@@ -14,6 +14,7 @@
 #include "document/PDFStreamObject.h"
 #include "objects/DecompressionStream.h"
 #include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
 #include "syntax/Texts.h"
 
 namespace pq {
@@ -103,8 +104,6 @@ private:
     int64_t FRegionSize = 0;
 };
 
-bool IsPdfWhite(uint8_t c) { return c == 0x20 || c == 0x0A || c == 0x0D || c == 0x09 || c == 0x0C || c == 0x00; }
-
 // The header of an object stream: n pairs "number offset" in its first
 // bytes. False when they are not all there.
 template <typename TByteAt>
@@ -113,7 +112,7 @@ bool ReadHeaderPairs(const TByteAt& byteAt, int64_t first, int64_t n, std::vecto
     const int64_t end = first;
     auto isDigit = [&](int64_t i) { return byteAt(i) >= '0' && byteAt(i) <= '9'; };
     auto number = [&](int64_t& value) {
-        while (at < end && IsPdfWhite(static_cast<uint8_t>(byteAt(at)))) ++at;
+        while (at < end && IsWhite(static_cast<uint8_t>(byteAt(at)))) ++at;
         const int64_t start = at;
         value = 0;
         while (at < end && isDigit(at) && at - start < 10) value = value * 10 + (byteAt(at++) - '0');
@@ -173,6 +172,10 @@ struct TTrialScope {
 
 }  // namespace
 
+// One pass over the object streams that builds the region the table's
+// compressed entries then point into: the pieces, the texts and the bound
+// on all streams together are shared by every stream of the pass, and a
+// stream that fails must leave them as the streams before it left them.
 void TPDFAnalyst::LoadObjectStreams() {
     if (!FTable.HasCompressed()) return;
     // The objects of an encrypted file's object streams can only be read

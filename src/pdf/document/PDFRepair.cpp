@@ -115,28 +115,6 @@ void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
 
 namespace {
 
-constexpr std::string_view kEndStream = "endstream";
-
-// Passes over the bytes up to and including the next "endstream"; false,
-// with the position left where it was, when none follows.
-bool SkipPastEndStream(TStream& s) {
-    const int64_t start = s.Position();
-    size_t matched = 0;
-    for (;;) {
-        const int b = s.ReadByteOrEnd();
-        if (b < 0) {
-            s.SetPosition(start);
-            return false;
-        }
-        if (b == kEndStream[matched]) {
-            if (++matched == kEndStream.size()) return true;
-        } else {
-            // "endstre" then "n" may begin the word again at its second "e".
-            matched = matched == 7 && b == 'n' ? 2 : (b == 'e' ? 1 : 0);
-        }
-    }
-}
-
 // The data of a stream whose keyword was just read (c the byte after it):
 // jumped over by its /Length when "endstream" stands right there, else up
 // to the next "endstream". Either way no header inside the data (an
@@ -151,23 +129,18 @@ void SkipScannedStreamData(TStream& s, uint8_t c, int64_t length, int64_t fileEn
     const int64_t dataStart = s.Position();
     if (length >= 0 && length <= fileEnd - dataStart) {
         s.SetPosition(dataStart + length);
-        int b = s.ReadByteOrEnd();
-        while (b >= 0 && IsWhite(static_cast<uint8_t>(b))) b = s.ReadByteOrEnd();
-        char word[kEndStream.size()];
-        if (b == 'e') {
-            word[0] = 'e';
-            if (s.Read(word + 1, static_cast<int32_t>(kEndStream.size() - 1)) ==
-                    static_cast<int32_t>(kEndStream.size() - 1) &&
-                std::string_view(word, kEndStream.size()) == kEndStream)
-                return;
-        }
-        s.SetPosition(dataStart);
+        if (EndStreamAt(s)) return;
     }
-    SkipPastEndStream(s);
+    // No "endstream" after the data leaves the rest of the file to scan.
+    s.SetPosition(dataStart);
+    if (!SkipPastEndStream(s)) s.SetPosition(dataStart);
 }
 
 }  // namespace
 
+// One linear pass over the file's bytes: the words just read (the two
+// numbers before "obj", a direct "/Length") are the pass's state, which
+// every branch of the loop reads and moves on, so it stays one loop.
 void TPDFAnalyst::ScanObjects() {
     if (FScanned) return;
     FScanned = true;

@@ -13,6 +13,7 @@
 #include "objects/PDFFilter.h"
 #include "objects/PDFStreamData.h"
 #include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
 #include "syntax/Texts.h"
 
 namespace pq {
@@ -279,51 +280,19 @@ int64_t TPDFAnalyst::StreamLength(const TPDFObject& dictionary) {
     }
 }
 
-namespace {
-
-constexpr std::string_view kEndStream = "endstream";
-
-// "endstream" at the position, white space before it passed over.
-bool EndStreamAt(TStream& s, int64_t position) {
-    s.SetPosition(position);
-    int b = s.ReadByteOrEnd();
-    while (b >= 0 && IsWhite(static_cast<uint8_t>(b))) b = s.ReadByteOrEnd();
-    for (const char c : kEndStream) {
-        if (b != c) return false;
-        b = s.ReadByteOrEnd();
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string TPDFAnalyst::ReadStreamData(const TStreamObjectHead& head, TErrorCode message) {
     TStream& s = *FStream;
     const int64_t start = head.FDataStart;
     int64_t length = StreamLength(head.FDictionary);
     const int64_t fileEnd = FScanEnd;
-    if (length < 0 || length > fileEnd - start || !EndStreamAt(s, start + length)) {
+    if (length < 0 || length > fileEnd - start || (s.SetPosition(start + length), !EndStreamAt(s))) {
         // A /Length that does not end at "endstream" is wrong: the data
         // runs up to the next one, its line end not counted. The search
         // is charged to a budget of the file's size, so that many such
         // streams cannot make the open quadratic.
         s.SetPosition(start);
-        size_t matched = 0;
-        length = -1;
-        for (;;) {
-            if (--FEndSearchBudget < 0) Fail(message);
-            const int b = s.ReadByteOrEnd();
-            if (b < 0) break;
-            if (b == kEndStream[matched]) {
-                if (++matched == kEndStream.size()) {
-                    length = s.Position() - static_cast<int64_t>(kEndStream.size()) - start;
-                    break;
-                }
-            } else {
-                matched = b == 'e' ? 1 : 0;
-            }
-        }
-        if (length < 0) Fail(message);
+        if (!SkipPastEndStream(s, &FEndSearchBudget)) Fail(message);
+        length = s.Position() - static_cast<int64_t>(std::string_view("endstream").size()) - start;
         s.SetPosition(start + length - 1);
         if (length > 0 && s.ReadByte() == 0x0A) --length;
         s.SetPosition(start + length - 1);
@@ -338,6 +307,9 @@ std::string TPDFAnalyst::ReadStreamData(const TStreamObjectHead& head, TErrorCod
     return raw;
 }
 
+// The stream's entries and its trailer keys are read in one place, as the
+// rebuild's budget and the wider reading's tolerance decide, for each
+// stream, which of the two it gives.
 bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly) {
     TStream& s = *FStream;
     if (offset < 0 || offset >= s.Size()) return false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "syntax/Decryptor.h"
 #include "syntax/PDFLexer.h"
 #include "syntax/PDFObject.h"
 #include "syntax/Stream.h"
@@ -66,17 +67,7 @@ std::string RecoverUserPasswordR2to4(const std::string& ownerPassword, const std
 // The hash of revisions 5 (SHA-256 alone) and 6 (the iterated hash).
 std::string HashR5or6(const std::string& password, const std::string& salt, const std::string& userKey, int32_t r);
 
-class TPDFSecurity;
-
-// What decrypts the data of one object: the handler and the object's
-// number and generation.
-struct TObjectKey {
-    const TPDFSecurity* Security = nullptr;
-    int32_t Number = 0;
-    int32_t Generation = 0;
-};
-
-class TPDFSecurity {
+class TPDFSecurity final : public TDecryptor {
 public:
     // Checks the dictionary; raises TErrorCode::EncryptDict or TErrorCode::EncryptMethod.
     TPDFSecurity(TEncryptDict dict, std::string id0);
@@ -91,11 +82,8 @@ public:
     // The document key, for known-answer checks; never written anywhere.
     const std::string& Key() const { return FKey; }
 
-    // Decrypt in place with the key of object n, generation g. False when
-    // the data cannot be decrypted (AES data shorter than one block, not
-    // whole blocks, bad padding); data is then left undefined.
-    bool DecryptStream(int32_t n, int32_t g, std::string& data) const;
-    bool DecryptString(int32_t n, int32_t g, std::string& data) const;
+    bool DecryptStream(int32_t n, int32_t g, std::string& data) const override;
+    bool DecryptString(int32_t n, int32_t g, std::string& data) const override;
 
     const TEncryptDict& Dict() const { return FDict; }
     int32_t KeyBits() const { return FKeyBytes * 8; }

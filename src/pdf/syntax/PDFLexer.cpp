@@ -74,6 +74,34 @@ std::string IntToStr(int64_t value) { return std::to_string(value); }
 // falls back to a read of its own where the window ends, so a token costs a
 // table lookup per byte and one append.
 
+namespace {
+constexpr std::string_view kEndStream = "endstream";
+}  // namespace
+
+bool EndStreamAt(TStream& stream) {
+    int b = stream.ReadByteOrEnd();
+    while (b >= 0 && IsWhite(static_cast<uint8_t>(b))) b = stream.ReadByteOrEnd();
+    if (b != kEndStream[0]) return false;
+    constexpr int32_t kRest = static_cast<int32_t>(kEndStream.size() - 1);
+    char rest[kRest];
+    return stream.Read(rest, kRest) == kRest && std::string_view(rest, kRest) == kEndStream.substr(1);
+}
+
+bool SkipPastEndStream(TStream& stream, int64_t* budget) {
+    size_t matched = 0;
+    for (;;) {
+        if (budget && --*budget < 0) return false;
+        const int b = stream.ReadByteOrEnd();
+        if (b < 0) return false;
+        if (b == kEndStream[matched]) {
+            if (++matched == kEndStream.size()) return true;
+        } else {
+            // "endstre" then "n" may begin the word again at its second "e".
+            matched = matched == 7 && b == 'n' ? 2 : (b == 'e' ? 1 : 0);
+        }
+    }
+}
+
 void SkipWhiteSpace(TStream& stream) {
     for (;;) {
         const uint8_t* p = stream.WindowCursor();

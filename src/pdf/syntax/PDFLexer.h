@@ -81,6 +81,16 @@ void SkipBlanks(TStream& stream);
 // Past the next LF or CR (CR LF: the LF is left).
 void SkipToLineEnd(TStream& stream);
 
+// The keyword that ends a stream's data, for every reader that checks a
+// stream's /Length or cannot trust it. EndStreamAt: "endstream" stands at
+// the stream's position, white space before it passed over; the stream is
+// left just after it (elsewhere when it is not there).
+bool EndStreamAt(TStream& stream);
+// Reads up to and including the next "endstream", wherever it begins (also
+// inside a partial one: "endstrendstream"). False at the data's end, or
+// once budget, when given, is spent: each byte read is charged to it.
+bool SkipPastEndStream(TStream& stream, int64_t* budget = nullptr);
+
 // The next token, white space and comments before it passed over. A
 // delimiter other than "/" is a token of its own ("<<" is two tokens "<");
 // a name or a word runs up to white space or a delimiter, which stays

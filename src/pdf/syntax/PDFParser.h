@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "objects/PDFSecurity.h"
+#include "syntax/Decryptor.h"
 #include "syntax/PDFObject.h"
 #include "syntax/Stream.h"
 

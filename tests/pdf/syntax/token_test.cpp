@@ -70,6 +70,48 @@ TEST(SkipToLineEnd, StopsBetweenCrAndLf) {
     EXPECT_EQ(s.Position(), 4);
 }
 
+// The one search for the keyword that ends stream data, which the table's
+// rebuild and the cross-reference and object streams all use.
+TEST(EndStream, IsFoundWhereverItBeginsAndOnlyWithinTheBudget) {
+    struct Case {
+        const char* name;
+        std::string data;
+        int64_t budget;  // -1: none
+        bool found;
+        int64_t after;  // where the stream stands when found
+    } cases[] = {
+        {"plain", "abc endstream x", -1, true, 13},          {"after a partial word", "endstrendstream", -1, true, 15},
+        {"after a repeated e", "eendstream", -1, true, 10},  {"missing", "endstrea", -1, false, 0},
+        {"budget just enough", "xxendstream", 11, true, 11}, {"budget one short", "xxendstream", 10, false, 0},
+    };
+    for (const Case& c : cases) {
+        TMemoryStream s(c.data);
+        int64_t budget = c.budget;
+        EXPECT_EQ(SkipPastEndStream(s, c.budget < 0 ? nullptr : &budget), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(s.Position(), c.after) << c.name;
+        }
+    }
+}
+
+TEST(EndStream, StandsAfterTheWhiteSpaceAndLeavesTheNextByteUnread) {
+    const struct {
+        const char* data;
+        bool at;
+    } cases[] = {{"\r\n endstream1 0 obj", true},
+                 {"endstream", true},
+                 {"endstrea", false},
+                 {"% endstream", false},
+                 {"xendstream", false}};
+    for (const auto& c : cases) {
+        TMemoryStream s{std::string(c.data)};
+        EXPECT_EQ(EndStreamAt(s), c.at) << c.data;
+        if (c.at) {
+            EXPECT_EQ(s.Position(), static_cast<int64_t>(std::string(c.data).find("endstream") + 9)) << c.data;
+        }
+    }
+}
+
 TEST(SkipLiteralString, EndsAtItsOwnClosingParenthesis) {
     struct Case {
         const char* name;
