@@ -8,6 +8,7 @@
 
 #include "AppLook.h"
 #include "AppTexts.h"
+#include "OpenDocument.h"
 #include "UiPrompts.h"
 #include "objects/PDFSecurity.h"
 #include "syntax/Exceptions.h"
@@ -46,28 +47,36 @@ std::string TPasswordDialog::TakePassword() {
     return password;
 }
 
+namespace {
+
+// The dialog asks until the password is right or the user cancels.
+class TDialogPrompt final : public TPasswordPrompt {
+public:
+    TDialogPrompt(TUiPrompts& prompts, QWidget* owner, const QString& fileName)
+        : FPrompts(prompts), FOwner(owner), FFileName(fileName) {}
+    bool Ask(std::string& password, bool wrong, std::string& error) override {
+        (void)error;
+        // A wrong answer is said so before the question comes again.
+        if (wrong) FPrompts.ErrorBox(FOwner, FromCp932(kMsgPasswordWrong));
+        return FPrompts.AskPassword(FOwner, FFileName, password);
+    }
+    bool AsksAgain() const override { return true; }
+
+private:
+    TUiPrompts& FPrompts;
+    QWidget* FOwner;
+    QString FFileName;
+};
+
+}  // namespace
+
 std::unique_ptr<TPDFAnalyst> LoadDocumentWithPassword(const std::string& path, bool wideReading, TUiPrompts& prompts,
                                                       QWidget* owner, const QString& fileName) {
     auto analyst = std::make_unique<TPDFAnalyst>();
-    TReadOptions reading{.WideReading = wideReading};
-    std::string password;
-    // The answer is wiped however the loop ends.
-    struct TWipe {
-        std::string& Password;
-        ~TWipe() { WipeString(Password); }
-    } wipe{password};
-    for (;;) {
-        try {
-            analyst->LoadFromFile(path, reading);
-            return analyst;
-        } catch (const EPasswordError& e) {
-            // A wrong answer is said so before the question comes again.
-            if (e.Code() == TErrorCode::PasswordWrong) prompts.ErrorBox(owner, FromCp932(kMsgPasswordWrong));
-        }
-        WipeString(password);
-        if (!prompts.AskPassword(owner, fileName, password)) return nullptr;
-        reading.Password = &password;
-    }
+    TDialogPrompt prompt(prompts, owner, fileName);
+    std::string error;
+    if (!LoadDocument(*analyst, path, {.WideReading = wideReading}, &prompt, error)) return nullptr;
+    return analyst;
 }
 
 }  // namespace pq

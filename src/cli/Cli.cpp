@@ -14,12 +14,14 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "Batch.h"
 #include "Commands.h"
 #include "Encoding.h"
 #include "JsonWriter.h"
+#include "OpenDocument.h"
 #include "TextCells.h"
 #include "syntax/Exceptions.h"
 #include "syntax/Texts.h"
@@ -801,30 +803,31 @@ void TContext::EndOfFile() {
 
 namespace {
 
-// Loads file, giving it the password once it has been read; a password not
-// yet read is read when the file asks for one, and the file loaded again
-// with it. False, with the message, when the password cannot be read.
+// The password file answers once: given at once when it has been read
+// already, else read when a file first asks for one; a wrong password is
+// the file's refusal.
+class TFilePrompt final : public pq::TPasswordPrompt {
+public:
+    explicit TFilePrompt(TPasswordSource& source) : FSource(source) {}
+    bool Known(std::string& password) override { return FSource.Peek(password); }
+    bool Ask(std::string& password, bool wrong, std::string& error) override {
+        (void)wrong;
+        return FSource.Get(password, error);
+    }
+    bool AsksAgain() const override { return false; }
+
+private:
+    TPasswordSource& FSource;
+};
+
+// Loads file; the password file is asked only with the wider reading.
+// False, with the message, when the password cannot be read.
 bool LoadDocument(pq::TPDFAnalyst& analyst, const std::string& file, const TDocumentOptions& options,
                   pq::TReadOptions reading, std::string& passwordError) {
     const bool asking = options.Password && !options.Strict;
-    std::string password;
-    // The password is wiped however the load ends.
-    struct TWipe {
-        std::string& Password;
-        ~TWipe() { pq::WipeString(Password); }
-    } wipe{password};
-    const bool known = asking && options.Password->Peek(password);
-    if (known) reading.Password = &password;
-    try {
-        analyst.LoadFromFile(file, reading);
-        return true;
-    } catch (const pq::EPasswordError&) {
-        if (known || !asking) throw;
-    }
-    if (!options.Password->Get(password, passwordError)) return false;
-    reading.Password = &password;
-    analyst.LoadFromFile(file, reading);
-    return true;
+    std::optional<TFilePrompt> prompt;
+    if (asking) prompt.emplace(*options.Password);
+    return pq::LoadDocument(analyst, file, reading, prompt ? &*prompt : nullptr, passwordError);
 }
 
 }  // namespace
