@@ -303,12 +303,12 @@ void TFontPane::showEvent(QShowEvent* event) {
 }
 
 const TFontGlyphFacts* TFontPane::GlyphFactsOf(TPDFAnalyst& analyst, int32_t objectNumber) {
-    if (!FGlyphRun || FGlyphDocument != &analyst || FGlyphFile != analyst.FFileName) {
+    if (!FGlyphRun || FGlyphDocument != &analyst || FGlyphFile != analyst.Facts().FileName) {
         TGlyphScope scope;
         scope.Annotations = true;
         FGlyphRun = std::make_unique<TGlyphRun>(CollectGlyphFacts(analyst, scope));
         FGlyphDocument = &analyst;
-        FGlyphFile = analyst.FFileName;
+        FGlyphFile = analyst.Facts().FileName;
     }
     return FGlyphRun->Find(objectNumber);
 }

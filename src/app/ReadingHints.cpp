@@ -12,19 +12,22 @@ TWideProbe ProbeWideReading(const std::string& path) {
     TPDFAnalyst trial;
     // A refusal empties the reader; what it had found is kept first.
     trial.FOnFail = [&probe](TPDFAnalyst& failed) {
-        probe.Version = failed.FVersion;
-        probe.Encrypted = failed.FEncrypted;
+        const TDocumentFacts facts = failed.Facts();
+        probe.Version = facts.Version;
+        probe.Encrypted = facts.Encrypted;
     };
     try {
         trial.LoadFromFile(path, {.WideReading = true});
+        const TDocumentFacts facts = trial.Facts();
         probe.Opens = true;
-        probe.HiddenObjects = trial.FHasXrefStm;
-        probe.Version = trial.FVersion;
-        probe.Encrypted = trial.FEncrypted;
-        probe.Rebuilt = trial.FRebuilt;
+        probe.HiddenObjects = facts.HasXrefStm;
+        probe.Version = facts.Version;
+        probe.Encrypted = facts.Encrypted;
+        probe.Rebuilt = facts.Rebuilt;
     } catch (...) {
-        probe.Opens = trial.FPasswordRequired;
-        probe.Encrypted = probe.Encrypted || trial.FPasswordRequired;
+        const bool passwordRequired = trial.Facts().PasswordRequired;
+        probe.Opens = passwordRequired;
+        probe.Encrypted = probe.Encrypted || passwordRequired;
     }
     return probe;
 }
@@ -46,16 +49,17 @@ QString EncryptionNotice(const TEncryptDict& dict, int keyBits, const char* meth
 
 QString ReadingNotice(const TPDFAnalyst& analyst, const TWideProbe& probe) {
     QStringList lines;
-    if (analyst.FRebuilt)
+    const TDocumentFacts facts = analyst.Facts();
+    if (facts.Rebuilt)
         lines << QStringLiteral(
             "相互参照表が壊れていたため、ファイル全体を走査して表を再構築しました。"
             "一覧は再構築した表から読んだものです。");
-    if (!analyst.WideReading() && probe.HiddenObjects)
+    if (!facts.WideReading && probe.HiddenObjects)
         lines << QStringLiteral(
                      "このファイルには、既定の読み方では見えないオブジェクト (/XRefStm "
                      "の相互参照ストリーム) があります。一覧には欠けや「???」があり得ます。") +
                      WideReadingHint();
-    if (const TPDFSecurity* security = analyst.FSecurity.get())
+    if (const TPDFSecurity* security = facts.Security)
         lines << EncryptionNotice(security->Dict(), security->KeyBits(),
                                   TPDFSecurity::MethodName(security->StreamMethod()),
                                   security->FOpenedWithEmptyPassword);

@@ -631,15 +631,16 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
             return;
         }
     }
-    setWindowTitle(windowTitle() + PageInfoCaption(FAnalyst->FPageCount, FAnalyst->FVersion));
-    if (FAnalyst->FObjectCount == 0) return;
+    const TDocumentFacts facts = FAnalyst->Facts();
+    setWindowTitle(windowTitle() + PageInfoCaption(facts.PageCount, facts.Version));
+    if (facts.ObjectCount == 0) return;
     if (!FAnalyst->ContentReadable()) {
         refuse(kMsgEncrypted);
         return;
     }
     // Objects the classic reading cannot see make a list that looks
     // complete and is not.
-    if (!FAnalyst->WideReading()) probe = ProbeWideReading(LocalBytes(path));
+    if (!facts.WideReading) probe = ProbeWideReading(LocalBytes(path));
     SetNotice(ReadingNotice(*FAnalyst, probe));
     ListFonts();
 }
@@ -815,7 +816,7 @@ void TfrmMain::ListFonts() {
     // The wider reading lists the fonts of annotations and form fields too,
     // and those painted through patterns, Type 3 glyphs and soft masks, as
     // the command line's check judges them.
-    const bool annotations = FAnalyst->WideReading();
+    const bool annotations = FAnalyst->Facts().WideReading;
     ListModel->SetAnnotationColumn(annotations);
     if (annotations) {
         ListView1->setColumnWidth(TFontListModel::kAnnotationColumn, 50);
@@ -1065,9 +1066,10 @@ std::string TfrmMain::ExportedList(TListFormat format) const {
     listing.File = LocalBytes(FDocumentPath);
     listing.Opened = listing.Listed = true;
     if (FAnalyst) {
-        listing.Version = FAnalyst->FVersion;
-        listing.Pages = FAnalyst->FPageCount;
-        ShowExtraCells(listing, FAnalyst->WideReading(), FAnalyst->WideReading(), false);
+        const TDocumentFacts facts = FAnalyst->Facts();
+        listing.Version = facts.Version;
+        listing.Pages = facts.PageCount;
+        ShowExtraCells(listing, facts.WideReading, facts.WideReading, false);
     }
     listing.Defined = FListed.Rows;
     listing.Actual = FListed.Fonts;

@@ -72,8 +72,9 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
         return;
     }
     check.Opened = true;
-    check.Version = ToUtf8(analyst.FVersion);
-    check.Pages = analyst.FPageCount;
+    const pq::TDocumentFacts document = analyst.Facts();
+    check.Version = ToUtf8(document.Version);
+    check.Pages = document.PageCount;
     if (open == TOpenResult::Encrypted) {
         check.Verdict = TVerdict::Unreadable;
         return;

@@ -890,7 +890,7 @@ pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TP
     scope.KeepRows = false;
     scope.MaxRows = std::numeric_limits<int32_t>::max();
     // --strict lists what the window does.
-    pq::FollowReading(scope, analyst.WideReading());
+    pq::FollowReading(scope, analyst.Facts().WideReading);
     context.Progress.Start(file);
     callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
         context.Progress.Page(pageIndex, pageCount);

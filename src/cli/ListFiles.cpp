@@ -33,10 +33,11 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
              TListingWriter& writer, bool json) {
     pq::TPDFAnalyst analyst;
     const TOpenResult open = OpenDocument(context, listing.File, analyst, true, listing.Error);
+    const pq::TDocumentFacts facts = analyst.Facts();
     if (open != TOpenResult::Failed) {
         listing.Opened = true;
-        listing.Version = analyst.FVersion;
-        listing.Pages = analyst.FPageCount;
+        listing.Version = facts.Version;
+        listing.Pages = facts.PageCount;
     }
     if (open != TOpenResult::Opened) {
         if (json) writer.Begin();
@@ -44,7 +45,7 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
     }
     // A repaired file lists like a sound one; the note keeps anyone from
     // taking it for one.
-    if (analyst.FRebuilt) {
+    if (facts.Rebuilt) {
         context.Progress.Erase();
         context.Err << listing.File << ": rebuilt cross-reference\n";
     }

@@ -79,6 +79,9 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
     return RunFontListing(analyst, fonts, callbacks, scope);
 }
 
+// One run over the pages: the decoders, the records seen and the rows
+// counted so far are what every page adds to, and what a failure or a
+// cancel must leave consistent for the caller.
 TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
                               const TListingScope& scope) {
     TListingResult result;

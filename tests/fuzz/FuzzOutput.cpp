@@ -260,7 +260,7 @@ private:
         scope.FirstPage = c.FirstPage;
         scope.LastPage = c.LastPage;
         scope.Annotations = c.Annotations;
-        pq::FollowReading(scope, FAnalyst.WideReading());
+        pq::FollowReading(scope, FAnalyst.Facts().WideReading);
         scope.KeepRows = true;
         scope.MaxRows = kMaxRows;
         pq::TListingCallbacks callbacks;

@@ -266,6 +266,27 @@ struct TPasswordWipe {
 };
 }  // namespace
 
+TDocumentFacts TPDFAnalyst::Facts() const {
+    TDocumentFacts facts;
+    facts.FileName = FFileName;
+    facts.Version = FVersion;
+    facts.PageCount = FPageCount;
+    facts.ObjectCount = FObjectCount;
+    facts.Encrypted = FEncrypted;
+    facts.Security = FSecurity.get();
+    facts.PasswordRequired = FPasswordRequired;
+    std::copy(std::begin(FMediaBox), std::end(FMediaBox), facts.MediaBox.begin());
+    facts.XrefOffsets = FXrefOffsets;
+    facts.XrefKind = XrefKind();
+    facts.HasXrefStm = FHasXrefStm;
+    facts.ObjectStreamCount = FObjectStreamCount;
+    facts.Rebuilt = FRebuilt;
+    facts.HeaderOffset = FHeaderOffset;
+    facts.OffsetsFromHeader = FOffsetsFromHeader;
+    facts.WideReading = FWideReading;
+    return facts;
+}
+
 void TPDFAnalyst::TakeOptions(const TReadOptions& options) {
     FWideReading = options.WideReading;
     WipeString(FPassword);
@@ -626,7 +647,9 @@ void TPDFAnalyst::FindFirstPage(int32_t n) {
 // reads each node and each array of children once. With the wide reading
 // and a fault to fill, a child that cannot be walked (a loop, a node that
 // does not read, a branch too deep) is left out with what lies below it,
-// and the first such fault is kept; the other pages are listed.
+// and the first such fault is kept; the other pages are listed. One
+// function: the path, the marks kept for each object and the work charged
+// are the walk's one state, which every step of its loop reads and moves.
 void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::optional<Exception>* fault,
                                std::vector<TPageResourcesAt>* resourcesAt) {
     const bool tolerant = FWideReading && fault != nullptr;

@@ -35,6 +35,35 @@ struct TReadOptions {
     const std::string* Password = nullptr;
 };
 
+// What opening a document learnt, as one value for the front ends: taken
+// after a load, whether it opened the file or not (a failed load keeps what
+// it had found before the fault only until the reader is cleared).
+struct TDocumentFacts {
+    std::string FileName;
+    std::string Version;
+    int32_t PageCount = -1;
+    // The table's size (-1 before a section was read).
+    int32_t ObjectCount = -1;
+    bool Encrypted = false;
+    // The handler of an encrypted file that opened (wide reading), else null;
+    // it lives as long as the reader.
+    const TPDFSecurity* Security = nullptr;
+    // The load failed because no password was given or the one given
+    // opened nothing.
+    bool PasswordRequired = false;
+    std::array<int32_t, 4> MediaBox{};
+    TStringList XrefOffsets;
+    // "table", "stream" or "hybrid".
+    const char* XrefKind = "table";
+    bool HasXrefStm = false;
+    int32_t ObjectStreamCount = 0;
+    bool Rebuilt = false;
+    int64_t HeaderOffset = 0;
+    bool OffsetsFromHeader = false;
+    // The reading the load was given (TReadOptions::WideReading).
+    bool WideReading = false;
+};
+
 // The object table could not be read (wide reading, before a rebuild).
 class ETableBroken : public Exception {
 public:
@@ -86,8 +115,7 @@ public:
     const char* XrefKind() const;
 
     void Clear();
-    // The reading the last load was given (TReadOptions::WideReading).
-    bool WideReading() const { return FWideReading; }
+    TDocumentFacts Facts() const;
     // Fonts and resources can be read: the file opened and is either not
     // encrypted or was unlocked.
     bool ContentReadable() const { return !FFailed && (!FEncrypted || FSecurity != nullptr); }

@@ -172,6 +172,10 @@ struct TTrialScope {
 
 }  // namespace
 
+// One pass over the object streams that builds the region the table's
+// compressed entries then point into: the pieces, the texts and the bound
+// on all streams together are shared by every stream of the pass, and a
+// stream that fails must leave them as the streams before it left them.
 void TPDFAnalyst::LoadObjectStreams() {
     if (!FTable.HasCompressed()) return;
     // The objects of an encrypted file's object streams can only be read

@@ -138,6 +138,9 @@ void SkipScannedStreamData(TStream& s, uint8_t c, int64_t length, int64_t fileEn
 
 }  // namespace
 
+// One linear pass over the file's bytes: the words just read (the two
+// numbers before "obj", a direct "/Length") are the pass's state, which
+// every branch of the loop reads and moves on, so it stays one loop.
 void TPDFAnalyst::ScanObjects() {
     if (FScanned) return;
     FScanned = true;

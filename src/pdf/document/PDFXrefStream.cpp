@@ -307,6 +307,9 @@ std::string TPDFAnalyst::ReadStreamData(const TStreamObjectHead& head, TErrorCod
     return raw;
 }
 
+// The stream's entries and its trailer keys are read in one place, as the
+// rebuild's budget and the wider reading's tolerance decide, for each
+// stream, which of the two it gives.
 bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly) {
     TStream& s = *FStream;
     if (offset < 0 || offset >= s.Size()) return false;

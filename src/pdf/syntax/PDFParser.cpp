@@ -266,6 +266,9 @@ int TPDFParser::KeyRole(const std::string& key) const {
     return kOtherKey;
 }
 
+// Kept whole for the same reason as ReadValueInWindow: the cursor, the
+// stack of open brackets and the count are one state that a token left
+// unread must find as it was.
 bool TPDFParser::SkipValueInWindow(int64_t& values, size_t depth, std::string& open) {
     // A value that is not kept is most of a page or font object (boxes,
     // content references, widths); cutting it into tokens cost more than
@@ -445,6 +448,10 @@ void TPDFParser::CollectItem() {
     FCollectItem = TPDFObject();
 }
 
+// One loop over the window's bytes: every token kind moves the same cursor
+// and fills the same open container, and handing over to the token reads
+// must leave that state exactly as it was before the token, which
+// functions of their own per kind could not do without passing it all.
 bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open, int64_t& values) {
     // Page, resource and font dictionaries are names, numbers, references
     // and brackets in the window; cut into tokens one by one, each cost
@@ -585,6 +592,9 @@ bool TPDFParser::ReadValueInWindow(TPDFObject& result, std::vector<TFrame>& open
     }
 }
 
+// One loop over a stack of open containers of its own, so that no file
+// can deepen a recursion: each token kind adds to the innermost container
+// or closes it, and the value count is charged across all of them.
 TPDFObject TPDFParser::ReadValue() {
     // The containers being read, innermost last.
     std::vector<TFrame> open;
