@@ -1,8 +1,10 @@
 // The window on a long document, offscreen: the time from the open command
-// to the full list, the peak memory of the process, and the time of a
-// column sort and of the export. Run by bench/window_long.sh.
+// to the full list and its verdict, the glyphs the pages draw read, the peak
+// memory of the process, and the time of a column sort and of the export.
+// Run by bench/window_long.sh. --no-glyphs leaves the glyphs unread: the
+// difference is what that phase costs.
 //
-//   pq_window_bench FILE.pdf
+//   pq_window_bench [--no-glyphs] FILE.pdf
 
 #include <sys/resource.h>
 
@@ -10,7 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <cstdio>
+#include <cstring>
 
 #include "frm_Main.h"
 #include "frm_Prog.h"
@@ -37,24 +41,28 @@ double CpuSeconds() {
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pq_window_bench FILE.pdf\n");
+    const bool glyphs = !(argc > 1 && std::strcmp(argv[1], "--no-glyphs") == 0);
+    const char* file = argv[glyphs ? 1 : 2];
+    if (argc != (glyphs ? 2 : 3)) {
+        std::fprintf(stderr, "usage: pq_window_bench [--no-glyphs] FILE.pdf\n");
         return 2;
     }
     const QString ini = QDir::tempPath() + QStringLiteral("/pq_window_bench.ini");
     std::printf("before the window: %ld MB\n", PeakMegabytes());
     pq::TfrmMain main(nullptr, ini);
     pq::TfrmProg prog(&main);
+    main.FReadGlyphs = glyphs;
     main.show();
     QApplication::processEvents();
 
     QElapsedTimer timer;
     timer.start();
     double cpu = CpuSeconds();
-    main.OpenDocument(QString::fromLocal8Bit(argv[1]));
+    main.OpenDocument(QString::fromLocal8Bit(file));
     QApplication::processEvents();  // the list shows its rows
-    std::printf("open and list: %.2f s (processor %.2f s), %d rows, peak %ld MB\n", timer.elapsed() / 1000.0,
-                CpuSeconds() - cpu, main.RowCount(), PeakMegabytes());
+    std::printf("open and list%s: %.2f s (processor %.2f s), %d rows, peak %ld MB\n", glyphs ? ", glyphs read" : "",
+                timer.elapsed() / 1000.0, CpuSeconds() - cpu, main.RowCount(), PeakMegabytes());
+    std::printf("verdict: %s\n", main.lblVerdict->text().toUtf8().constData());
 
     for (int column : {1, 0, 6, 0}) {
         timer.restart();

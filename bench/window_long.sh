@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The window on a long document: from the open command to the full list,
-# the peak memory, four column sorts and the export (pq_window_bench,
-# offscreen), next to `pdfquarrier-cli list` on the same file under GNU time.
+# The window on a long document: from the open command to the full list
+# and its verdict with the glyphs the pages draw, the peak memory, four
+# column sorts and the export (pq_window_bench, offscreen), once more with
+# the glyphs left unread, next to `pdfquarrier-cli list` on the same file
+# under GNU time.
 # The default is the long document the window is held to: 1,000,000 pages
 # of four fonts each, 4,000,000 rows listed whole in at most 3 s and 600 MB
 # (the file, some 530 MB, is made once into bench/out).
@@ -24,5 +26,9 @@ doc="$here/out/gen_$pages.pdf"
 
 echo "window:"
 QT_QPA_PLATFORM=offscreen "$BUILD/bench/pq_window_bench" "$doc" 2>/dev/null
+# The same without the run's second phase, the reading of the glyphs the
+# pages draw: the difference is that phase's time and memory.
+echo "window, glyphs not read:"
+QT_QPA_PLATFORM=offscreen "$BUILD/bench/pq_window_bench" --no-glyphs "$doc" 2>/dev/null
 echo "command line:"
 /usr/bin/time -f "list: %e s, peak %M KB" "$BUILD/src/cli/pdfquarrier-cli" list "$doc" >/dev/null

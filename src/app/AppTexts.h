@@ -44,6 +44,24 @@ inline constexpr char kType3Facts[] =
 inline constexpr char kType3Verdict[] =
     "Type 3 フォント %1 個は、グリフをこのファイルの中の手続きで描くため、埋めこまれたフォントとして数えています。";
 
+// The verdict line's counts of what the pages draw, after the fonts' (%1:
+// how many font objects), as the command line's check rules missing-glyph,
+// notdef-glyph, width-mismatch and no-unicode judge them.
+inline constexpr char kGlyphVerdictMissing[] = " 埋めこまれたプログラムにないグリフを描くフォントが %1 個あります。";
+inline constexpr char kGlyphVerdictNotdef[] = " .notdef のグリフを描くフォントが %1 個あります。";
+inline constexpr char kGlyphVerdictWidth[] = " 幅がフォントプログラムと合わないグリフを描くフォントが %1 個あります。";
+inline constexpr char kGlyphVerdictNoUnicode[] = " Unicode に対応しない文字を描くフォントが %1 個あります。";
+// While the pages are read for the glyphs, and when they were not read to
+// the end (%1: the reader's reason).
+inline constexpr char kGlyphVerdictReading[] = " グリフを確認しています・・・";
+inline constexpr char kGlyphVerdictCancelled[] = " グリフの確認を中止したため、グリフの問題の数はわかりません。";
+inline constexpr char kGlyphVerdictFailed[] = " ページの内容を読めなかったため、グリフの問題の数はわかりません : %1";
+// The progress window's title while the pages are read for the glyphs.
+inline constexpr char kGlyphProgressCaption[] = "グリフを確認中・・・";
+// The pane's word on what the document draws when the glyphs were not
+// checked to the end.
+inline constexpr char kGlyphPaneUnknown[] = "グリフの確認を終えていないため、描かれたグリフはわかりません。";
+
 // After the reason a run could not list the document whole (status bar).
 inline constexpr char kListNotShown[] = "一覧を表示できません。";
 

@@ -348,7 +348,7 @@ void TFontListModel::SortByColumn(int column, bool descending) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-QString PreflightVerdict(const TFontListModel& model, const TPrepressCounts& counts) {
+QString PreflightVerdict(const TFontListModel& model, const TPrepressCounts& counts, const TGlyphVerdict& glyphs) {
     std::unordered_set<int32_t> rejected, type3;
     for (const TPDFFontResource* record : model.AllRows().Records()) {
         if (!record) continue;
@@ -370,6 +370,27 @@ QString PreflightVerdict(const TFontListModel& model, const TPrepressCounts& cou
     if (counts.RestrictedLicence > 0)
         verdict +=
             QStringLiteral(" ライセンスが埋めこみを禁じているフォントが %1 個あります。").arg(counts.RestrictedLicence);
+    using TState = TGlyphVerdict::TState;
+    switch (glyphs.State) {
+        case TState::NotRead:
+            break;
+        case TState::Reading:
+            verdict += QString::fromUtf8(kGlyphVerdictReading);
+            break;
+        case TState::Counted:
+            for (const auto& [count, text] : {std::pair{glyphs.Counts.MissingGlyph, kGlyphVerdictMissing},
+                                              std::pair{glyphs.Counts.NotdefGlyph, kGlyphVerdictNotdef},
+                                              std::pair{glyphs.Counts.WidthMismatch, kGlyphVerdictWidth},
+                                              std::pair{glyphs.Counts.NoUnicode, kGlyphVerdictNoUnicode}})
+                if (count > 0) verdict += QString::fromUtf8(text).arg(count);
+            break;
+        case TState::Cancelled:
+            verdict += QString::fromUtf8(kGlyphVerdictCancelled);
+            break;
+        case TState::Failed:
+            verdict += QString::fromUtf8(kGlyphVerdictFailed).arg(glyphs.Reason);
+            break;
+    }
     return verdict;
 }
 

@@ -130,10 +130,27 @@ private:
     int FColumns = kColumnCount;
 };
 
+// What the window's run knows of the glyphs the pages draw.
+struct TGlyphVerdict {
+    enum class TState {
+        NotRead,    // no word on the glyphs
+        Reading,    // the pages are being read
+        Counted,    // Counts holds them
+        Cancelled,  // the user stopped the reading
+        Failed,     // the content did not read to its end: Reason says why
+    };
+    TState State = TState::NotRead;
+    TGlyphCounts Counts;
+    QString Reason;
+};
+
 // The verdict line under the list: every font embedded, or how many font
 // objects are not, counted as the command line's check counts them; then
 // the fonts whose CMap does not fit them and those whose licence forbids
-// the embedding, where there are any.
-QString PreflightVerdict(const TFontListModel& model, const TPrepressCounts& counts = {});
+// the embedding, and those that draw missing glyphs, .notdef, widths the
+// program disagrees with and text without Unicode, where there are any;
+// last, when the glyphs are being read or could not be counted, that.
+QString PreflightVerdict(const TFontListModel& model, const TPrepressCounts& counts = {},
+                         const TGlyphVerdict& glyphs = {});
 
 }  // namespace pq

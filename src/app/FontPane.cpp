@@ -302,13 +302,22 @@ void TFontPane::showEvent(QShowEvent* event) {
     });
 }
 
+void TFontPane::SetGlyphRun(const TPDFAnalyst* analyst, std::shared_ptr<const TGlyphRun> run) {
+    FGlyphDocument = analyst;
+    FGlyphFile = analyst ? analyst->Facts().FileName : std::string();
+    FGlyphsUnknown = analyst && !run;
+    FGlyphRun = analyst ? std::move(run) : nullptr;
+}
+
 const TFontGlyphFacts* TFontPane::GlyphFactsOf(TPDFAnalyst& analyst, int32_t objectNumber) {
-    if (!FGlyphRun || FGlyphDocument != &analyst || FGlyphFile != analyst.Facts().FileName) {
+    if (GlyphsOf(analyst) && FGlyphsUnknown) return nullptr;
+    if (!FGlyphRun || !GlyphsOf(analyst)) {
         TGlyphScope scope;
         scope.Annotations = true;
-        FGlyphRun = std::make_unique<TGlyphRun>(CollectGlyphFacts(analyst, scope));
+        FGlyphRun = std::make_shared<const TGlyphRun>(CollectGlyphFacts(analyst, scope));
         FGlyphDocument = &analyst;
         FGlyphFile = analyst.Facts().FileName;
+        FGlyphsUnknown = false;
     }
     return FGlyphRun->Find(objectNumber);
 }
@@ -354,7 +363,10 @@ void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
         } catch (...) {
             // The pages could not be read: the pane shows the program alone.
         }
-        if (drawnFacts) Drawn->setText(DrawnText(*drawnFacts));
+        if (drawnFacts)
+            Drawn->setText(DrawnText(*drawnFacts));
+        else if (FGlyphsUnknown && GlyphsOf(*analyst))
+            Drawn->setText(QString::fromUtf8(kGlyphPaneUnknown));
     }
     if (analyst && record && !record->FError) {
         try {

@@ -81,6 +81,10 @@ public:
     // Reads the record's program from the analyst's document and shows it;
     // null for either clears the pane.
     void ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record);
+    // What the document's pages draw, read by the owner's run, shown in
+    // place of reading them here; a null run: they were not read to the
+    // end, and the pane says so. A null analyst forgets them.
+    void SetGlyphRun(const TPDFAnalyst* analyst, std::shared_ptr<const TGlyphRun> run);
 
     QLabel* Facts;
     // What a prepress check asks of the font, embedded or not: collection,
@@ -97,11 +101,16 @@ protected:
 
 private:
     bool FPlaced = false;
-    // What the pages draw, read once per document when a font is first
-    // shown: the document is known by its reader and file.
+    // What the pages draw, as the owner gave it or read once per document
+    // when a font is first shown: the document is known by its reader and
+    // file. FGlyphsUnknown: the owner's reading did not finish.
     const TPDFAnalyst* FGlyphDocument = nullptr;
     std::string FGlyphFile;
-    std::unique_ptr<TGlyphRun> FGlyphRun;
+    std::shared_ptr<const TGlyphRun> FGlyphRun;
+    bool FGlyphsUnknown = false;
+    bool GlyphsOf(const TPDFAnalyst& analyst) const {
+        return FGlyphDocument == &analyst && FGlyphFile == analyst.Facts().FileName;
+    }
     const TFontGlyphFacts* GlyphFactsOf(TPDFAnalyst& analyst, int32_t objectNumber);
 };
 

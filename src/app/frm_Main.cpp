@@ -772,32 +772,7 @@ void TfrmMain::ListFonts() {
         }
         FGroups[it->second].Add(pageNumber);
     };
-    // The pages label is laid out anew for every text it gets: on a long
-    // document it follows the bar, and the clock, not every page.
-    QElapsedTimer pagesShown, eventsSeen;
-    pagesShown.start();
-    eventsSeen.start();
-    int32_t pagesPosition = -1;
-    callbacks.OnPageDone = [this, &pagesShown, &pagesPosition, &eventsSeen](int32_t index, int32_t count) {
-        const int32_t position = ProgressPosition(index, count);
-        // Events are processed after every page while pages come slower
-        // than the eye follows; a long document's pages of a few
-        // microseconds each share one look every few milliseconds, which
-        // keeps the window as alive at a fraction of the cost (a look at
-        // the event queue costs more than such a page).
-        const bool look = index < kPagesLookedAtEach || index + 1 == count || position != pagesPosition ||
-                          eventsSeen.nsecsElapsed() >= kLookInterval;
-        if (!look) return FCancel;
-        eventsSeen.restart();
-        UpdateProgress(0, 100, position);
-        if (FProg && (position != pagesPosition || index + 1 == count || pagesShown.elapsed() >= 100)) {
-            FProg->ShowPages(index + 1, count);
-            pagesPosition = position;
-            pagesShown.restart();
-        }
-        const bool escape = FProg && FProg->EscapePressed();
-        return escape || FCancel;
-    };
+    callbacks.OnPageDone = PageLook();
     // A list that cannot be held whole is not shown in part: its rows go
     // before the message, which the memory they free lets come up.
     auto wholeListLost = [](const TErrorIdentity& identity) {
@@ -883,6 +858,9 @@ void TfrmMain::ListFonts() {
         lblVerdict->show();
         SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows->Size())));
         SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));
+        // What the pages draw, a phase of its own after the list is shown:
+        // it reads every content stream, which the listing never does.
+        ReadGlyphs(counts, result);
     }
     FRunning = false;
     setEnabled(true);
@@ -895,6 +873,86 @@ void TfrmMain::ListFonts() {
         SetPanel(2, QString());
     }
     GiveKeyboardToList();
+}
+
+std::function<bool(int32_t, int32_t)> TfrmMain::PageLook() {
+    // The pages label is laid out anew for every text it gets: on a long
+    // document it follows the bar, and the clock, not every page.
+    struct TLook {
+        QElapsedTimer PagesShown, EventsSeen;
+        int32_t PagesPosition = -1;
+    };
+    auto look = std::make_shared<TLook>();
+    look->PagesShown.start();
+    look->EventsSeen.start();
+    return [this, look](int32_t index, int32_t count) {
+        const int32_t position = ProgressPosition(index, count);
+        // Events are processed after every page while pages come slower
+        // than the eye follows; a long document's pages of a few
+        // microseconds each share one look every few milliseconds, which
+        // keeps the window as alive at a fraction of the cost (a look at
+        // the event queue costs more than such a page).
+        const bool due = index < kPagesLookedAtEach || index + 1 == count || position != look->PagesPosition ||
+                         look->EventsSeen.nsecsElapsed() >= kLookInterval;
+        if (!due) return FCancel;
+        look->EventsSeen.restart();
+        UpdateProgress(0, 100, position);
+        if (FProg && (position != look->PagesPosition || index + 1 == count || look->PagesShown.elapsed() >= 100)) {
+            FProg->ShowPages(index + 1, count);
+            look->PagesPosition = position;
+            look->PagesShown.restart();
+        }
+        const bool escape = FProg && FProg->EscapePressed();
+        return escape || FCancel;
+    };
+}
+
+void TfrmMain::ReadGlyphs(const TPrepressCounts& counts, const TListingResult& listed) {
+    TGlyphVerdict glyphs;
+    std::shared_ptr<const TGlyphRun> facts;
+    const std::vector<const TPDFFontResource*>& records = ListModel->AllRows().Records();
+    if (!FReadGlyphs) {
+        FontPane->SetGlyphRun(nullptr, nullptr);
+        return;
+    }
+    if (listed.Failed) {
+        // As the command line's check, the content is not read past a
+        // listing that failed: its fonts are not all known.
+        glyphs.State = TGlyphVerdict::TState::Failed;
+        glyphs.Reason = FromCp932(listed.Error.empty() ? std::string(kMsgWorkError) : listed.Error);
+    } else if (records.empty()) {
+        // Without fonts there is nothing to draw with: no page is read.
+        glyphs.State = TGlyphVerdict::TState::Counted;
+    } else {
+        glyphs.State = TGlyphVerdict::TState::Reading;
+        lblVerdict->setText(PreflightVerdict(*ListModel, counts, glyphs));
+        if (FProg) FProg->BeginGlyphPhase();
+        TGlyphScope scope;
+        scope.Annotations = FAnalyst->Facts().WideReading;
+        scope.OnPageDone = PageLook();
+        auto run = std::make_shared<TGlyphRun>();
+        try {
+            *run = CollectGlyphFacts(*FAnalyst, scope);
+        } catch (const std::exception& e) {
+            // The run reports its own faults; this is for what escapes it.
+            run->Failed = true;
+            run->Error = e.what();
+        }
+        if (run->Cancelled) {
+            glyphs.State = TGlyphVerdict::TState::Cancelled;
+        } else if (run->Failed) {
+            glyphs.State = TGlyphVerdict::TState::Failed;
+            glyphs.Reason = FromCp932(run->Error.empty() ? std::string(kMsgWorkError) : run->Error);
+        } else {
+            glyphs.State = TGlyphVerdict::TState::Counted;
+            glyphs.Counts = CountGlyphFaults(*run, records);
+            facts = std::move(run);
+        }
+    }
+    // The pane shows these facts and reads none of its own: a reading
+    // stopped is not started again behind the user's back.
+    FontPane->SetGlyphRun(FAnalyst.get(), facts);
+    lblVerdict->setText(PreflightVerdict(*ListModel, counts, glyphs));
 }
 
 void TfrmMain::GiveKeyboardToList() {
@@ -974,6 +1032,7 @@ void TfrmMain::ClearRows() {
     actExportJson->setEnabled(false);
     FListed = {};
     FontPane->ShowFont(nullptr, nullptr);
+    FontPane->SetGlyphRun(nullptr, nullptr);
     FReferenceRows = std::make_shared<TFontRows>();
     FUniqueRows = std::make_shared<TFontRows>();
     FGroups = {};

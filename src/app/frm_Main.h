@@ -107,6 +107,9 @@ public:
     bool FCancel = false;
     // The most rows a run lists; a run that would list more lists none.
     int32_t FMaxRows = std::numeric_limits<int32_t>::max();
+    // Whether a run reads the glyphs the pages draw after the listing; off,
+    // the verdict says nothing of them (a benchmark weighs the listing alone).
+    bool FReadGlyphs = true;
     std::unique_ptr<TOpenDialogEx> FOpenDialog;
     std::unique_ptr<TSaveDialogEx> FSaveDialog;
 
@@ -189,6 +192,14 @@ private:
     void WriteRecentFiles();
     void ShowFilterCount();
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+
+    // The callback of a run's pages: the progress window follows them,
+    // events are looked at now and then, and true stops the run (Esc, the
+    // cancel button).
+    std::function<bool(int32_t, int32_t)> PageLook();
+    // After a listing, the glyphs the pages draw: read with the progress
+    // window up, counted into the verdict line and handed to the pane.
+    void ReadGlyphs(const TPrepressCounts& counts, const TListingResult& listed);
 
     void ShowRows();
     // Each column as wide as its texts, measured on the header, the first

@@ -10,15 +10,21 @@
 #include <QWindow>
 
 #include "AppLook.h"
+#include "AppTexts.h"
 #include "frm_Main.h"
 
 namespace pq {
+namespace {
+
+constexpr char kListingCaption[] = "PDF オブジェクトを解析中・・・";
+
+}  // namespace
 
 // Deliberately without a parent: a child window would be disabled together
 // with the main window during the run, and its cancel button with it.
 TfrmProg::TfrmProg(TfrmMain* main) : QDialog(nullptr), FMain(main) {
     setObjectName(QStringLiteral("frmProg"));
-    setWindowTitle(QStringLiteral("PDF オブジェクトを解析中・・・"));
+    setWindowTitle(QString::fromUtf8(kListingCaption));
     setFont(FormFont());
 
     ProgressBar1 = new QProgressBar(this);
@@ -61,6 +67,7 @@ void TfrmProg::FormCreate() {
 
 void TfrmProg::BeginRun() {
     FRunning = false;
+    setWindowTitle(QString::fromUtf8(kListingCaption));
     lblPages->clear();
     if (!FPlaced) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -84,6 +91,13 @@ void TfrmProg::BeginRun() {
     QCoreApplication::processEvents();
     FEscape = false;
     FRunning = true;
+}
+
+void TfrmProg::BeginGlyphPhase() {
+    setWindowTitle(QString::fromUtf8(kGlyphProgressCaption));
+    ProgressBar1->setValue(0);
+    Label1->clear();
+    lblPages->clear();
 }
 
 void TfrmProg::ShowPages(int32_t done, int32_t count) {

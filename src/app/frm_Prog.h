@@ -31,6 +31,10 @@ public:
     // Shows the window, centred on the screen and above the main window,
     // and forgets Esc presses made before the run.
     void BeginRun();
+    // The run's second phase, the reading of the glyphs the pages draw:
+    // its own title and a bar from the start; Esc and the button stop it
+    // as they stop the listing.
+    void BeginGlyphPhase();
     void EndRun();
     // Whether Esc was pressed since the previous query (or the run's start).
     bool EscapePressed();

@@ -268,4 +268,37 @@ TPrepressCounts CountPrepressFaults(TPDFAnalyst& analyst, const std::vector<cons
     return counts;
 }
 
+TGlyphCounts CountGlyphFaults(const TGlyphRun& run, const std::vector<const TPDFFontResource*>& records) {
+    TPreflightRules rules;
+    // The glyph rules alone: the verdict counts the others from the records.
+    rules.RequireEmbedded = rules.VerifyPrograms = rules.CheckCMaps = rules.CheckLicence = false;
+    rules.MissingGlyph = rules.NotdefGlyph = rules.WidthMismatch = rules.NoUnicode = true;
+    TGlyphCounts counts;
+    std::unordered_set<int32_t> seen;
+    for (const TPDFFontResource* record : records) {
+        if (!record || !seen.insert(record->FObjectNumber).second) continue;
+        const TFontGlyphFacts* facts = run.Find(record->FObjectNumber);
+        if (!facts) continue;
+        for (const TRule rule : BrokenRules(*record, rules, nullptr, nullptr, facts)) {
+            switch (rule) {
+                case TRule::MissingGlyph:
+                    ++counts.MissingGlyph;
+                    break;
+                case TRule::NotdefGlyph:
+                    ++counts.NotdefGlyph;
+                    break;
+                case TRule::WidthMismatch:
+                    ++counts.WidthMismatch;
+                    break;
+                case TRule::NoUnicode:
+                    ++counts.NoUnicode;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return counts;
+}
+
 }  // namespace pq

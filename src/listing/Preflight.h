@@ -123,4 +123,18 @@ struct TPrepressCounts {
 };
 TPrepressCounts CountPrepressFaults(TPDFAnalyst& analyst, const std::vector<const TPDFFontResource*>& records);
 
+// The font objects among records that break each glyph rule of the command
+// line's check (missing-glyph, notdef-glyph, width-mismatch, no-unicode),
+// judged by BrokenRules on the run's facts: what the window's verdict line
+// counts of the glyphs. Each object once; one the run did not reach, or
+// that could not be analysed, counts in none.
+struct TGlyphCounts {
+    int32_t MissingGlyph = 0;
+    int32_t NotdefGlyph = 0;
+    int32_t WidthMismatch = 0;
+    int32_t NoUnicode = 0;
+    bool Any() const { return MissingGlyph + NotdefGlyph + WidthMismatch + NoUnicode > 0; }
+};
+TGlyphCounts CountGlyphFaults(const TGlyphRun& run, const std::vector<const TPDFFontResource*>& records);
+
 }  // namespace pq

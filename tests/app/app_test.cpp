@@ -136,6 +136,47 @@ std::string OneFontDocument(int pages) {
     return pqtest::SimpleDocument(pages, "/Font << /F1 100 0 R >>", {kHelvetica});
 }
 
+// The sample's IPAGothic subset: 20 glyphs, each after .notdef 500 units
+// wide (fontTools: 1024 of 2048).
+std::string IpaGothicSubset() {
+    TPDFAnalyst sample;
+    sample.LoadFromFile(std::string(PQ_FIXTURES) + "/sample.pdf");
+    TPDFQuarrier quarrier(&sample);
+    TMemoryStream data;
+    quarrier.ExtractFontFile(data, quarrier.DecodeFont("/F", 15)->FFontFileID);
+    return data.TakeData();
+}
+
+// Pages that each show the hexadecimal codes with one embedded CID font
+// over the subset, under Identity-H: its widths as /W gives them (after
+// /DW 500), with a ToUnicode CMap for codes 0 to 0x19 or without one.
+std::string GlyphDocument(const std::string& shown, const std::string& widths, bool toUnicode, int pages = 1) {
+    static const std::string program = IpaGothicSubset();
+    PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(10 + i) + " 0 R ";
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int i = 0; i < pages; ++i)
+        b.Obj(10 + i, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> >> /Contents 9 0 R >>");
+    b.StreamObj(9, "", "BT /F1 9 Tf <" + shown + "> Tj ET")
+        .Obj(100,
+             "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+IPAGothic /Encoding /Identity-H /DescendantFonts "
+             "[101 0 R]" +
+                 std::string(toUnicode ? " /ToUnicode 104 0 R" : "") + " >>")
+        .Obj(101,
+             "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+IPAGothic /CIDSystemInfo << /Registry (Adobe) "
+             "/Ordering (Identity) /Supplement 0 >> /DW 500 /W [" +
+                 widths + "] /FontDescriptor 102 0 R >>")
+        .Obj(102, "<< /Type /FontDescriptor /FontName /ABCDEF+IPAGothic /Flags 4 /FontFile2 103 0 R >>")
+        .StreamObj(103, "", program)
+        .StreamObj(104, "",
+                   "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+                   "endcodespacerange 1 beginbfrange <0000> <0019> <0041> endbfrange endcmap end end")
+        .Xref("/Root 1 0 R");
+    return b.Build();
+}
+
 const std::string kTrueTypeProgram = std::string("\x00\x01\x00\x00", 4) + "TTFDATA";
 const std::string kType1Program = "%!PS-AdobeFont-1.0: MyType1\n";
 const std::string kWindowsFont = std::string("MZ\x90\x00", 4) + "fon";
@@ -700,9 +741,11 @@ private slots:
         QCOMPARE(Column(0), (QStringList{"   1", "   1", "   2", "   2", "   0"}));
         QCOMPARE(Column(6), (QStringList{"100 x R", "40 x R", "100 x R", "101 x R", "43 x R"}));
         QCOMPARE(Column(8), (QStringList{"", "○", "", "", "○"}));
-        // Times, ZapfDingbats and Helvetica; the Type 3 font counts as embedded.
-        QCOMPARE(main->lblVerdict->text(),
-                 QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。") + type3);
+        // Times, ZapfDingbats and Helvetica; the Type 3 font counts as
+        // embedded. (The glyph counts that follow are the content's, shown
+        // by glyphVerdictCountsWhatThePagesDraw.)
+        QVERIFY(main->lblVerdict->text().startsWith(
+            QStringLiteral("プリフライト : 埋めこまれていないフォントが 3 個あります (網掛けの行)。") + type3));
         auto shaded = [&](int row) {
             return main->ListModel->data(main->ListModel->index(row, 1), Qt::BackgroundRole).isValid();
         };
@@ -715,6 +758,114 @@ private slots:
         main->OpenDocument(Write("embedded.pdf", SaveDocument()));
         QCOMPARE(main->ListModel->columnCount(), 8);
         QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。"));
+    }
+
+    // After the list the run reads what the pages draw, and the verdict
+    // counts the font objects that break check's glyph rules; a font that
+    // draws soundly adds nothing to it.
+    void glyphVerdictCountsWhatThePagesDraw_data() {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QString>("glyphs");
+        const QString missing = QString::fromUtf8(kGlyphVerdictMissing);
+        // CID 25 lies past the subset's 20 glyphs.
+        QTest::newRow("subset missing a glyph")
+            << QByteArray::fromStdString(GlyphDocument("00010019", "", true)) << missing.arg(1);
+        // Two pages show it: one font object, counted once.
+        QTest::newRow("missing on two pages")
+            << QByteArray::fromStdString(GlyphDocument("00010019", "", true, 2)) << missing.arg(1);
+        QTest::newRow(".notdef drawn") << QByteArray::fromStdString(GlyphDocument("00010000", "", true))
+                                       << QString::fromUtf8(kGlyphVerdictNotdef).arg(1);
+        QTest::newRow("width off by 5") << QByteArray::fromStdString(GlyphDocument("0001", "1 [505]", true))
+                                        << QString::fromUtf8(kGlyphVerdictWidth).arg(1);
+        QTest::newRow("no ToUnicode") << QByteArray::fromStdString(GlyphDocument("0001", "", false))
+                                      << QString::fromUtf8(kGlyphVerdictNoUnicode).arg(1);
+        QTest::newRow("all faults") << QByteArray::fromStdString(GlyphDocument("000100000019", "1 [505]", false))
+                                    << missing.arg(1) + QString::fromUtf8(kGlyphVerdictNotdef).arg(1) +
+                                           QString::fromUtf8(kGlyphVerdictWidth).arg(1) +
+                                           QString::fromUtf8(kGlyphVerdictNoUnicode).arg(1);
+        QTest::newRow("all sound") << QByteArray::fromStdString(GlyphDocument("00010002", "1 [500 500]", true))
+                                   << QString();
+    }
+    void glyphVerdictCountsWhatThePagesDraw() {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QString, glyphs);
+        main->OpenDocument(Write("glyphs.pdf", pdf.toStdString()));
+        QVERIFY(prompts->Calls.empty());
+        QCOMPARE(main->lblVerdict->text(),
+                 QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。") + glyphs);
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+        // The pane shows the same facts.
+        Select(0);
+        QCOMPARE(main->FontPane->Drawn->text().contains(QStringLiteral("欠けたグリフ : &lt;0019&gt;")),
+                 glyphs.contains(QString::fromUtf8(kGlyphVerdictMissing).left(10)));
+    }
+
+    // A reading of the glyphs stopped (the button, Esc) or failed keeps
+    // the list, its counts and the verdict's count of the fonts, and says
+    // the glyph counts are not known; the pane reads none behind the
+    // user's back.
+    void glyphPhaseStoppedOrFailedKeepsTheList_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QString>("glyphs");
+        const QByteArray missing = QByteArray::fromStdString(GlyphDocument("00010019", "", true, 3));
+        const QString cancelled = QString::fromUtf8(kGlyphVerdictCancelled);
+        QTest::newRow("button") << "button" << missing << cancelled;
+        QTest::newRow("escape") << "escape" << missing << cancelled;
+        // Forms drawn within forms deeper than the interpreter goes: the
+        // listing reads the page, its content does not read to the end.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3,
+                 "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> /XObject << /X 200 0 R >> >> "
+                 "/Contents 4 0 R >>")
+            .StreamObj(4, "", "BT /F1 9 Tf (a) Tj ET /X Do")
+            .Obj(100, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] >>");
+        for (int i = 0; i < 70; ++i)
+            b.StreamObj(200 + i,
+                        "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X " +
+                            std::to_string(201 + i) + " 0 R >> >>",
+                        i < 69 ? "/X Do" : "");
+        b.Xref("/Root 1 0 R");
+        QTest::newRow("failed") << "none" << QByteArray::fromStdString(b.Build())
+                                << QString::fromUtf8(kGlyphVerdictFailed).arg(Jp(kMsgNestingDepth));
+    }
+    void glyphPhaseStoppedOrFailedKeepsTheList() {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, pdf);
+        QFETCH(QString, glyphs);
+        bool listShownDuringPhase = false;
+        const auto stop = connect(prog.get(), &QWidget::windowTitleChanged, main.get(), [&](const QString& title) {
+            if (title != QString::fromUtf8(kGlyphProgressCaption)) return;
+            listShownDuringPhase = main->RowCount() > 0 && !main->lblVerdict->isHidden() &&
+                                   main->lblVerdict->text().endsWith(QString::fromUtf8(kGlyphVerdictReading));
+            if (how == "button") QTest::mouseClick(prog->Button1, Qt::LeftButton);
+            if (how == "escape") QTest::keyClick(prog.get(), Qt::Key_Escape);
+        });
+        main->OpenDocument(Write("stopped.pdf", pdf.toStdString()));
+        disconnect(stop);
+        QVERIFY(listShownDuringPhase);
+        QVERIFY(prompts->Calls.empty());
+        QVERIFY(main->RowCount() > 0);
+        QVERIFY(main->FFontList->Count() > 0);
+        QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : %1").arg(main->RowCount()));
+        QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : 1"));
+        QVERIFY(main->PanelText(0) != Jp(kMsgCancelled));
+        QVERIFY(main->actExportCsv->isEnabled());
+        QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。") +
+                                               (how == "none" ? QString::fromUtf8(kType3Verdict).arg(1) : QString()) +
+                                               glyphs);
+        QVERIFY(main->isEnabled());
+        QVERIFY(!prog->isVisible());
+        Select(0);
+        QCOMPARE(main->FontPane->Drawn->text(), QString::fromUtf8(kGlyphPaneUnknown));
+
+        // The next run reads the glyphs again.
+        main->OpenDocument(Write("again.pdf", GlyphDocument("00010019", "", true)));
+        QCOMPARE(main->lblVerdict->text(), QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。") +
+                                               QString::fromUtf8(kGlyphVerdictMissing).arg(1));
     }
 
     // With the wider reading the fonts a page paints through a tiling
@@ -816,28 +967,40 @@ private slots:
         QFETCH(QStringList, labels);
 
         // Events are processed once per page, before that page's update, so
-        // a timer sees each label of the pages before.
-        QStringList seen, pagesSeen;
+        // a timer sees each label of the pages before. Both phases of the
+        // run, the listing and the reading of the glyphs, show every page;
+        // the listing's last labels are taken as the second phase begins.
+        QList<QStringList> seen{{}}, pagesSeen{{}};
         bool disabledDuringRun = true;
+        auto sample = [&] {
+            const QString label = prog->Label1->text();
+            if (!label.isEmpty() && (seen.last().isEmpty() || seen.last().last() != label)) seen.last() << label;
+            const QString done = prog->lblPages->text();
+            if (!done.isEmpty() && (pagesSeen.last().isEmpty() || pagesSeen.last().last() != done))
+                pagesSeen.last() << done;
+        };
         QTimer sampler;
         sampler.setInterval(0);
         connect(&sampler, &QTimer::timeout, [&] {
             disabledDuringRun = disabledDuringRun && !main->isEnabled() && prog->isVisible();
-            const QString label = prog->Label1->text();
-            if (!label.isEmpty() && (seen.isEmpty() || seen.last() != label)) seen << label;
-            const QString done = prog->lblPages->text();
-            if (!done.isEmpty() && (pagesSeen.isEmpty() || pagesSeen.last() != done)) pagesSeen << done;
+            sample();
+        });
+        const auto phase = connect(prog.get(), &QWidget::windowTitleChanged, [&](const QString& title) {
+            if (title != QString::fromUtf8(kGlyphProgressCaption)) return;
+            sample();
+            seen.append(QStringList());
+            pagesSeen.append(QStringList());
         });
         sampler.start();
         main->OpenDocument(Write("progress.pdf", OneFontDocument(pages)));
         sampler.stop();
-        seen << prog->Label1->text();
-        QCOMPARE(seen, labels);
+        disconnect(phase);
+        sample();
+        QCOMPARE(seen, (QList<QStringList>{labels, labels}));
         // The pages done, the last one too.
-        pagesSeen << prog->lblPages->text();
         QStringList pageLabels;
         for (int i = 1; i <= pages; ++i) pageLabels << QStringLiteral("%1/%2 ページ").arg(i).arg(pages);
-        QCOMPARE(pagesSeen, pageLabels);
+        QCOMPARE(pagesSeen, (QList<QStringList>{pageLabels, pageLabels}));
         QCOMPARE(prog->ProgressBar1->value(), 100);
         QVERIFY(disabledDuringRun);
         QVERIFY(main->isEnabled());
@@ -923,6 +1086,9 @@ private slots:
         QCOMPARE(main->FFontList->Count(), 1);
         QCOMPARE(main->PanelText(1), QStringLiteral("定義済みフォント数 : 1"));
         QCOMPARE(main->PanelText(2), QStringLiteral("実際のフォント数 : 1"));
+        // The fonts are not all known, so neither are their glyphs.
+        QVERIFY(main->lblVerdict->text().contains(
+            QString::fromUtf8(kGlyphVerdictFailed).section(QStringLiteral(" : "), 0, 0)));
         QVERIFY(main->isEnabled());
         QVERIFY(!prog->isVisible());
     }

@@ -120,10 +120,15 @@ TGlyphRun CollectGlyphFacts(TPDFAnalyst& analyst, const TGlyphScope& scope) {
         const int32_t count = static_cast<int32_t>(pages.size());
         const int32_t first = std::max(scope.FirstPage, 1) - 1;
         const int32_t last = scope.LastPage <= 0 ? count : std::min(scope.LastPage, count);
-        for (int32_t i = first; i < last; ++i)
+        for (int32_t i = first; i < last; ++i) {
             interpreter.RunPage(i + 1, pages[static_cast<size_t>(i)], resourcesAt[static_cast<size_t>(i)],
                                 scope.Annotations);
-        if (treeFault) throw *treeFault;
+            if (scope.OnPageDone && scope.OnPageDone(i - first, last - first)) {
+                run.Cancelled = true;
+                break;
+            }
+        }
+        if (treeFault && !run.Cancelled) throw *treeFault;
     } catch (const std::exception& e) {
         run.Failed = true;
         run.Error = e.what();

@@ -7,6 +7,7 @@
 // plain listing decodes no content stream.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,13 +61,18 @@ struct TGlyphScope {
     int32_t LastPage = 0;  // 0: to the end
     bool Annotations = false;
     TContentLimits Limits;
+    // After each page read, its index among the pages in scope and their
+    // count: a window keeps alive and lets the user stop a long run.
+    // True stops the run, Cancelled set.
+    std::function<bool(int32_t index, int32_t count)> OnPageDone;
 };
 
 struct TGlyphRun {
     // Every font the pages' resources declare, by key.
     std::map<int32_t, TFontGlyphFacts> Fonts;
     bool Failed = false;
-    std::string Error;  // the reader's message when Failed
+    bool Cancelled = false;  // stopped by OnPageDone: the pages after were not read
+    std::string Error;       // the reader's message when Failed
     TErrorIdentity ErrorIdentity;
     const TFontGlyphFacts* Find(int32_t key) const {
         const auto found = Fonts.find(key);
@@ -75,7 +81,8 @@ struct TGlyphRun {
 };
 
 // The facts of every font the pages in scope declare. A fault ends the run
-// with Failed set; what was found until then stays.
+// with Failed set, a stop asked for with Cancelled; what was found until
+// then stays.
 TGlyphRun CollectGlyphFacts(TPDFAnalyst& analyst, const TGlyphScope& scope);
 
 }  // namespace pq

@@ -292,6 +292,50 @@ TEST(GlyphFacts, OperatorBoundEndsTheRunWithAnError) {
     EXPECT_EQ(run.ErrorIdentity.Code, pq::TErrorCode::TooMuchData);
 }
 
+TEST(GlyphFacts, StopAskedAfterAPageEndsTheRunThere) {
+    // F1 on pages 1 and 2, F2 on pages 3 and 4: a run from page 2,
+    // stopped after its first page, is told the three pages in scope and
+    // never draws F2.
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R] /Count 4 >>")
+        .Obj(10, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents 30 0 R >>")
+        .Obj(11, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents 30 0 R >>")
+        .Obj(12, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F2 21 0 R >> >> /Contents 31 0 R >>")
+        .Obj(13, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F2 21 0 R >> >> /Contents 31 0 R >>")
+        .Obj(20, kFactsHelvetica)
+        .Obj(21, kFactsHelvetica)
+        .StreamObj(30, "", "BT /F1 9 Tf (a) Tj ET")
+        .StreamObj(31, "", "BT /F2 9 Tf (b) Tj ET")
+        .Xref("/Root 1 0 R");
+    auto analyst = pqtest::Open(b.Build());
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    pq::TGlyphScope scope;
+    scope.FirstPage = 2;
+    scope.OnPageDone = [&](int32_t index, int32_t count) {
+        seen.emplace_back(index, count);
+        return index == 0;
+    };
+    const pq::TGlyphRun run = pq::CollectGlyphFacts(*analyst, scope);
+    EXPECT_TRUE(run.Cancelled);
+    EXPECT_FALSE(run.Failed);
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}}));
+    EXPECT_TRUE(FactsFontOf(run, 20).Drawn);
+    const pq::TFontGlyphFacts* f2 = run.Find(21);
+    EXPECT_TRUE(f2 == nullptr || !f2->Drawn);
+
+    // Let run, it reads every page and says so.
+    seen.clear();
+    scope.OnPageDone = [&](int32_t index, int32_t count) {
+        seen.emplace_back(index, count);
+        return false;
+    };
+    const pq::TGlyphRun whole = pq::CollectGlyphFacts(*analyst, scope);
+    EXPECT_FALSE(whole.Cancelled);
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(FactsFontOf(whole, 21).Drawn);
+}
+
 TEST(GlyphFacts, SimpleFontCodesThroughDifferencesAndTheGlyphList) {
     // Unembedded: names from /Differences over WinAnsi, text from the
     // glyph list; a code the encoding leaves empty is .notdef and has none.
