@@ -1,13 +1,14 @@
 // The one way both front ends open a document: a password is asked for
 // only when the file needs one, a wrong one is asked for again or ends the
 // open as the prompt says, and the prompt can end the open itself.
+#include "OpenDocument.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "OpenDocument.h"
 #include "PdfBuilder.h"
 #include "ToolKit.h"
 #include "syntax/Exceptions.h"
