@@ -11,13 +11,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-. "$root/tools/deps.sh"
-pq_ensure_packages $PQ_BUILD_PACKAGES $PQ_BENCH_PACKAGES valgrind
-
-BUILD=${PQ_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target pdfquarrier-cli >/dev/null
-cli="$BUILD/src/cli/pdfquarrier-cli"
+. "$here/cli.sh"
+pq_bench_cli valgrind
 
 if [ $# -gt 0 ]; then
     docs=("$@")

@@ -613,36 +613,14 @@ void TOutput::MaybeFlush() {
 }
 
 void TOutput::Flush() {
-    if (!FOneLine) {
-        FSink(Buffer);
-        return;
+    // JSON Lines: the listing's writer makes one line already, but for the
+    // indent the other format gives a file's object, which is layout.
+    if (FOneLine && FSkipping) {
+        Buffer.erase(0, std::min(Buffer.find_first_not_of(' '), Buffer.size()));
+        if (Buffer.empty()) return;
+        FSkipping = false;
     }
-    // As OneLineJson does, across the blocks: the blanks that start the
-    // text or follow a line break are layout, and so is the break. The
-    // listing's own writer makes one line already, so a block without a
-    // break goes on as it is.
-    size_t from = 0;
-    if (FSkipping) from = std::min(Buffer.find_first_not_of(' '), Buffer.size());
-    if (from == Buffer.size()) {
-        Buffer.clear();
-        return;
-    }
-    FSkipping = false;
-    if (Buffer.find('\n', from) == std::string::npos) {
-        Buffer.erase(0, from);
-        FSink(Buffer);
-        return;
-    }
-    std::string line;
-    line.reserve(Buffer.size());
-    for (size_t i = from; i < Buffer.size(); ++i) {
-        const char c = Buffer[i];
-        if (FSkipping && c == ' ') continue;
-        FSkipping = c == '\n';
-        if (!FSkipping) line += c;
-    }
-    Buffer.clear();
-    FSink(line);
+    FSink(Buffer);
 }
 
 void WriteFileError(TJsonWriter& w, const TFileError& error) {

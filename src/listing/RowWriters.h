@@ -88,8 +88,8 @@ void ShowGlyphCells(TFileListing& listing);
 std::string CountLines(const TFileListing& listing);
 
 // Where a file's output collects on its way out, in blocks handed to the
-// sink (which empties the buffer it is given). JSON Lines is the JSON of the
-// other format made into one line as it goes.
+// sink (which empties the buffer it is given). For JSON Lines the writer
+// makes one line, and the indent that starts it is dropped.
 class TOutput {
 public:
     using TSink = std::function<void(std::string& buffer)>;

@@ -207,7 +207,6 @@ void TFontGlyphs::ReadDescriptor(const TPDFObject& descriptor) {
     for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
         const TPDFObject& file = descriptor.Get(key);
         if (file.IsNull()) continue;
-        FProgramNamed = true;
         std::string data = StreamData(file);
         if (!data.empty()) {
             auto program = std::make_unique<TProgramGlyphs>(std::move(data));

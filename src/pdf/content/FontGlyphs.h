@@ -52,8 +52,6 @@ public:
     bool Type3() const { return FSubtype == "/Type3"; }
     bool Embedded() const { return FProgram != nullptr; }
     bool Vertical() const { return FCodes.WMode() == 1; }
-    // The program did not open, or was named but gave no data.
-    bool ProgramUnreadable() const { return FProgramNamed && (!FProgram || !FProgram->Ok()); }
     // The code starting at bytes[pos], its length returned.
     int32_t NextCode(std::string_view bytes, size_t pos, uint32_t& code) const;
     TGlyphInfo Describe(uint32_t code, int32_t length) const;
@@ -74,7 +72,6 @@ private:
     bool FSymbolic = false;
     bool FExplicitEncoding = false;  // /Encoding names a base or differences
     bool FNamedLatin = false;        // /Encoding names MacRoman or WinAnsi
-    bool FProgramNamed = false;
     // Simple fonts: each code's glyph name from the encoding; empty where
     // none is given (the program's own encoding then decides).
     std::vector<std::string> FNames;

@@ -26,6 +26,13 @@ const TOperand* LastOf(const std::vector<TOperand>& operands, TOperandKind kind)
     return nullptr;
 }
 
+// The object a reference names, or the value itself; a reference to no
+// object stays as it is, and names nothing a caller looks for.
+TPDFObject Resolved(TPDFAnalyst& analyst, const TPDFObject& value) {
+    if (!value.IsReference() || !analyst.HasOffset(value.ObjectNumber())) return value;
+    return analyst.ReadObjectValue(value.ObjectNumber());
+}
+
 }  // namespace
 
 struct TTextInterpreter::TContext {
@@ -117,11 +124,7 @@ void TTextInterpreter::RunAnnotations(int32_t pageObject, const TContext& page) 
     }
     static const TKeySet kPageKeys = {"/Annots"};
     static const TKeySet kAnnotationKeys = {"/AP", "/AS", "/F", "/OC"};
-    auto resolve = [&](const TPDFObject& value) {
-        if (!value.IsReference() || !FAnalyst.HasOffset(value.ObjectNumber())) return value;
-        return FAnalyst.ReadObjectValue(value.ObjectNumber());
-    };
-    const TPDFObject list = resolve(FAnalyst.ReadObjectValue(pageObject, &kPageKeys).Get("/Annots"));
+    const TPDFObject list = Resolved(FAnalyst, FAnalyst.ReadObjectValue(pageObject, &kPageKeys).Get("/Annots"));
     std::unordered_set<int32_t> seen;
     for (const TPDFObject& item : list.Items()) {
         if (!item.IsReference() || !FAnalyst.HasOffset(item.ObjectNumber()) || !seen.insert(item.ObjectNumber()).second)
@@ -132,13 +135,13 @@ void TTextInterpreter::RunAnnotations(int32_t pageObject, const TContext& page) 
         if (Hidden(annotation.Get("/OC"))) continue;
         // The normal appearance, or of a state dictionary the state /AS
         // names: the one a viewer and a printer show.
-        const TPDFObject ap = resolve(annotation.Get("/AP"));
+        const TPDFObject ap = Resolved(FAnalyst, annotation.Get("/AP"));
         const TPDFObject& normal = ap.Get("/N");
         int32_t form = -1;
         if (normal.IsReference() && FOwn.count(normal.ObjectNumber())) {
             form = normal.ObjectNumber();
         } else {
-            const TPDFObject states = resolve(normal);
+            const TPDFObject states = Resolved(FAnalyst, normal);
             const TPDFObject& state = annotation.Get("/AS");
             if (states.IsDictionary() && state.IsName()) {
                 const TPDFObject& chosen = states.Get(state.Text());
@@ -204,17 +207,13 @@ const std::vector<int32_t>& TTextInterpreter::CharProcs(const TFontRef& font) {
         static const TKeySet kFontKeys = {"/Subtype", "/CharProcs", "/Encoding"};
         dict = FAnalyst.ReadObjectValue(font.Key, &kFontKeys);
     }
-    auto resolve = [&](TPDFObject value) {
-        if (value.IsReference() && FAnalyst.HasOffset(value.ObjectNumber()))
-            return FAnalyst.ReadObjectValue(value.ObjectNumber());
-        return value;
-    };
     const TPDFObject& subtype = dict.Get("/Subtype");
     if (subtype.IsName() && subtype.NameIs("/Type3")) {
         // A Type 3 font's codes name their procedures through its
         // /Differences alone: one byte a code, one procedure a name.
-        const TPDFObject charProcs = resolve(dict.Get("/CharProcs"));
-        const TPDFObject differences = resolve(resolve(dict.Get("/Encoding")).Get("/Differences"));
+        const TPDFObject charProcs = Resolved(FAnalyst, dict.Get("/CharProcs"));
+        const TPDFObject differences =
+            Resolved(FAnalyst, Resolved(FAnalyst, dict.Get("/Encoding")).Get("/Differences"));
         procs.assign(256, -1);
         int64_t code = -1;
         for (const TPDFObject& item : differences.Items()) {
@@ -257,23 +256,20 @@ bool TTextInterpreter::Hidden(const TPDFObject& oc) {
         const TPDFObject catalog = FAnalyst.HasOffset(FAnalyst.FRootID)
                                        ? FAnalyst.ReadObjectValue(FAnalyst.FRootID, &kCatalogKeys)
                                        : TPDFObject();
-        auto resolve = [&](const TPDFObject& value) {
-            if (!value.IsReference() || !FAnalyst.HasOffset(value.ObjectNumber())) return value;
-            return FAnalyst.ReadObjectValue(value.ObjectNumber());
-        };
-        const TPDFObject properties = resolve(catalog.Get("/OCProperties"));
-        const TPDFObject config = resolve(properties.Get("/D"));
+        const TPDFObject properties = Resolved(FAnalyst, catalog.Get("/OCProperties"));
+        const TPDFObject config = Resolved(FAnalyst, properties.Get("/D"));
         const TPDFObject& base = config.Get("/BaseState");
         if (base.IsName() && base.NameIs("/OFF")) {
             // Every group off but those named on.
             std::unordered_set<int32_t> on;
-            const TPDFObject named = resolve(config.Get("/ON")), groups = resolve(properties.Get("/OCGs"));
+            const TPDFObject named = Resolved(FAnalyst, config.Get("/ON")),
+                             groups = Resolved(FAnalyst, properties.Get("/OCGs"));
             for (const TPDFObject& group : named.Items())
                 if (group.IsReference()) on.insert(group.ObjectNumber());
             for (const TPDFObject& group : groups.Items())
                 if (group.IsReference() && !on.count(group.ObjectNumber())) FOff.insert(group.ObjectNumber());
         } else {
-            const TPDFObject off = resolve(config.Get("/OFF"));
+            const TPDFObject off = Resolved(FAnalyst, config.Get("/OFF"));
             for (const TPDFObject& group : off.Items())
                 if (group.IsReference()) FOff.insert(group.ObjectNumber());
         }

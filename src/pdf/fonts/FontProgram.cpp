@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "fonts/LibraryEntry.h"
 #include "syntax/Exceptions.h"
 #include "syntax/Texts.h"
 
@@ -58,28 +59,25 @@ struct TFreeType {
     decltype(&FT_Get_CID_From_Glyph_Index) GetCidFromGlyphIndex;
 };
 
-template <typename F>
-bool Find(void* library, const char* name, F& entry) {
-    entry = reinterpret_cast<F>(::dlsym(library, name));
-    return entry != nullptr;
-}
-
 std::optional<TFreeType> LoadFreeType() {
     // By the name its packages have carried since FreeType 2.0; the
     // library stays loaded for the rest of the run.
     void* library = ::dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return std::nullopt;
     TFreeType ft{};
-    if (Find(library, "FT_Init_FreeType", ft.Init) && Find(library, "FT_Done_FreeType", ft.Done) &&
-        Find(library, "FT_New_Memory_Face", ft.NewMemoryFace) && Find(library, "FT_Done_Face", ft.DoneFace) &&
-        Find(library, "FT_Get_CID_Is_Internally_CID_Keyed", ft.GetCidIsInternallyCidKeyed) &&
-        Find(library, "FT_Get_Font_Format", ft.GetFontFormat) &&
-        Find(library, "FT_Load_Sfnt_Table", ft.LoadSfntTable) && Find(library, "FT_Get_Sfnt_Table", ft.GetSfntTable) &&
-        Find(library, "FT_Load_Glyph", ft.LoadGlyph) && Find(library, "FT_Set_Pixel_Sizes", ft.SetPixelSizes) &&
-        Find(library, "FT_Get_FSType_Flags", ft.GetFSTypeFlags) &&
-        Find(library, "FT_Get_Char_Index", ft.GetCharIndex) && Find(library, "FT_Set_Charmap", ft.SetCharmap) &&
-        Find(library, "FT_Get_Name_Index", ft.GetNameIndex) && Find(library, "FT_Get_Glyph_Name", ft.GetGlyphName) &&
-        Find(library, "FT_Get_CID_From_Glyph_Index", ft.GetCidFromGlyphIndex))
+    if (FindEntry(library, "FT_Init_FreeType", ft.Init) && FindEntry(library, "FT_Done_FreeType", ft.Done) &&
+        FindEntry(library, "FT_New_Memory_Face", ft.NewMemoryFace) && FindEntry(library, "FT_Done_Face", ft.DoneFace) &&
+        FindEntry(library, "FT_Get_CID_Is_Internally_CID_Keyed", ft.GetCidIsInternallyCidKeyed) &&
+        FindEntry(library, "FT_Get_Font_Format", ft.GetFontFormat) &&
+        FindEntry(library, "FT_Load_Sfnt_Table", ft.LoadSfntTable) &&
+        FindEntry(library, "FT_Get_Sfnt_Table", ft.GetSfntTable) && FindEntry(library, "FT_Load_Glyph", ft.LoadGlyph) &&
+        FindEntry(library, "FT_Set_Pixel_Sizes", ft.SetPixelSizes) &&
+        FindEntry(library, "FT_Get_FSType_Flags", ft.GetFSTypeFlags) &&
+        FindEntry(library, "FT_Get_Char_Index", ft.GetCharIndex) &&
+        FindEntry(library, "FT_Set_Charmap", ft.SetCharmap) &&
+        FindEntry(library, "FT_Get_Name_Index", ft.GetNameIndex) &&
+        FindEntry(library, "FT_Get_Glyph_Name", ft.GetGlyphName) &&
+        FindEntry(library, "FT_Get_CID_From_Glyph_Index", ft.GetCidFromGlyphIndex))
         return ft;
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "fonts/LibraryEntry.h"
 #include "syntax/Exceptions.h"
 #include "syntax/Texts.h"
 
@@ -32,25 +33,21 @@ struct TFontconfig {
     decltype(&FcLangSetHasLang) LangSetHasLang;
 };
 
-template <typename F>
-bool Find(void* library, const char* name, F& entry) {
-    entry = reinterpret_cast<F>(::dlsym(library, name));
-    return entry != nullptr;
-}
-
 std::optional<TFontconfig> LoadFontconfig() {
     // The name its packages have carried since fontconfig 2.0; the library
     // stays loaded for the rest of the run.
     void* library = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return std::nullopt;
     TFontconfig fc{};
-    if (Find(library, "FcInit", fc.Init) && Find(library, "FcPatternCreate", fc.PatternCreate) &&
-        Find(library, "FcPatternDestroy", fc.PatternDestroy) && Find(library, "FcPatternAddString", fc.AddString) &&
-        Find(library, "FcPatternAddInteger", fc.AddInteger) &&
-        Find(library, "FcConfigSubstitute", fc.ConfigSubstitute) &&
-        Find(library, "FcDefaultSubstitute", fc.DefaultSubstitute) && Find(library, "FcFontMatch", fc.FontMatch) &&
-        Find(library, "FcPatternGetString", fc.GetString) && Find(library, "FcPatternGetLangSet", fc.GetLangSet) &&
-        Find(library, "FcLangSetHasLang", fc.LangSetHasLang) && fc.Init())
+    if (FindEntry(library, "FcInit", fc.Init) && FindEntry(library, "FcPatternCreate", fc.PatternCreate) &&
+        FindEntry(library, "FcPatternDestroy", fc.PatternDestroy) &&
+        FindEntry(library, "FcPatternAddString", fc.AddString) &&
+        FindEntry(library, "FcPatternAddInteger", fc.AddInteger) &&
+        FindEntry(library, "FcConfigSubstitute", fc.ConfigSubstitute) &&
+        FindEntry(library, "FcDefaultSubstitute", fc.DefaultSubstitute) &&
+        FindEntry(library, "FcFontMatch", fc.FontMatch) && FindEntry(library, "FcPatternGetString", fc.GetString) &&
+        FindEntry(library, "FcPatternGetLangSet", fc.GetLangSet) &&
+        FindEntry(library, "FcLangSetHasLang", fc.LangSetHasLang) && fc.Init())
         return fc;
     return std::nullopt;
 }

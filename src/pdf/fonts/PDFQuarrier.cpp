@@ -459,13 +459,6 @@ std::string RemoveSlashes(const std::string& text) {
 
 namespace {
 
-int HexDigit(uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
 bool IsLeadByte(uint8_t b) { return InRange(b, 0x80, 0x9F) || InRange(b, 0xE0, 0xFC); }
 bool IsSingleByte(uint8_t b) { return InRange(b, 0x20, 0x7E) || InRange(b, 0xA1, 0xDF); }
@@ -497,8 +490,8 @@ std::string DecodeNameEscapes(const std::string& text) {
             }
             // An escape cut off by the end of the name is dropped.
             if (i + 2 >= end) break;
-            const int high = HexDigit(static_cast<uint8_t>(text[i + 1]));
-            const int low = HexDigit(static_cast<uint8_t>(text[i + 2]));
+            const int high = HexDigitValue(static_cast<uint8_t>(text[i + 1]));
+            const int low = HexDigitValue(static_cast<uint8_t>(text[i + 2]));
             if (high < 0 || low < 0) throw Exception(TErrorCode::NotSjis);
             const auto b = static_cast<uint8_t>(high * 16 + low);
             i += 2;

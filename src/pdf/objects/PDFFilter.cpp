@@ -5,6 +5,7 @@
 
 #include "objects/DecompressionStream.h"
 #include "syntax/Exceptions.h"
+#include "syntax/PDFLexer.h"
 #include "syntax/Texts.h"
 
 namespace pq {
@@ -21,13 +22,6 @@ constexpr uint32_t kPlaceValues[5] = {52200625, 614125, 7225, 85, 1};
 
 void AppendBigEndian(std::string& out, uint32_t value, int count) {
     for (int i = 0; i < count; ++i) out.push_back(static_cast<char>(value >> (24 - 8 * i)));
-}
-
-int HexValue(uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -105,13 +99,13 @@ int64_t ASCIIHexDecode(const uint8_t* data, int64_t length, std::unique_ptr<uint
     int64_t count = 0;
     int64_t i = 0;
     while (i < length && data[i] != 0) {
-        const int high = HexValue(data[i]);
+        const int high = HexDigitValue(data[i]);
         if (high < 0) {
             ++i;
             continue;
         }
         if (i + 1 >= length || data[i + 1] == 0) break;
-        const int low = HexValue(data[i + 1]);
+        const int low = HexDigitValue(data[i + 1]);
         if (low >= 0) buffer[static_cast<size_t>(count++)] = static_cast<uint8_t>(high << 4 | low);
         i += 2;
     }

@@ -13,13 +13,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-int HexDigitValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 int ReadOrFail(TStream& stream) {
     const int b = stream.ReadByteOrEnd();
     if (b < 0) throw EReadError(TErrorCode::ReadError);

@@ -74,6 +74,15 @@ inline bool IsWhite(uint8_t c) { return kCharClass[c] == TCharClass::White; }
 inline bool IsDelimiter(uint8_t c) { return kCharClass[c] == TCharClass::Delimiter; }
 inline bool IsRegular(uint8_t c) { return kCharClass[c] == TCharClass::Regular; }
 
+// The value of a hexadecimal digit, -1 for any other byte: the one reading of
+// "#xx" in names and of hexadecimal strings.
+inline int HexDigitValue(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 // White space alone; a comment is left where it starts.
 void SkipWhiteSpace(TStream& stream);
 // White space and comments, up to the next token's first byte.
