@@ -96,6 +96,17 @@ const pq::TGlyphUse* FactsUse(const pq::TFontGlyphFacts& facts, uint32_t code) {
 
 const std::string kFactsHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
 
+// The glyphs of a page that shows the hexadecimal string text in a CID font
+// of Adobe-Japan1, not embedded, through the CMap named cmap.
+pq::TGlyphRun JapanGlyphFacts(const std::string& cmap, const std::string& text) {
+    return GlyphFactsOf(FactsPage("/Font << /F1 20 0 R >>", "BT /F1 9 Tf <" + text + "> Tj ET",
+                                  {{20, "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /" + cmap +
+                                            " /DescendantFonts [21 0 R] >>"},
+                                   {21,
+                                    "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << "
+                                    "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>"}}));
+}
+
 }  // namespace
 
 TEST(GlyphFacts, DrawnInvisibleAndUnusedFontsAreToldApart) {
@@ -452,13 +463,7 @@ TEST(GlyphFacts, PredefinedAndVerticalCMapsCutCodesAsTheCollectionDoes) {
     // 90ms-RKSJ or as UCS-2; "A" is the half-width CID 264 as the single
     // byte of 90ms-RKSJ, the proportional CID 34 as UCS-2.
     auto cids = [](const std::string& cmap, const std::string& text) {
-        const auto run =
-            GlyphFactsOf(FactsPage("/Font << /F1 20 0 R >>", "BT /F1 9 Tf <" + text + "> Tj ET",
-                                   {{20, "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /" + cmap +
-                                             " /DescendantFonts [21 0 R] >>"},
-                                    {21,
-                                     "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << "
-                                     "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>"}}));
+        const auto run = JapanGlyphFacts(cmap, text);
         std::vector<int64_t> out;
         for (const pq::TGlyphUse& use : FactsFontOf(run, 20).Glyphs) out.push_back(use.Cid);
         return out;
@@ -475,13 +480,7 @@ TEST(GlyphFacts, PredefinedCjkCMapsGiveUnicodeWithoutToUnicode) {
     // Through the collection's CID to Unicode table, as the text of a
     // CID font under a predefined CMap is defined; Identity has none.
     auto facts = [](const std::string& cmap, const std::string& text) {
-        const auto run =
-            GlyphFactsOf(FactsPage("/Font << /F1 20 0 R >>", "BT /F1 9 Tf <" + text + "> Tj ET",
-                                   {{20, "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /" + cmap +
-                                             " /DescendantFonts [21 0 R] >>"},
-                                    {21,
-                                     "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << "
-                                     "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>"}}));
+        const auto run = JapanGlyphFacts(cmap, text);
         return std::pair(FactsFontOf(run, 20).Text, FactsFontOf(run, 20).NoUnicode);
     };
     EXPECT_EQ(facts("UniJIS-UCS2-H", "00413042"), std::pair(std::u32string(U"A\u3042"), int64_t{0}));
