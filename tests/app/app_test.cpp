@@ -795,10 +795,11 @@ private slots:
                  QStringLiteral("プリフライト : すべてのフォントが埋めこまれています。") + glyphs);
         QVERIFY(main->isEnabled());
         QVERIFY(!prog->isVisible());
-        // The pane shows the same facts.
+        // The pane shows the run's facts: the missing glyph in red where
+        // the verdict counts one.
         Select(0);
         QCOMPARE(main->FontPane->Drawn->text().contains(QStringLiteral("欠けたグリフ : &lt;0019&gt;")),
-                 glyphs.contains(QString::fromUtf8(kGlyphVerdictMissing).left(10)));
+                 glyphs.contains(QString::fromUtf8(kGlyphVerdictMissing).arg(1)));
     }
 
     // A reading of the glyphs stopped (the button, Esc) or failed keeps
