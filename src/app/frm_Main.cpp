@@ -19,11 +19,9 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSizeGrip>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -42,6 +40,7 @@
 #include "FontPane.h"
 #include "IniFile.h"
 #include "ListLogic.h"
+#include "MainBars.h"
 #include "PasswordDialog.h"
 #include "ReadingHints.h"
 #include "frm_Prog.h"
@@ -73,59 +72,6 @@ constexpr qint64 kLookInterval = 5'000'000;  // nanoseconds
 constexpr int kMaxRecentFiles = 8;
 // The longest dropped path taken, in bytes, as the drop buffer allows.
 constexpr qsizetype kMaxDroppedPath = 2079;
-
-// A flat toolbar's separator: 8 pixels with an etched line in the middle.
-class TToolSeparator : public QWidget {
-public:
-    explicit TToolSeparator(QWidget* parent) : QWidget(parent) { setFixedSize(8, 22); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const int x = width() / 2 - 1;
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawLine(x, 2, x, height() - 3);
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(x + 1, 2, x + 1, height() - 3);
-    }
-};
-
-// A status bar with Windows-style panels: fixed widths from the left, the
-// last panel reaching to the right edge with the size grip drawn over its
-// corner.
-class TStatusBar : public QStatusBar {
-public:
-    TStatusBar(QWidget* parent, std::array<QLabel*, 3>& panels) : QStatusBar(parent), FPanels(panels) {
-        for (size_t i = 0; i < panels.size(); ++i) {
-            panels[i] = new QLabel(this);
-            panels[i]->setFrameStyle(i == 0 ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
-            panels[i]->setIndent(2);
-        }
-        setSizeGripEnabled(true);
-        if (auto* grip = findChild<QSizeGrip*>()) grip->raise();
-        LayoutPanels();
-    }
-
-    // A count panel grows to show its whole text: a long document's row
-    // count must not lose its last digits.
-    void LayoutPanels() {
-        const int h = height();
-        const int one = std::max(150, FPanels[1]->sizeHint().width());
-        const int two = std::max(100, FPanels[2]->sizeHint().width());
-        FPanels[0]->setGeometry(0, 0, 300, h);
-        FPanels[1]->setGeometry(300, 0, one, h);
-        FPanels[2]->setGeometry(300 + one, 0, std::max(two, width() - 300 - one), h);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QStatusBar::resizeEvent(event);
-        LayoutPanels();
-    }
-
-private:
-    std::array<QLabel*, 3>& FPanels;
-};
 
 std::string LocalBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
