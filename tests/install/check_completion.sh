@@ -6,7 +6,7 @@
 # set, once by itself and once with bash-completion loaded, and COMPREPLY
 # read. zsh: the completion function is called with words and CURRENT set
 # and zsh's _arguments and _describe standing in, which print the
-# specifications they are given. Exit 77 (skipped) without the shell.
+# argument descriptions they are given. Exit 77 (skipped) without the shell.
 set -uo pipefail
 mode=$1
 cli=$(realpath "$2") source=$(realpath "$3")
@@ -133,7 +133,7 @@ check_zsh() {
     zsh -n "$source/dist/completion/_pdfquarrier-cli" || fail "_pdfquarrier-cli does not parse"
     head -n 1 "$source/dist/completion/_pdfquarrier-cli" | grep -qx '#compdef pdfquarrier-cli' ||
         fail "_pdfquarrier-cli does not start with #compdef pdfquarrier-cli"
-    # The specifications the function hands to _arguments, one a line.
+    # The argument descriptions the function hands to _arguments, one a line.
     specs() {
         (cd "$tmp/files" && zsh -f -c '
             _arguments() { print -rl -- "$@" }
