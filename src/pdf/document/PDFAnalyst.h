@@ -89,13 +89,10 @@ public:
     int32_t FPageCount = -1;
     int32_t FRootID = -1;
     int32_t FInfoID = -1;
-    int32_t FMetadataID = -1;
     int32_t FFirstPageID = -1;
     int32_t FFirstPagesID = -1;
-    int32_t FOutlinesID = -1;
     bool FEncrypted = false;
     bool FFailed = false;
-    bool FHasStructTree = false;
     // With the wide reading, the handler of an encrypted file that opened:
     // its key decrypts the strings and streams of single objects.
     std::unique_ptr<TPDFSecurity> FSecurity;
@@ -105,10 +102,6 @@ public:
     int32_t FMediaBox[4] = {0, 0, 0, 0};
     TStringList FXrefOffsets;
     std::function<void(TPDFAnalyst&)> FOnFail;
-    // What the wider reading met while opening (never set by the classic one).
-    bool FHasXrefTable = false;
-    bool FHasXrefStream = false;
-    bool FHasXrefStm = false;  // a table's trailer pointed at a stream as well
     int32_t FObjectStreamCount = 0;
     // "table", "stream" or "hybrid" (a table completed by a stream, or both
     // kinds of section in one chain of updates).
@@ -207,6 +200,15 @@ public:
 
 private:
     void TakeOptions(const TReadOptions& options);
+    // The catalog's facts that only the reader itself asks for.
+    int32_t FMetadataID = -1;
+    int32_t FOutlinesID = -1;
+    bool FHasStructTree = false;
+    // What the wider reading met while opening (never set by the classic
+    // one); TDocumentFacts tells it.
+    bool FHasXrefTable = false;
+    bool FHasXrefStream = false;
+    bool FHasXrefStm = false;  // a table's trailer pointed at a stream as well
     bool FWideReading = false;
     std::string FPassword;
     bool FHasPassword = false;
