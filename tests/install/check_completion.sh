@@ -134,7 +134,7 @@ check_zsh() {
     head -n 1 "$source/dist/completion/_pdfquarrier-cli" | grep -qx '#compdef pdfquarrier-cli' ||
         fail "_pdfquarrier-cli does not start with #compdef pdfquarrier-cli"
     # The argument descriptions the function hands to _arguments, one a line.
-    specs() {
+    described() {
         (cd "$tmp/files" && zsh -f -c '
             _arguments() { print -rl -- "$@" }
             _describe() { print -rl -- "${(@P)${@[-1]}}" }
@@ -142,14 +142,14 @@ check_zsh() {
             words=("$@"); CURRENT=${#words}
             source "'"$source"'/dist/completion/_pdfquarrier-cli"' _ "$cli" "$@")
     }
-    same "zsh: help COMMAND" "$(sort -u <<<"$commands")" "$(specs help "" | sed -n 's/^\([a-z][-a-z]*\):.*/\1/p' | sort -u)"
+    same "zsh: help COMMAND" "$(sort -u <<<"$commands")" "$(described help "" | sed -n 's/^\([a-z][-a-z]*\):.*/\1/p' | sort -u)"
     same "zsh: the program's options" "$(help_options)" \
-        "$(specs "" | sed -n 's/^\(([^)]*)\)\{0,1\}\(-[-a-zA-Z0-9]*\)\[.*/\2/p' | sort -u)"
+        "$(described "" | sed -n 's/^\(([^)]*)\)\{0,1\}\(-[-a-zA-Z0-9]*\)\[.*/\2/p' | sort -u)"
     local c
     for c in $commands; do
         [ "$c" = help ] && continue
         local got
-        got=$(specs "$c" -)
+        got=$(described "$c" -)
         same "zsh: options of $c" "$(help_options "$c")" \
             "$(sed -n 's/^\(([^)]*)\)\{0,1\}\(-[-a-zA-Z0-9]*\)\[.*/\2/p' <<<"$got" | sort -u)"
         if help_options "$c" | grep -qx -- --profile; then
@@ -161,9 +161,9 @@ check_zsh() {
                 fail "zsh: $c --format offers no json and jsonl: $(grep -- '^--format' <<<"$got")"
         fi
     done
-    specs list "" | grep -qF '*:PDF file or folder:_files -g "*.(#i)pdf(-.)"' || fail "zsh: list completes no PDF files"
+    described list "" | grep -qF '*:PDF file or folder:_files -g "*.(#i)pdf(-.)"' || fail "zsh: list completes no PDF files"
     for c in $(object_commands); do
-        specs "$c" "" | grep -q '^2:font object:' || fail "zsh: $c completes no font object"
+        described "$c" "" | grep -q '^2:font object:' || fail "zsh: $c completes no font object"
     done
 }
 
