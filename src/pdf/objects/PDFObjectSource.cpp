@@ -118,7 +118,6 @@ bool TPDFObjectSource::HasOffset(int32_t n) const {
     return FTable.IsLaid(n) || FTable.InFileBefore(n, FStream->Size());
 }
 
-
 // --- Whole objects ---------------------------------------------------------
 
 std::unique_ptr<char[]> TPDFObjectSource::ReadObjectBytes(int32_t n, int64_t size) {
@@ -187,7 +186,7 @@ std::unique_ptr<TMemoryStream> TPDFObjectSource::GetObjectStream(int32_t n) {
 }
 
 TIndirectObject TPDFObjectSource::ReadObject(int32_t n, const TKeySet* keys, const TKeySet* locate, int64_t* positions,
-                                        const TReferenceCollection* collect) {
+                                             const TReferenceCollection* collect) {
     if (!HasOffset(n)) throw Exception(TErrorCode::ObjectRead, n);
     TPositionKeeper keep(*FStream);
     SeekObject(n);
@@ -258,7 +257,6 @@ int32_t TPDFObjectSource::IntegerValue(const TPDFObject& value) {
     const int64_t count = LengthValue(value);
     return count >= INT32_MIN && count <= INT32_MAX ? static_cast<int32_t>(count) : 0;
 }
-
 
 // --- Opening a file ----------------------------------------------------------
 
@@ -555,6 +553,5 @@ void TPDFObjectSource::CheckHeaderNumber(int32_t n) {
     ReadToken(*FStream, token);
     if (token != IntToStr(n)) throw Exception(TErrorCode::ObjectId, n);
 }
-
 
 }  // namespace pq
