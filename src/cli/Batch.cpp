@@ -7,7 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -149,39 +151,56 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
         return;
     }
 
+    // The calling thread is one of the jobs: a writer thread of its own
+    // slept and was woken for every run, and the wake-ups cost more than
+    // the writing.
     const size_t threadCount = std::min(static_cast<size_t>(jobs), count);
     const size_t ahead = kAheadPerJob * threadCount;
-    std::vector<TFileResult> results(count);
-    const auto finished = std::make_unique<std::atomic<bool>[]>(count);
+    // A file's result, once done, is published in the slot of its index
+    // modulo ahead, which no later file takes before it is written (no file
+    // past written + ahead is claimed). The slots are a cache line each, so
+    // that a thread publishing a file does not steal the line another has
+    // just written.
+    struct alignas(64) TSlot {
+        std::atomic<TFileResult*> Result{nullptr};
+    };
+    std::vector<TSlot> slots(ahead);
     // The files are handed out in runs of consecutive ones, claimed without
     // a lock; the runs shrink as the files left become few, so that no
     // thread is left with a long run while the others have nothing.
     std::atomic<size_t> next{0};
-    // Files written out. No file past written + ahead is claimed, so the
-    // output held in memory stays that of a few files per job; a thread
-    // that has to wait goes on once half of that is written.
+    // Files written out. A thread that finds no room waits until half of
+    // it is written again.
     std::atomic<size_t> written{0};
-    // Whoever waits says so, and the other side locks and wakes it only
-    // then: the writer is woken when the run it waits in is done, a thread
-    // when there is room, and neither for every file.
     std::mutex lock;
-    std::condition_variable runDone, roomMade;
-    std::atomic<size_t> writerWaitsFor{count};
+    std::condition_variable roomMade;
     std::atomic<size_t> threadsWaiting{0};
+    // Held by the one thread that writes results out; see WriteOut.
+    std::atomic<bool> writing{false};
+    // Set when writing a result out threw: the batch stops and the
+    // exception reaches the caller once every thread has ended.
+    std::atomic<bool> stopped{false};
+    std::exception_ptr failure;
 
     auto claim = [&](size_t want, size_t& from, size_t& to) {
         size_t start = next.load();
         for (;;) {
-            if (start >= count) return false;
-            if (start >= written.load() + ahead) {
+            if (start >= count || stopped.load()) return false;
+            // A run ends before the room does: a file past it would take
+            // the slot of one not yet written.
+            const size_t roomEnd = written.load() + ahead;
+            if (start >= roomEnd) {
                 std::unique_lock guard(lock);
                 ++threadsWaiting;
-                roomMade.wait(guard, [&] { return next.load() >= count || next.load() < written.load() + ahead / 2; });
+                roomMade.wait(guard, [&] {
+                    return stopped.load() || next.load() >= count || next.load() < written.load() + ahead / 2;
+                });
                 --threadsWaiting;
                 start = next.load();
                 continue;
             }
-            const size_t run = std::clamp<size_t>((count - start) / (4 * threadCount), 1, want);
+            const size_t run =
+                std::min(std::clamp<size_t>((count - start) / (4 * threadCount), 1, want), roomEnd - start);
             if (next.compare_exchange_weak(start, start + run)) {
                 from = start;
                 to = start + run;
@@ -189,31 +208,75 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
             }
         }
     };
-    auto worker = [&] {
+    // Writes out, in order, every result published from written on. The
+    // thread that finishes the file next in line writes, nobody waits for
+    // it, and no one is woken: whoever finds the right to write taken
+    // leaves its file to the holder, which looks once more after letting
+    // go, so a file published meanwhile is never left behind.
+    auto writeOut = [&] {
+        while (!writing.exchange(true)) {
+            size_t index = written.load();
+            try {
+                for (; index < count; ++index) {
+                    TSlot& slot = slots[index % ahead];
+                    TFileResult* result = slot.Result.load();
+                    if (result == nullptr) break;
+                    if (!result->Err.empty()) {
+                        context.Progress.Erase();
+                        context.Err << result->Err;
+                    }
+                    context.Write(result->Out);
+                    context.Status = CombineStatus(context.Status, result->Status);
+                    context.EndOfFile();
+                    if (done) done(index);
+                    slot.Result.store(nullptr);
+                    written.store(index + 1);
+                    if (threadsWaiting.load() > 0 && next.load() < index + 1 + ahead / 2) {
+                        std::lock_guard guard(lock);
+                        roomMade.notify_all();
+                    }
+                    context.Progress.Files(index + 1);
+                }
+            } catch (...) {
+                // The right to write is kept: nothing more is written.
+                failure = std::current_exception();
+                std::lock_guard guard(lock);
+                stopped.store(true);
+                roomMade.notify_all();
+                return;
+            }
+            writing.store(false);
+            if (index >= count || slots[index % ahead].Result.load() == nullptr) return;
+        }
+    };
+    // Each thread's results, published and not yet freed. A thread frees
+    // its own once written: freed by the one that wrote them, each block
+    // would take the lock of this thread's heap while the thread takes
+    // blocks from it. They outlive the threads, since a thread that finds
+    // nothing more to do may end before its last files are written.
+    struct TOwnResult {
+        size_t Index;
+        TFileResult Result;
+    };
+    std::vector<std::deque<TOwnResult>> owned(threadCount);
+    auto worker = [&](std::deque<TOwnResult>& mine) {
         // The thread's streams serve each of its files in turn; a file's
         // bytes are taken from them whole when it is done.
         TStringSink outText, errText;
         std::ostream out(&outText), err(&errText);
-        // The thread's results the writer has not yet written. The thread
-        // frees them itself once written: freed on the writer's thread,
-        // each block would take the lock of this thread's heap while the
-        // thread takes blocks from it.
-        std::deque<size_t> mine;
         auto freeWritten = [&] {
-            while (!mine.empty() && mine.front() < written.load()) {
-                results[mine.front()] = {};
-                mine.pop_front();
-            }
+            while (!mine.empty() && mine.front().Index < written.load()) mine.pop_front();
         };
         // A run takes as many files as this thread worked on in a fraction
         // of a millisecond of its own time in its last run: many small
         // files, one large one at a time. The thread's processor time, not
         // the clock's, so that a thread the machine set aside for a while
-        // does not take its next files one by one.
+        // does not take its next files one by one; read once a run, as it
+        // costs a call to the system.
         size_t want = 1;
         size_t from = 0, to = 0;
+        auto runStart = ThreadTime();
         while ((freeWritten(), claim(want, from, to))) {
-            const auto runStart = ThreadTime();
             for (size_t index = from; index < to; ++index) {
                 int status = kExitOk;
                 {
@@ -230,53 +293,26 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
                 }
                 out.clear();
                 err.clear();
-                results[index] = {outText.Take(), errText.Take(), status};
-                mine.push_back(index);
-                finished[index].store(true);
+                mine.push_back({index, {outText.Take(), errText.Take(), status}});
+                slots[index % ahead].Result.store(&mine.back().Result);
+                if (index == written.load()) writeOut();
             }
-            const auto perFile = (ThreadTime() - runStart) / (to - from);
+            const auto runEnd = ThreadTime();
+            const auto perFile = (runEnd - runStart) / (to - from);
+            runStart = runEnd;
             want = perFile.count() > 0 ? std::clamp<size_t>(static_cast<size_t>(kRunTime / perFile), 1, kRunLength)
                                        : kRunLength;
-            const size_t waitedFor = writerWaitsFor.load();
-            if (waitedFor >= from && waitedFor < to) {
-                std::lock_guard guard(lock);
-                runDone.notify_one();
-            }
         }
     };
     std::vector<std::thread> threads;
-    for (size_t t = 0; t < threadCount; ++t) threads.emplace_back(worker);
-
-    for (size_t index = 0; index < count; ++index) {
-        while (!finished[index].load()) {
-            std::unique_lock guard(lock);
-            writerWaitsFor.store(index);
-            // The run's end wakes the writer; a file done while the rest
-            // of its run takes long is written within a few milliseconds,
-            // and the progress line is redrawn meanwhile.
-            runDone.wait_for(guard, std::chrono::milliseconds(2), [&] { return finished[index].load(); });
-            writerWaitsFor.store(count);
-            guard.unlock();
-            context.Progress.Files(index);
-        }
-        TFileResult& result = results[index];
-        if (!result.Err.empty()) {
-            context.Progress.Erase();
-            context.Err << result.Err;
-        }
-        context.Write(result.Out);
-        context.Status = CombineStatus(context.Status, result.Status);
-        context.EndOfFile();
-        if (done) done(index);
-        written.store(index + 1);
-        if (threadsWaiting.load() > 0 && next.load() < index + 1 + ahead / 2) {
-            std::lock_guard guard(lock);
-            roomMade.notify_all();
-        }
-        context.Progress.Files(index + 1);
-    }
+    for (size_t t = 1; t < threadCount; ++t) threads.emplace_back(worker, std::ref(owned[t]));
+    worker(owned[0]);
     for (auto& thread : threads) thread.join();
+    // Every file is written by now (the last one's thread wrote it and
+    // whatever waited for it); this only makes sure.
+    writeOut();
     context.Progress.Erase();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace pqcli

@@ -38,7 +38,10 @@ extern "C" const char etext[];
 
 namespace pq {
 
-std::atomic<int32_t> AllocationCount{0};
+// A cache line of its own: the main thread changes the count on every block
+// while the workers read the text range below on every block of theirs, and
+// sharing a line, each change took it from all of them.
+alignas(64) std::atomic<int32_t> AllocationCount{0};
 
 namespace {
 
@@ -132,9 +135,14 @@ void WriteTracedBlocks() {}
 
 // The counted text range; size 0 while the counter is not installed, so the
 // one comparison of an allocation also answers "is it installed".
-std::atomic<std::uintptr_t> gTextStart{0};
-std::atomic<std::uintptr_t> gTextSize{0};
-std::atomic<bool> gInstalled{false};
+// Read on every block by every thread and written once, they share a line
+// with nothing that changes.
+struct alignas(64) TInstallation {
+    std::atomic<std::uintptr_t> TextStart{0};
+    std::atomic<std::uintptr_t> TextSize{0};
+    std::atomic<bool> Installed{false};
+};
+TInstallation gInstallation;
 
 void DefaultReporter(const std::string& text, const std::string&) {
     const std::string line = text + "\n";
@@ -180,8 +188,8 @@ inline void ChangeCount(int32_t delta) {
 }
 
 [[maybe_unused]] inline bool CountsCaller(const void* returnAddress) {
-    return reinterpret_cast<std::uintptr_t>(returnAddress) - gTextStart.load(std::memory_order_relaxed) <
-           gTextSize.load(std::memory_order_relaxed);
+    return reinterpret_cast<std::uintptr_t>(returnAddress) - gInstallation.TextStart.load(std::memory_order_relaxed) <
+           gInstallation.TextSize.load(std::memory_order_relaxed);
 }
 
 void* TakeBlock(std::size_t size, bool counted) {
@@ -212,11 +220,11 @@ void ZlibFreeMem(void* block) { CountingFreeMem(block); }
 void Install() {
     tMainThread = true;
     const auto start = reinterpret_cast<std::uintptr_t>(__executable_start);
-    gTextStart.store(start);
-    gInstalled.store(true);
+    gInstallation.TextStart.store(start);
+    gInstallation.Installed.store(true);
     SetZlibAllocator({&ZlibGetMem, &ZlibFreeMem});
 #if PQ_COUNTING_NEW
-    gTextSize.store(reinterpret_cast<std::uintptr_t>(etext) - start);
+    gInstallation.TextSize.store(reinterpret_cast<std::uintptr_t>(etext) - start);
 #endif
 }
 
@@ -231,7 +239,9 @@ __attribute__((init_priority(101))) TMemCheckModule gMemCheckModule;
 
 }  // namespace
 
-void* CountingGetMem(std::size_t size) { return TakeBlock(size, gInstalled.load(std::memory_order_relaxed)); }
+void* CountingGetMem(std::size_t size) {
+    return TakeBlock(size, gInstallation.Installed.load(std::memory_order_relaxed));
+}
 
 int CountingFreeMem(void* block) { return block == nullptr ? 0 : GiveBackBlock(block); }
 
@@ -274,8 +284,8 @@ void ReportLeaks(int32_t count) {
 }
 
 void RemoveMemCheck() {
-    if (!gInstalled.exchange(false)) return;
-    gTextSize.store(0);
+    if (!gInstallation.Installed.exchange(false)) return;
+    gInstallation.TextSize.store(0);
     // zlib keeps the counting pair: blocks it still holds go back to the
     // allocator they came from, and from now on nothing is counted.
     if (AllocationCount.load() > 0) WriteTracedBlocks();
