@@ -1,9 +1,9 @@
 #include "MemCheck.h"
 
 #include <execinfo.h>
-#include <sys/single_threaded.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -38,12 +38,16 @@ extern "C" const char etext[];
 
 namespace pq {
 
-// A cache line of its own: the main thread changes the count on every block
-// while the workers read the text range below on every block of theirs, and
-// sharing a line, each change took it from all of them.
-alignas(64) std::atomic<int32_t> AllocationCount{0};
-
 namespace {
+
+// The count of the main thread, which alone changes it, by a plain addition:
+// a locked one on every block took the main thread of a batch a tenth
+// longer over its share of the files. A cache line of its own, since the
+// other threads read the text range below on every block of theirs.
+alignas(64) std::atomic<int32_t> gMainCount{0};
+// What the other threads hand on when they end, and what their last
+// destructors give back after.
+alignas(64) std::atomic<int32_t> gOtherCount{0};
 
 int FreeWithResult(void* block) {
     std::free(block);
@@ -152,18 +156,18 @@ void DefaultReporter(const std::string& text, const std::string&) {
 std::atomic<TLeakReporter> gReporter{&DefaultReporter};
 
 // The thread that installed the counter, the program's main thread, which
-// changes the count itself; readers of the count read it there.
+// keeps its own count; readers of the count read it there.
 thread_local bool tMainThread = false;
-// Any other thread counts on its own and adds its count to the common one
-// when it ends, before it can be joined: one count that the threads of a
-// batch changed at once, on every block, was a cache line they all fought
-// over, and four threads listed small files slower than one.
+// Any other thread counts on its own and adds its count to the others' when
+// it ends, before it can be joined: one count that the threads of a batch
+// changed at once, on every block, was a cache line they all fought over,
+// and four threads listed small files slower than one.
 thread_local int32_t tThreadDelta = 0;
 thread_local bool tThreadEnded = false;
 thread_local bool tThreadFolds = false;
 struct TThreadFold {
     ~TThreadFold() {
-        AllocationCount.fetch_add(tThreadDelta, std::memory_order_relaxed);
+        gOtherCount.fetch_add(tThreadDelta, std::memory_order_relaxed);
         tThreadDelta = 0;
         // What the thread's last destructors give back counts at once.
         tThreadEnded = true;
@@ -171,12 +175,11 @@ struct TThreadFold {
 };
 thread_local TThreadFold tThreadFold;
 
-// While the program has one thread the count changes without a lock.
 inline void ChangeCount(int32_t delta) {
-    if (__libc_single_threaded) {
-        AllocationCount.store(AllocationCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
-    } else if (tMainThread || tThreadEnded) {
-        AllocationCount.fetch_add(delta, std::memory_order_relaxed);
+    if (tMainThread) {
+        gMainCount.store(gMainCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    } else if (tThreadEnded) {
+        gOtherCount.fetch_add(delta, std::memory_order_relaxed);
     } else {
         if (!tThreadFolds) {
             tThreadFolds = true;
@@ -262,6 +265,8 @@ void* CountingReallocMem(void* block, std::size_t size) {
     return moved;
 }
 
+int32_t AllocationCount() { return gMainCount.load() + gOtherCount.load(); }
+
 std::string CountToText(int32_t n) {
     static constexpr char kDigits[] = "0123456789";
     std::string text;
@@ -288,8 +293,8 @@ void RemoveMemCheck() {
     gInstallation.TextSize.store(0);
     // zlib keeps the counting pair: blocks it still holds go back to the
     // allocator they came from, and from now on nothing is counted.
-    if (AllocationCount.load() > 0) WriteTracedBlocks();
-    ReportLeaks(AllocationCount.load());
+    if (AllocationCount() > 0) WriteTracedBlocks();
+    ReportLeaks(AllocationCount());
 }
 
 bool MemCheckCountsNew() { return PQ_COUNTING_NEW != 0; }
