@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -79,6 +80,20 @@ void WalkFolder(TContext& context, const fs::path& root, std::vector<std::string
     }
     std::sort(found.begin(), found.end());
     files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+}
+
+// Gives the calling thread a file table of its own, a copy of the one it
+// shared: with one table, every file a thread opened or closed took the
+// table's lock that all of them wanted, and every read counted a reference
+// on the file, a twentieth of a batch of small files. What is open (the
+// standard streams) stays open in the copy, and a file a thread opens is
+// used on that thread and the ones it starts alone. Where the system
+// refuses, the threads go on sharing the table; so they do under the
+// thread checker, which follows a descriptor by its number across threads.
+void TakeOwnFileTable() {
+#if !defined(__SANITIZE_THREAD__)
+    static_cast<void>(::unshare(CLONE_FILES));
+#endif
 }
 
 // The processor time the calling thread has used.
@@ -305,7 +320,12 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
         }
     };
     std::vector<std::thread> threads;
-    for (size_t t = 1; t < threadCount; ++t) threads.emplace_back(worker, std::ref(owned[t]));
+    for (size_t t = 1; t < threadCount; ++t) {
+        threads.emplace_back([&worker, &mine = owned[t]] {
+            TakeOwnFileTable();
+            worker(mine);
+        });
+    }
     worker(owned[0]);
     for (auto& thread : threads) thread.join();
     // Every file is written by now (the last one's thread wrote it and
