@@ -43,7 +43,7 @@ struct TTextInterpreter::TContext {
 TTextInterpreter::TTextInterpreter(TPDFAnalyst& analyst, TContentProcessor& processor, TContentLimits limits)
     : FAnalyst(analyst), FProcessor(processor), FLimits(limits), FDecoder(&analyst), FQuarrier(&analyst) {
     FDecoder.SetInnerResources(true);
-    const int64_t size = analyst.FStream ? analyst.FStream->Size() : 0;
+    const int64_t size = analyst.Objects().Stream() ? analyst.Objects().Stream()->Size() : 0;
     FDecodedBudget = FLimits.DecodedBytesBase + size * FLimits.DecodedBytesPerFileByte;
 }
 

@@ -48,7 +48,7 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
     if (!FAnalyst->HasOffset(pageObjectNumber)) return res;
     FPageEntryCount = 0;
     BeginChildren();
-    TStream& s = *FAnalyst->FStream;
+    TStream& s = *FAnalyst->Objects().Stream();
     TPositionKeeper keep(s);
     // The page's dictionary as DecodePage read it, when it was the last
     // one decoded; a run lists a page's annotations right after the page.
@@ -101,7 +101,7 @@ TPageResource& TPDFStreamDecoder::DecodeFormDefaults() {
     TPageResource& res = FPages.Add();
     const int32_t root = FAnalyst->FRootID;
     if (!FAnalyst->HasOffset(root)) return res;
-    TStream& s = *FAnalyst->FStream;
+    TStream& s = *FAnalyst->Objects().Stream();
     TPositionKeeper keep(s);
     static const TKeySet kCatalogKeys = {"/AcroForm"}, kFormKeys = {"/DR"};
     const std::optional<TPDFObject> catalog = ReadDictionaryObject(root, &kCatalogKeys);

@@ -45,7 +45,7 @@ int64_t KeywordEnd(TStream& s, int64_t dataStart) {
 
 TPDFQuarrier::TPDFQuarrier(TPDFAnalyst* analyst) : FAnalyst(analyst) {
     TPDFAnalyst::RequireReadable(analyst);
-    FKey.Security = analyst->FSecurity.get();
+    FKey.Security = analyst->Objects().Security();
 }
 
 class TPDFQuarrier::TKeyScope {
@@ -97,7 +97,7 @@ void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target
     FiltersOf(object.Value, filters);
     // Whole, however large: one past the file fails as such in the reader.
     const int64_t length = FAnalyst->LengthValue(object.Value.Get("/Length"));
-    TStream& s = *FAnalyst->FStream;
+    TStream& s = *FAnalyst->Objects().Stream();
     TPositionKeeper keep(s);
     s.SetPosition(KeywordEnd(s, object.DataStart));
     ReadStreamData(s, target, length, filters, CurrentKey(), whole, limit);
@@ -381,7 +381,7 @@ void TPDFQuarrier::ReadFont(const TPDFObject& dict, const TIndirectObject* objec
 
 std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& name, int32_t n) {
     if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(TErrorCode::BadObjectNumber, n);
-    if (!FAnalyst->FStream) throw Exception(TErrorCode::BadStream);
+    if (!FAnalyst->Objects().Stream()) throw Exception(TErrorCode::BadStream);
     auto record = std::make_unique<TPDFFontResource>(name, n);
     try {
         // A free entry or one without an offset names no dictionary; what
@@ -399,7 +399,7 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
 
 std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeDirectFont(const std::string& name, int32_t key,
                                                                  const TPDFObject& dict) {
-    if (!FAnalyst->FStream) throw Exception(TErrorCode::BadStream);
+    if (!FAnalyst->Objects().Stream()) throw Exception(TErrorCode::BadStream);
     auto record = std::make_unique<TPDFFontResource>(name, key);
     try {
         ReadFont(dict, nullptr, *record);

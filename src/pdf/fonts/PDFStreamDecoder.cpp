@@ -57,7 +57,7 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnaly
     TPageResource& res = FPages.Add();
     FPageEntryCount = 0;
     FAnnotsPage = -1;
-    TStream& s = *FAnalyst->FStream;
+    TStream& s = *FAnalyst->Objects().Stream();
     TPositionKeeper keep(s);
     if (FAnalyst->HasOffset(pageObjectNumber)) {
         int32_t parent = -1;
@@ -67,7 +67,7 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnaly
             // annotations: the value alone is read, as the dictionary's
             // read would have built it.
             FAnnots = TPDFObject();
-            s.SetPosition(FAnalyst->FTable.Offset(pageObjectNumber) + resourcesAt);
+            s.SetPosition(FAnalyst->Objects().Table().Offset(pageObjectNumber) + resourcesAt);
             TPDFParser parser(s);
             parser.KeepOnly(&kCategoryKeys);
             ReadResourcesValue(parser.ReadValue(), res, pageObjectNumber);
