@@ -81,8 +81,7 @@ std::string DeepFormsDocument() {
         .Obj(100, Font("Helvetica"))
         .Obj(101, Font("Times-Roman"));
     for (int i = 0; i < 300; ++i)
-        b.Obj(200 + i,
-              "<< /Subtype /Form /Resources << /XObject << /X " + std::to_string(201 + i) + " 0 R >> >> >>");
+        b.Obj(200 + i, "<< /Subtype /Form /Resources << /XObject << /X " + std::to_string(201 + i) + " 0 R >> >> >>");
     b.Xref("/Root 1 0 R");
     return b.Build();
 }
@@ -109,10 +108,9 @@ private slots:
             bool Descending;
         };
         const Step steps[] = {
-            {0, true, 0, false},   {0, true, 0, true},   {2, true, 2, false},
-            {2, true, 2, true},    {0, true, 0, true},   {-1, false, 0, true},
-            {10, false, 0, true},  {9, true, 9, false},  {9, true, 9, true},
-            {8, true, 8, false},   {2, true, 2, true},   {2, true, 2, false},
+            {0, true, 0, false}, {0, true, 0, true},   {2, true, 2, false},  {2, true, 2, true},
+            {0, true, 0, true},  {-1, false, 0, true}, {10, false, 0, true}, {9, true, 9, false},
+            {9, true, 9, true},  {8, true, 8, false},  {2, true, 2, true},   {2, true, 2, false},
         };
         for (const Step& step : steps) {
             QCOMPARE(keys.Click(step.Click), step.Taken);
@@ -164,8 +162,7 @@ private slots:
             << false << 0 << true << QStringList{"C", "F", "B", "D", "A", "E"};
         QTest::newRow("font name") << false << 1 << false << QStringList{"A", "B", "C", "D", "E", "F"};
         QTest::newRow("font name descending") << false << 1 << true << QStringList{"F", "E", "D", "C", "B", "A"};
-        QTest::newRow("object number by number")
-            << false << 6 << false << QStringList{"F", "B", "A", "E", "C", "D"};
+        QTest::newRow("object number by number") << false << 6 << false << QStringList{"F", "B", "A", "E", "C", "D"};
         QTest::newRow("annotation mark") << false << TFontListModel::kAnnotationColumn << true
                                          << QStringList{"F", "A", "B", "C", "D", "E"};
         QTest::newRow("the way a font is reached")
@@ -174,17 +171,16 @@ private slots:
         // hand each row is its own group, with these pages texts.
         QTest::newRow("pages of a font by their numbers")
             << true << 0 << false << QStringList{"E", "A", "F", "D", "B", "C"};
-        QTest::newRow("pages of a font descending")
-            << true << 0 << true << QStringList{"C", "B", "D", "F", "A", "E"};
+        QTest::newRow("pages of a font descending") << true << 0 << true << QStringList{"C", "B", "D", "F", "A", "E"};
     }
     void rowsSortByColumn() {
         QFETCH(bool, grouped);
         QFETCH(int, column);
         QFETCH(bool, descending);
         QFETCH(QStringList, names);
-        std::unique_ptr<TPDFFontResource> records[] = {
-            Record("A", 10), Record("B", 9),  Record("C", 12), Record("D", 100, TFontVia::Pattern),
-            Record("E", 10), Record("F", 7, TFontVia::None, true)};
+        std::unique_ptr<TPDFFontResource> records[] = {Record("A", 10), Record("B", 9),
+                                                       Record("C", 12), Record("D", 100, TFontVia::Pattern),
+                                                       Record("E", 10), Record("F", 7, TFontVia::None, true)};
         const int32_t pages[] = {1, 2, 10, 2, 1, 3};
         auto rows = std::make_shared<TFontRows>();
         for (size_t i = 0; i < std::size(records); ++i)
@@ -265,24 +261,23 @@ private slots:
         const QPoint home(kDefaultPosition, kDefaultPosition);
         QTest::newRow("not numbers") << QByteArray("[frmMain]\nLeft=abc\nTop=12px\nWidth=wide\nHeight=600\n") << home
                                      << QSize() << false << QStringList();
-        QTest::newRow("beyond an int") << QByteArray("[frmMain]\nLeft=99999999999\nTop=7\n") << QPoint(50, 7)
-                                       << QSize() << false << QStringList();
+        QTest::newRow("beyond an int") << QByteArray("[frmMain]\nLeft=99999999999\nTop=7\n") << QPoint(50, 7) << QSize()
+                                       << false << QStringList();
         QTest::newRow("smaller than kept")
             << QByteArray("[frmMain]\nWidth=199\nHeight=600\n") << home << QSize() << false << QStringList();
         QTest::newRow("blanks, case of the names")
             << QByteArray("[FRMMAIN]\n left = 5 \nTOP=6\nwidth=200\nheight=150\n[reading]\nwide = 1 \n") << QPoint(5, 6)
             << QSize(200, 150) << true << QStringList();
-        QTest::newRow("switch other than 1") << QByteArray("[Reading]\nWide=yes\n") << home << QSize() << false
-                                             << QStringList();
+        QTest::newRow("switch other than 1")
+            << QByteArray("[Reading]\nWide=yes\n") << home << QSize() << false << QStringList();
         QTest::newRow("gaps and keys past the eighth")
             << QByteArray("[Recent]\nFile1=/x.pdf\nFile2=\nFile3=/y.pdf\nFile9=/z.pdf\n") << home << QSize() << false
             << QStringList{"/x.pdf", "/y.pdf"};
         static const char binary[] = "Left=5\n\0\xff\xfe[frmMain\n=\n";
         QTest::newRow("no section, binary")
             << QByteArray(binary, sizeof binary - 1) << home << QSize() << false << QStringList();
-        QTest::newRow("larger than a settings file")
-            << (QByteArray("[frmMain]\nLeft=5\n") + QByteArray(1 << 20, ';')) << home << QSize() << false
-            << QStringList();
+        QTest::newRow("larger than a settings file") << (QByteArray("[frmMain]\nLeft=5\n") + QByteArray(1 << 20, ';'))
+                                                     << home << QSize() << false << QStringList();
     }
     void settingsFromDamagedValues() {
         QFETCH(QByteArray, content);
@@ -329,8 +324,8 @@ private slots:
         QTest::addColumn<bool>("csv");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QByteArray>("holds");
-        QTest::newRow("CSV, classic") << false << false << false << true
-                                      << QStringList{"--strict", "--format", "csv"} << QByteArray("\"Q\"\"uo,te\"");
+        QTest::newRow("CSV, classic") << false << false << false << true << QStringList{"--strict", "--format", "csv"}
+                                      << QByteArray("\"Q\"\"uo,te\"");
         QTest::newRow("JSON, wider reading")
             << false << true << false << false << QStringList{"--annotations", "--via", "--format", "json"}
             << QByteArray("\"Symbol\"");
