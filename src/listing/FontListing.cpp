@@ -87,14 +87,14 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
     TListingResult result;
     try {
         std::vector<int32_t> pages;
-        std::vector<TPDFAnalyst::TPageResourcesAt> resourcesAt;
+        std::vector<TPDFPageTree::TPageResourcesAt> resourcesAt;
         // A branch of the page tree left out by the wide reading: the pages
         // that could be reached are listed, then the run fails with it.
         std::optional<Exception> treeFault;
         TPDFStreamDecoder pageDecoder(&analyst);
         pageDecoder.SetInnerResources(scope.InnerResources);
         TPDFQuarrier fontDecoder(&analyst);
-        analyst.GetPageList(&pages, &treeFault, &resourcesAt);
+        analyst.Pages().GetPageList(&pages, &treeFault, &resourcesAt);
         result.Pages = static_cast<int32_t>(pages.size());
 
         // Without the rows kept: the copy each later reference of an object

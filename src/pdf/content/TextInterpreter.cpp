@@ -94,7 +94,7 @@ void TTextInterpreter::DeclareFonts(const TPageResource& res) {
     }
 }
 
-void TTextInterpreter::RunPage(int32_t pageNumber, int32_t pageObject, TPDFAnalyst::TPageResourcesAt resourcesAt,
+void TTextInterpreter::RunPage(int32_t pageNumber, int32_t pageObject, TPDFPageTree::TPageResourcesAt resourcesAt,
                                bool annotations) {
     FDecoder.ReleasePages();
     FOwn.clear();
@@ -253,8 +253,8 @@ bool TTextInterpreter::Hidden(const TPDFObject& oc) {
     if (!FOffRead) {
         FOffRead = true;
         static const TKeySet kCatalogKeys = {"/OCProperties"};
-        const TPDFObject catalog = FAnalyst.HasOffset(FAnalyst.FRootID)
-                                       ? FAnalyst.ReadObjectValue(FAnalyst.FRootID, &kCatalogKeys)
+        const TPDFObject catalog = FAnalyst.HasOffset(FAnalyst.Objects().RootID())
+                                       ? FAnalyst.ReadObjectValue(FAnalyst.Objects().RootID(), &kCatalogKeys)
                                        : TPDFObject();
         const TPDFObject properties = Resolved(FAnalyst, catalog.Get("/OCProperties"));
         const TPDFObject config = Resolved(FAnalyst, properties.Get("/D"));

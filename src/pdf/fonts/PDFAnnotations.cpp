@@ -99,7 +99,7 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
 
 TPageResource& TPDFStreamDecoder::DecodeFormDefaults() {
     TPageResource& res = FPages.Add();
-    const int32_t root = FAnalyst->FRootID;
+    const int32_t root = FAnalyst->Objects().RootID();
     if (!FAnalyst->HasOffset(root)) return res;
     TStream& s = *FAnalyst->Objects().Stream();
     TPositionKeeper keep(s);

@@ -52,7 +52,7 @@ TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FAnalyst(analyst) {
     TPDFAnalyst::RequireReadable(analyst);
 }
 
-TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnalyst::TPageResourcesAt resourcesAt) {
+TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFPageTree::TPageResourcesAt resourcesAt) {
     FAnalyst->CheckObjectNumber(pageObjectNumber);
     TPageResource& res = FPages.Add();
     FPageEntryCount = 0;
@@ -62,7 +62,7 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnaly
     if (FAnalyst->HasOffset(pageObjectNumber)) {
         int32_t parent = -1;
         bool own = true;
-        if (resourcesAt != TPDFAnalyst::kReadPageWhole) {
+        if (resourcesAt != TPDFPageTree::kReadPageWhole) {
             // The walk read the page and found its resources there, and no
             // annotations: the value alone is read, as the dictionary's
             // read would have built it.
