@@ -44,6 +44,7 @@
 #include "PdfBuilder.h"
 #include "ReadingHints.h"
 #include "ShellLinkBuilder.h"
+#include "SortKeys.h"
 #include "frm_Main.h"
 #include "frm_Prog.h"
 #include "objects/PDFSecurity.h"
@@ -898,6 +899,10 @@ private slots:
         QCOMPARE(main->ListModel->headerData(9, Qt::Horizontal).toString(), QStringLiteral("経由"));
         QCOMPARE(Column(6), (QStringList{"100 x R", "21 x R", "101 x R", "102 x R", "103 x R"}));
         QCOMPARE(Column(9), (QStringList{"", "", "パターン", "Type3グリフ", "ソフトマスク"}));
+        // Its header sorts the rows as any other column's does.
+        main->ListView1ColumnClick(TFontListModel::kViaColumn);
+        QCOMPARE(main->SortKeys().Column(), TFontListModel::kViaColumn);
+        QCOMPARE(Column(9), (QStringList{"", "", "Type3グリフ", "ソフトマスク", "パターン"}));
         main->actWideReading->trigger();
     }
 
@@ -1211,7 +1216,7 @@ private slots:
         QVERIFY(shows(6, Qt::AscendingOrder));
         click(6);
         QCOMPARE(Column(6), (QStringList{"100 x R", "12 x R", "10 x R", "9 x R"}));
-        QCOMPARE(main->FSortColumn, 6);
+        QCOMPARE(main->SortKeys().Column(), 6);
         // Back to a column: the direction it had last.
         click(0);
         QCOMPARE(Column(0), (QStringList{"  10", "   2", "   2", "   1"}));

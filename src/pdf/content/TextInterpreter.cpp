@@ -343,12 +343,7 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
     while (reader.Next(op, operands)) {
         if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(TErrorCode::TooMuchData);
         if (op == "BDC"sv || op == "BMC"sv) {
-            bool hides = false;
-            if (op == "BDC"sv && operands.size() >= 2 && operands[operands.size() - 2].IsName() &&
-                operands[operands.size() - 2].Text == "/OC" && operands.back().IsName()) {
-                const int32_t n = ObjectByName(context, &TPageResource::FProperties, operands.back().Text);
-                hides = n >= 0 && Hidden(TPDFObject::Reference(n, 0));
-            }
+            const bool hides = op == "BDC"sv && MarkedHidden(operands, context);
             if (static_cast<int32_t>(marked.size()) < FLimits.MaxSaves) {
                 marked.push_back(hides);
                 hiding += hides ? 1 : 0;
@@ -398,30 +393,46 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
                 for (const TOperand& item : array->Items)
                     if (item.IsString()) Show(state, item.Text, context);
         } else if (op == "gs"sv) {
-            const TOperand* name = LastOf(operands, TOperandKind::Name);
-            const int32_t n = name ? ObjectByName(context, &TPageResource::FExtGStates, name->Text) : -1;
-            if (n < 0) continue;
-            const TGState& gs = GState(n);
-            if (gs.Font) {
-                state.Font = gs.Font.get();
-                FProcessor.FontSelected(*gs.Font);
-            }
-            if (gs.SoftMaskGroup >= 0) {
-                const auto own = FOwn.find(gs.SoftMaskGroup);
-                if (own != FOwn.end()) RunObject(gs.SoftMaskGroup, own->second, context, TState{nullptr, 0});
-            }
+            SetGState(operands, context, state);
         } else if (op == "Do"sv || op == "scn"sv || op == "SCN"sv) {
-            const TOperand* name = LastOf(operands, TOperandKind::Name);
-            if (!name) continue;
-            const int32_t n =
-                ObjectByName(context, op == "Do"sv ? &TPageResource::FXObjects : &TPageResource::FPatterns, name->Text);
-            // Forms and tiling patterns are the page's children; images
-            // and shading patterns are not, and show no text.
-            // A pattern cell starts from a graphics state of its own.
-            const auto own = FOwn.find(n);
-            if (own != FOwn.end()) RunObject(n, own->second, context, op == "Do"sv ? state : TState{});
+            RunDrawn(op == "Do"sv, operands, context, state);
         }
     }
+}
+
+bool TTextInterpreter::MarkedHidden(const std::vector<TOperand>& operands, const TContext& context) {
+    if (operands.size() < 2 || !operands[operands.size() - 2].IsName() || operands[operands.size() - 2].Text != "/OC" ||
+        !operands.back().IsName())
+        return false;
+    const int32_t n = ObjectByName(context, &TPageResource::FProperties, operands.back().Text);
+    return n >= 0 && Hidden(TPDFObject::Reference(n, 0));
+}
+
+void TTextInterpreter::SetGState(const std::vector<TOperand>& operands, const TContext& context, TState& state) {
+    const TOperand* name = LastOf(operands, TOperandKind::Name);
+    const int32_t n = name ? ObjectByName(context, &TPageResource::FExtGStates, name->Text) : -1;
+    if (n < 0) return;
+    const TGState& gs = GState(n);
+    if (gs.Font) {
+        state.Font = gs.Font.get();
+        FProcessor.FontSelected(*gs.Font);
+    }
+    if (gs.SoftMaskGroup >= 0) {
+        const auto own = FOwn.find(gs.SoftMaskGroup);
+        if (own != FOwn.end()) RunObject(gs.SoftMaskGroup, own->second, context, TState{nullptr, 0});
+    }
+}
+
+void TTextInterpreter::RunDrawn(bool form, const std::vector<TOperand>& operands, const TContext& context,
+                                const TState& state) {
+    const TOperand* name = LastOf(operands, TOperandKind::Name);
+    if (!name) return;
+    const int32_t n = ObjectByName(context, form ? &TPageResource::FXObjects : &TPageResource::FPatterns, name->Text);
+    // Forms and tiling patterns are the page's children; images and
+    // shading patterns are not, and show no text. A pattern cell starts
+    // from a graphics state of its own.
+    const auto own = FOwn.find(n);
+    if (own != FOwn.end()) RunObject(n, own->second, context, form ? state : TState{});
 }
 
 }  // namespace pq

@@ -471,45 +471,29 @@ std::string DecodeNameEscapes(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     std::string result;
     result.reserve(end);
-    try {
-        int lead = -1;  // a pending Shift-JIS lead byte
-        auto takeTrail = [&](uint8_t b) {
-            if (!IsTrailByte(b)) throw Exception(TErrorCode::NotSjis);
+    bool failed = false;
+    int lead = -1;  // a pending Shift-JIS lead byte
+    ForEachNameByte(std::string_view(text).substr(0, end), [&](TNameByte kind, uint8_t b) {
+        // An escape cut off by the end of the name is dropped.
+        if (kind == TNameByte::CutEscape) return false;
+        if (lead >= 0) {
+            failed = !IsTrailByte(b);
             result.push_back(static_cast<char>(lead));
             result.push_back(static_cast<char>(b));
             lead = -1;
-        };
-        for (size_t i = 0; i < end; ++i) {
-            const auto c = static_cast<uint8_t>(text[i]);
-            if (c != '#') {
-                if (lead < 0)
-                    result.push_back(static_cast<char>(c));
-                else
-                    takeTrail(c);
-                continue;
-            }
-            // An escape cut off by the end of the name is dropped.
-            if (i + 2 >= end) break;
-            const int high = HexDigitValue(static_cast<uint8_t>(text[i + 1]));
-            const int low = HexDigitValue(static_cast<uint8_t>(text[i + 2]));
-            if (high < 0 || low < 0) throw Exception(TErrorCode::NotSjis);
-            const auto b = static_cast<uint8_t>(high * 16 + low);
-            i += 2;
-            if (lead >= 0) {
-                takeTrail(b);
-            } else if (IsLeadByte(b)) {
-                lead = b;
-            } else if (IsSingleByte(b)) {
-                result.push_back(static_cast<char>(b));
-            } else {
-                throw Exception(TErrorCode::NotSjis);
-            }
+        } else if (kind == TNameByte::Plain) {
+            result.push_back(static_cast<char>(b));
+        } else if (kind == TNameByte::Escaped && IsLeadByte(b)) {
+            lead = b;
+        } else if (kind == TNameByte::Escaped && IsSingleByte(b)) {
+            result.push_back(static_cast<char>(b));
+        } else {
+            failed = true;
         }
-        // A lead byte without its trail byte at the end is dropped.
-    } catch (const Exception&) {
-        return text;
-    }
-    return result;
+        return !failed;
+    });
+    // A lead byte without its trail byte at the end is dropped.
+    return failed ? text : result;
 }
 
 }  // namespace pq
