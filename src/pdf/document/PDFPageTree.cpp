@@ -51,7 +51,8 @@ void TPDFPageTree::ReadCatalog(std::string& version) {
     FOutlinesID = number("/Outlines");
     FFirstPagesID = number("/Pages");
     FMetadataID = number("/Metadata");
-    if (FObjects.WideReading() && catalog.Get("/Version").IsName()) ReadCatalogVersion(catalog.Get("/Version").Text(), version);
+    if (FObjects.WideReading() && catalog.Get("/Version").IsName())
+        ReadCatalogVersion(catalog.Get("/Version").Text(), version);
     keep.Restore();
 }
 
