@@ -15,7 +15,7 @@ QString Switch(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0");
 }  // namespace
 
 TWindowSettings ReadWindowSettings(const QString& iniFileName) {
-    const TIniFile ini(iniFileName);
+    const TIniValues ini(iniFileName);
     const QString section = QString::fromUtf8(kIniSection);
     TWindowSettings settings;
     settings.Place = QPoint(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),

@@ -82,7 +82,9 @@ private:
         std::shared_ptr<TFontRef> Font;  // an ExtGState's /Font
         int32_t SoftMaskGroup = -1;
     };
+    // The document, whose catalog names the optional content; its objects.
     TPDFAnalyst& FAnalyst;
+    TPDFObjectSource& FObjects;
     TContentProcessor& FProcessor;
     TContentLimits FLimits;
     TPDFStreamDecoder FDecoder;

@@ -40,6 +40,11 @@ void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
     if (!analyst->ContentReadable()) throw Exception(TErrorCode::UnsupportedDoc);
 }
 
+TPDFObjectSource& TPDFAnalyst::ReadableObjects(TPDFAnalyst* analyst) {
+    RequireReadable(analyst);
+    return analyst->FObjects;
+}
+
 // --- Opening a file ----------------------------------------------------------
 
 namespace {

@@ -88,6 +88,8 @@ public:
     // The guard of every reader built on an analyst: there is one, and its
     // fonts and resources can be read.
     static void RequireReadable(const TPDFAnalyst* analyst);
+    // The object source of an analyst that passes RequireReadable.
+    static TPDFObjectSource& ReadableObjects(TPDFAnalyst* analyst);
 
     // The object source's readers of single objects (TPDFObjectSource).
     bool IsValidObjectNumber(int32_t n) const { return FObjects.IsValidObjectNumber(n); }
