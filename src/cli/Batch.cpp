@@ -11,7 +11,6 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <ostream>
 #include <streambuf>
@@ -131,6 +130,12 @@ struct TFileResult {
     int Status = kExitOk;
 };
 
+// A thread's own result, kept until written, under the file's index.
+struct TOwnResult {
+    size_t Index;
+    TFileResult Result;
+};
+
 // Statuses of two files together: a failure wins over a refused encrypted
 // file, which wins over a broken rule.
 int CombineStatus(int a, int b) {
@@ -138,6 +143,178 @@ int CombineStatus(int a, int b) {
         if (a == status || b == status) return status;
     return kExitOk;
 }
+
+// One run on several threads, the calling one among them: each claims runs
+// of consecutive files and keeps each file's output, and the one that
+// finishes the file next in line writes the outputs out in the order of the
+// files. A writer thread of its own slept and was woken for every run, and
+// the wake-ups cost more than the writing.
+class TParallelBatch {
+public:
+    TParallelBatch(size_t count, size_t threadCount)
+        : FCount(count), FThreadCount(threadCount), FAhead(kAheadPerJob * threadCount), FSlots(FAhead) {}
+
+    // The loop of one thread, until every file is claimed. The thread's
+    // results wait in mine, which outlives it: a thread that finds nothing
+    // more to claim may end before its last files are written.
+    void Work(TContext& context, const std::function<void(TContext&, size_t)>& work,
+              const std::function<void(size_t)>& done, std::deque<TOwnResult>& mine) {
+        // The thread's streams serve each of its files in turn; a file's
+        // bytes are taken from them whole when it is done.
+        TStringSink outText, errText;
+        std::ostream out(&outText), err(&errText);
+        // The thread frees its results itself once written: freed by the
+        // thread that wrote them out, each block would take the lock of
+        // this thread's heap while the thread takes blocks from it.
+        auto freeWritten = [&] {
+            while (!mine.empty() && mine.front().Index < FWritten.load()) mine.pop_front();
+        };
+        // A run takes as many files as this thread worked on in a fraction
+        // of a millisecond of its own time in its last run: many small
+        // files, one large one at a time. The thread's processor time, not
+        // the clock's, so that a thread the machine set aside for a while
+        // does not take its next files one by one; read once a run, since
+        // it costs a call to the system.
+        size_t want = 1;
+        size_t from = 0, to = 0;
+        auto runStart = ThreadTime();
+        while ((freeWritten(), Claim(want, from, to))) {
+            for (size_t index = from; index < to; ++index) {
+                int status = kExitOk;
+                {
+                    TProgress silent(err, false);
+                    TContext fileContext(out, err, silent);
+                    fileContext.Options = context.Options;
+                    // One file's exception must not take the others with it.
+                    try {
+                        work(fileContext, index);
+                    } catch (const std::exception& e) {
+                        fileContext.Fail("", e.what());
+                    }
+                    status = fileContext.Status;
+                }
+                out.clear();
+                err.clear();
+                mine.push_back({index, {outText.Take(), errText.Take(), status}});
+                FSlots[index % FAhead].Result.store(&mine.back().Result);
+                if (index == FWritten.load()) WriteOut(context, done);
+            }
+            const auto runEnd = ThreadTime();
+            const auto perFile = (runEnd - runStart) / (to - from);
+            runStart = runEnd;
+            want = perFile.count() > 0 ? std::clamp<size_t>(static_cast<size_t>(kRunTime / perFile), 1, kRunLength)
+                                       : kRunLength;
+        }
+    }
+
+    // Writes out to context, in order, every output published from the
+    // first one not yet written, and runs done(index) after each. Nobody
+    // waits for it and no one is woken: a thread that finds the right to
+    // write taken leaves its file to the holder, which looks once more
+    // after letting go, so a file published meanwhile is never left behind.
+    void WriteOut(TContext& context, const std::function<void(size_t)>& done) {
+        while (!FWriting.exchange(true)) {
+            size_t index = FWritten.load();
+            try {
+                for (; index < FCount; ++index) {
+                    TSlot& slot = FSlots[index % FAhead];
+                    TFileResult* result = slot.Result.load();
+                    if (result == nullptr) break;
+                    if (!result->Err.empty()) {
+                        context.Progress.Erase();
+                        context.Err << result->Err;
+                    }
+                    context.Write(result->Out);
+                    context.Status = CombineStatus(context.Status, result->Status);
+                    context.EndOfFile();
+                    if (done) done(index);
+                    slot.Result.store(nullptr);
+                    FWritten.store(index + 1);
+                    if (FThreadsWaiting.load() > 0 && FNext.load() < index + 1 + FAhead / 2) {
+                        std::lock_guard guard(FLock);
+                        FRoomMade.notify_all();
+                    }
+                    context.Progress.Files(index + 1);
+                }
+            } catch (...) {
+                // The right to write is kept: nothing more is written.
+                FFailure = std::current_exception();
+                std::lock_guard guard(FLock);
+                FStopped.store(true);
+                FRoomMade.notify_all();
+                return;
+            }
+            FWriting.store(false);
+            if (index >= FCount || FSlots[index % FAhead].Result.load() == nullptr) return;
+        }
+    }
+
+    // What writing an output out threw, once every thread has ended.
+    void Rethrow() const {
+        if (FFailure) std::rethrow_exception(FFailure);
+    }
+
+private:
+    // A file's result, once done, is published in the slot of its index
+    // modulo FAhead, which no later file takes before it is written. A slot
+    // is a cache line, so that a thread publishing a file does not take the
+    // line another has just written.
+    struct alignas(64) TSlot {
+        std::atomic<TFileResult*> Result{nullptr};
+    };
+
+    // Claims the next run of at most want files as [from, to); false once
+    // every file is claimed or writing failed.
+    bool Claim(size_t want, size_t& from, size_t& to) {
+        size_t start = FNext.load();
+        for (;;) {
+            if (start >= FCount || FStopped.load()) return false;
+            // A run ends where the room does: a file past it would take the
+            // slot of one not yet written.
+            const size_t roomEnd = FWritten.load() + FAhead;
+            if (start >= roomEnd) {
+                std::unique_lock guard(FLock);
+                ++FThreadsWaiting;
+                FRoomMade.wait(guard, [&] {
+                    return FStopped.load() || FNext.load() >= FCount || FNext.load() < FWritten.load() + FAhead / 2;
+                });
+                --FThreadsWaiting;
+                start = FNext.load();
+                continue;
+            }
+            const size_t run =
+                std::min(std::clamp<size_t>((FCount - start) / (4 * FThreadCount), 1, want), roomEnd - start);
+            if (FNext.compare_exchange_weak(start, start + run)) {
+                from = start;
+                to = start + run;
+                return true;
+            }
+        }
+    }
+
+    const size_t FCount, FThreadCount;
+    // No file past FWritten + FAhead is claimed, so the output held in
+    // memory stays that of a few files per job; a thread that has to wait
+    // goes on once half of that is written.
+    const size_t FAhead;
+    std::vector<TSlot> FSlots;
+    // The files are handed out in runs of consecutive ones, claimed without
+    // a lock; the runs shrink as the files left become few, so that no
+    // thread is left with a long run while the others have nothing.
+    std::atomic<size_t> FNext{0};
+    // Files written out.
+    std::atomic<size_t> FWritten{0};
+    // Held by the one thread that writes outputs out.
+    std::atomic<bool> FWriting{false};
+    // A thread without room says so, and the writer locks and wakes it only
+    // then.
+    std::mutex FLock;
+    std::condition_variable FRoomMade;
+    std::atomic<size_t> FThreadsWaiting{0};
+    // Set when writing an output out threw: the batch stops.
+    std::atomic<bool> FStopped{false};
+    std::exception_ptr FFailure;
+};
 
 }  // namespace
 
@@ -166,173 +343,23 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
         return;
     }
 
-    // The calling thread is one of the jobs: a writer thread of its own
-    // slept and was woken for every run, and the wake-ups cost more than
-    // the writing.
     const size_t threadCount = std::min(static_cast<size_t>(jobs), count);
-    const size_t ahead = kAheadPerJob * threadCount;
-    // A file's result, once done, is published in the slot of its index
-    // modulo ahead, which no later file takes before it is written (no file
-    // past written + ahead is claimed). The slots are a cache line each, so
-    // that a thread publishing a file does not steal the line another has
-    // just written.
-    struct alignas(64) TSlot {
-        std::atomic<TFileResult*> Result{nullptr};
-    };
-    std::vector<TSlot> slots(ahead);
-    // The files are handed out in runs of consecutive ones, claimed without
-    // a lock; the runs shrink as the files left become few, so that no
-    // thread is left with a long run while the others have nothing.
-    std::atomic<size_t> next{0};
-    // Files written out. A thread that finds no room waits until half of
-    // it is written again.
-    std::atomic<size_t> written{0};
-    std::mutex lock;
-    std::condition_variable roomMade;
-    std::atomic<size_t> threadsWaiting{0};
-    // Held by the one thread that writes results out; see WriteOut.
-    std::atomic<bool> writing{false};
-    // Set when writing a result out threw: the batch stops and the
-    // exception reaches the caller once every thread has ended.
-    std::atomic<bool> stopped{false};
-    std::exception_ptr failure;
-
-    auto claim = [&](size_t want, size_t& from, size_t& to) {
-        size_t start = next.load();
-        for (;;) {
-            if (start >= count || stopped.load()) return false;
-            // A run ends before the room does: a file past it would take
-            // the slot of one not yet written.
-            const size_t roomEnd = written.load() + ahead;
-            if (start >= roomEnd) {
-                std::unique_lock guard(lock);
-                ++threadsWaiting;
-                roomMade.wait(guard, [&] {
-                    return stopped.load() || next.load() >= count || next.load() < written.load() + ahead / 2;
-                });
-                --threadsWaiting;
-                start = next.load();
-                continue;
-            }
-            const size_t run =
-                std::min(std::clamp<size_t>((count - start) / (4 * threadCount), 1, want), roomEnd - start);
-            if (next.compare_exchange_weak(start, start + run)) {
-                from = start;
-                to = start + run;
-                return true;
-            }
-        }
-    };
-    // Writes out, in order, every result published from written on. The
-    // thread that finishes the file next in line writes, nobody waits for
-    // it, and no one is woken: whoever finds the right to write taken
-    // leaves its file to the holder, which looks once more after letting
-    // go, so a file published meanwhile is never left behind.
-    auto writeOut = [&] {
-        while (!writing.exchange(true)) {
-            size_t index = written.load();
-            try {
-                for (; index < count; ++index) {
-                    TSlot& slot = slots[index % ahead];
-                    TFileResult* result = slot.Result.load();
-                    if (result == nullptr) break;
-                    if (!result->Err.empty()) {
-                        context.Progress.Erase();
-                        context.Err << result->Err;
-                    }
-                    context.Write(result->Out);
-                    context.Status = CombineStatus(context.Status, result->Status);
-                    context.EndOfFile();
-                    if (done) done(index);
-                    slot.Result.store(nullptr);
-                    written.store(index + 1);
-                    if (threadsWaiting.load() > 0 && next.load() < index + 1 + ahead / 2) {
-                        std::lock_guard guard(lock);
-                        roomMade.notify_all();
-                    }
-                    context.Progress.Files(index + 1);
-                }
-            } catch (...) {
-                // The right to write is kept: nothing more is written.
-                failure = std::current_exception();
-                std::lock_guard guard(lock);
-                stopped.store(true);
-                roomMade.notify_all();
-                return;
-            }
-            writing.store(false);
-            if (index >= count || slots[index % ahead].Result.load() == nullptr) return;
-        }
-    };
-    // Each thread's results, published and not yet freed. A thread frees
-    // its own once written: freed by the one that wrote them, each block
-    // would take the lock of this thread's heap while the thread takes
-    // blocks from it. They outlive the threads, since a thread that finds
-    // nothing more to do may end before its last files are written.
-    struct TOwnResult {
-        size_t Index;
-        TFileResult Result;
-    };
-    std::vector<std::deque<TOwnResult>> owned(threadCount);
-    auto worker = [&](std::deque<TOwnResult>& mine) {
-        // The thread's streams serve each of its files in turn; a file's
-        // bytes are taken from them whole when it is done.
-        TStringSink outText, errText;
-        std::ostream out(&outText), err(&errText);
-        auto freeWritten = [&] {
-            while (!mine.empty() && mine.front().Index < written.load()) mine.pop_front();
-        };
-        // A run takes as many files as this thread worked on in a fraction
-        // of a millisecond of its own time in its last run: many small
-        // files, one large one at a time. The thread's processor time, not
-        // the clock's, so that a thread the machine set aside for a while
-        // does not take its next files one by one; read once a run, as it
-        // costs a call to the system.
-        size_t want = 1;
-        size_t from = 0, to = 0;
-        auto runStart = ThreadTime();
-        while ((freeWritten(), claim(want, from, to))) {
-            for (size_t index = from; index < to; ++index) {
-                int status = kExitOk;
-                {
-                    TProgress silent(err, false);
-                    TContext fileContext(out, err, silent);
-                    fileContext.Options = context.Options;
-                    // One file's exception must not take the others with it.
-                    try {
-                        work(fileContext, index);
-                    } catch (const std::exception& e) {
-                        fileContext.Fail("", e.what());
-                    }
-                    status = fileContext.Status;
-                }
-                out.clear();
-                err.clear();
-                mine.push_back({index, {outText.Take(), errText.Take(), status}});
-                slots[index % ahead].Result.store(&mine.back().Result);
-                if (index == written.load()) writeOut();
-            }
-            const auto runEnd = ThreadTime();
-            const auto perFile = (runEnd - runStart) / (to - from);
-            runStart = runEnd;
-            want = perFile.count() > 0 ? std::clamp<size_t>(static_cast<size_t>(kRunTime / perFile), 1, kRunLength)
-                                       : kRunLength;
-        }
-    };
+    TParallelBatch batch(count, threadCount);
+    std::vector<std::deque<TOwnResult>> results(threadCount);
     std::vector<std::thread> threads;
     for (size_t t = 1; t < threadCount; ++t) {
-        threads.emplace_back([&worker, &mine = owned[t]] {
+        threads.emplace_back([&, t] {
             TakeOwnFileTable();
-            worker(mine);
+            batch.Work(context, work, done, results[t]);
         });
     }
-    worker(owned[0]);
+    batch.Work(context, work, done, results[0]);
     for (auto& thread : threads) thread.join();
-    // Every file is written by now (the last one's thread wrote it and
-    // whatever waited for it); this only makes sure.
-    writeOut();
+    // Every output is written by now (the thread of the last file wrote it
+    // and whatever waited for it); this only makes sure.
+    batch.WriteOut(context, done);
     context.Progress.Erase();
-    if (failure) std::rethrow_exception(failure);
+    batch.Rethrow();
 }
 
 }  // namespace pqcli

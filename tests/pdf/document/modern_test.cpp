@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -141,10 +142,10 @@ TEST(WideReading, ReportsTheKindOfCrossReferenceAndTheObjectStreams) {
                           Case{TForm::ObjectStreams, "stream", 2}, Case{TForm::Hybrid, "hybrid", 1},
                           Case{TForm::TableThenStream, "hybrid", 1}}) {
         auto a = Open(Document(c.form));
-        EXPECT_STREQ(a->XrefKind(), c.kind);
-        EXPECT_EQ(a->FObjectStreamCount, c.objectStreams);
-        EXPECT_EQ(a->FPageCount, 2);
-        EXPECT_EQ(std::vector<int32_t>(a->FMediaBox, a->FMediaBox + 4), (std::vector<int32_t>{0, 0, 612, 792}));
+        EXPECT_STREQ(a->Objects().XrefKind(), c.kind);
+        EXPECT_EQ(a->Objects().ObjectStreamCount(), c.objectStreams);
+        EXPECT_EQ(a->Pages().PageCount(), 2);
+        EXPECT_EQ(a->Pages().MediaBox(), (std::array<int32_t, 4>{0, 0, 612, 792}));
     }
 }
 
@@ -153,7 +154,7 @@ TEST(WideReading, ObjectsInObjectStreamsReadLikeObjectsOfTheFile) {
     auto object = a->GetObjectStream(21);
     EXPECT_EQ(object->Data(), std::string("21 0 obj\n") + kGothic + "\n\nendobj\n");
     std::vector<int32_t> pages;
-    a->GetPageList(&pages);
+    a->Pages().GetPageList(&pages);
     EXPECT_EQ(pages, (std::vector<int32_t>{3, 4}));
 }
 
@@ -172,18 +173,18 @@ TEST(WideReading, VersionsUpTo2xAndTheCatalogVersion) {
         PdfBuilder b(version);
         b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
         const std::string pdf = b.Xref("/Root 1 0 R").Build();
-        EXPECT_EQ(Open(pdf)->FVersion, version);
+        EXPECT_EQ(Open(pdf)->Facts().Version, version);
         EXPECT_EQ(OpenError(pdf, false), kMsgUnsupportedVersion) << version;
     }
-    EXPECT_EQ(Open(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.9"))->FVersion, "2.9");
+    EXPECT_EQ(Open(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.9"))->Facts().Version, "2.9");
     EXPECT_EQ(OpenError(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-3.0")), kMsgUnsupportedVersion);
     // The catalog's /Version counts where it is the newer one (same length
     // as the text it replaces, so the offsets stay).
     const std::string newer = Edited(Document(TForm::Classic), "/Type /Catalog", "/Version /1.7 ");
-    EXPECT_EQ(Open(newer)->FVersion, "1.7");
-    EXPECT_EQ(Open(newer, false)->FVersion, "1.4");
+    EXPECT_EQ(Open(newer)->Facts().Version, "1.7");
+    EXPECT_EQ(Open(newer, false)->Facts().Version, "1.4");
     const std::string older = Edited(Document(TForm::XrefStream, "1.6"), "/Type /Catalog", "/Version /1.5 ");
-    EXPECT_EQ(Open(older)->FVersion, "1.6");
+    EXPECT_EQ(Open(older)->Facts().Version, "1.6");
 }
 
 TEST(WideReading, CrossReferenceStreamForms) {
@@ -204,9 +205,9 @@ TEST(WideReading, CrossReferenceStreamForms) {
         b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
         if (form.Widths != "0 3 0") b.Free(4);
         auto a = Open(b.XrefStream(5, "/Root 1 0 R /Info 3 0 R", form).Build());
-        EXPECT_EQ(a->FPageCount, 1);
-        EXPECT_EQ(a->FInfoID, 3);
-        EXPECT_EQ(a->FObjectCount, 6);
+        EXPECT_EQ(a->Pages().PageCount(), 1);
+        EXPECT_EQ(a->Objects().InfoID(), 3);
+        EXPECT_EQ(a->Objects().ObjectCount(), 6);
     }
 }
 
@@ -221,9 +222,9 @@ TEST(WideReading, EncryptInAStreamTrailerIsReported) {
              "<< /Filter /Standard /Length 40 /O <688c3ff3920e673b9628b7956c520025cedad7e5db8a413a90602fae9293f028> "
              "/P -4 /R 2 /U <672e09982426a0eca1b99f739d91e06c42b942e2e2ab207c4c1f808d7b64e1b2> /V 1 >>");
     auto a = Open(b.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]").Build());
-    EXPECT_TRUE(a->FEncrypted);
-    ASSERT_NE(a->FSecurity, nullptr);
-    EXPECT_TRUE(a->FSecurity->FOpenedWithEmptyPassword);
+    EXPECT_TRUE(a->Objects().Encrypted());
+    ASSERT_NE(a->Objects().Security(), nullptr);
+    EXPECT_TRUE(a->Objects().Security()->FOpenedWithEmptyPassword);
 
     // Without the /ID the key cannot be found: a damaged dictionary for
     // this reader, not a file without encryption.
@@ -277,8 +278,8 @@ TEST(WideReading, BrokenStreamsAreRebuiltOrFailWithTheirMessages) {
         SCOPED_TRACE(name);
         std::unique_ptr<pq::TPDFAnalyst> a;
         ASSERT_NO_THROW(a = Open(pdf));
-        EXPECT_TRUE(a->FRebuilt);
-        EXPECT_EQ(a->FFirstPageID, 3);
+        EXPECT_TRUE(a->Objects().Rebuilt());
+        EXPECT_EQ(a->Pages().FirstPageID(), 3);
     }
 
     struct Case {
@@ -335,8 +336,8 @@ TEST(WideReading, CrossReferenceStreamsWrittenLooselyReadAsTheyStand) {
         SCOPED_TRACE(name);
         std::unique_ptr<TPDFAnalyst> a;
         ASSERT_NO_THROW(a = Open(pdf));
-        EXPECT_FALSE(a->FRebuilt);
-        EXPECT_EQ(a->FObjectStreamCount, 1);
+        EXPECT_FALSE(a->Objects().Rebuilt());
+        EXPECT_EQ(a->Objects().ObjectStreamCount(), 1);
         EXPECT_EQ(Rows(pdf), expected);
     }
 }
@@ -372,10 +373,10 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto a = Open(c.pdf);
-        EXPECT_EQ(a->FPageCount, 1);
-        EXPECT_EQ(a->FMediaBox[3], 20);
+        EXPECT_EQ(a->Pages().PageCount(), 1);
+        EXPECT_EQ(a->Pages().MediaBox()[3], 20);
         // Only streams of the file count.
-        EXPECT_EQ(a->FObjectStreamCount, c.missing == 5 ? 0 : 1);
+        EXPECT_EQ(a->Objects().ObjectStreamCount(), c.missing == 5 ? 0 : 1);
         for (const int32_t n : {4, 5}) {
             if (n == c.missing)
                 EXPECT_THROW(a->ReadObject(n), Exception);
@@ -403,7 +404,7 @@ TEST(WideReading, ObjectStreamLengthsPastThirtyTwoBits) {
                 .Obj(12, std::to_string(length))
                 .ObjStm(10, objects, indirect ? "/Length 12 0 R" : "/Length " + std::to_string(length));
             auto a = Open(b.XrefStream(11, "/Root 1 0 R").Build());
-            EXPECT_EQ(a->FObjectStreamCount, 1);
+            EXPECT_EQ(a->Objects().ObjectStreamCount(), 1);
             EXPECT_TRUE(a->ReadObject(5).Value.Get("/Kept").BooleanValue());
         }
     }
@@ -429,9 +430,9 @@ TEST(WideReading, ExtendsIsNeverFollowed) {
     for (const auto& [name, pdf] : cases) {
         SCOPED_TRACE(name);
         auto a = Open(pdf);
-        EXPECT_EQ(a->FPageCount, 1);
-        EXPECT_EQ(a->FMediaBox[3], 20);
-        EXPECT_EQ(a->FObjectStreamCount, 2);
+        EXPECT_EQ(a->Pages().PageCount(), 1);
+        EXPECT_EQ(a->Pages().MediaBox()[3], 20);
+        EXPECT_EQ(a->Objects().ObjectStreamCount(), 2);
     }
 }
 
@@ -444,9 +445,9 @@ TEST(WideReading, DamagedSectionChainsAreRebuilt) {
     const std::string loopStart = loop.Build();
     loop.XrefStream(11, "/Root 1 0 R /Prev " + std::to_string(loopStart.size() - 1));
     const std::string hybrid = Edited(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1");
-    EXPECT_TRUE(Open(loop.Build())->FRebuilt);
-    EXPECT_EQ(Open(loop.Build())->FPageCount, 1);
-    EXPECT_TRUE(Open(hybrid)->FRebuilt);
+    EXPECT_TRUE(Open(loop.Build())->Objects().Rebuilt());
+    EXPECT_EQ(Open(loop.Build())->Pages().PageCount(), 1);
+    EXPECT_TRUE(Open(hybrid)->Objects().Rebuilt());
     EXPECT_EQ(Rows(hybrid), Rows(Document(TForm::Hybrid)));
     EXPECT_EQ(OpenError(loop.Build(), false), kMsgUnsupportedVersion);
     EXPECT_EQ(OpenError(hybrid, false), kMsgUnsupportedVersion);
