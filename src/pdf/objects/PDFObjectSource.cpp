@@ -88,10 +88,8 @@ void TPDFObjectSource::ForgetPassword() {
 void TPDFObjectSource::Attach(std::unique_ptr<TStream> stream) { FStream = std::move(stream); }
 
 void TPDFObjectSource::ClearForFailure() {
-    if (FOnFail)
-        FOnFail();
-    else
-        Clear();
+    if (FOnFail) FOnFail();
+    Clear();
 }
 
 void TPDFObjectSource::Fail(TErrorCode code, int32_t object, int64_t offset) {
@@ -209,6 +207,13 @@ TPDFObject TPDFObjectSource::ReadObjectValue(int32_t n, const TKeySet* keys) {
     } catch (const Exception&) {
         return TPDFObject();
     }
+}
+
+TPDFObject TPDFObjectSource::Resolve(const TPDFObject& value, const TKeySet* keys) {
+    if (!value.IsReference()) return value;
+    const int32_t n = value.ObjectNumber();
+    if (n <= 0 || !HasOffset(n)) return TPDFObject();
+    return ReadObjectValue(n, keys);
 }
 
 // --- Value readers ---------------------------------------------------------

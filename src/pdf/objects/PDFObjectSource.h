@@ -66,8 +66,7 @@ public:
     // object streams.
     void ReadTables();
     // Run by a failing open before the source is cleared, so that its owner
-    // can keep what the open had found and clear what it built on it; the
-    // owner then clears the source. Without one, the source clears itself.
+    // can keep what the open had found and clear what it built on it.
     void SetOnFail(std::function<void()> onFail) { FOnFail = std::move(onFail); }
     // Ends the open; object and offset where the fault lies, if known. While
     // the table is read for a possible rebuild, throws ETableBroken instead
@@ -141,6 +140,11 @@ public:
     // The value of ReadObject, or null when no object parses there; only a
     // read past the end of the data still throws, as the file is cut off.
     TPDFObject ReadObjectValue(int32_t n, const TKeySet* keys = nullptr);
+    // The value itself, or the value of the object a reference names (with
+    // keys, as ReadObjectValue); null when it names no object of the file
+    // (object 0 heads the free list). One step only: a value that names a
+    // further reference is none.
+    TPDFObject Resolve(const TPDFObject& value, const TKeySet* keys = nullptr);
 
     // Whole objects. Sizes are 64-bit like the offsets: an object of a
     // large file may itself be larger than 2 GiB.
@@ -192,7 +196,7 @@ private:
     void ReadTrailerKeys(const TPDFObject& trailer, int64_t* prev);
     void OpenSecurity();
     [[noreturn]] void FailPassword(TErrorCode code);
-    // Hands the failure to the owner, or clears the source without one.
+    // Tells the owner of the failure, then forgets the document.
     void ClearForFailure();
 
     // The table from "startxref" on, up to a trailer with /Root.
