@@ -31,6 +31,7 @@ namespace {
 // the text formats only for a file that is listed.
 void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& programs, const TListOptions& options,
              TListingWriter& writer, bool json) {
+    if (options.Details) programs.Begin();
     pq::TPDFAnalyst analyst;
     const TOpenResult open = OpenDocument(context, listing.File, analyst, true, listing.Error);
     const pq::TDocumentFacts facts = analyst.Facts();

@@ -59,6 +59,10 @@ struct TProgramFactsMemo::TWorkers {
         Wake.notify_one();
     }
     void Work() {
+        // The font library loads while the run reads the document; the run
+        // still asks for it itself, and fails where it always did when it
+        // cannot be loaded.
+        pq::FontLibraryLoads();
         for (;;) {
             std::shared_ptr<TJob> job;
             {
@@ -89,6 +93,10 @@ TProgramFactsMemo::~TProgramFactsMemo() {
     }
 }
 
+void TProgramFactsMemo::Begin() {
+    if (FThreads > 1 && !FWorkers) FWorkers = std::make_unique<TWorkers>(FThreads);
+}
+
 const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
     if (record.FError || !record.FEmbedded) return nullptr;
     // Two descriptors may name one stream under different keys; each pair
@@ -103,45 +111,54 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, 
         *facts = pq::InspectReadProgram(reading);
         return facts;
     }
-    // Twice the threads in hand keeps them busy; more would only hold
-    // programs' bytes in memory, and large programs are held a few at most.
+    // A program in hand holds its bytes as the file has them, decoded only
+    // on the thread that looks into it: many may wait, so that the pages
+    // are read on without waiting for the threads, while large programs
+    // are held a few at most.
+    constexpr size_t kMostJobs = 64;
     constexpr size_t kMostBytes = size_t{32} << 20;
-    const size_t bytes = reading.Program.Data.size();
-    while (!FPending.empty() &&
-           (FPending.size() >= 2 * static_cast<size_t>(FThreads) || FPendingBytes + bytes > kMostBytes))
-        Wait(FPending.front().first);
+    const size_t bytes = reading.Program.Data.size() + reading.Encoded.Bytes.size();
+    while (!FOrder.empty() && (FPending.size() >= kMostJobs || FPendingBytes + bytes > kMostBytes)) WaitOldest();
     // Loaded here, not on a worker: a library that cannot be loaded fails
     // the run at the font where it always did.
     pq::RequireFontLibrary();
     auto job = std::make_shared<TJob>();
     job->Reading = std::move(reading);
     job->Facts = facts;
-    if (!FWorkers) FWorkers = std::make_unique<TWorkers>(FThreads);
+    Begin();
     job->Bytes = bytes;
     FPendingBytes += bytes;
     FWorkers->Post(job);
-    FPending.emplace_back(facts, std::move(job));
+    FPending.emplace(facts, std::move(job));
+    FOrder.push_back(facts);
     return facts;
 }
 
 bool TProgramFactsMemo::Ready(const pq::TFontProgramFacts* facts) const {
-    for (const auto& [pending, job] : FPending)
-        if (pending == facts) return job->Finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    return true;
+    const auto found = FPending.find(facts);
+    return found == FPending.end() ||
+           found->second->Finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void TProgramFactsMemo::Wait(const pq::TFontProgramFacts* facts) {
-    const auto it = std::find_if(FPending.begin(), FPending.end(), [&](const auto& p) { return p.first == facts; });
+    const auto it = FPending.find(facts);
     if (it == FPending.end()) return;
-    const std::shared_ptr<TJob> job = it->second;
+    // Its place in FOrder goes when it comes to the front.
+    const std::shared_ptr<TJob> job = std::move(it->second);
     FPending.erase(it);
     FPendingBytes -= job->Bytes;
     job->RunIfUnclaimed();
     job->Finished.get();
 }
 
+void TProgramFactsMemo::WaitOldest() {
+    const pq::TFontProgramFacts* oldest = FOrder.front();
+    FOrder.pop_front();
+    Wait(oldest);
+}
+
 void TProgramFactsMemo::WaitAll() {
-    while (!FPending.empty()) Wait(FPending.front().first);
+    while (!FOrder.empty()) WaitOldest();
 }
 
 const pq::TFontProgramFacts* TProgramFactsMemo::Get(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
@@ -153,7 +170,7 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Get(pq::TPDFAnalyst& analyst, co
 int32_t ProgramThreads(int32_t jobs, size_t files) {
     // Past four the file's own reading, on the run's thread, is what the
     // others wait for.
-    constexpr int32_t kMost = 4;
+    constexpr int32_t kMost = 12;
     return files > 1 ? 1 : std::clamp(jobs, 1, kMost);
 }
 
