@@ -45,6 +45,11 @@ PdfBuilder& PdfBuilder::Free(int num, int nextFree) {
     return *this;
 }
 
+PdfBuilder& PdfBuilder::Entry(int num, int offset) {
+    FPending[num] = offset;
+    return *this;
+}
+
 PdfBuilder& PdfBuilder::EntryEol(const std::string& eol) {
     FEol = eol;
     return *this;

@@ -47,6 +47,9 @@ public:
     PdfBuilder& Raw(const std::string& bytes);
     // A free entry for num in the next section.
     PdfBuilder& Free(int num, int nextFree = 0);
+    // An entry for num at offset in the next section, its object not
+    // written: one a test appends after Build(), past the table.
+    PdfBuilder& Entry(int num, int offset);
     // Line end of the entries of the following sections: "\r\n", " \n",
     // " \r" or "\n" (a bare LF makes 19-byte entries, as some producers do).
     PdfBuilder& EntryEol(const std::string& eol);

@@ -9,8 +9,8 @@
 
 #include "AppTexts.h"
 #include "FontListing.h"
-#include "ListLogic.h"
 #include "Preflight.h"
+#include "SortKeys.h"
 #include "syntax/Texts.h"
 
 namespace pq {
@@ -258,69 +258,40 @@ void TFontListModel::Clear() {
 }
 
 std::vector<uint32_t> TFontListModel::RecordRanks(int column) const {
-    const std::vector<const TPDFFontResource*>& records = FRows->Records();
-    std::vector<uint32_t> byKey(records.size());
-    std::iota(byKey.begin(), byKey.end(), 0u);
     // Each key made once per record; a row without a record (made by hand)
     // first.
-    std::vector<uint32_t> ranks(records.size(), 0);
-    auto rank = [&](const auto& keys, auto less) {
-        std::stable_sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return less(keys[a], keys[b]); });
-        uint32_t place = 0;
-        for (size_t i = 0; i < byKey.size(); ++i) {
-            if (i > 0 && less(keys[byKey[i - 1]], keys[byKey[i]])) ++place;
-            ranks[byKey[i]] = place;
-        }
-    };
+    const std::vector<const TPDFFontResource*>& records = FRows->Records();
     if (column == 6) {
         std::vector<int64_t> keys(records.size());
         for (size_t r = 0; r < records.size(); ++r)
             keys[r] = records[r] ? records[r]->FObjectNumber : std::numeric_limits<int64_t>::min();
-        rank(keys, std::less<int64_t>());
-    } else {
-        std::vector<std::string> keys(records.size());
-        for (size_t r = 0; r < records.size(); ++r) keys[r] = RecordText(records[r], column);
-        rank(keys, [](const std::string& a, const std::string& b) { return CompareRowTexts(a, b) < 0; });
+        return RanksOf(keys, std::less<int64_t>());
     }
-    return ranks;
+    std::vector<std::string> keys(records.size());
+    for (size_t r = 0; r < records.size(); ++r) keys[r] = RecordText(records[r], column);
+    return RanksOf(keys, [](const std::string& a, const std::string& b) { return CompareRowTexts(a, b) < 0; });
 }
 
 void TFontListModel::SortByColumn(int column, bool descending) {
     const std::vector<TFontRow>& rows = FRows->Rows();
-    const size_t n = rows.size();
-    // Each row's key: its rank (the page, the rank of its record, or of its
-    // pages text) above its place in the listing, so that equal keys keep
-    // the listing's order in either direction, whatever order the rows are
-    // in now, and the sort compares plain numbers.
+    // Each row's rank: its page, the rank of its record, or of its pages
+    // text.
     std::vector<uint32_t> rankOf;
     if (column != 0) {
         rankOf = RecordRanks(column);
     } else if (Grouped()) {
         std::vector<std::vector<int64_t>> keys(FGroupPages.size());
         for (size_t g = 0; g < keys.size(); ++g) keys[g] = NumbersIn(FGroupPages[g]);
-        std::vector<uint32_t> byKey(keys.size());
-        std::iota(byKey.begin(), byKey.end(), 0u);
-        std::stable_sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-        rankOf.assign(keys.size(), 0);
-        uint32_t place = 0;
-        for (size_t i = 0; i < byKey.size(); ++i) {
-            if (i > 0 && keys[byKey[i - 1]] < keys[byKey[i]]) ++place;
-            rankOf[byKey[i]] = place;
-        }
+        rankOf = RanksOf(keys, std::less<std::vector<int64_t>>());
     }
-    auto rank = [&](const TFontRow& row) -> uint64_t {
+    auto rank = [&](size_t i) -> uint64_t {
+        const TFontRow& row = rows[i];
         if (column != 0) return rankOf[static_cast<size_t>(row.Record)];
         if (Grouped()) return static_cast<size_t>(row.Page) < rankOf.size() ? rankOf[static_cast<size_t>(row.Page)] : 0;
         // Pages run from 0 (the form's default resources) up.
         return static_cast<uint32_t>(std::max(row.Page, 0));
     };
-    constexpr uint64_t kTop = 0xFFFFFFFFull;
-    std::vector<uint64_t> keys(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t r = rank(rows[i]);
-        keys[i] = ((descending ? kTop - r : r) << 32) | i;
-    }
-    std::sort(keys.begin(), keys.end());
+    std::vector<uint64_t> keys = SortKeysByRank(rows.size(), rank, descending);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
@@ -330,7 +301,7 @@ void TFontListModel::SortByColumn(int column, bool descending) {
     for (const QModelIndex& index : from)
         fromRows.push_back(FFilter.isEmpty() ? FOrder[static_cast<size_t>(index.row())]
                                              : FShown[static_cast<size_t>(index.row())]);
-    for (size_t i = 0; i < n; ++i) FOrder[i] = static_cast<int32_t>(keys[i] & kTop);
+    for (size_t i = 0; i < keys.size(); ++i) FOrder[i] = RowOfSortKey(keys[i]);
     keys = {};
     ApplyFilter();
     const std::vector<int32_t>& shown = FFilter.isEmpty() ? FOrder : FShown;

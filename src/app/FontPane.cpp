@@ -94,7 +94,7 @@ QString LicenceText(int32_t fsType) {
 // The five facts of a prepress check, on two lines.
 QString PrepressText(TPDFAnalyst& analyst, const TPDFFontResource& record) {
     TPDFQuarrier quarrier(&analyst);
-    const TFontFacts fonts = ReadFontFacts(analyst, quarrier, record);
+    const TFontFacts fonts = ReadFontFacts(analyst.Objects(), quarrier, record);
     QString collection = QStringLiteral("-");
     if (fonts.Composite && fonts.Collection.Known()) collection = FromCp932(fonts.Collection.Text());
     if (fonts.Composite && fonts.CMapCollection.Known())

@@ -1,23 +1,10 @@
 #pragma once
-// Rules of the font list that need no window: row order and the settings of
-// the save dialog. Texts are code page 932 bytes.
+// The settings of the save dialog for the selected font's saves, which need
+// no window. Texts are code page 932 bytes. The order of rows is SortKeys.h.
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace pq {
-
-// Both texts taken as zero-terminated byte strings: the difference of the
-// first unequal pair of bytes as unsigned values, 0 when equal. Shift-JIS
-// texts sort by byte value; the columns of numbers (page, object number)
-// are sorted by their numbers instead (TFontListModel::SortByColumn).
-int CompareRowTexts(const std::string& a, const std::string& b);
-// The decimal numbers in a text, in order: "1-3,5" gives 1, 3, 5.
-std::vector<int64_t> NumbersIn(const std::string& text);
-// The compare result for the sort direction: reversed to -1/1 when
-// descending.
-int SortResult(int compare, bool descending);
 
 struct TSaveDialogSettings {
     const char* Filter;      // description|pattern

@@ -40,9 +40,11 @@
 #include "FontPane.h"
 #include "IniFile.h"
 #include "ListLogic.h"
-#include "MainBars.h"
 #include "PasswordDialog.h"
 #include "ReadingHints.h"
+#include "StatusBar.h"
+#include "ToolSeparator.h"
+#include "WindowSettings.h"
 #include "frm_Prog.h"
 #include "m_Link.h"
 #include "syntax/Exceptions.h"
@@ -61,17 +63,18 @@ constexpr int kStatusBarHeight = 19;
 // their texts: a screenful and more, at a cost that does not grow with the
 // list.
 constexpr int kMeasuredRows = 200;
-// A saved window size smaller than this is not used.
-constexpr int kMinSavedWidth = 200;
-constexpr int kMinSavedHeight = 150;
 // A run processes events after each of its first pages, then after a page
 // when this long has passed since the last look (or the bar moves).
 constexpr int32_t kPagesLookedAtEach = 100;
 constexpr qint64 kLookInterval = 5'000'000;  // nanoseconds
-// Files offered again in the File menu: as many as a menu shows at a glance.
-constexpr int kMaxRecentFiles = 8;
 // The longest dropped path taken, in bytes, as the drop buffer allows.
 constexpr qsizetype kMaxDroppedPath = 2079;
+
+// A list that cannot be held whole is not shown in part: its rows go
+// before the message, which the memory they free lets come up.
+bool WholeListLost(const TErrorIdentity& identity) {
+    return identity.Code == TErrorCode::OutOfMemory || identity.Code == TErrorCode::TooManyRows;
+}
 
 std::string LocalBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -245,6 +248,31 @@ void TfrmMain::BuildToolBar() {
 }
 
 void TfrmMain::BuildList() {
+    BuildListView();
+    BuildNoticeLine();
+    ListSplitter = new QSplitter(Qt::Vertical, this);
+    ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
+    ListSplitter->setChildrenCollapsible(false);
+    ListSplitter->addWidget(ListView1);
+    ListSplitter->setStretchFactor(0, 1);
+    BuildFilterBar();
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(NoticeLine);
+    layout->addWidget(FilterBar);
+    layout->addWidget(ListSplitter, 1);
+    lblVerdict = new QLabel(this);
+    lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
+    lblVerdict->setMargin(2);
+    lblVerdict->hide();
+    layout->addWidget(lblVerdict);
+    setCentralWidget(client);
+}
+
+void TfrmMain::BuildListView() {
     ListModel = new TFontListModel(this);
     ListView1 = new QTreeView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -291,7 +319,9 @@ void TfrmMain::BuildList() {
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::ListViewSelectionChanged);
+}
 
+void TfrmMain::BuildNoticeLine() {
     NoticeLine = new QWidget(this);
     NoticeLine->setObjectName(QStringLiteral("NoticeLine"));
     NoticeLine->setAttribute(Qt::WA_StyledBackground);
@@ -314,13 +344,9 @@ void TfrmMain::BuildList() {
     connect(btnWideReading, &QPushButton::clicked, this, [this] { actWideReading->setChecked(true); });
     noticeLayout->addWidget(btnWideReading, 0, Qt::AlignVCenter);
     NoticeLine->hide();
+}
 
-    ListSplitter = new QSplitter(Qt::Vertical, this);
-    ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
-    ListSplitter->setChildrenCollapsible(false);
-    ListSplitter->addWidget(ListView1);
-    ListSplitter->setStretchFactor(0, 1);
-
+void TfrmMain::BuildFilterBar() {
     // Hidden until asked for (Ctrl+F), so the list keeps its place; Esc
     // in the box clears it and hides it again.
     FilterBar = new QWidget(this);
@@ -337,20 +363,6 @@ void TfrmMain::BuildList() {
     filterLayout->addWidget(lblFilter);
     FilterBar->hide();
     connect(edtFilter, &QLineEdit::textChanged, this, &TfrmMain::edtFilterChanged);
-
-    auto* client = new QWidget(this);
-    auto* layout = new QVBoxLayout(client);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(NoticeLine);
-    layout->addWidget(FilterBar);
-    layout->addWidget(ListSplitter, 1);
-    lblVerdict = new QLabel(this);
-    lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
-    lblVerdict->setMargin(2);
-    lblVerdict->hide();
-    layout->addWidget(lblVerdict);
-    setCentralWidget(client);
 }
 
 void TfrmMain::BuildStatusBar() {
@@ -378,35 +390,22 @@ void TfrmMain::FormCreate() {
 
     setAcceptDrops(true);
 
-    // Used as read, without a check against the screen.
-    const TIniFile ini(FIniFileName);
-    const QString section = QString::fromUtf8(kIniSection);
-    const int width = ini.ReadInteger(section, QString::fromUtf8(kIniWidth), 0);
-    const int height = ini.ReadInteger(section, QString::fromUtf8(kIniHeight), 0);
-    if (width >= kMinSavedWidth && height >= kMinSavedHeight) resize(width, height);
-    setGeometry(QRect(QPoint(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
-                             ini.ReadInteger(section, QString::fromUtf8(kIniTop), kDefaultPosition)),
-                      size()));
+    // The place is used as read, then the size fitted to the screen.
+    const TWindowSettings settings = ReadWindowSettings(FIniFileName);
+    if (settings.Size.isValid()) resize(settings.Size);
+    setGeometry(QRect(settings.Place, size()));
     FitToScreen();
-    actWideReading->setChecked(ini.ReadString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide)) ==
-                               QStringLiteral("1"));
-    for (int i = 1; i <= kMaxRecentFiles; ++i) {
-        const QString file = ini.ReadString(QString::fromUtf8(kIniRecentSection), QStringLiteral("File%1").arg(i));
-        if (!file.isEmpty()) FRecentFiles << file;
-    }
+    actWideReading->setChecked(settings.WideReading);
+    FRecentFiles = settings.RecentFiles;
     RebuildRecentMenu();
-    actUniqueRows->setChecked(ini.ReadString(QString::fromUtf8(kIniViewSection), QString::fromUtf8(kIniUnique)) ==
-                              QStringLiteral("1"));
+    actUniqueRows->setChecked(settings.UniqueRows);
     // Connected only now, so that reading the settings does not write them.
     connect(actWideReading, &QAction::toggled, this, &TfrmMain::actWideReadingToggled);
     connect(actUniqueRows, &QAction::toggled, this, &TfrmMain::actUniqueRowsToggled);
 }
 
 void TfrmMain::actWideReadingToggled(bool checked) {
-    // Kept at once, also when the program does not end normally.
-    TIniFile(FIniFileName)
-        .WriteString(QString::fromUtf8(kIniReadingSection), QString::fromUtf8(kIniWide),
-                     checked ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteWideReading(FIniFileName, checked);
     // Either way the document at hand is read again: the list shown is
     // always the one of the reading the menu says.
     if (!FDocumentPath.isEmpty() && !FRunning) OpenDocument(FDocumentPath);
@@ -436,13 +435,7 @@ void TfrmMain::FormClose() {
     // place is the window manager's, who adds its frame around a window
     // placed at a point, so a frame position written and read again moves
     // the window by the frame's width at every start.
-    const QRect placed = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
-    TIniFile(FIniFileName)
-        .WriteStrings(QString::fromUtf8(kIniSection),
-                      {{QString::fromUtf8(kIniLeft), QString::number(placed.x())},
-                       {QString::fromUtf8(kIniTop), QString::number(placed.y())},
-                       {QString::fromUtf8(kIniWidth), QString::number(placed.width())},
-                       {QString::fromUtf8(kIniHeight), QString::number(placed.height())}});
+    WriteWindowPlace(FIniFileName, isMaximized() || isFullScreen() ? normalGeometry() : geometry());
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -592,25 +585,15 @@ void TfrmMain::OpenDocument(const QString& givenPath) {
 }
 
 void TfrmMain::RememberRecentFile(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    FRecentFiles.removeAll(absolute);
-    FRecentFiles.prepend(absolute);
-    while (FRecentFiles.size() > kMaxRecentFiles) FRecentFiles.removeLast();
-    WriteRecentFiles();
+    pq::RememberRecentFile(FRecentFiles, path);
+    WriteRecentFiles(FIniFileName, FRecentFiles);
     RebuildRecentMenu();
 }
 
 void TfrmMain::ForgetRecentFile(const QString& path) {
-    if (FRecentFiles.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
-    WriteRecentFiles();
+    if (!pq::ForgetRecentFile(FRecentFiles, path)) return;
+    WriteRecentFiles(FIniFileName, FRecentFiles);
     RebuildRecentMenu();
-}
-
-void TfrmMain::WriteRecentFiles() {
-    QList<QPair<QString, QString>> keys;
-    for (int i = 0; i < kMaxRecentFiles; ++i)
-        keys.append({QStringLiteral("File%1").arg(i + 1), i < FRecentFiles.size() ? FRecentFiles[i] : QString()});
-    TIniFile(FIniFileName).WriteStrings(QString::fromUtf8(kIniRecentSection), keys);
 }
 
 void TfrmMain::RebuildRecentMenu() {
@@ -703,79 +686,15 @@ void TfrmMain::ListFonts() {
     FRunning = true;
     FCancel = false;
     if (FProg) FProg->BeginRun();
-    QWidget* owner = FProg ? static_cast<QWidget*>(FProg) : this;
-
-    TListingCallbacks callbacks;
-    callbacks.OnRow = [this](int32_t pageNumber, const TPDFFontResource& record) { AddFontItem(pageNumber, record); };
-    // One group per object number the pages name, in the order first met;
-    // the number comes from the page, as the copy of a font that could not
-    // be analysed carries -1.
-    callbacks.OnReference = [this](int32_t pageNumber, int32_t objectNumber, const TPDFFontResource& record) {
-        const auto [it, added] = FGroupOf.try_emplace(objectNumber, FGroups.size());
-        if (added) {
-            FGroups.emplace_back();
-            FUniqueRows->Add(static_cast<int32_t>(it->second), &record);
-        }
-        FGroups[it->second].Add(pageNumber);
-    };
-    callbacks.OnPageDone = PageLook();
-    // A list that cannot be held whole is not shown in part: its rows go
-    // before the message, which the memory they free lets come up.
-    auto wholeListLost = [](const TErrorIdentity& identity) {
-        return identity.Code == TErrorCode::OutOfMemory || identity.Code == TErrorCode::TooManyRows;
-    };
-    callbacks.OnError = [this, owner, wholeListLost](const std::string&, const TErrorIdentity& identity) {
-        if (wholeListLost(identity)) {
-            ClearRows();
-            FFontList->Clear();
-        } else {
-            ShowRows();
-        }
-        FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
-    };
-
-    // The wider reading lists the fonts of annotations and form fields too,
-    // and those painted through patterns, Type 3 glyphs and soft masks, as
-    // the command line's check judges them.
     const bool annotations = FAnalyst->Facts().WideReading;
     ListModel->SetAnnotationColumn(annotations);
     if (annotations) {
         ListView1->setColumnWidth(TFontListModel::kAnnotationColumn, 50);
         ListView1->setColumnWidth(TFontListModel::kViaColumn, 90);
     }
-    TListingScope scope;
-    scope.Annotations = annotations;
-    FollowReading(scope, annotations);
-    // The rows refer to each font's few records, not to one copy each, so
-    // memory follows the fonts and a page's number and a record's index
-    // are all a row holds.
-    scope.KeepRows = false;
-    scope.MaxRows = FMaxRows;
-
-    TListingResult result;
-    bool showRows = true;
-    try {
-        result = RunFontListing(*FAnalyst, *FFontList, callbacks, scope);
-        if (result.Failed && wholeListLost(result.ErrorIdentity)) showRows = false;
-    } catch (const std::exception& e) {
-        // The run reports its own errors; this is for what escapes it.
-        result.Failed = true;
-        result.ErrorIdentity = IdentityOf(e);
-        showRows = !wholeListLost(result.ErrorIdentity);
-        if (showRows) ShowRows();
-        FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
-    }
-    if (showRows) {
-        try {
-            ShowRows();
-        } catch (const std::bad_alloc&) {
-            result.Failed = true;
-            result.ErrorIdentity = {TErrorCode::OutOfMemory};
-            showRows = false;
-            FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
-        }
-    }
-    if (!showRows) {
+    bool shown = true;
+    const TListingResult result = RunListing(WindowListingScope(annotations, FMaxRows), shown);
+    if (!shown) {
         const bool tooMany = result.ErrorIdentity.Code == TErrorCode::TooManyRows;
         ClearRows();
         FFontList->Clear();
@@ -788,26 +707,8 @@ void TfrmMain::ListFonts() {
         return;
     }
 
-    FListed = result;
-    if (!result.Cancelled) {
-        FitColumnsToRows();
-        actExportCsv->setEnabled(true);
-        actExportJson->setEnabled(true);
-        // The CMaps and licences are read after the run, each font object
-        // once; without the data to judge them the line tells the rest.
-        TPrepressCounts counts;
-        try {
-            counts = CountPrepressFaults(*FAnalyst, ListModel->AllRows().Records());
-        } catch (const std::exception&) {
-        }
-        lblVerdict->setText(PreflightVerdict(*ListModel, counts));
-        lblVerdict->show();
-        SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FReferenceRows->Size())));
-        SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));
-        // What the pages draw, a phase of its own after the list is shown:
-        // it reads every content stream, which the listing never does.
-        ReadGlyphs(counts, result);
-    }
+    FListedRows.SetResult(result);
+    if (!result.Cancelled) ShowListed(result);
     FRunning = false;
     setEnabled(true);
     if (FProg) FProg->EndRun();
@@ -819,6 +720,69 @@ void TfrmMain::ListFonts() {
         SetPanel(2, QString());
     }
     GiveKeyboardToList();
+}
+
+TListingResult TfrmMain::RunListing(const TListingScope& scope, bool& shown) {
+    QWidget* owner = FProg ? static_cast<QWidget*>(FProg) : this;
+    TListingCallbacks callbacks;
+    callbacks.OnRow = [this](int32_t pageNumber, const TPDFFontResource& record) { AddFontItem(pageNumber, record); };
+    callbacks.OnReference = [this](int32_t pageNumber, int32_t objectNumber, const TPDFFontResource& record) {
+        FListedRows.AddToGroup(pageNumber, objectNumber, record);
+    };
+    callbacks.OnPageDone = PageLook();
+    callbacks.OnError = [this, owner](const std::string&, const TErrorIdentity& identity) {
+        if (WholeListLost(identity)) {
+            ClearRows();
+            FFontList->Clear();
+        } else {
+            ShowRows();
+        }
+        FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
+    };
+
+    TListingResult result;
+    shown = true;
+    try {
+        result = RunFontListing(*FAnalyst, *FFontList, callbacks, scope);
+        if (result.Failed && WholeListLost(result.ErrorIdentity)) shown = false;
+    } catch (const std::exception& e) {
+        // The run reports its own errors; this is for what escapes it.
+        result.Failed = true;
+        result.ErrorIdentity = IdentityOf(e);
+        shown = !WholeListLost(result.ErrorIdentity);
+        if (shown) ShowRows();
+        FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
+    }
+    if (!shown) return result;
+    try {
+        ShowRows();
+    } catch (const std::bad_alloc&) {
+        result.Failed = true;
+        result.ErrorIdentity = {TErrorCode::OutOfMemory};
+        shown = false;
+        FPrompts->ShowMessage(owner, FromCp932(kMsgWorkError));
+    }
+    return result;
+}
+
+void TfrmMain::ShowListed(const TListingResult& result) {
+    FitColumnsToRows();
+    actExportCsv->setEnabled(true);
+    actExportJson->setEnabled(true);
+    // The CMaps and licences are read after the run, each font object
+    // once; without the data to judge them the line tells the rest.
+    TPrepressCounts counts;
+    try {
+        counts = CountPrepressFaults(*FAnalyst, ListModel->AllRows().Records());
+    } catch (const std::exception&) {
+    }
+    lblVerdict->setText(PreflightVerdict(*ListModel, counts));
+    lblVerdict->show();
+    SetPanel(1, FormatCp932(kFmtDefinedFonts, static_cast<int>(FListedRows.ReferenceRows()->Size())));
+    SetPanel(2, FormatCp932(kFmtActualFonts, result.Fonts));
+    // What the pages draw, a phase of its own after the list is shown:
+    // it reads every content stream, which the listing never does.
+    ReadGlyphs(counts, result);
 }
 
 std::function<bool(int32_t, int32_t)> TfrmMain::PageLook() {
@@ -912,7 +876,7 @@ void TfrmMain::GiveKeyboardToList() {
 }
 
 void TfrmMain::AddFontItem(int32_t pageNumber, const TPDFFontResource& record) {
-    FReferenceRows->Add(pageNumber, &record);
+    FListedRows.AddReference(pageNumber, record);
 }
 
 void TfrmMain::ShowRows() {
@@ -920,23 +884,17 @@ void TfrmMain::ShowRows() {
         TfrmMain* window;
         ~CountShown() { window->ShowFilterCount(); }
     } countShown{this};
-    // New rows come in the listing's order, sorted by no column.
-    FSortColumn = -1;
+    FSortKeys.Reset();
     ListView1->header()->setSortIndicatorShown(false);
     if (!actUniqueRows->isChecked()) {
-        ListModel->SetRows(FReferenceRows);
+        ListModel->SetRows(FListedRows.ReferenceRows());
         return;
     }
-    std::vector<std::string> pages;
-    pages.reserve(FGroups.size());
-    for (TPageRanges& group : FGroups) pages.push_back(group.Text());
-    ListModel->SetRows(FUniqueRows, std::move(pages));
+    ListModel->SetRows(FListedRows.UniqueRows(), FListedRows.GroupPages());
 }
 
 void TfrmMain::actUniqueRowsToggled(bool checked) {
-    TIniFile(FIniFileName)
-        .WriteString(QString::fromUtf8(kIniViewSection), QString::fromUtf8(kIniUnique),
-                     checked ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteUniqueRows(FIniFileName, checked);
     if (FRunning) return;
     // The new rows are not the ones the buttons were set for.
     EnableSaves(false, false);
@@ -976,13 +934,9 @@ void TfrmMain::UpdateProgress(int32_t minimum, int32_t maximum, int32_t position
 void TfrmMain::ClearRows() {
     actExportCsv->setEnabled(false);
     actExportJson->setEnabled(false);
-    FListed = {};
     FontPane->ShowFont(nullptr, nullptr);
     FontPane->SetGlyphRun(nullptr, nullptr);
-    FReferenceRows = std::make_shared<TFontRows>();
-    FUniqueRows = std::make_shared<TFontRows>();
-    FGroups = {};
-    FGroupOf = {};
+    FListedRows.Clear();
     FClearing = true;
     ListModel->Clear();
     FClearing = false;
@@ -1004,12 +958,8 @@ void TfrmMain::SetPanel(int index, const QString& text) {
 QString TfrmMain::NoticeText() const { return NoticeLine->isHidden() ? QString() : NoticeBar->text(); }
 
 void TfrmMain::ListView1ColumnClick(int column) {
-    if (column < 0 || static_cast<size_t>(column) >= FSortDescending.size()) return;
-    // A column sorts in the direction it had last; a click on the column
-    // the rows are sorted by reverses it.
-    bool& descending = FSortDescending[static_cast<size_t>(column)];
-    if (column == FSortColumn) descending = !descending;
-    FSortColumn = column;
+    if (!FSortKeys.Click(column)) return;
+    const bool descending = FSortKeys.Descending();
     ListModel->SortByColumn(column, descending);
     ListView1->header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     ListView1->header()->setSortIndicatorShown(true);
@@ -1067,29 +1017,9 @@ const TPDFFontResource* TfrmMain::SelectedRecord() const {
 // --- Saving ---------------------------------------------------------------------
 
 std::string TfrmMain::ExportedList(TListFormat format) const {
-    TFileListing listing;
-    listing.File = LocalBytes(FDocumentPath);
-    listing.Opened = listing.Listed = true;
-    if (FAnalyst) {
-        const TDocumentFacts facts = FAnalyst->Facts();
-        listing.Version = facts.Version;
-        listing.Pages = facts.PageCount;
-        ShowExtraCells(listing, facts.WideReading, facts.WideReading, false);
-    }
-    listing.Defined = FListed.Rows;
-    listing.Actual = FListed.Fonts;
-    if (FListed.Failed) listing.Error = WorkError(FListed.Error, FListed.ErrorIdentity);
-    std::vector<TRow> rows;
-    if (actUniqueRows->isChecked()) {
-        listing.Groups = FGroups;
-        rows.reserve(FUniqueRows->Size());
-        for (const TFontRow& row : FUniqueRows->Rows())
-            rows.push_back({FUniqueRows->RecordOf(row), 0, static_cast<size_t>(row.Page)});
-    } else {
-        rows.reserve(FReferenceRows->Size());
-        for (const TFontRow& row : FReferenceRows->Rows()) rows.push_back({FReferenceRows->RecordOf(row), row.Page, 0});
-    }
-    return ListingDocument(listing, format, rows);
+    if (!FAnalyst) return FListedRows.Exported(LocalBytes(FDocumentPath), nullptr, actUniqueRows->isChecked(), format);
+    const TDocumentFacts facts = FAnalyst->Facts();
+    return FListedRows.Exported(LocalBytes(FDocumentPath), &facts, actUniqueRows->isChecked(), format);
 }
 
 void TfrmMain::ExportList(TListFormat format) {

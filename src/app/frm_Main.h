@@ -1,7 +1,10 @@
 #pragma once
 // The main window: menu, toolbar, the font list and the status bar; opening
 // documents (dialog, drop, shortcut), the font listing run with its progress
-// window, sorting, the save buttons and the saved window position.
+// window, sorting, the save buttons and the saved window position. What of
+// it needs no window is asked of SortKeys (the order of the rows),
+// ListExport (the rows a run gives and their export) and WindowSettings
+// (the INI file).
 
 #include <QMainWindow>
 #include <QPointer>
@@ -11,14 +14,14 @@
 #include <limits>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "DialogEx.h"
 #include "FontListModel.h"
 #include "FontListing.h"
-#include "PageRanges.h"
+#include "ListExport.h"
 #include "RowWriters.h"
+#include "SortKeys.h"
 #include "UiPrompts.h"
 #include "document/PDFAnalyst.h"
 #include "fonts/PDFQuarrier.h"
@@ -98,10 +101,6 @@ public:
     TFontPane* FontPane;
 
     // Fields.
-    // The column the rows are sorted by (-1: the listing's order), and each
-    // column's direction, kept while the window is open.
-    int32_t FSortColumn = -1;
-    std::array<bool, TFontListModel::kColumnCount + 1> FSortDescending{};
     std::unique_ptr<TPDFFontResourceList> FFontList;
     std::unique_ptr<TPDFAnalyst> FAnalyst;
     bool FCancel = false;
@@ -134,6 +133,8 @@ public:
     // as `list --strict`, in the view of one row per font with `--unique`.
     std::string ExportedList(TListFormat format) const;
     const QString& IniFileName() const { return FIniFileName; }
+    // The column the rows are sorted by and each column's direction.
+    const TSortKeys& SortKeys() const { return FSortKeys; }
     // Whether documents are opened with the wider reading (the File menu's
     // checkable item, kept in the INI file).
     bool WideReading() const { return actWideReading->isChecked(); }
@@ -168,7 +169,12 @@ protected:
 private:
     void BuildMenu();
     void BuildToolBar();
+    // The list with the notice line and the filter box above it and the
+    // verdict line under it.
     void BuildList();
+    void BuildListView();
+    void BuildNoticeLine();
+    void BuildFilterBar();
     void BuildStatusBar();
     void FormCreate();
     void FormShow();
@@ -189,10 +195,15 @@ private:
     void RememberRecentFile(const QString& path);
     void RebuildRecentMenu();
     void ForgetRecentFile(const QString& path);
-    void WriteRecentFiles();
     void ShowFilterCount();
     void ListViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
+    // The run itself, its rows put into the list: shown is false when the
+    // list could not be held whole (none is shown then).
+    TListingResult RunListing(const TListingScope& scope, bool& shown);
+    // After a run that ended whole: the columns, the exports, the counts
+    // and the verdict line, then the glyphs.
+    void ShowListed(const TListingResult& result);
     // The callback of a run's pages: the progress window follows them,
     // events are looked at now and then, and true stops the run (Esc, the
     // cancel button).
@@ -207,16 +218,11 @@ private:
     // has resized keeps the width given.
     void FitColumnsToRows();
 
-    // The rows of the last run, put into the list in one go at its end (the
-    // view lays out its rows again after every insertion that it sees): one
-    // per font reference, and one per font object with the pages that use
-    // it, for either view.
-    std::shared_ptr<TFontRows> FReferenceRows = std::make_shared<TFontRows>();
-    std::shared_ptr<TFontRows> FUniqueRows = std::make_shared<TFontRows>();
-    std::vector<TPageRanges> FGroups;
-    std::unordered_map<int32_t, size_t> FGroupOf;
-    // The counts and the error of the last run, for the export.
-    TListingResult FListed;
+    // The rows of the last run for either view, put into the list in one go
+    // at its end (the view lays out its rows again after every insertion
+    // that it sees), with the counts and the error for the export.
+    TListedRows FListedRows;
+    TSortKeys FSortKeys{TFontListModel::kViaColumn + 1};
     std::unique_ptr<TUiPrompts> FOwnPrompts;
     TUiPrompts* FPrompts;
     QString FIniFileName;

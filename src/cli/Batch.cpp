@@ -122,6 +122,156 @@ int CombineStatus(int a, int b) {
     return kExitOk;
 }
 
+// One run on several threads: the workers claim runs of consecutive files
+// and keep each file's output, the calling thread writes the outputs out in
+// the order of the files.
+class TParallelBatch {
+public:
+    TParallelBatch(size_t count, size_t threadCount)
+        : FCount(count),
+          FThreadCount(threadCount),
+          FAhead(kAheadPerJob * threadCount),
+          FResults(count),
+          FFinished(std::make_unique<std::atomic<bool>[]>(count)),
+          FWriterWaitsFor(count) {}
+
+    // The loop of one worker thread, until every file is claimed.
+    void Work(const TContext& context, const std::function<void(TContext&, size_t)>& work) {
+        // The thread's streams serve each of its files in turn; a file's
+        // bytes are taken from them whole when it is done.
+        TStringSink outText, errText;
+        std::ostream out(&outText), err(&errText);
+        // The thread's results the writer has not yet written. The thread
+        // frees them itself once written: freed on the writer's thread,
+        // each block would take the lock of this thread's heap while the
+        // thread takes blocks from it.
+        std::deque<size_t> mine;
+        auto freeWritten = [&] {
+            while (!mine.empty() && mine.front() < FWritten.load()) {
+                FResults[mine.front()] = {};
+                mine.pop_front();
+            }
+        };
+        // A run takes as many files as this thread worked on in a fraction
+        // of a millisecond of its own time in its last run: many small
+        // files, one large one at a time. The thread's processor time, not
+        // the clock's, so that a thread the machine set aside for a while
+        // does not take its next files one by one.
+        size_t want = 1;
+        size_t from = 0, to = 0;
+        while ((freeWritten(), Claim(want, from, to))) {
+            const auto runStart = ThreadTime();
+            for (size_t index = from; index < to; ++index) {
+                int status = kExitOk;
+                {
+                    TProgress silent(err, false);
+                    TContext fileContext(out, err, silent);
+                    fileContext.Options = context.Options;
+                    // One file's exception must not take the others with it.
+                    try {
+                        work(fileContext, index);
+                    } catch (const std::exception& e) {
+                        fileContext.Fail("", e.what());
+                    }
+                    status = fileContext.Status;
+                }
+                out.clear();
+                err.clear();
+                FResults[index] = {outText.Take(), errText.Take(), status};
+                mine.push_back(index);
+                FFinished[index].store(true);
+            }
+            const auto perFile = (ThreadTime() - runStart) / (to - from);
+            want = perFile.count() > 0 ? std::clamp<size_t>(static_cast<size_t>(kRunTime / perFile), 1, kRunLength)
+                                       : kRunLength;
+            const size_t waitedFor = FWriterWaitsFor.load();
+            if (waitedFor >= from && waitedFor < to) {
+                std::lock_guard guard(FLock);
+                FRunDone.notify_one();
+            }
+        }
+    }
+
+    // Writes every file's output to context in order, each as soon as it
+    // is done, and runs done(index) after each.
+    void WriteOut(TContext& context, const std::function<void(size_t)>& done) {
+        for (size_t index = 0; index < FCount; ++index) {
+            while (!FFinished[index].load()) {
+                std::unique_lock guard(FLock);
+                FWriterWaitsFor.store(index);
+                // The run's end wakes the writer; a file done while the rest
+                // of its run takes long is written within a few milliseconds,
+                // and the progress line is redrawn meanwhile.
+                FRunDone.wait_for(guard, std::chrono::milliseconds(2), [&] { return FFinished[index].load(); });
+                FWriterWaitsFor.store(FCount);
+                guard.unlock();
+                context.Progress.Files(index);
+            }
+            TFileResult& result = FResults[index];
+            if (!result.Err.empty()) {
+                context.Progress.Erase();
+                context.Err << result.Err;
+            }
+            context.Write(result.Out);
+            context.Status = CombineStatus(context.Status, result.Status);
+            context.EndOfFile();
+            if (done) done(index);
+            FWritten.store(index + 1);
+            if (FThreadsWaiting.load() > 0 && FNext.load() < index + 1 + FAhead / 2) {
+                std::lock_guard guard(FLock);
+                FRoomMade.notify_all();
+            }
+            context.Progress.Files(index + 1);
+        }
+    }
+
+private:
+    // Claims the next run of at most want files as [from, to); false once
+    // every file is claimed.
+    bool Claim(size_t want, size_t& from, size_t& to) {
+        size_t start = FNext.load();
+        for (;;) {
+            if (start >= FCount) return false;
+            if (start >= FWritten.load() + FAhead) {
+                std::unique_lock guard(FLock);
+                ++FThreadsWaiting;
+                FRoomMade.wait(guard,
+                               [&] { return FNext.load() >= FCount || FNext.load() < FWritten.load() + FAhead / 2; });
+                --FThreadsWaiting;
+                start = FNext.load();
+                continue;
+            }
+            const size_t run = std::clamp<size_t>((FCount - start) / (4 * FThreadCount), 1, want);
+            if (FNext.compare_exchange_weak(start, start + run)) {
+                from = start;
+                to = start + run;
+                return true;
+            }
+        }
+    }
+
+    const size_t FCount, FThreadCount;
+    // No file past FWritten + FAhead is claimed, so the output held in
+    // memory stays that of a few files per job; a thread that has to wait
+    // goes on once half of that is written.
+    const size_t FAhead;
+    std::vector<TFileResult> FResults;
+    const std::unique_ptr<std::atomic<bool>[]> FFinished;
+    // The files are handed out in runs of consecutive ones, claimed without
+    // a lock; the runs shrink as the files left become few, so that no
+    // thread is left with a long run while the others have nothing.
+    std::atomic<size_t> FNext{0};
+    // Files written out.
+    std::atomic<size_t> FWritten{0};
+    // Whoever waits says so, and the other side locks and wakes it only
+    // then: the writer is woken when the run it waits in is done, a thread
+    // when there is room, and neither for every file.
+    std::mutex FLock;
+    std::condition_variable FRunDone, FRoomMade;
+    std::atomic<size_t> FWriterWaitsFor;
+    std::atomic<size_t> FThreadsWaiting{0};
+};
+
 }  // namespace
 
 std::vector<std::string> ExpandOperands(TContext& context, const std::vector<std::string>& operands) {
@@ -150,131 +300,10 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
     }
 
     const size_t threadCount = std::min(static_cast<size_t>(jobs), count);
-    const size_t ahead = kAheadPerJob * threadCount;
-    std::vector<TFileResult> results(count);
-    const auto finished = std::make_unique<std::atomic<bool>[]>(count);
-    // The files are handed out in runs of consecutive ones, claimed without
-    // a lock; the runs shrink as the files left become few, so that no
-    // thread is left with a long run while the others have nothing.
-    std::atomic<size_t> next{0};
-    // Files written out. No file past written + ahead is claimed, so the
-    // output held in memory stays that of a few files per job; a thread
-    // that has to wait goes on once half of that is written.
-    std::atomic<size_t> written{0};
-    // Whoever waits says so, and the other side locks and wakes it only
-    // then: the writer is woken when the run it waits in is done, a thread
-    // when there is room, and neither for every file.
-    std::mutex lock;
-    std::condition_variable runDone, roomMade;
-    std::atomic<size_t> writerWaitsFor{count};
-    std::atomic<size_t> threadsWaiting{0};
-
-    auto claim = [&](size_t want, size_t& from, size_t& to) {
-        size_t start = next.load();
-        for (;;) {
-            if (start >= count) return false;
-            if (start >= written.load() + ahead) {
-                std::unique_lock guard(lock);
-                ++threadsWaiting;
-                roomMade.wait(guard, [&] { return next.load() >= count || next.load() < written.load() + ahead / 2; });
-                --threadsWaiting;
-                start = next.load();
-                continue;
-            }
-            const size_t run = std::clamp<size_t>((count - start) / (4 * threadCount), 1, want);
-            if (next.compare_exchange_weak(start, start + run)) {
-                from = start;
-                to = start + run;
-                return true;
-            }
-        }
-    };
-    auto worker = [&] {
-        // The thread's streams serve each of its files in turn; a file's
-        // bytes are taken from them whole when it is done.
-        TStringSink outText, errText;
-        std::ostream out(&outText), err(&errText);
-        // The thread's results the writer has not yet written. The thread
-        // frees them itself once written: freed on the writer's thread,
-        // each block would take the lock of this thread's heap while the
-        // thread takes blocks from it.
-        std::deque<size_t> mine;
-        auto freeWritten = [&] {
-            while (!mine.empty() && mine.front() < written.load()) {
-                results[mine.front()] = {};
-                mine.pop_front();
-            }
-        };
-        // A run takes as many files as this thread worked on in a fraction
-        // of a millisecond of its own time in its last run: many small
-        // files, one large one at a time. The thread's processor time, not
-        // the clock's, so that a thread the machine set aside for a while
-        // does not take its next files one by one.
-        size_t want = 1;
-        size_t from = 0, to = 0;
-        while ((freeWritten(), claim(want, from, to))) {
-            const auto runStart = ThreadTime();
-            for (size_t index = from; index < to; ++index) {
-                int status = kExitOk;
-                {
-                    TProgress silent(err, false);
-                    TContext fileContext(out, err, silent);
-                    fileContext.Options = context.Options;
-                    // One file's exception must not take the others with it.
-                    try {
-                        work(fileContext, index);
-                    } catch (const std::exception& e) {
-                        fileContext.Fail("", e.what());
-                    }
-                    status = fileContext.Status;
-                }
-                out.clear();
-                err.clear();
-                results[index] = {outText.Take(), errText.Take(), status};
-                mine.push_back(index);
-                finished[index].store(true);
-            }
-            const auto perFile = (ThreadTime() - runStart) / (to - from);
-            want = perFile.count() > 0 ? std::clamp<size_t>(static_cast<size_t>(kRunTime / perFile), 1, kRunLength)
-                                       : kRunLength;
-            const size_t waitedFor = writerWaitsFor.load();
-            if (waitedFor >= from && waitedFor < to) {
-                std::lock_guard guard(lock);
-                runDone.notify_one();
-            }
-        }
-    };
+    TParallelBatch batch(count, threadCount);
     std::vector<std::thread> threads;
-    for (size_t t = 0; t < threadCount; ++t) threads.emplace_back(worker);
-
-    for (size_t index = 0; index < count; ++index) {
-        while (!finished[index].load()) {
-            std::unique_lock guard(lock);
-            writerWaitsFor.store(index);
-            // The run's end wakes the writer; a file done while the rest
-            // of its run takes long is written within a few milliseconds,
-            // and the progress line is redrawn meanwhile.
-            runDone.wait_for(guard, std::chrono::milliseconds(2), [&] { return finished[index].load(); });
-            writerWaitsFor.store(count);
-            guard.unlock();
-            context.Progress.Files(index);
-        }
-        TFileResult& result = results[index];
-        if (!result.Err.empty()) {
-            context.Progress.Erase();
-            context.Err << result.Err;
-        }
-        context.Write(result.Out);
-        context.Status = CombineStatus(context.Status, result.Status);
-        context.EndOfFile();
-        if (done) done(index);
-        written.store(index + 1);
-        if (threadsWaiting.load() > 0 && next.load() < index + 1 + ahead / 2) {
-            std::lock_guard guard(lock);
-            roomMade.notify_all();
-        }
-        context.Progress.Files(index + 1);
-    }
+    for (size_t t = 0; t < threadCount; ++t) threads.emplace_back([&] { batch.Work(context, work); });
+    batch.WriteOut(context, done);
     for (auto& thread : threads) thread.join();
     context.Progress.Erase();
 }

@@ -26,13 +26,11 @@ using pq::TRow;
 
 namespace {
 
-// Opens and lists one file, its rows handed to the writer as they come;
-// failures are reported on the way. Begin runs for every file in JSON, for
-// the text formats only for a file that is listed.
-void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& programs, const TListOptions& options,
-             TListingWriter& writer, bool json) {
-    if (options.Details) programs.Begin();
-    pq::TPDFAnalyst analyst;
+// Opens one file for its listing and tells whether it is to be listed. Begin
+// runs for every file in JSON, for the text formats only for a file that
+// is listed.
+bool OpenForListing(TContext& context, TFileListing& listing, pq::TPDFAnalyst& analyst, TListingWriter& writer,
+                    bool json) {
     const TOpenResult open = OpenDocument(context, listing.File, analyst, true, listing.Error);
     const pq::TDocumentFacts facts = analyst.Facts();
     if (open != TOpenResult::Failed) {
@@ -42,7 +40,7 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
     }
     if (open != TOpenResult::Opened) {
         if (json) writer.Begin();
-        return;
+        return false;
     }
     // A repaired file lists like a sound one; the note keeps anyone from
     // taking it for one.
@@ -51,17 +49,29 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
         context.Err << listing.File << ": rebuilt cross-reference\n";
     }
     writer.Begin();
-    // --glyphs: the pages' content read first, once, so that every row can
-    // carry its font's facts as the listing hands it on.
-    if (options.Glyphs) {
-        pq::TGlyphScope glyphScope;
-        glyphScope.FirstPage = options.FirstPage;
-        glyphScope.LastPage = options.LastPage;
-        glyphScope.Annotations = options.Annotations;
-        listing.GlyphRun = pq::CollectGlyphFacts(analyst, glyphScope);
-        if (listing.GlyphRun.Failed)
-            context.Fail(listing.File, WorkError(listing.GlyphRun.Error, listing.GlyphRun.ErrorIdentity).Message);
-    }
+    return true;
+}
+
+// --glyphs: the pages' content read first, once, so that every row can
+// carry its font's facts as the listing hands it on.
+void CollectGlyphs(TContext& context, TFileListing& listing, pq::TPDFAnalyst& analyst, const TListOptions& options) {
+    pq::TGlyphScope glyphScope;
+    glyphScope.FirstPage = options.FirstPage;
+    glyphScope.LastPage = options.LastPage;
+    glyphScope.Annotations = options.Annotations;
+    listing.GlyphRun = pq::CollectGlyphFacts(analyst, glyphScope);
+    if (listing.GlyphRun.Failed)
+        context.Fail(listing.File, WorkError(listing.GlyphRun.Error, listing.GlyphRun.ErrorIdentity).Message);
+}
+
+// Opens and lists one file, its rows handed to the writer as they come;
+// failures are reported on the way.
+void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& programs, const TListOptions& options,
+             TListingWriter& writer, bool json) {
+    if (options.Details) programs.Begin();
+    pq::TPDFAnalyst analyst;
+    if (!OpenForListing(context, listing, analyst, writer, json)) return;
+    if (options.Glyphs) CollectGlyphs(context, listing, analyst, options);
 
     // --unique: one group per object number the pages name, in the order
     // first met. The number comes from the page, not from the record: the

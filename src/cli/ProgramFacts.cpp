@@ -184,7 +184,7 @@ const pq::TFontFacts* TProgramFactsMemo::Fonts(pq::TPDFAnalyst& analyst, const p
     auto found = FFonts.find(record.FObjectNumber);
     if (found == FFonts.end())
         found = FFonts
-                    .emplace(record.FObjectNumber, pq::ReadFontFacts(analyst, Quarrier(analyst), record,
+                    .emplace(record.FObjectNumber, pq::ReadFontFacts(analyst.Objects(), Quarrier(analyst), record,
                                                                      pq::TPredefinedCMaps::Installed(), &FCMapHeaders))
                     .first;
     return &found->second;

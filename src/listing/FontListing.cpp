@@ -79,113 +79,146 @@ TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts,
     return RunFontListing(analyst, fonts, callbacks, scope);
 }
 
+namespace {
+
 // One run over the pages: the decoders, the records seen and the rows
 // counted so far are what every page adds to, and what a failure or a
 // cancel must leave consistent for the caller.
-TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
-                              const TListingScope& scope) {
-    TListingResult result;
-    try {
+class TFontListingRun {
+public:
+    TFontListingRun(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
+                    const TListingScope& scope, TListingResult& result)
+        : FAnalyst(analyst),
+          FFonts(fonts),
+          FCallbacks(callbacks),
+          FScope(scope),
+          FResult(result),
+          FPageDecoder(&analyst),
+          FFontDecoder(&analyst) {
+        FPageDecoder.SetInnerResources(scope.InnerResources);
+    }
+
+    void Run() {
         std::vector<int32_t> pages;
         std::vector<TPDFAnalyst::TPageResourcesAt> resourcesAt;
         // A branch of the page tree left out by the wide reading: the pages
         // that could be reached are listed, then the run fails with it.
         std::optional<Exception> treeFault;
-        TPDFStreamDecoder pageDecoder(&analyst);
-        pageDecoder.SetInnerResources(scope.InnerResources);
-        TPDFQuarrier fontDecoder(&analyst);
-        analyst.GetPageList(&pages, &treeFault, &resourcesAt);
-        result.Pages = static_cast<int32_t>(pages.size());
+        FAnalyst.GetPageList(&pages, &treeFault, &resourcesAt);
+        FResult.Pages = static_cast<int32_t>(pages.size());
 
-        // Without the rows kept: the copy each later reference of an object
-        // number would add, by whether it is an annotation's and by the way
-        // it was reached. FindCopy's
-        // answer for a number no longer changes once it has one, and the
-        // first record of every number stays in fonts, so the records handed
-        // on are those a full list would hold.
-        using TCopies = std::array<const TPDFFontResource*, 2 * kFontViaCount>;
-        std::unordered_map<int32_t, TCopies> copies;
-
-        auto handleFont = [&](int32_t pageNumber, const TPDFResourceList& list, int32_t index, bool annotation = false,
-                              TFontVia via = TFontVia::None) {
-            const int32_t objectNumber = list.GetObjectNumber(index);
-            const TPDFFontResource* listed = nullptr;
-            TCopies* known = nullptr;
-            const size_t kind = static_cast<size_t>(via) * 2 + (annotation ? 1 : 0);
-            if (!scope.KeepRows) {
-                known = &copies.try_emplace(objectNumber).first->second;
-                listed = (*known)[kind];
-            }
-            if (listed == nullptr) {
-                std::unique_ptr<TPDFFontResource> record = fonts.FindCopy(objectNumber);
-                const bool copy = record != nullptr;
-                if (!copy) {
-                    const TPDFResource& entry = *list.FList[static_cast<size_t>(index)];
-                    record = entry.FDictionary
-                                 ? fontDecoder.DecodeDirectFont(entry.FName, objectNumber, *entry.FDictionary)
-                                 : fontDecoder.DecodeFont(list.GetName(index), objectNumber);
-                    ++result.Fonts;
-                }
-                record->FAnnotation = annotation;
-                record->FVia = via;
-                listed = record.get();
-                fonts.Add(std::move(record));
-                if (known && copy) (*known)[kind] = listed;
-            }
-            ++result.Rows;
-            if (callbacks.OnRow) callbacks.OnRow(pageNumber, *listed);
-            if (callbacks.OnReference) callbacks.OnReference(pageNumber, objectNumber, *listed);
-        };
-        // Checked before a page's rows are listed, so a run that stops lists
-        // whole pages only.
-        auto checkRows = [&](int64_t more) {
-            if (result.Rows + more > scope.MaxRows) throw Exception(TErrorCode::TooManyRows);
-        };
-        auto formFontCount = [](const TPageResource& page) {
-            int64_t count = 0;
-            for (int32_t c = 0; c < page.ChildCount(); ++c) count += page.GetChild(c).FResource->FFonts.Count();
-            return count;
-        };
-
-        const int32_t first = std::max(scope.FirstPage, 1) - 1;
-        const int32_t last = scope.LastPage <= 0 ? result.Pages : std::min(scope.LastPage, result.Pages);
+        const int32_t first = std::max(FScope.FirstPage, 1) - 1;
+        const int32_t last = FScope.LastPage <= 0 ? FResult.Pages : std::min(FScope.LastPage, FResult.Pages);
         for (int32_t i = first; i < last; ++i) {
-            const int32_t pageNumber = i + 1;
-            TPageResource& page =
-                pageDecoder.DecodePage(pages[static_cast<size_t>(i)], resourcesAt[static_cast<size_t>(i)]);
-            checkRows(page.FFonts.Count() + formFontCount(page));
-            for (int32_t f = 0; f < page.FFonts.Count(); ++f) handleFont(pageNumber, page.FFonts, f);
-            // Forms used by forms are attached to the page itself, so one
-            // level of children covers every form the page draws.
-            for (int32_t c = 0; c < page.ChildCount(); ++c) {
-                const TPageChildResourceList& child = page.GetChild(c);
-                const TPDFResourceList& formFonts = child.FResource->FFonts;
-                for (int32_t f = 0; f < formFonts.Count(); ++f) handleFont(pageNumber, formFonts, f, false, child.FVia);
-            }
-            if (scope.Annotations) {
-                const TPageResource& shown = pageDecoder.DecodeAnnotations(pages[static_cast<size_t>(i)]);
-                checkRows(formFontCount(shown));
-                for (int32_t c = 0; c < shown.ChildCount(); ++c) {
-                    const TPageChildResourceList& child = shown.GetChild(c);
-                    const TPDFResourceList& formFonts = child.FResource->FFonts;
-                    for (int32_t f = 0; f < formFonts.Count(); ++f)
-                        handleFont(pageNumber, formFonts, f, true, child.FVia);
-                }
-            }
-            // Nothing refers to the page's record any more.
-            pageDecoder.ReleasePages();
-            if (callbacks.OnPageDone && callbacks.OnPageDone(i, result.Pages)) {
-                result.Cancelled = true;
+            ListPage(i + 1, pages[static_cast<size_t>(i)], resourcesAt[static_cast<size_t>(i)]);
+            if (FCallbacks.OnPageDone && FCallbacks.OnPageDone(i, FResult.Pages)) {
+                FResult.Cancelled = true;
                 break;
             }
         }
-        if (scope.Annotations && !result.Cancelled && last == result.Pages) {
-            const TPageResource& defaults = pageDecoder.DecodeFormDefaults();
-            checkRows(defaults.FFonts.Count());
-            for (int32_t f = 0; f < defaults.FFonts.Count(); ++f) handleFont(0, defaults.FFonts, f, true);
-            pageDecoder.ReleasePages();
+        if (FScope.Annotations && !FResult.Cancelled && last == FResult.Pages) ListFormDefaults();
+        if (treeFault && !FResult.Cancelled) throw *treeFault;
+    }
+
+private:
+    void ListPage(int32_t pageNumber, int32_t pageObject, const TPDFAnalyst::TPageResourcesAt& at) {
+        const TPageResource& page = FPageDecoder.DecodePage(pageObject, at);
+        CheckRows(page.FFonts.Count() + FormFontCount(page));
+        for (int32_t f = 0; f < page.FFonts.Count(); ++f) HandleFont(pageNumber, page.FFonts, f);
+        ListForms(pageNumber, page, false);
+        if (FScope.Annotations) {
+            const TPageResource& shown = FPageDecoder.DecodeAnnotations(pageObject);
+            CheckRows(FormFontCount(shown));
+            ListForms(pageNumber, shown, true);
         }
-        if (treeFault && !result.Cancelled) throw *treeFault;
+        // Nothing refers to the page's record any more.
+        FPageDecoder.ReleasePages();
+    }
+
+    // Forms used by forms are attached to the page itself, so one level of
+    // children covers every form the page draws.
+    void ListForms(int32_t pageNumber, const TPageResource& page, bool annotation) {
+        for (int32_t c = 0; c < page.ChildCount(); ++c) {
+            const TPageChildResourceList& child = page.GetChild(c);
+            const TPDFResourceList& formFonts = child.FResource->FFonts;
+            for (int32_t f = 0; f < formFonts.Count(); ++f)
+                HandleFont(pageNumber, formFonts, f, annotation, child.FVia);
+        }
+    }
+
+    void ListFormDefaults() {
+        const TPageResource& defaults = FPageDecoder.DecodeFormDefaults();
+        CheckRows(defaults.FFonts.Count());
+        for (int32_t f = 0; f < defaults.FFonts.Count(); ++f) HandleFont(0, defaults.FFonts, f, true);
+        FPageDecoder.ReleasePages();
+    }
+
+    // Checked before a page's rows are listed, so a run that stops lists
+    // whole pages only.
+    void CheckRows(int64_t more) const {
+        if (FResult.Rows + more > FScope.MaxRows) throw Exception(TErrorCode::TooManyRows);
+    }
+
+    static int64_t FormFontCount(const TPageResource& page) {
+        int64_t count = 0;
+        for (int32_t c = 0; c < page.ChildCount(); ++c) count += page.GetChild(c).FResource->FFonts.Count();
+        return count;
+    }
+
+    void HandleFont(int32_t pageNumber, const TPDFResourceList& list, int32_t index, bool annotation = false,
+                    TFontVia via = TFontVia::None) {
+        const int32_t objectNumber = list.GetObjectNumber(index);
+        const TPDFFontResource* listed = nullptr;
+        TCopies* known = nullptr;
+        const size_t kind = static_cast<size_t>(via) * 2 + (annotation ? 1 : 0);
+        if (!FScope.KeepRows) {
+            known = &FCopies.try_emplace(objectNumber).first->second;
+            listed = (*known)[kind];
+        }
+        if (listed == nullptr) {
+            std::unique_ptr<TPDFFontResource> record = FFonts.FindCopy(objectNumber);
+            const bool copy = record != nullptr;
+            if (!copy) {
+                const TPDFResource& entry = *list.FList[static_cast<size_t>(index)];
+                record = entry.FDictionary
+                             ? FFontDecoder.DecodeDirectFont(entry.FName, objectNumber, *entry.FDictionary)
+                             : FFontDecoder.DecodeFont(list.GetName(index), objectNumber);
+                ++FResult.Fonts;
+            }
+            record->FAnnotation = annotation;
+            record->FVia = via;
+            listed = record.get();
+            FFonts.Add(std::move(record));
+            if (known && copy) (*known)[kind] = listed;
+        }
+        ++FResult.Rows;
+        if (FCallbacks.OnRow) FCallbacks.OnRow(pageNumber, *listed);
+        if (FCallbacks.OnReference) FCallbacks.OnReference(pageNumber, objectNumber, *listed);
+    }
+
+    TPDFAnalyst& FAnalyst;
+    TPDFFontResourceList& FFonts;
+    const TListingCallbacks& FCallbacks;
+    const TListingScope& FScope;
+    TListingResult& FResult;
+    TPDFStreamDecoder FPageDecoder;
+    TPDFQuarrier FFontDecoder;
+    // Without the rows kept: the copy each later reference of an object
+    // number would add, by whether it is an annotation's and by the way it
+    // was reached. FindCopy's answer for a number no longer changes once it
+    // has one, and the first record of every number stays in fonts, so the
+    // records handed on are those a full list would hold.
+    using TCopies = std::array<const TPDFFontResource*, 2 * kFontViaCount>;
+    std::unordered_map<int32_t, TCopies> FCopies;
+};
+
+}  // namespace
+
+TListingResult RunFontListing(TPDFAnalyst& analyst, TPDFFontResourceList& fonts, const TListingCallbacks& callbacks,
+                              const TListingScope& scope) {
+    TListingResult result;
+    try {
+        TFontListingRun(analyst, fonts, callbacks, scope, result).Run();
     } catch (const std::exception& e) {
         result.Failed = true;
         result.Error = e.what();

@@ -261,7 +261,7 @@ TPrepressCounts CountPrepressFaults(TPDFAnalyst& analyst, const std::vector<cons
     TEmbeddedCMapHeaders known;
     for (const TPDFFontResource* record : records) {
         if (!record || record->FError || !seen.insert(record->FObjectNumber).second) continue;
-        if (ReadFontFacts(analyst, quarrier, *record, TPredefinedCMaps::Installed(), &known).CMapMismatch())
+        if (ReadFontFacts(analyst.Objects(), quarrier, *record, TPredefinedCMaps::Installed(), &known).CMapMismatch())
             ++counts.CMapMismatch;
         if (record->FEmbedded && LicenceForbids(InspectLicence(quarrier, *record), rules)) ++counts.RestrictedLicence;
     }

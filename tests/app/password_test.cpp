@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(prompts.Errors.size(), wrongMessages);
         for (const QString& e : prompts.Errors) QCOMPARE(e, FromCp932(kMsgPasswordWrong));
         if (!analyst) return;
-        QVERIFY(analyst->FEncrypted);
+        QVERIFY(analyst->Objects().Encrypted());
         // Only the wide reading unlocks the content; the classic one keeps
         // the refusal to the window.
         QCOMPARE(analyst->ContentReadable(), wide);

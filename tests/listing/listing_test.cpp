@@ -17,8 +17,7 @@ namespace {
 
 std::unique_ptr<TPDFAnalyst> Open(const std::string& pdf) {
     auto analyst = std::make_unique<TPDFAnalyst>();
-    analyst->FStream = std::make_unique<TMemoryStream>(pdf);
-    analyst->Analyze(*analyst->FStream);
+    analyst->LoadFromStream(std::make_unique<TMemoryStream>(pdf));
     return analyst;
 }
 

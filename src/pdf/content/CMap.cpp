@@ -92,14 +92,26 @@ void TCMap::SetIdentity(int32_t wmode) {
     FCodespaces.push_back({{0, 0, 0, 0}, {0xFF, 0xFF, 0, 0}, 2});
 }
 
+enum class TCMap::TSection : uint8_t { None, Codespace, CidChar, CidRange, BfChar, BfRange, Other };
+
+TCMap::TSection TCMap::SectionAfter(const std::string& keyword, TSection section) {
+    if (keyword == "begincodespacerange") return TSection::Codespace;
+    if (keyword == "begincidchar") return TSection::CidChar;
+    if (keyword == "begincidrange") return TSection::CidRange;
+    if (keyword == "beginbfchar") return TSection::BfChar;
+    if (keyword == "beginbfrange") return TSection::BfRange;
+    if (keyword.rfind("begin", 0) == 0) return TSection::Other;
+    if (keyword.rfind("end", 0) == 0) return TSection::None;
+    return section;
+}
+
 void TCMap::Parse(std::string_view text, const TBaseSource& base, int32_t depth) {
     TCMapTokens tokens(text);
     char kind = 0;
     std::string token, previous;
-    std::vector<std::pair<char, std::string>> args;
+    TArgs args;
     bool usedBase = false;
-    enum class TSection { None, Codespace, CidChar, CidRange, BfChar, BfRange, Other } section = TSection::None;
-    auto number = [](const std::string& t) { return static_cast<uint32_t>(std::max<int64_t>(0, StrToInt64Def(t, 0))); };
+    TSection section = TSection::None;
     while (tokens.Next(kind, token)) {
         if (kind == 'n' && token.front() != '/') {
             if (token == "usecmap") {
@@ -114,20 +126,8 @@ void TCMap::Parse(std::string_view text, const TBaseSource& base, int32_t depth)
             } else if (token == "def" && previous == "1" && args.size() >= 2 &&
                        args[args.size() - 2].second == "/WMode") {
                 FWMode = 1;
-            } else if (token == "begincodespacerange") {
-                section = TSection::Codespace;
-            } else if (token == "begincidchar") {
-                section = TSection::CidChar;
-            } else if (token == "begincidrange") {
-                section = TSection::CidRange;
-            } else if (token == "beginbfchar") {
-                section = TSection::BfChar;
-            } else if (token == "beginbfrange") {
-                section = TSection::BfRange;
-            } else if (token.rfind("begin", 0) == 0) {
-                section = TSection::Other;
-            } else if (token.rfind("end", 0) == 0) {
-                section = TSection::None;
+            } else {
+                section = SectionAfter(token, section);
             }
             args.clear();
             previous = token;
@@ -159,39 +159,44 @@ void TCMap::Parse(std::string_view text, const TBaseSource& base, int32_t depth)
         const size_t wanted =
             section == TSection::Codespace || section == TSection::CidChar || section == TSection::BfChar ? 2 : 3;
         if (args.size() < wanted) continue;
-        const auto& [k0, a0] = args[0];
-        const auto& [k1, a1] = args[1];
-        switch (section) {
-            case TSection::Codespace:
-                if (k0 == 'h' && k1 == 'h' && !a0.empty() && a0.size() == a1.size() && a0.size() <= 4 && Room()) {
-                    TCodespace range{{0, 0, 0, 0}, {0, 0, 0, 0}, static_cast<int32_t>(a0.size())};
-                    for (size_t i = 0; i < a0.size(); ++i) {
-                        range.Low[i] = static_cast<uint8_t>(a0[i]);
-                        range.High[i] = static_cast<uint8_t>(a1[i]);
-                    }
-                    FCodespaces.push_back(range);
-                }
-                break;
-            case TSection::CidChar:
-                if (k0 == 'h' && k1 == 'd' && Room())
-                    FCids.push_back({CodeValue(a0), CodeValue(a0), CodeLength(a0), number(a1)});
-                break;
-            case TSection::CidRange:
-                if (k0 == 'h' && k1 == 'h' && args[2].first == 'd' && Room())
-                    FCids.push_back({CodeValue(a0), CodeValue(a1), CodeLength(a0), number(args[2].second)});
-                break;
-            case TSection::BfChar:
-                if (k0 == 'h' && k1 == 'h' && Room())
-                    FTexts.push_back({CodeValue(a0), CodeValue(a0), CodeLength(a0), DecodeUtf16(a1), {}});
-                break;
-            case TSection::BfRange:
-                if (k0 == 'h' && k1 == 'h' && args[2].first == 'h' && Room())
-                    FTexts.push_back({CodeValue(a0), CodeValue(a1), CodeLength(a0), DecodeUtf16(args[2].second), {}});
-                break;
-            default:
-                break;
-        }
+        AddEntry(section, args);
         args.clear();
+    }
+}
+
+void TCMap::AddEntry(TSection section, const TArgs& args) {
+    auto number = [](const std::string& t) { return static_cast<uint32_t>(std::max<int64_t>(0, StrToInt64Def(t, 0))); };
+    const auto& [k0, a0] = args[0];
+    const auto& [k1, a1] = args[1];
+    switch (section) {
+        case TSection::Codespace:
+            if (k0 == 'h' && k1 == 'h' && !a0.empty() && a0.size() == a1.size() && a0.size() <= 4 && Room()) {
+                TCodespace range{{0, 0, 0, 0}, {0, 0, 0, 0}, static_cast<int32_t>(a0.size())};
+                for (size_t i = 0; i < a0.size(); ++i) {
+                    range.Low[i] = static_cast<uint8_t>(a0[i]);
+                    range.High[i] = static_cast<uint8_t>(a1[i]);
+                }
+                FCodespaces.push_back(range);
+            }
+            break;
+        case TSection::CidChar:
+            if (k0 == 'h' && k1 == 'd' && Room())
+                FCids.push_back({CodeValue(a0), CodeValue(a0), CodeLength(a0), number(a1)});
+            break;
+        case TSection::CidRange:
+            if (k0 == 'h' && k1 == 'h' && args[2].first == 'd' && Room())
+                FCids.push_back({CodeValue(a0), CodeValue(a1), CodeLength(a0), number(args[2].second)});
+            break;
+        case TSection::BfChar:
+            if (k0 == 'h' && k1 == 'h' && Room())
+                FTexts.push_back({CodeValue(a0), CodeValue(a0), CodeLength(a0), DecodeUtf16(a1), {}});
+            break;
+        case TSection::BfRange:
+            if (k0 == 'h' && k1 == 'h' && args[2].first == 'h' && Room())
+                FTexts.push_back({CodeValue(a0), CodeValue(a1), CodeLength(a0), DecodeUtf16(args[2].second), {}});
+            break;
+        default:
+            break;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pq {
@@ -78,6 +79,14 @@ private:
     // names a CMap again, or a text that names many, stays linear.
     std::vector<std::string> FBases;
     bool Room() { return ++FEntries <= kMaxCMapEntries; }
+
+    // The section a CMap's keywords are in (codespacerange, cidchar, …).
+    enum class TSection : uint8_t;
+    // The operands read in a section, each with its token kind.
+    using TArgs = std::vector<std::pair<char, std::string>>;
+    static TSection SectionAfter(const std::string& keyword, TSection section);
+    // One entry of a section, once its operands are all read.
+    void AddEntry(TSection section, const TArgs& args);
 };
 
 }  // namespace pq

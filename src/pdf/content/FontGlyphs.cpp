@@ -85,8 +85,8 @@ bool TGlyphInfo::WidthMismatch() const {
 
 bool TGlyphInfo::NoUnicode() const { return Unicode.empty() || std::any_of(Unicode.begin(), Unicode.end(), Invalid); }
 
-TFontGlyphs::TFontGlyphs(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPDFObject& dict)
-    : FAnalyst(analyst), FQuarrier(quarrier) {
+TFontGlyphs::TFontGlyphs(TPDFObjectSource& objects, TPDFQuarrier& quarrier, const TPDFObject& dict)
+    : FObjects(objects), FQuarrier(quarrier) {
     if (!dict.IsDictionary()) return;
     const TPDFObject subtype = Resolve(dict.Get("/Subtype"));
     if (subtype.IsName()) FSubtype = DecodeName(subtype.Text());
@@ -107,11 +107,8 @@ TFontGlyphs::TFontGlyphs(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPD
 TFontGlyphs::~TFontGlyphs() = default;
 
 TPDFObject TFontGlyphs::Resolve(const TPDFObject& value) const {
-    if (!value.IsReference()) return value;
-    const int32_t n = value.ObjectNumber();
-    if (n <= 0 || !FAnalyst.HasOffset(n)) return TPDFObject();
     try {
-        return FAnalyst.ReadObjectValue(n);
+        return FObjects.Resolve(value);
     } catch (const Exception&) {
         return TPDFObject();
     }

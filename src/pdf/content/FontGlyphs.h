@@ -44,7 +44,7 @@ class TFontGlyphs {
 public:
     // dict: the font dictionary. Sub-objects that do not read leave their
     // part out; nothing here throws on the file's data.
-    TFontGlyphs(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPDFObject& dict);
+    TFontGlyphs(TPDFObjectSource& objects, TPDFQuarrier& quarrier, const TPDFObject& dict);
     ~TFontGlyphs();
 
     const std::string& Subtype() const { return FSubtype; }
@@ -64,7 +64,7 @@ public:
     std::optional<bool> CharsetIncomplete() const { return FCharsetIncomplete; }
 
 private:
-    TPDFAnalyst& FAnalyst;
+    TPDFObjectSource& FObjects;
     TPDFQuarrier& FQuarrier;
     std::string FSubtype;
     std::string FCidSubtype;  // a composite font's descendant

@@ -15,7 +15,8 @@ uint64_t CodeKey(uint32_t code, int32_t length) { return uint64_t{static_cast<ui
 // distinct code described once.
 class TGlyphCollector : public TContentProcessor {
 public:
-    TGlyphCollector(TPDFAnalyst& analyst, TGlyphRun& run) : FAnalyst(analyst), FQuarrier(&analyst), FRun(run) {}
+    TGlyphCollector(TPDFAnalyst& analyst, TGlyphRun& run)
+        : FObjects(analyst.Objects()), FQuarrier(&analyst), FRun(run) {}
 
     void BeginPage(int32_t pageNumber) override { FPage = pageNumber; }
     void FontDeclared(const TFontRef& font) override { Font(font); }
@@ -78,7 +79,7 @@ private:
         std::unique_ptr<TFontGlyphs> Glyphs;
         std::unordered_map<uint64_t, TGlyphUse> Uses;
     };
-    TPDFAnalyst& FAnalyst;
+    TPDFObjectSource& FObjects;
     TPDFQuarrier FQuarrier;
     TGlyphRun& FRun;
     int32_t FPage = 0;
@@ -98,9 +99,9 @@ private:
             TPDFObject dict;
             if (state.Dictionary)
                 dict = *state.Dictionary;
-            else if (font.Key > 0 && FAnalyst.HasOffset(font.Key))
-                dict = FAnalyst.ReadObjectValue(font.Key);
-            state.Glyphs = std::make_unique<TFontGlyphs>(FAnalyst, FQuarrier, dict);
+            else if (font.Key > 0 && FObjects.HasOffset(font.Key))
+                dict = FObjects.ReadObjectValue(font.Key);
+            state.Glyphs = std::make_unique<TFontGlyphs>(FObjects, FQuarrier, dict);
         }
         return *state.Glyphs;
     }

@@ -26,13 +26,6 @@ const TOperand* LastOf(const std::vector<TOperand>& operands, TOperandKind kind)
     return nullptr;
 }
 
-// The object a reference names, or the value itself; a reference to no
-// object stays as it is, and names nothing a caller looks for.
-TPDFObject Resolved(TPDFAnalyst& analyst, const TPDFObject& value) {
-    if (!value.IsReference() || !analyst.HasOffset(value.ObjectNumber())) return value;
-    return analyst.ReadObjectValue(value.ObjectNumber());
-}
-
 }  // namespace
 
 struct TTextInterpreter::TContext {
@@ -41,9 +34,14 @@ struct TTextInterpreter::TContext {
 };
 
 TTextInterpreter::TTextInterpreter(TPDFAnalyst& analyst, TContentProcessor& processor, TContentLimits limits)
-    : FAnalyst(analyst), FProcessor(processor), FLimits(limits), FDecoder(&analyst), FQuarrier(&analyst) {
+    : FAnalyst(analyst),
+      FObjects(analyst.Objects()),
+      FProcessor(processor),
+      FLimits(limits),
+      FDecoder(&analyst),
+      FQuarrier(&analyst) {
     FDecoder.SetInnerResources(true);
-    const int64_t size = analyst.FStream ? analyst.FStream->Size() : 0;
+    const int64_t size = FObjects.Stream() ? FObjects.Stream()->Size() : 0;
     FDecodedBudget = FLimits.DecodedBytesBase + size * FLimits.DecodedBytesPerFileByte;
 }
 
@@ -59,15 +57,15 @@ std::string TTextInterpreter::Decode(int32_t n) {
 
 std::string TTextInterpreter::PageContents(int32_t pageObject) {
     static const TKeySet kPageKeys = {"/Contents"};
-    if (!FAnalyst.HasOffset(pageObject)) return {};
-    const TPDFObject page = FAnalyst.ReadObject(pageObject, &kPageKeys).Value;
+    if (!FObjects.HasOffset(pageObject)) return {};
+    const TPDFObject page = FObjects.ReadObject(pageObject, &kPageKeys).Value;
     const TPDFObject& contents = page.Get("/Contents");
     // A stream, or an array of streams written in place or as an object
     // of its own; the array is one content: a token may not be split
     // between its streams, but an operator and its operands may.
     TPDFObject array;
-    if (contents.IsReference() && FAnalyst.HasOffset(contents.ObjectNumber())) {
-        TIndirectObject object = FAnalyst.ReadObject(contents.ObjectNumber());
+    if (contents.IsReference() && FObjects.HasOffset(contents.ObjectNumber())) {
+        TIndirectObject object = FObjects.ReadObject(contents.ObjectNumber());
         if (object.DataStart >= 0) return Decode(contents.ObjectNumber());
         array = std::move(object.Value);
     } else if (contents.IsArray()) {
@@ -75,7 +73,7 @@ std::string TTextInterpreter::PageContents(int32_t pageObject) {
     }
     std::string data;
     for (const TPDFObject& item : array.Items()) {
-        if (!item.IsReference() || !FAnalyst.HasOffset(item.ObjectNumber())) continue;
+        if (!item.IsReference() || !FObjects.HasOffset(item.ObjectNumber())) continue;
         data += Decode(item.ObjectNumber());
         data.push_back('\n');
     }
@@ -124,24 +122,24 @@ void TTextInterpreter::RunAnnotations(int32_t pageObject, const TContext& page) 
     }
     static const TKeySet kPageKeys = {"/Annots"};
     static const TKeySet kAnnotationKeys = {"/AP", "/AS", "/F", "/OC"};
-    const TPDFObject list = Resolved(FAnalyst, FAnalyst.ReadObjectValue(pageObject, &kPageKeys).Get("/Annots"));
+    const TPDFObject list = FObjects.Resolve(FObjects.ReadObjectValue(pageObject, &kPageKeys).Get("/Annots"));
     std::unordered_set<int32_t> seen;
     for (const TPDFObject& item : list.Items()) {
-        if (!item.IsReference() || !FAnalyst.HasOffset(item.ObjectNumber()) || !seen.insert(item.ObjectNumber()).second)
+        if (!item.IsReference() || !FObjects.HasOffset(item.ObjectNumber()) || !seen.insert(item.ObjectNumber()).second)
             continue;
-        const TPDFObject annotation = FAnalyst.ReadObjectValue(item.ObjectNumber(), &kAnnotationKeys);
+        const TPDFObject annotation = FObjects.ReadObjectValue(item.ObjectNumber(), &kAnnotationKeys);
         const TPDFObject& flags = annotation.Get("/F");
         if (flags.IsInteger() && (flags.IntegerValue() & (kHiddenFlag | kNoViewFlag)) != 0) continue;
         if (Hidden(annotation.Get("/OC"))) continue;
         // The normal appearance, or of a state dictionary the state /AS
         // names: the one a viewer and a printer show.
-        const TPDFObject ap = Resolved(FAnalyst, annotation.Get("/AP"));
+        const TPDFObject ap = FObjects.Resolve(annotation.Get("/AP"));
         const TPDFObject& normal = ap.Get("/N");
         int32_t form = -1;
         if (normal.IsReference() && FOwn.count(normal.ObjectNumber())) {
             form = normal.ObjectNumber();
         } else {
-            const TPDFObject states = Resolved(FAnalyst, normal);
+            const TPDFObject states = FObjects.Resolve(normal);
             const TPDFObject& state = annotation.Get("/AS");
             if (states.IsDictionary() && state.IsName()) {
                 const TPDFObject& chosen = states.Get(state.Text());
@@ -182,15 +180,15 @@ const TTextInterpreter::TGState& TTextInterpreter::GState(int32_t n) {
     if (known != FGStates.end()) return known->second;
     TGState state;
     static const TKeySet kGStateKeys = {"/Font", "/SMask"};
-    const TPDFObject dict = FAnalyst.HasOffset(n) ? FAnalyst.ReadObjectValue(n, &kGStateKeys) : TPDFObject();
+    const TPDFObject dict = FObjects.HasOffset(n) ? FObjects.ReadObjectValue(n, &kGStateKeys) : TPDFObject();
     const TPDFObject& font = dict.Get("/Font");
     if (font.IsArray() && !font.Items().empty() && font.Items().front().IsReference()) {
         state.Font = std::make_shared<TFontRef>();
         state.Font->Key = font.Items().front().ObjectNumber();
     }
     TPDFObject mask = dict.Get("/SMask");
-    if (mask.IsReference() && FAnalyst.HasOffset(mask.ObjectNumber()))
-        mask = FAnalyst.ReadObjectValue(mask.ObjectNumber());
+    if (mask.IsReference() && FObjects.HasOffset(mask.ObjectNumber()))
+        mask = FObjects.ReadObjectValue(mask.ObjectNumber());
     const TPDFObject& group = mask.Get("/G");
     if (group.IsReference()) state.SoftMaskGroup = group.ObjectNumber();
     return FGStates.emplace(n, std::move(state)).first->second;
@@ -203,17 +201,16 @@ const std::vector<int32_t>& TTextInterpreter::CharProcs(const TFontRef& font) {
     TPDFObject dict;
     if (font.Dictionary)
         dict = *font.Dictionary;
-    else if (font.Key > 0 && FAnalyst.HasOffset(font.Key)) {
+    else if (font.Key > 0 && FObjects.HasOffset(font.Key)) {
         static const TKeySet kFontKeys = {"/Subtype", "/CharProcs", "/Encoding"};
-        dict = FAnalyst.ReadObjectValue(font.Key, &kFontKeys);
+        dict = FObjects.ReadObjectValue(font.Key, &kFontKeys);
     }
     const TPDFObject& subtype = dict.Get("/Subtype");
     if (subtype.IsName() && subtype.NameIs("/Type3")) {
         // A Type 3 font's codes name their procedures through its
         // /Differences alone: one byte a code, one procedure a name.
-        const TPDFObject charProcs = Resolved(FAnalyst, dict.Get("/CharProcs"));
-        const TPDFObject differences =
-            Resolved(FAnalyst, Resolved(FAnalyst, dict.Get("/Encoding")).Get("/Differences"));
+        const TPDFObject charProcs = FObjects.Resolve(dict.Get("/CharProcs"));
+        const TPDFObject differences = FObjects.Resolve(FObjects.Resolve(dict.Get("/Encoding")).Get("/Differences"));
         procs.assign(256, -1);
         int64_t code = -1;
         for (const TPDFObject& item : differences.Items()) {
@@ -221,7 +218,7 @@ const std::vector<int32_t>& TTextInterpreter::CharProcs(const TFontRef& font) {
                 code = item.IntegerValue();
             } else if (item.IsName() && code >= 0) {
                 const TPDFObject& proc = code < 256 ? charProcs.Get(item.Text()) : TPDFObject::Null();
-                if (proc.IsReference() && FAnalyst.HasOffset(proc.ObjectNumber()))
+                if (proc.IsReference() && FObjects.HasOffset(proc.ObjectNumber()))
                     procs[static_cast<size_t>(code)] = proc.ObjectNumber();
                 ++code;
             }
@@ -253,23 +250,23 @@ bool TTextInterpreter::Hidden(const TPDFObject& oc) {
     if (!FOffRead) {
         FOffRead = true;
         static const TKeySet kCatalogKeys = {"/OCProperties"};
-        const TPDFObject catalog = FAnalyst.HasOffset(FAnalyst.FRootID)
-                                       ? FAnalyst.ReadObjectValue(FAnalyst.FRootID, &kCatalogKeys)
+        const TPDFObject catalog = FObjects.HasOffset(FAnalyst.FRootID)
+                                       ? FObjects.ReadObjectValue(FAnalyst.FRootID, &kCatalogKeys)
                                        : TPDFObject();
-        const TPDFObject properties = Resolved(FAnalyst, catalog.Get("/OCProperties"));
-        const TPDFObject config = Resolved(FAnalyst, properties.Get("/D"));
+        const TPDFObject properties = FObjects.Resolve(catalog.Get("/OCProperties"));
+        const TPDFObject config = FObjects.Resolve(properties.Get("/D"));
         const TPDFObject& base = config.Get("/BaseState");
         if (base.IsName() && base.NameIs("/OFF")) {
             // Every group off but those named on.
             std::unordered_set<int32_t> on;
-            const TPDFObject named = Resolved(FAnalyst, config.Get("/ON")),
-                             groups = Resolved(FAnalyst, properties.Get("/OCGs"));
+            const TPDFObject named = FObjects.Resolve(config.Get("/ON")),
+                             groups = FObjects.Resolve(properties.Get("/OCGs"));
             for (const TPDFObject& group : named.Items())
                 if (group.IsReference()) on.insert(group.ObjectNumber());
             for (const TPDFObject& group : groups.Items())
                 if (group.IsReference() && !on.count(group.ObjectNumber())) FOff.insert(group.ObjectNumber());
         } else {
-            const TPDFObject off = Resolved(FAnalyst, config.Get("/OFF"));
+            const TPDFObject off = FObjects.Resolve(config.Get("/OFF"));
             for (const TPDFObject& group : off.Items())
                 if (group.IsReference()) FOff.insert(group.ObjectNumber());
         }
@@ -282,7 +279,7 @@ bool TTextInterpreter::Hidden(const TPDFObject& oc) {
     const auto known = FHidden.find(n);
     if (known != FHidden.end()) return known->second;
     static const TKeySet kMembershipKeys = {"/Type", "/OCGs", "/P"};
-    const TPDFObject dict = FAnalyst.HasOffset(n) ? FAnalyst.ReadObjectValue(n, &kMembershipKeys) : TPDFObject();
+    const TPDFObject dict = FObjects.HasOffset(n) ? FObjects.ReadObjectValue(n, &kMembershipKeys) : TPDFObject();
     bool hidden = false;
     if (dict.Get("/Type").IsName() && dict.Get("/Type").NameIs("/OCMD")) {
         std::vector<bool> off;
@@ -311,8 +308,8 @@ bool TTextInterpreter::Hidden(const TPDFObject& oc) {
 bool TTextInterpreter::HiddenObject(int32_t n) {
     static const TKeySet kOcKeys = {"/OC"};
     if (!FOffRead) Hidden(TPDFObject());
-    if (FOff.empty() || !FAnalyst.HasOffset(n)) return false;
-    return Hidden(FAnalyst.ReadObjectValue(n, &kOcKeys).Get("/OC"));
+    if (FOff.empty() || !FObjects.HasOffset(n)) return false;
+    return Hidden(FObjects.ReadObjectValue(n, &kOcKeys).Get("/OC"));
 }
 
 void TTextInterpreter::RunObject(int32_t n, const TPageResource* own, const TContext& parent, TState state) {
@@ -343,12 +340,7 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
     while (reader.Next(op, operands)) {
         if (++FOperators > FLimits.MaxOperatorsPerPage) throw Exception(TErrorCode::TooMuchData);
         if (op == "BDC"sv || op == "BMC"sv) {
-            bool hides = false;
-            if (op == "BDC"sv && operands.size() >= 2 && operands[operands.size() - 2].IsName() &&
-                operands[operands.size() - 2].Text == "/OC" && operands.back().IsName()) {
-                const int32_t n = ObjectByName(context, &TPageResource::FProperties, operands.back().Text);
-                hides = n >= 0 && Hidden(TPDFObject::Reference(n, 0));
-            }
+            const bool hides = op == "BDC"sv && MarkedHidden(operands, context);
             if (static_cast<int32_t>(marked.size()) < FLimits.MaxSaves) {
                 marked.push_back(hides);
                 hiding += hides ? 1 : 0;
@@ -398,30 +390,46 @@ void TTextInterpreter::Run(const std::string& data, const TContext& context, TSt
                 for (const TOperand& item : array->Items)
                     if (item.IsString()) Show(state, item.Text, context);
         } else if (op == "gs"sv) {
-            const TOperand* name = LastOf(operands, TOperandKind::Name);
-            const int32_t n = name ? ObjectByName(context, &TPageResource::FExtGStates, name->Text) : -1;
-            if (n < 0) continue;
-            const TGState& gs = GState(n);
-            if (gs.Font) {
-                state.Font = gs.Font.get();
-                FProcessor.FontSelected(*gs.Font);
-            }
-            if (gs.SoftMaskGroup >= 0) {
-                const auto own = FOwn.find(gs.SoftMaskGroup);
-                if (own != FOwn.end()) RunObject(gs.SoftMaskGroup, own->second, context, TState{nullptr, 0});
-            }
+            SetGState(operands, context, state);
         } else if (op == "Do"sv || op == "scn"sv || op == "SCN"sv) {
-            const TOperand* name = LastOf(operands, TOperandKind::Name);
-            if (!name) continue;
-            const int32_t n =
-                ObjectByName(context, op == "Do"sv ? &TPageResource::FXObjects : &TPageResource::FPatterns, name->Text);
-            // Forms and tiling patterns are the page's children; images
-            // and shading patterns are not, and show no text.
-            // A pattern cell starts from a graphics state of its own.
-            const auto own = FOwn.find(n);
-            if (own != FOwn.end()) RunObject(n, own->second, context, op == "Do"sv ? state : TState{});
+            RunDrawn(op == "Do"sv, operands, context, state);
         }
     }
+}
+
+bool TTextInterpreter::MarkedHidden(const std::vector<TOperand>& operands, const TContext& context) {
+    if (operands.size() < 2 || !operands[operands.size() - 2].IsName() || operands[operands.size() - 2].Text != "/OC" ||
+        !operands.back().IsName())
+        return false;
+    const int32_t n = ObjectByName(context, &TPageResource::FProperties, operands.back().Text);
+    return n >= 0 && Hidden(TPDFObject::Reference(n, 0));
+}
+
+void TTextInterpreter::SetGState(const std::vector<TOperand>& operands, const TContext& context, TState& state) {
+    const TOperand* name = LastOf(operands, TOperandKind::Name);
+    const int32_t n = name ? ObjectByName(context, &TPageResource::FExtGStates, name->Text) : -1;
+    if (n < 0) return;
+    const TGState& gs = GState(n);
+    if (gs.Font) {
+        state.Font = gs.Font.get();
+        FProcessor.FontSelected(*gs.Font);
+    }
+    if (gs.SoftMaskGroup >= 0) {
+        const auto own = FOwn.find(gs.SoftMaskGroup);
+        if (own != FOwn.end()) RunObject(gs.SoftMaskGroup, own->second, context, TState{nullptr, 0});
+    }
+}
+
+void TTextInterpreter::RunDrawn(bool form, const std::vector<TOperand>& operands, const TContext& context,
+                                const TState& state) {
+    const TOperand* name = LastOf(operands, TOperandKind::Name);
+    if (!name) return;
+    const int32_t n = ObjectByName(context, form ? &TPageResource::FXObjects : &TPageResource::FPatterns, name->Text);
+    // Forms and tiling patterns are the page's children; images and
+    // shading patterns are not, and show no text. A pattern cell starts
+    // from a graphics state of its own.
+    const auto own = FOwn.find(n);
+    if (own != FOwn.end()) RunObject(n, own->second, context, form ? state : TState{});
 }
 
 }  // namespace pq

@@ -81,7 +81,9 @@ private:
         std::shared_ptr<TFontRef> Font;  // an ExtGState's /Font
         int32_t SoftMaskGroup = -1;
     };
+    // The document, whose catalog names the optional content; its objects.
     TPDFAnalyst& FAnalyst;
+    TPDFObjectSource& FObjects;
     TContentProcessor& FProcessor;
     TContentLimits FLimits;
     TPDFStreamDecoder FDecoder;
@@ -108,6 +110,12 @@ private:
     void DeclareFonts(const TPageResource& res);
     void Run(const std::string& data, const TContext& context, TState state);
     void RunObject(int32_t n, const TPageResource* own, const TContext& parent, TState state);
+    // Operators of Run with more to them than a line: BDC's /OC (whether
+    // the section hides what it holds), gs, and Do with scn/SCN (a form or
+    // a pattern run in its own resources).
+    bool MarkedHidden(const std::vector<TOperand>& operands, const TContext& context);
+    void SetGState(const std::vector<TOperand>& operands, const TContext& context, TState& state);
+    void RunDrawn(bool form, const std::vector<TOperand>& operands, const TContext& context, const TState& state);
     const TFontRef* FontByName(const TContext& context, const std::string& name);
     int32_t ObjectByName(const TContext& context, TPDFResourceList TPageResource::*list, const std::string& name);
     const TGState& GState(int32_t n);

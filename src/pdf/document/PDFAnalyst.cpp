@@ -2,9 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -13,18 +11,8 @@
 
 namespace pq {
 
-// Tokens are compared with view literals: the lengths are compared first,
-// and only a token of the right length reaches a byte comparison.
-using namespace std::string_view_literals;
-
 namespace {
 
-// The newest major version the wider reading opens: PDF 2. A minor version
-// past the newest known one (1.9, 2.9) is read as that one, as the peers
-// open it; the header's text stays what the file says.
-constexpr int32_t kMaxWideMajorVersion = 2;
-// A cross-reference entry is at least 19 bytes (a bare LF as line end).
-constexpr int64_t kMinEntrySize = 19;
 // Page trees of real documents are a handful of levels deep; deeper trees
 // are hostile.
 constexpr size_t kMaxPageTreeDepth = 1024;
@@ -34,77 +22,39 @@ constexpr size_t kMaxPageTreeDepth = 1024;
 // and child entries held stay below this, room for two million pages, ten
 // times the largest documents seen.
 constexpr int64_t kMaxPageTreeWork = int64_t{1} << 22;
-// An offset or count is at most eleven characters; a longer run before
-// "%%EOF" is never a number worth keeping in memory.
-constexpr size_t kMaxOffsetText = 4096;
-
-// The blanks around "startxref"'s offset and after "%%EOF": only LF, CR and
-// space, as the classic reader always had them. A file ending in a TAB or
-// NUL after the marker stays refused, as it was.
-bool IsEndBlank(uint8_t c) { return c == 0x0A || c == 0x0D || c == 0x20; }
 
 }  // namespace
 
 // --- TPDFAnalyst: lifecycle -------------------------------------------------
 
-TPDFAnalyst::TPDFAnalyst() { Clear(); }
+TPDFAnalyst::TPDFAnalyst() {
+    // A failing open keeps what it had found for FOnFail, then forgets the
+    // document: the object source's faults end the load as the analyst's own.
+    FObjects.SetOnFail([this] { ClearForFailure(); });
+    Clear();
+}
 
 TPDFAnalyst::~TPDFAnalyst() = default;
 
 void TPDFAnalyst::Clear() {
-    FTable.Clear();
-    FStream.reset();
+    FObjects.Clear();
     FVersion.clear();
     FFileName.clear();
-    FEncrypted = FFailed = FHasStructTree = FPasswordRequired = false;
-    FSecurity.reset();
-    FEncryptValue = TPDFObject();
-    FFileId.clear();
-    FRootID = FInfoID = FMetadataID = FObjectCount = FPageCount = FFirstPageID = FFirstPagesID = FOutlinesID = -1;
-    FXrefOffsets.clear();
-    FXrefOffsetSet.clear();
-    FIntegerObjects.clear();
+    FFailed = FHasStructTree = false;
+    FRootID = FInfoID = FMetadataID = FPageCount = FFirstPageID = FFirstPagesID = FOutlinesID = -1;
     for (auto& v : FMediaBox) v = 0;
-    ClearWideReading();
-    FRebuilt = FScanned = FTableTrial = false;
-    FHeaderOffset = 0;
-    FOffsetsFromHeader = false;
-    FBase = 0;
-    FScanEnd = 0;
-    FScanOffsets = {};
-    FScanTrailers = {};
-    FScanXrefStreams = {};
-    FScanObjectStreams = {};
-    FEntryChecked = {};
     FRootNode = {};
 }
 
+void TPDFAnalyst::ClearForFailure() {
+    if (FOnFail) FOnFail(*this);
+    Clear();
+    FFailed = true;
+}
+
 void TPDFAnalyst::Fail(TErrorCode code, int32_t object, int64_t offset) {
-    if (FTableTrial) throw ETableBroken(code);
-    if (FOnFail) FOnFail(*this);
-    Clear();
-    FFailed = true;
+    ClearForFailure();
     throw Exception(code, object, offset);
-}
-
-void TPDFAnalyst::FailPassword(TErrorCode code) {
-    if (FOnFail) FOnFail(*this);
-    Clear();
-    FFailed = true;
-    FPasswordRequired = true;
-    throw EPasswordError(code);
-}
-
-void TPDFAnalyst::CheckObjectNumber(int32_t n) const {
-    if (!FStream) throw Exception(TErrorCode::BadStream);
-    if (!IsValidObjectNumber(n)) throw EListError(TErrorCode::Index, TErrorValue(n), n);
-}
-
-bool TPDFAnalyst::HasOffset(int32_t n) const {
-    if (!IsValidObjectNumber(n) || !FStream) return false;
-    // A free entry holds the next free number, not a position: reading there
-    // would take some other object's bytes for this one.
-    return FTable.IsLaid(n) || FTable.InFileBefore(n, FStream->Size());
 }
 
 void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
@@ -112,144 +62,9 @@ void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
     if (!analyst->ContentReadable()) throw Exception(TErrorCode::UnsupportedDoc);
 }
 
-// --- Whole objects ---------------------------------------------------------
-
-std::unique_ptr<char[]> TPDFAnalyst::ReadObjectBytes(int32_t n, int64_t size) {
-    CheckObjectNumber(n);
-    if (FTable.IsFree(n)) return nullptr;
-    TPositionKeeper keep(*FStream);
-    SeekObject(n);
-    if (size <= 0) {
-        keep.Restore();
-        return nullptr;
-    }
-    // The size comes from a scan of the same bytes, so it never exceeds the
-    // file; the check keeps a hostile caller from allocating beyond it.
-    if (size > FStream->Size() - FStream->Position()) throw EReadError(TErrorCode::ReadError);
-    std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
-    FStream->ReadBuffer(bytes.get(), size);
-    keep.Restore();
-    return bytes;
-}
-
-int64_t TPDFAnalyst::GetObjectSize(int32_t n) {
-    CheckObjectNumber(n);
-    if (FTable.IsFree(n)) return 0;
-    TPositionKeeper keep(*FStream);
-    SeekObject(n);
-    // The object runs to its "endobj". Its value is parsed, so that nothing
-    // in a string is taken for the end; stream data, whose bytes may hold
-    // anything, is jumped over by the dictionary's own "/Length".
-    static const TKeySet kLengthKey = {"/Length"};
-    TPDFParser parser(*FStream);
-    parser.KeepOnly(&kLengthKey);
-    const TIndirectObject object = parser.ReadIndirect();
-    if (object.DataStart != -1) {
-        const int64_t length = LengthValue(object.Value.Get("/Length"));
-        // A negative length is taken as empty data, as it always was.
-        if (length > 0) {
-            if (length > FStream->Size() - object.DataStart) throw EReadError(TErrorCode::ReadError);
-            FStream->SetPosition(object.DataStart + length);
-        }
-    }
-    // What stands between the value and "endobj" ("endstream", or a
-    // producer's stray bytes) belongs to the object too.
-    std::string token;
-    for (;;) {
-        ReadToken(*FStream, token);
-        if (token == "endobj"sv) break;
-        if (token == "("sv) SkipLiteralString(*FStream);
-    }
-    const int64_t size = FStream->Position() - FTable.Offset(n);
-    keep.Restore();
-    return size;
-}
-
-std::unique_ptr<TMemoryStream> TPDFAnalyst::GetObjectStream(int32_t n) {
-    const int64_t size = GetObjectSize(n);
-    // ReadObjectBytes and a copy into the stream, in one: the bytes are read
-    // straight into the stream's buffer, which already holds the line feed.
-    if (FTable.IsFree(n) || size <= 0) throw Exception(TErrorCode::ObjectRead, n);
-    TPositionKeeper keep(*FStream);
-    SeekObject(n);
-    if (size > FStream->Size() - FStream->Position()) throw EReadError(TErrorCode::ReadError);
-    std::string data(static_cast<size_t>(size) + 1, '\n');
-    FStream->ReadBuffer(data.data(), size);
-    keep.Restore();
-    return std::make_unique<TMemoryStream>(std::move(data));
-}
-
-TIndirectObject TPDFAnalyst::ReadObject(int32_t n, const TKeySet* keys, const TKeySet* locate, int64_t* positions,
-                                        const TReferenceCollection* collect) {
-    if (!HasOffset(n)) throw Exception(TErrorCode::ObjectRead, n);
-    TPositionKeeper keep(*FStream);
-    SeekObject(n);
-    TObjectKey key;
-    if (FSecurity && !FromObjectStream(n)) key.Security = FSecurity.get();
-    TPDFParser parser(*FStream, key);
-    parser.KeepOnly(keys);
-    if (locate) parser.Locate(locate, positions);
-    if (collect) parser.CollectReferences(collect->Key, collect->Numbers);
-    TIndirectObject object = parser.ReadIndirect();
-    keep.Restore();
-    return object;
-}
-
-TPDFObject TPDFAnalyst::ReadObjectValue(int32_t n, const TKeySet* keys) {
-    try {
-        return ReadObject(n, keys).Value;
-    } catch (const EReadError&) {
-        throw;
-    } catch (const Exception&) {
-        return TPDFObject();
-    }
-}
-
-// --- Value readers ---------------------------------------------------------
-
-int64_t TPDFAnalyst::ReadIntegerObject(int32_t n) {
-    // Thousands of "/Length 4 0 R" keys may name one object; read in full
-    // each time, it made opening quadratic. The value depends on the bytes
-    // at the object's offset alone, so it is kept while that offset holds.
-    const int64_t offset = FTable.Offset(n);
-    const auto known = FIntegerObjects.find(n);
-    if (known != FIntegerObjects.end() && known->second.Offset == offset) {
-        if (known->second.Failed) throw EReadError(TErrorCode::ReadError);
-        return known->second.Value;
-    }
-    try {
-        const int64_t value = ParseIntegerObject(n);
-        FIntegerObjects.insert_or_assign(n, TIntegerObject{offset, false, value});
-        return value;
-    } catch (const std::exception&) {
-        FIntegerObjects.insert_or_assign(n, TIntegerObject{offset, true, 0});
-        throw;
-    }
-}
-
-int64_t TPDFAnalyst::ParseIntegerObject(int32_t n) {
-    // The object's value when it is a number an object may stand for (a
-    // length, a count); anything else, an object that names no place or
-    // does not parse included, counts as 0. Only the end of the data while
-    // reading is a failure: the object is cut off.
-    const TPDFObject value = ReadObjectValue(n);
-    if (!value.IsInteger() || value.IntegerValue() < 0) return 0;
-    return value.IntegerValue();
-}
-
-int64_t TPDFAnalyst::LengthValue(const TPDFObject& value) {
-    if (value.IsInteger()) return value.IntegerValue();
-    if (!value.IsReference() || !IsValidObjectNumber(value.ObjectNumber())) return 0;
-    try {
-        return ReadIntegerObject(value.ObjectNumber());
-    } catch (const Exception&) {
-        return 0;
-    }
-}
-
-int32_t TPDFAnalyst::IntegerValue(const TPDFObject& value) {
-    const int64_t count = LengthValue(value);
-    return count >= INT32_MIN && count <= INT32_MAX ? static_cast<int32_t>(count) : 0;
+TPDFObjectSource& TPDFAnalyst::ReadableObjects(TPDFAnalyst* analyst) {
+    RequireReadable(analyst);
+    return analyst->FObjects;
 }
 
 // --- Opening a file ----------------------------------------------------------
@@ -257,12 +72,8 @@ int32_t TPDFAnalyst::IntegerValue(const TPDFObject& value) {
 namespace {
 // A load ends with its password gone, whichever way it ends.
 struct TPasswordWipe {
-    std::string& Password;
-    bool& Given;
-    ~TPasswordWipe() {
-        WipeString(Password);
-        Given = false;
-    }
+    TPDFObjectSource& Objects;
+    ~TPasswordWipe() { Objects.ForgetPassword(); }
 };
 }  // namespace
 
@@ -271,344 +82,64 @@ TDocumentFacts TPDFAnalyst::Facts() const {
     facts.FileName = FFileName;
     facts.Version = FVersion;
     facts.PageCount = FPageCount;
-    facts.ObjectCount = FObjectCount;
-    facts.Encrypted = FEncrypted;
-    facts.Security = FSecurity.get();
-    facts.PasswordRequired = FPasswordRequired;
+    facts.ObjectCount = FObjects.ObjectCount();
+    facts.Encrypted = FObjects.Encrypted();
+    facts.Security = FObjects.Security();
+    facts.PasswordRequired = FObjects.PasswordRequired();
     std::copy(std::begin(FMediaBox), std::end(FMediaBox), facts.MediaBox.begin());
-    facts.XrefOffsets = FXrefOffsets;
-    facts.XrefKind = XrefKind();
-    facts.HasXrefStm = FHasXrefStm;
-    facts.ObjectStreamCount = FObjectStreamCount;
-    facts.Rebuilt = FRebuilt;
-    facts.HeaderOffset = FHeaderOffset;
-    facts.OffsetsFromHeader = FOffsetsFromHeader;
-    facts.WideReading = FWideReading;
+    facts.XrefOffsets = FObjects.XrefOffsets();
+    facts.XrefKind = FObjects.XrefKind();
+    facts.HasXrefStm = FObjects.HasXrefStm();
+    facts.ObjectStreamCount = FObjects.ObjectStreamCount();
+    facts.Rebuilt = FObjects.Rebuilt();
+    facts.HeaderOffset = FObjects.HeaderOffset();
+    facts.OffsetsFromHeader = FObjects.OffsetsFromHeader();
+    facts.WideReading = FObjects.WideReading();
     return facts;
 }
 
-void TPDFAnalyst::TakeOptions(const TReadOptions& options) {
-    FWideReading = options.WideReading;
-    WipeString(FPassword);
-    FHasPassword = options.Password != nullptr;
-    if (FHasPassword) FPassword = *options.Password;
-}
-
 void TPDFAnalyst::LoadFromFile(const std::string& fileName, const TReadOptions& options) {
-    TakeOptions(options);
-    TPasswordWipe wipe{FPassword, FHasPassword};
+    FObjects.TakeOptions(options);
+    TPasswordWipe wipe{FObjects};
     Clear();
-    FStream = std::make_unique<TFileStream>(fileName);
+    FObjects.Attach(std::make_unique<TFileStream>(fileName));
     FFileName = fileName;
-    Analyze(*FStream);
+    Analyze();
 }
 
 void TPDFAnalyst::LoadFromStream(std::unique_ptr<TStream> stream, const TReadOptions& options) {
-    TakeOptions(options);
-    TPasswordWipe wipe{FPassword, FHasPassword};
+    FObjects.TakeOptions(options);
+    TPasswordWipe wipe{FObjects};
     Clear();
-    FStream = std::move(stream);
-    Analyze(*FStream);
+    FObjects.Attach(std::move(stream));
+    Analyze();
 }
 
-void TPDFAnalyst::Analyze(TStream& stream) {
-    const int64_t size = stream.Size();
-    if (size < 5) Fail(TErrorCode::FileBroken);
-
-    char head[5];
-    stream.SetPosition(0);
-    stream.ReadBuffer(head, 5);
-    FHeaderOffset = 0;
-    if (std::memcmp(head, "%PDF-", 5) != 0) {
-        if (!FWideReading) Fail(TErrorCode::NotPdf);
-        FHeaderOffset = FindHeader(stream);
-    }
-
-    if (FHeaderOffset >= 0) {
-        stream.SetPosition(FHeaderOffset + 5);
-        ReadToken(stream, FVersion);
-        if (FVersion.size() < 3) Fail(TErrorCode::NotPdf);
-        const int32_t version = StrToIntDef(std::string{FVersion[0], FVersion[2]}, 15);
-        if (FWideReading ? version / 10 > kMaxWideMajorVersion : version >= 15) Fail(TErrorCode::UnsupportedVersion);
-    }
-
-    FScanEnd = size;
-    FEndSearchBudget = size;
-    if (FWideReading)
-        ReadTableOrRebuild(stream, size);
-    else
-        ReadTable(stream, size);
-    // The handler comes first: object streams are decrypted as they are
-    // laid out.
-    if (FEncrypted && FWideReading) OpenSecurity();
-    if (FWideReading) LoadObjectStreams();
+void TPDFAnalyst::Analyze() {
+    FObjects.ReadHeader(FVersion);
+    FObjects.ReadTables();
+    FRootID = FObjects.RootID();
+    FInfoID = FObjects.InfoID();
     ReadCatalog();
     if (FFirstPagesID == -1) Fail(TErrorCode::NoPages);
     // The root's header as written ("2 0 obj", not "02 0 obj"), before the
     // walk to the first page reads it for its page count too.
-    CheckHeaderNumber(FFirstPagesID);
+    FObjects.CheckHeaderNumber(FFirstPagesID);
     ReadFirstPageMediaBox();
 }
 
-int64_t TPDFAnalyst::FindHeader(TStream& stream) {
-    // Mail and upload gateways put up to a kilobyte of their own before
-    // the header; readers look that far for it.
-    constexpr int64_t kMaxJunk = 1024;
-    const int64_t span = std::min(stream.Size(), kMaxJunk + 5);
-    std::string bytes(static_cast<size_t>(span), '\0');
-    stream.SetPosition(0);
-    stream.ReadBuffer(bytes.data(), static_cast<int32_t>(span));
-    const size_t at = bytes.find("%PDF-");
-    return at == std::string::npos ? -1 : static_cast<int64_t>(at);
-}
-
-void TPDFAnalyst::ReadTable(TStream& stream, int64_t size) {
-    // The end marker: the last bytes other than CR, LF and space.
-    int64_t p = size - 1;
-    auto byteAt = [&](int64_t at) {
-        stream.SetPosition(at);
-        return stream.ReadByte();
-    };
-    while (p >= 0 && IsEndBlank(byteAt(p))) --p;
-    char tail[5] = {};
-    if (p >= 4) {
-        stream.SetPosition(p - 4);
-        stream.ReadBuffer(tail, 5);
-    }
-    if (std::memcmp(tail, "%%EOF", 5) != 0) {
-        if (!FWideReading) Fail(TErrorCode::NoEof);
-        // Bytes after the marker (a gateway's signature, a download padded
-        // to its block) or no marker at all: the peers take the last
-        // "startxref" near the end, and so does the wide reading, before
-        // it falls back to the rebuild.
-        const int64_t offset = LastStartxrefOffset(stream, size);
-        if (offset < 0) Fail(TErrorCode::NoEof);
-        ReadXrefSection(offset + FBase);
-        if (FRootID == -1) Fail(TErrorCode::NoRoot);
-        return;
-    }
-
-    // The newest section's offset: the last word before the marker.
-    p -= 5;
-    while (p >= 0 && IsEndBlank(byteAt(p))) --p;
-    std::string word;
-    bool tooLong = false;
-    while (p >= 0) {
-        const uint8_t c = byteAt(p);
-        if (IsEndBlank(c)) break;
-        if (word.size() < kMaxOffsetText)
-            word.insert(word.begin(), static_cast<char>(c));
-        else
-            tooLong = true;
-        --p;
-    }
-    const int64_t offset = tooLong ? -1 : StrToInt64Def(word, -1);
-    if (offset == -1) Fail(TErrorCode::XrefOffset);
-
-    ReadXrefSection(offset + FBase);
-    if (FRootID == -1) Fail(TErrorCode::NoRoot);
-}
-
-int64_t TPDFAnalyst::LastStartxrefOffset(TStream& stream, int64_t size) {
-    // A megabyte holds any tail seen on real files; the search reads it
-    // once, not byte by byte.
-    constexpr int64_t kMaxTail = int64_t{1} << 20;
-    const int64_t span = std::min(size, kMaxTail);
-    std::string bytes(static_cast<size_t>(span), '\0');
-    stream.SetPosition(size - span);
-    stream.ReadBuffer(bytes.data(), static_cast<int32_t>(span));
-    constexpr std::string_view kKeyword = "startxref";
-    const size_t at = std::string_view(bytes).rfind(kKeyword);
-    if (at == std::string_view::npos) return -1;
-    size_t i = at + kKeyword.size();
-    while (i < bytes.size() && IsWhite(static_cast<uint8_t>(bytes[i]))) ++i;
-    const size_t digits = i;
-    while (i < bytes.size() && i - digits < kMaxOffsetText && bytes[i] >= '0' && bytes[i] <= '9') ++i;
-    if (i == digits) return -1;
-    return StrToInt64Def(std::string_view(bytes).substr(digits, i - digits), -1);
-}
-
-void TPDFAnalyst::ReadXrefSection(int64_t offset) {
-    // The "/Prev" chain is followed in a loop rather than by recursion, so a
-    // file of many small updates cannot exhaust the stack; a section met a
-    // second time would otherwise send the reader round for ever.
-    while (offset != -1) {
-        if (FXrefOffsetSet.count(offset) != 0) Fail(TErrorCode::XrefLoop, -1, offset);
-        int64_t prev = -1;
-        ReadOneXrefSection(offset, prev);
-        offset = prev == -1 ? -1 : prev + FBase;
-    }
-}
-
-// Every kind of section widens the table to the numbers it names; the
-// first one sizes it.
-void TPDFAnalyst::GrowTable(int64_t end) {
-    FTable.Grow(end);
-    FObjectCount = FTable.Count();
-}
-
-void TPDFAnalyst::ReadOneXrefSection(int64_t offset, int64_t& prev) {
-    TStream& s = *FStream;
-    FXrefOffsets.push_back(IntToStr(offset));
-    FXrefOffsetSet.insert(offset);
-    s.SetPosition(offset);
-    char keyword[4];
-    // Outside the file the four bytes cannot be "xref" either.
-    if (s.Read(keyword, 4) != 4 || std::memcmp(keyword, "xref", 4) != 0) {
-        if (FWideReading && ReadXrefStream(offset, prev, false)) return;
-        Fail(TErrorCode::XrefPosition, -1, offset);
-    }
-    FHasXrefTable = true;
-
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
-        const int32_t first = StrToIntDef(token, -1);
-        if (first < 0) Fail(TErrorCode::XrefFirstObject);
-        ReadToken(s, token);
-        const int32_t count = StrToIntDef(token, -1);
-        if (count < 0) Fail(TErrorCode::XrefEntryCount);
-        const int64_t end = int64_t{first} + count;
-        if (end > kMaxObjects) Fail(TErrorCode::XrefEntryCount);
-        SkipWhiteSpace(s);
-        if (int64_t{count} * kMinEntrySize > s.Size() - s.Position()) Fail(TErrorCode::XrefEntryCount);
-
-        GrowTable(end);
-
-        try {
-            FTable.ReadClassicEntries(s, first, count, FBase);
-        } catch (const EReadError&) {
-            throw;
-        } catch (const Exception& e) {
-            Fail(e.Code());
-        }
-
-        const int64_t mark = s.Position();
-        ReadToken(s, token);
-        if (token == "trailer"sv) break;
-        s.SetPosition(mark);
-    }
-
-    TPDFObject trailer;
-    try {
-        trailer = TPDFParser(s).ReadValue();
-    } catch (const EReadError&) {
-        throw;
-    } catch (const Exception&) {
-        Fail(TErrorCode::Trailer);
-    }
-    if (!trailer.IsDictionary()) Fail(TErrorCode::Trailer);
-    // The classic reader takes a section only up to "startxref", whatever
-    // stands between: a trailer without one ends in the read error at the
-    // end of the data, as it always did.
-    if (!FWideReading)
-        while (ReadToken(s, token), token != "startxref"sv) {
-        }
-    ReadTrailerKeys(trailer, &prev);
-    int64_t xrefStm = -1;
-    if (FWideReading && trailer.Has("/XRefStm")) {
-        const TPDFObject& value = trailer.Get("/XRefStm");
-        xrefStm = value.IsInteger() ? value.IntegerValue() : -1;
-        if (xrefStm < 0) Fail(TErrorCode::XrefStream);
-    }
-    // A hybrid file: the stream's entries complete this section's table and
-    // come before the older sections, which hold free entries for the
-    // objects a classic reader is not meant to see.
-    if (xrefStm != -1) {
-        int64_t ignored = -1;
-        if (!ReadXrefStream(xrefStm + FBase, ignored, true)) Fail(TErrorCode::XrefStream);
-    }
-}
-
-namespace {
-// The object a trailer names: "n g R", or a bare number as the classic
-// reader took it.
-int32_t TrailerObjectNumber(const TPDFObject& value) {
-    if (value.IsReference()) return value.ObjectNumber();
-    if (value.IsInteger() && value.IntegerValue() >= 0 && value.IntegerValue() <= INT32_MAX)
-        return static_cast<int32_t>(value.IntegerValue());
-    return -1;
-}
-}  // namespace
-
-void TPDFAnalyst::ReadTrailerKeys(const TPDFObject& trailer, int64_t* prev) {
-    // The newest trailer that names the catalog or the info dictionary
-    // decides; the chain is read newest first.
-    if (FRootID == -1 && trailer.Has("/Root")) {
-        FRootID = TrailerObjectNumber(trailer.Get("/Root"));
-        if (FRootID == -1) Fail(TErrorCode::RootId);
-    }
-    if (FInfoID == -1 && trailer.Has("/Info")) {
-        FInfoID = TrailerObjectNumber(trailer.Get("/Info"));
-        if (FInfoID == -1) Fail(TErrorCode::InfoId);
-    }
-    if (prev) {
-        *prev = -1;
-        if (trailer.Has("/Prev")) {
-            const TPDFObject& value = trailer.Get("/Prev");
-            if (!value.IsInteger() || value.IntegerValue() < 0) Fail(TErrorCode::PrevId);
-            *prev = value.IntegerValue();
-        }
-    }
-    if (trailer.Has("/Encrypt")) {
-        FEncrypted = true;
-        if (FWideReading && FEncryptValue.IsNull()) FEncryptValue = trailer.Get("/Encrypt");
-    }
-    if (FWideReading && FFileId.empty()) {
-        // A damaged /ID keys nothing; the password check then fails.
-        const TPDFObject& id = trailer.Get("/ID");
-        if (id.IsArray() && !id.Items().empty() && id.Items()[0].IsString()) FFileId = id.Items()[0].Text();
-    }
-}
-
-void TPDFAnalyst::OpenSecurity() {
-    std::string password;
-    password.swap(FPassword);
-    const bool given = FHasPassword;
-    TPasswordWipe wipe{password, FHasPassword};
-
-    std::unique_ptr<TPDFSecurity> security;
-    TErrorCode failure = TErrorCode::None;
-    try {
-        // Any value of the dictionary, and the dictionary itself, may be an
-        // object of its own; none is encrypted, the handler not being made.
-        auto resolve = [&](int32_t n) {
-            if (!HasOffset(n)) throw Exception(TErrorCode::EncryptDict);
-            return ReadObject(n).Value;
-        };
-        TPDFObject dictionary = FEncryptValue;
-        if (dictionary.IsReference()) dictionary = resolve(dictionary.ObjectNumber());
-        security = std::make_unique<TPDFSecurity>(ReadEncryptDict(dictionary, resolve), FFileId);
-    } catch (const Exception& e) {
-        failure = e.Code() == TErrorCode::EncryptMethod ? TErrorCode::EncryptMethod : TErrorCode::EncryptDict;
-    }
-    if (failure != TErrorCode::None) Fail(failure);
-
-    bool opened = security->Authenticate("");
-    if (!opened && given) opened = security->Authenticate(password);
-    // Only embedded files encrypted (/EFF, the strings and streams in the
-    // clear): the pages and fonts are read without any key.
-    if (!opened && security->StreamMethod() == TCryptMethod::Identity &&
-        security->StringMethod() == TCryptMethod::Identity)
-        opened = true;
-    if (!opened) FailPassword(given ? TErrorCode::PasswordWrong : TErrorCode::PasswordNeeded);
-    FSecurity = std::move(security);
-}
-
-void TPDFAnalyst::CheckHeaderNumber(int32_t n) {
-    // A number outside the table names no object; it is reported like a
-    // header that does not match, instead of indexing past the table. So
-    // is, with the wide reading, an entry that names no place.
-    if (!IsValidObjectNumber(n) || (FWideReading && !HasOffset(n))) throw Exception(TErrorCode::ObjectId, n);
-    SeekObject(n);
-    std::string token;
-    ReadToken(*FStream, token);
-    if (token != IntToStr(n)) throw Exception(TErrorCode::ObjectId, n);
+void TPDFAnalyst::ReadCatalogVersion(const std::string& token) {
+    // "/1.7": the catalog's own version wins when it is the newer one and
+    // one this reader opens at all.
+    if (token.size() != 4 || token[0] != '/' || token[2] != '.') return;
+    const int32_t version = StrToIntDef(std::string{token[1], token[3]}, -1);
+    const int32_t current = FVersion.size() >= 3 ? StrToIntDef(std::string{FVersion[0], FVersion[2]}, -1) : -1;
+    if (version > current && version <= 20) FVersion = token.substr(1);
 }
 
 void TPDFAnalyst::ReadCatalog() {
-    TPositionKeeper keep(*FStream);
-    CheckHeaderNumber(FRootID);
+    TPositionKeeper keep(*FObjects.Stream());
+    FObjects.CheckHeaderNumber(FRootID);
     const TPDFObject catalog = ReadObject(FRootID).Value;
     // Only the catalog's own keys count: a /Pages inside one of its
     // dictionaries (an /AcroForm's, a viewer's preferences) names no tree.
@@ -620,13 +151,13 @@ void TPDFAnalyst::ReadCatalog() {
     FOutlinesID = number("/Outlines");
     FFirstPagesID = number("/Pages");
     FMetadataID = number("/Metadata");
-    if (FWideReading && catalog.Get("/Version").IsName()) ReadCatalogVersion(catalog.Get("/Version").Text());
+    if (FObjects.WideReading() && catalog.Get("/Version").IsName()) ReadCatalogVersion(catalog.Get("/Version").Text());
     keep.Restore();
 }
 
 void TPDFAnalyst::GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault,
                               std::vector<TPageResourcesAt>* resourcesAt) {
-    if (!FStream) throw Exception(TErrorCode::BadStream);
+    if (!FObjects.Stream()) throw Exception(TErrorCode::BadStream);
     if (FFirstPagesID == -1) throw Exception(TErrorCode::NoFirstPages);
     if (list) WalkPageTree(FFirstPagesID, list, fault, resourcesAt);
 }
@@ -635,7 +166,7 @@ void TPDFAnalyst::FindFirstPage(int32_t n) {
     // The wide reading looks past a broken first branch for the first page
     // it can reach; the listing reports the fault.
     std::optional<Exception> fault;
-    WalkPageTree(n, nullptr, FWideReading ? &fault : nullptr);
+    WalkPageTree(n, nullptr, FObjects.WideReading() ? &fault : nullptr);
 }
 
 // Depth first, pre-order, in "/Kids" order. With a list, every leaf is
@@ -652,16 +183,16 @@ void TPDFAnalyst::FindFirstPage(int32_t n) {
 // are the walk's one state, which every step of its loop reads and moves.
 void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::optional<Exception>* fault,
                                std::vector<TPageResourcesAt>* resourcesAt) {
-    const bool tolerant = FWideReading && fault != nullptr;
+    const bool tolerant = FObjects.WideReading() && fault != nullptr;
     // What each object read so far is, one byte per object: a million
     // pages are a megabyte, not a map entry each. Only the nodes with
     // children keep them.
     enum : uint8_t { kRead = 1, kPage = 2, kParent = 4 };
-    std::vector<uint8_t> kinds(static_cast<size_t>(std::max(FObjectCount, 0)), 0);
+    std::vector<uint8_t> kinds(static_cast<size_t>(std::max(FObjects.ObjectCount(), 0)), 0);
     // Room for the pages the root counts, at most one per object: grown a
     // page at a time, the lists touched twice their memory.
     if (list && FPageCount > 0) {
-        const auto expected = static_cast<size_t>(std::min(FPageCount, std::max(FObjectCount, 0)));
+        const auto expected = static_cast<size_t>(std::min(FPageCount, std::max(FObjects.ObjectCount(), 0)));
         list->reserve(list->size() + expected);
         if (resourcesAt) resourcesAt->reserve(resourcesAt->size() + expected);
     }
@@ -686,7 +217,8 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
     std::vector<int32_t> kidNumbers;
     const TReferenceCollection kidsCollection{"/Kids", &kidNumbers};
     // The children of the node being read, marked while they are counted.
-    std::vector<bool> named(FWideReading ? static_cast<size_t>(std::max(FObjectCount, 0)) : 0, false);
+    std::vector<bool> named(FObjects.WideReading() ? static_cast<size_t>(std::max(FObjects.ObjectCount(), 0)) : 0,
+                            false);
     auto readKids = [&](const TPDFObject& kids, std::vector<int32_t>& children) {
         if (kids.IsArray()) {
             for (const int32_t k : kidNumbers)
@@ -714,7 +246,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
         // no tree too large (the walk's work stays bounded by charge); the
         // classic reading counts every mention, as it always has.
         size_t distinct = children.size();
-        if (FWideReading) {
+        if (FObjects.WideReading()) {
             distinct = 0;
             for (const int32_t k : children)
                 if (!named[static_cast<size_t>(k)]) {
@@ -723,7 +255,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
                 }
             for (const int32_t k : children) named[static_cast<size_t>(k)] = false;
         }
-        if (distinct > static_cast<size_t>(FObjectCount)) throw Exception(TErrorCode::PageTreeTooLarge);
+        if (distinct > static_cast<size_t>(FObjects.ObjectCount())) throw Exception(TErrorCode::PageTreeTooLarge);
     };
     // Reads node n once; its kind then stands in kinds. Only the node's own
     // keys count: a "/Kids" or "/Type /Page" in one of its dictionaries
@@ -766,10 +298,10 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
             object = ReadObject(n, opening && n == root ? &kRootKeys : &kNodeKeys,
                                 resourcesAt ? &kDecodedKeys : nullptr, at, &kidsCollection);
         } catch (const Exception&) {
-            CheckHeaderNumber(n);
+            FObjects.CheckHeaderNumber(n);
             throw;
         }
-        if (object.Number != n) CheckHeaderNumber(n);
+        if (object.Number != n) FObjects.CheckHeaderNumber(n);
         const TPDFObject& node = object.Value;
         std::vector<int32_t> children;
         bool page = false;
@@ -779,8 +311,8 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
             page = node.Get("/Type").NameIs("/Page");
         }
         // Encrypted strings would need the object's key to be read apart.
-        const int64_t distance = at[0] - FTable.Offset(n);
-        if (page && at[0] >= 0 && at[1] < 0 && (!FSecurity || FromObjectStream(n)) && distance >= 0 &&
+        const int64_t distance = at[0] - FObjects.Table().Offset(n);
+        if (page && at[0] >= 0 && at[1] < 0 && (!FObjects.Security() || FromObjectStream(n)) && distance >= 0 &&
             distance < kReadPageWhole)
             lastAt = static_cast<TPageResourcesAt>(distance);
         charge(children.size());
@@ -799,7 +331,7 @@ void TPDFAnalyst::WalkPageTree(int32_t root, std::vector<int32_t>* list, std::op
         size_t Next;
     };
     std::vector<TFrame> path;
-    std::vector<bool> onPath(static_cast<size_t>(std::max(FObjectCount, 0)), false);
+    std::vector<bool> onPath(static_cast<size_t>(std::max(FObjects.ObjectCount(), 0)), false);
     auto visit = [&](int32_t n) {
         if (path.size() > kMaxPageTreeDepth) throw Exception(TErrorCode::PageTreeDepth, n);
         charge(1);
@@ -858,8 +390,8 @@ void TPDFAnalyst::GetMediaBox(int32_t n, std::string& text) {
     if (!IsValidObjectNumber(n)) return;
     // The nearest ancestor with a box supplies it. The walk up is a loop, so
     // a chain of any length costs no stack; a node met twice ends it.
-    std::vector<bool> seen(static_cast<size_t>(std::max(FObjectCount, 0)), false);
-    TPositionKeeper keep(*FStream);
+    std::vector<bool> seen(static_cast<size_t>(std::max(FObjects.ObjectCount(), 0)), false);
+    TPositionKeeper keep(*FObjects.Stream());
     static const TKeySet kBoxKeys = {"/Parent", "/MediaBox"};
     // A node that does not read gives no box, and the first page keeps a
     // zero box, as it did; the listing reports what is wrong with the page.

@@ -17,23 +17,15 @@ const TKeySet kDescriptorKeys = {"/Flags", "/FontStretch"};
 const TKeySet kCMapKeys = {"/CMapName", "/CIDSystemInfo", "/WMode", "/UseCMap", "/Length", "/Filter"};
 
 // A reference to a part of the font: object 0 heads the free list.
-bool IsPart(const TPDFObject& value, const TPDFAnalyst& analyst) {
-    return value.IsReference() && value.ObjectNumber() > 0 && analyst.HasOffset(value.ObjectNumber());
-}
-
-// The value itself, or the object a reference names (null when it does
-// not read). One step only: a value that names a further reference is none.
-TPDFObject Resolved(TPDFAnalyst& analyst, const TPDFObject& value, const TKeySet* keys = nullptr) {
-    if (!value.IsReference()) return value;
-    if (!IsPart(value, analyst)) return {};
-    return analyst.ReadObjectValue(value.ObjectNumber(), keys);
+bool IsPart(const TPDFObject& value, const TPDFObjectSource& objects) {
+    return value.IsReference() && value.ObjectNumber() > 0 && objects.HasOffset(value.ObjectNumber());
 }
 
 std::string NameText(const TPDFObject& name) { return DecodeName(name.Text()).substr(1); }
 
-TCIDSystemInfo SystemInfoOf(TPDFAnalyst& analyst, const TPDFObject& value) {
+TCIDSystemInfo SystemInfoOf(TPDFObjectSource& objects, const TPDFObject& value) {
     TCIDSystemInfo info;
-    const TPDFObject dict = Resolved(analyst, value);
+    const TPDFObject dict = objects.Resolve(value);
     if (!dict.IsDictionary()) return info;
     const auto text = [&](const char* key) {
         const TPDFObject& item = dict.Get(key);
@@ -74,7 +66,7 @@ void ApplyPredefined(const TPredefinedCMaps& cmaps, const std::string& name, TFo
 // The reading of one font's facts: the document's readers and what is
 // known of its embedded CMaps.
 struct TFactsReader {
-    TPDFAnalyst& Analyst;
+    TPDFObjectSource& Objects;
     TPDFQuarrier& Quarrier;
     const TPredefinedCMaps& CMaps;
     TEmbeddedCMapHeaders* Known;
@@ -94,16 +86,16 @@ TCMapHeader EmbeddedHeader(const TFactsReader& reader, int32_t n) {
 }
 
 void ApplyEmbedded(const TFactsReader& reader, int32_t n, const TPDFObject& dict, TFontFacts& facts) {
-    TPDFAnalyst& analyst = reader.Analyst;
+    TPDFObjectSource& objects = reader.Objects;
     facts.CMapKind = TCMapKind::Embedded;
     const TCMapHeader header = EmbeddedHeader(reader, n);
 
     const TPDFObject& name = dict.Get("/CMapName");
     facts.CMapName = name.IsName() ? NameText(name) : header.Name;
-    facts.CMapCollection = SystemInfoOf(analyst, dict.Get("/CIDSystemInfo"));
+    facts.CMapCollection = SystemInfoOf(objects, dict.Get("/CIDSystemInfo"));
     if (!facts.CMapCollection.Known()) facts.CMapCollection = header.SystemInfo;
 
-    const TPDFObject wmode = Resolved(analyst, dict.Get("/WMode"));
+    const TPDFObject wmode = objects.Resolve(dict.Get("/WMode"));
     if (wmode.IsInteger()) {
         facts.Vertical = wmode.IntegerValue() == 1;
     } else if (header.HasWMode) {
@@ -121,15 +113,15 @@ void ApplyEmbedded(const TFactsReader& reader, int32_t n, const TPDFObject& dict
 }
 
 void ReadEncoding(const TFactsReader& reader, const TPDFObject& value, TFontFacts& facts) {
-    TPDFAnalyst& analyst = reader.Analyst;
+    TPDFObjectSource& objects = reader.Objects;
     const TPredefinedCMaps& cmaps = reader.CMaps;
     facts.CMapKind = TCMapKind::Missing;
     if (value.IsName()) {
         ApplyPredefined(cmaps, NameText(value), facts);
         return;
     }
-    if (!IsPart(value, analyst)) return;
-    const TIndirectObject object = analyst.ReadObject(value.ObjectNumber(), &kCMapKeys);
+    if (!IsPart(value, objects)) return;
+    const TIndirectObject object = objects.ReadObject(value.ObjectNumber(), &kCMapKeys);
     if (object.Value.IsName())
         ApplyPredefined(cmaps, NameText(object.Value), facts);
     else if (object.Value.IsDictionary() && object.DataStart >= 0)
@@ -138,23 +130,23 @@ void ReadEncoding(const TFactsReader& reader, const TPDFObject& value, TFontFact
 
 // What a substitute's choice takes from the descriptor: its fixed pitch
 // and its width. A descriptor that does not read leaves them unsaid.
-void ReadDescriptor(TPDFAnalyst& analyst, const TPDFObject& value, TFontFacts& facts) {
-    const TPDFObject descriptor = Resolved(analyst, value, &kDescriptorKeys);
+void ReadDescriptor(TPDFObjectSource& objects, const TPDFObject& value, TFontFacts& facts) {
+    const TPDFObject descriptor = objects.Resolve(value, &kDescriptorKeys);
     if (!descriptor.IsDictionary()) return;
-    const TPDFObject flags = Resolved(analyst, descriptor.Get("/Flags"));
+    const TPDFObject flags = objects.Resolve(descriptor.Get("/Flags"));
     if (flags.IsInteger()) facts.FixedPitch = (flags.IntegerValue() & 1) != 0;
     const TPDFObject& stretch = descriptor.Get("/FontStretch");
     if (stretch.IsName()) facts.Stretch = NameText(stretch);
 }
 
-TPDFObject FirstDescendant(TPDFAnalyst& analyst, const TPDFObject& value) {
-    TPDFObject fonts = Resolved(analyst, value);
+TPDFObject FirstDescendant(TPDFObjectSource& objects, const TPDFObject& value) {
+    TPDFObject fonts = objects.Resolve(value);
     if (fonts.IsArray()) {
         if (fonts.Items().empty()) return {};
         TPDFObject first = fonts.Items().front();
         fonts = std::move(first);
     }
-    return Resolved(analyst, fonts, &kDescendantKeys);
+    return objects.Resolve(fonts, &kDescendantKeys);
 }
 
 }  // namespace
@@ -192,25 +184,25 @@ bool TFontFacts::CMapMismatch() const {
            Collection.Supplement > CMapCollection.Supplement;
 }
 
-TFontFacts ReadFontFacts(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPDFFontResource& record,
+TFontFacts ReadFontFacts(TPDFObjectSource& objects, TPDFQuarrier& quarrier, const TPDFFontResource& record,
                          const TPredefinedCMaps& cmaps, TEmbeddedCMapHeaders* known) {
     TFontFacts facts;
-    if (record.FError || IsDirectResource(record.FObjectNumber) || !analyst.HasOffset(record.FObjectNumber))
+    if (record.FError || IsDirectResource(record.FObjectNumber) || !objects.HasOffset(record.FObjectNumber))
         return facts;
     try {
-        const TPDFObject font = analyst.ReadObjectValue(record.FObjectNumber, &kFontKeys);
+        const TPDFObject font = objects.ReadObjectValue(record.FObjectNumber, &kFontKeys);
         if (!font.IsDictionary()) return facts;
         if (!font.Get("/Subtype").NameIs("/Type0")) {
-            ReadDescriptor(analyst, font.Get("/FontDescriptor"), facts);
+            ReadDescriptor(objects, font.Get("/FontDescriptor"), facts);
             return facts;
         }
         facts.Composite = true;
-        const TPDFObject descendant = FirstDescendant(analyst, font.Get("/DescendantFonts"));
+        const TPDFObject descendant = FirstDescendant(objects, font.Get("/DescendantFonts"));
         if (descendant.IsDictionary()) {
-            facts.Collection = SystemInfoOf(analyst, descendant.Get("/CIDSystemInfo"));
-            ReadDescriptor(analyst, descendant.Get("/FontDescriptor"), facts);
+            facts.Collection = SystemInfoOf(objects, descendant.Get("/CIDSystemInfo"));
+            ReadDescriptor(objects, descendant.Get("/FontDescriptor"), facts);
         }
-        ReadEncoding({analyst, quarrier, cmaps, known}, font.Get("/Encoding"), facts);
+        ReadEncoding({objects, quarrier, cmaps, known}, font.Get("/Encoding"), facts);
     } catch (const Exception& e) {
         if (e.Code() == TErrorCode::CMapData) throw;
         // A part cut off or unreadable: the facts found before it stand.

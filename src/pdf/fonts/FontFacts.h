@@ -2,16 +2,16 @@
 // What a prepress check asks of a composite font beyond the listing: the
 // character collection its CIDFont is made for, the CMap's kind and
 // collection, and the writing mode. Read on demand from the font's objects
-// (a plain listing never asks), through the analyst's object reader; the
+// (a plain listing never asks), through the object source; the
 // predefined CMaps' facts come from their registry.
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
-#include "document/PDFAnalyst.h"
 #include "fonts/PDFQuarrier.h"
 #include "fonts/PredefinedCMaps.h"
+#include "objects/PDFObjectSource.h"
 
 namespace pq {
 
@@ -57,7 +57,7 @@ using TEmbeddedCMapHeaders = std::unordered_map<int32_t, TCMapHeader>;
 // not read gives what was found before it. Throws Exception(TErrorCode::CMapData)
 // when a CMap name is to be judged and no predefined CMaps are installed:
 // every such font would be called missing.
-TFontFacts ReadFontFacts(TPDFAnalyst& analyst, TPDFQuarrier& quarrier, const TPDFFontResource& record,
+TFontFacts ReadFontFacts(TPDFObjectSource& objects, TPDFQuarrier& quarrier, const TPDFFontResource& record,
                          const TPredefinedCMaps& cmaps = TPredefinedCMaps::Installed(),
                          TEmbeddedCMapHeaders* known = nullptr);
 

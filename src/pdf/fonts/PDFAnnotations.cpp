@@ -33,7 +33,7 @@ void TPDFStreamDecoder::CollectAppearances(const TPDFObject& value, int32_t dept
     const int32_t n = value.ObjectNumber();
     // Each object is looked at once per page: many states naming the same
     // stream, or dictionaries naming each other, cost nothing more.
-    if (!FAnalyst->HasOffset(n) || !seen.insert(n).second) return;
+    if (!FObjects.HasOffset(n) || !seen.insert(n).second) return;
     if (GetXObjectSubtype(n) == "/Form"sv) {
         forms.push_back(n);
     } else if (depth < kMaxAppearanceDepth) {
@@ -43,12 +43,12 @@ void TPDFStreamDecoder::CollectAppearances(const TPDFObject& value, int32_t dept
 }
 
 TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
-    FAnalyst->CheckObjectNumber(pageObjectNumber);
+    FObjects.CheckObjectNumber(pageObjectNumber);
     TPageResource& res = FPages.Add();
-    if (!FAnalyst->HasOffset(pageObjectNumber)) return res;
+    if (!FObjects.HasOffset(pageObjectNumber)) return res;
     FPageEntryCount = 0;
     BeginChildren();
-    TStream& s = *FAnalyst->FStream;
+    TStream& s = *FObjects.Stream();
     TPositionKeeper keep(s);
     // The page's dictionary as DecodePage read it, when it was the last
     // one decoded; a run lists a page's annotations right after the page.
@@ -64,9 +64,9 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
                                                              : TPDFObject::Null();
     std::optional<TIndirectObject> array;
     int32_t single = -1;
-    if (list.IsReference() && FAnalyst->HasOffset(list.ObjectNumber())) {
+    if (list.IsReference() && FObjects.HasOffset(list.ObjectNumber())) {
         try {
-            array = FAnalyst->ReadObject(list.ObjectNumber());
+            array = FObjects.ReadObject(list.ObjectNumber());
         } catch (const Exception&) {
         }
         if (!array || !array->Value.IsArray()) single = list.ObjectNumber();
@@ -78,7 +78,7 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
     // dictionary inside it draws nothing.
     auto fromObject = [&](int32_t annotation) {
         static const TKeySet kAnnotationKeys = {"/AP"};
-        if (!FAnalyst->HasOffset(annotation) || !seen.insert(annotation).second) return;
+        if (!FObjects.HasOffset(annotation) || !seen.insert(annotation).second) return;
         if (const std::optional<TPDFObject> dict = ReadDictionaryObject(annotation, &kAnnotationKeys))
             CollectAppearances(dict->Get("/AP"), 0, forms, seen);
     };
@@ -100,8 +100,8 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
 TPageResource& TPDFStreamDecoder::DecodeFormDefaults() {
     TPageResource& res = FPages.Add();
     const int32_t root = FAnalyst->FRootID;
-    if (!FAnalyst->HasOffset(root)) return res;
-    TStream& s = *FAnalyst->FStream;
+    if (!FObjects.HasOffset(root)) return res;
+    TStream& s = *FObjects.Stream();
     TPositionKeeper keep(s);
     static const TKeySet kCatalogKeys = {"/AcroForm"}, kFormKeys = {"/DR"};
     const std::optional<TPDFObject> catalog = ReadDictionaryObject(root, &kCatalogKeys);

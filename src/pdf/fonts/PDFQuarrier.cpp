@@ -43,9 +43,8 @@ int64_t KeywordEnd(TStream& s, int64_t dataStart) {
 
 }  // namespace
 
-TPDFQuarrier::TPDFQuarrier(TPDFAnalyst* analyst) : FAnalyst(analyst) {
-    TPDFAnalyst::RequireReadable(analyst);
-    FKey.Security = analyst->FSecurity.get();
+TPDFQuarrier::TPDFQuarrier(TPDFAnalyst* analyst) : FObjects(TPDFAnalyst::ReadableObjects(analyst)) {
+    FKey.Security = FObjects.Security();
 }
 
 class TPDFQuarrier::TKeyScope {
@@ -66,7 +65,7 @@ private:
 // --- Objects and stream data -------------------------------------------------
 
 TIndirectObject TPDFQuarrier::LoadObject(int32_t n, const TKeySet* keys) {
-    TIndirectObject object = FAnalyst->ReadObject(n, keys);
+    TIndirectObject object = FObjects.ReadObject(n, keys);
     // The number asked for, whatever the header says: it names the object
     // in the records and its stream data's key, as it always did.
     object.Number = n;
@@ -78,7 +77,7 @@ void TPDFQuarrier::FiltersOf(const TPDFObject& dict, TStringList& filters) {
     TIndirectObject referenced;
     if (value->IsReference()) {
         const int32_t n = value->ObjectNumber();
-        if (n <= 0 || !FAnalyst->HasOffset(n)) return;
+        if (n <= 0 || !FObjects.HasOffset(n)) return;
         referenced = LoadObject(n);
         // Only an array is taken from another object, as a filter list.
         if (!referenced.Value.IsArray()) return;
@@ -97,8 +96,8 @@ void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target
     TStringList filters;
     FiltersOf(object.Value, filters);
     // Whole, however large: one past the file fails as such in the reader.
-    const int64_t length = FAnalyst->LengthValue(object.Value.Get("/Length"));
-    TStream& s = *FAnalyst->FStream;
+    const int64_t length = FObjects.LengthValue(object.Value.Get("/Length"));
+    TStream& s = *FObjects.Stream();
     TPositionKeeper keep(s);
     s.SetPosition(KeywordEnd(s, object.DataStart));
     if (later)
@@ -181,8 +180,8 @@ const TKeySet kNoKeys = {};
 
 // A reference the font readers follow: object 0 is the free list's head
 // and never a font's part.
-bool IsPartReference(const TPDFObject& value, const TPDFAnalyst& analyst) {
-    return value.IsReference() && value.ObjectNumber() > 0 && analyst.IsValidObjectNumber(value.ObjectNumber());
+bool IsPartReference(const TPDFObject& value, const TPDFObjectSource& objects) {
+    return value.IsReference() && value.ObjectNumber() > 0 && objects.IsValidObjectNumber(value.ObjectNumber());
 }
 
 }  // namespace
@@ -194,7 +193,7 @@ void TPDFQuarrier::ReadEncoding(const TPDFObject& value, TPDFFontResource& recor
         record.FEncoding = value.Text();
     } else if (value.IsDictionary()) {
         ReadEncodingDict(value, nullptr, record);
-    } else if (IsPartReference(value, *FAnalyst)) {
+    } else if (IsPartReference(value, FObjects)) {
         ApplySubObject(FEncodingObjects, value.ObjectNumber(), &kEncodingKeys, record,
                        [this](const TIndirectObject& object, TPDFFontResource& blank) {
                            // A name kept in an object of its own is the name.
@@ -221,7 +220,7 @@ void TPDFQuarrier::ReadEncodingDict(const TPDFObject& dict, const TIndirectObjec
         } else if (key == "/UseCMap") {
             // A named CMap is one of the predefined ones, which are not in
             // the file; one given by reference is appended like ToUnicode.
-            if (value.IsReference() && FAnalyst->IsValidObjectNumber(value.ObjectNumber()))
+            if (value.IsReference() && FObjects.IsValidObjectNumber(value.ObjectNumber()))
                 ReadToUnicodeObject(value.ObjectNumber(), record);
         }
     }
@@ -244,7 +243,7 @@ void TPDFQuarrier::ReadToUnicodeObject(int32_t n, TPDFFontResource& record) {
 void TPDFQuarrier::ReadFontDescriptor(const TPDFObject& value, TPDFFontResource& record) {
     if (value.IsDictionary()) {
         ReadFontDescriptorDict(value, nullptr, record);
-    } else if (IsPartReference(value, *FAnalyst)) {
+    } else if (IsPartReference(value, FObjects)) {
         // A descriptor that cannot be read, or is no dictionary, fails the
         // font: whether the font is embedded cannot be told.
         const TIndirectObject object = LoadObject(value.ObjectNumber(), &kDescriptorKeys);
@@ -260,8 +259,8 @@ bool TPDFQuarrier::IsNullValue(const TPDFObject& value) {
     // an entry of the table that is free (object 0 always is) says there is
     // no object.
     const int32_t n = value.ObjectNumber();
-    if (!FAnalyst->IsValidObjectNumber(n)) return false;
-    if (n == 0 || !FAnalyst->HasOffset(n)) return true;
+    if (!FObjects.IsValidObjectNumber(n)) return false;
+    if (n == 0 || !FObjects.HasOffset(n)) return true;
     // An object that does not parse is no null: the program is damaged.
     try {
         return LoadObject(n, &kNoKeys).Value.IsNull();
@@ -285,7 +284,7 @@ void TPDFQuarrier::ReadFontDescriptorDict(const TPDFObject& dict, const TIndirec
             // The last one with a valid reference names the program.
             if (IsNullValue(value)) continue;
             record.FEmbedded = true;
-            if (IsPartReference(value, *FAnalyst)) {
+            if (IsPartReference(value, FObjects)) {
                 record.FFontFileID = value.ObjectNumber();
                 record.FFontFileKey = key.substr(1);
             }
@@ -307,18 +306,18 @@ void TPDFQuarrier::ReadDescendantFonts(const TPDFObject& value, TPDFFontResource
         const TPDFObject& first = value.Items().front();
         if (first.IsDictionary())
             ReadDescendantFont(first, record);
-        else if (IsPartReference(first, *FAnalyst))
+        else if (IsPartReference(first, FObjects))
             ReadDescendantFontObject(first.ObjectNumber(), record);
     } else if (value.IsDictionary()) {
         ReadDescendantFont(value, record);
-    } else if (IsPartReference(value, *FAnalyst)) {
+    } else if (IsPartReference(value, FObjects)) {
         // An array that is not in the file names no descendant: the font
         // is listed as one without any.
-        if (!FAnalyst->HasOffset(value.ObjectNumber())) return;
+        if (!FObjects.HasOffset(value.ObjectNumber())) return;
         const TIndirectObject array = LoadObject(value.ObjectNumber());
         if (!array.Value.IsArray()) return;
         for (const TPDFObject& item : array.Value.Items()) {
-            if (item.IsReference() && FAnalyst->IsValidObjectNumber(item.ObjectNumber())) {
+            if (item.IsReference() && FObjects.IsValidObjectNumber(item.ObjectNumber())) {
                 ReadDescendantFontObject(item.ObjectNumber(), record);
                 return;
             }
@@ -329,7 +328,7 @@ void TPDFQuarrier::ReadDescendantFonts(const TPDFObject& value, TPDFFontResource
 void TPDFQuarrier::ReadDescendantFontObject(int32_t n, TPDFFontResource& record) {
     // A free or missing descendant is no descendant; reading it would fail
     // the whole font.
-    if (!FAnalyst->HasOffset(n)) return;
+    if (!FObjects.HasOffset(n)) return;
     const TIndirectObject object = LoadObject(n, &kDescendantKeys);
     if (object.Value.IsDictionary()) ReadDescendantFont(object.Value, record);
 }
@@ -361,7 +360,7 @@ void TPDFQuarrier::ReadFont(const TPDFObject& dict, const TIndirectObject* objec
             // A descriptor's "/FontName" wins, before or after this key.
             if (record.FBaseFont == kTextUnknown && value.IsName()) record.FBaseFont = value.Text();
         } else if (key == "/ToUnicode") {
-            if (IsPartReference(value, *FAnalyst)) ReadToUnicodeObject(value.ObjectNumber(), record);
+            if (IsPartReference(value, FObjects)) ReadToUnicodeObject(value.ObjectNumber(), record);
         }
     }
     // A font object that is a stream (some producers put the CMap there):
@@ -384,13 +383,13 @@ void TPDFQuarrier::ReadFont(const TPDFObject& dict, const TIndirectObject* objec
 }
 
 std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& name, int32_t n) {
-    if (!FAnalyst->IsValidObjectNumber(n)) throw Exception(TErrorCode::BadObjectNumber, n);
-    if (!FAnalyst->FStream) throw Exception(TErrorCode::BadStream);
+    if (!FObjects.IsValidObjectNumber(n)) throw Exception(TErrorCode::BadObjectNumber, n);
+    if (!FObjects.Stream()) throw Exception(TErrorCode::BadStream);
     auto record = std::make_unique<TPDFFontResource>(name, n);
     try {
         // A free entry or one without an offset names no dictionary; what
         // lies at its stored value belongs to some other object.
-        if (!FAnalyst->HasOffset(n)) throw Exception(TErrorCode::ObjectRead, n);
+        if (!FObjects.HasOffset(n)) throw Exception(TErrorCode::ObjectRead, n);
         const TIndirectObject object = LoadObject(n, &kFontKeys);
         TKeyScope scope(*this, n, object.Generation);
         // Any other value is read as a dictionary without keys, as it was.
@@ -403,7 +402,7 @@ std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeFont(const std::string& na
 
 std::unique_ptr<TPDFFontResource> TPDFQuarrier::DecodeDirectFont(const std::string& name, int32_t key,
                                                                  const TPDFObject& dict) {
-    if (!FAnalyst->FStream) throw Exception(TErrorCode::BadStream);
+    if (!FObjects.Stream()) throw Exception(TErrorCode::BadStream);
     auto record = std::make_unique<TPDFFontResource>(name, key);
     try {
         ReadFont(dict, nullptr, *record);
@@ -433,10 +432,10 @@ void TPDFQuarrier::ExtractStreamData(TMemoryStream& target, int32_t n, int64_t l
     TFontFileInfo unused;
     TFontFileInfo& found = info ? *info : unused;
     found = {};
-    if (!FAnalyst->IsValidObjectNumber(n)) return;
+    if (!FObjects.IsValidObjectNumber(n)) return;
     // Without a position of its own the object has no data to give, and the
     // bytes at its stored value would be another object's stream.
-    if (!FAnalyst->HasOffset(n)) return;
+    if (!FObjects.HasOffset(n)) return;
     TIndirectObject object;
     try {
         object = LoadObject(n, &kFontFileKeys);
@@ -485,45 +484,29 @@ std::string DecodeNameEscapes(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     std::string result;
     result.reserve(end);
-    try {
-        int lead = -1;  // a pending Shift-JIS lead byte
-        auto takeTrail = [&](uint8_t b) {
-            if (!IsTrailByte(b)) throw Exception(TErrorCode::NotSjis);
+    bool failed = false;
+    int lead = -1;  // a pending Shift-JIS lead byte
+    ForEachNameByte(std::string_view(text).substr(0, end), [&](TNameByte kind, uint8_t b) {
+        // An escape cut off by the end of the name is dropped.
+        if (kind == TNameByte::CutEscape) return false;
+        if (lead >= 0) {
+            failed = !IsTrailByte(b);
             result.push_back(static_cast<char>(lead));
             result.push_back(static_cast<char>(b));
             lead = -1;
-        };
-        for (size_t i = 0; i < end; ++i) {
-            const auto c = static_cast<uint8_t>(text[i]);
-            if (c != '#') {
-                if (lead < 0)
-                    result.push_back(static_cast<char>(c));
-                else
-                    takeTrail(c);
-                continue;
-            }
-            // An escape cut off by the end of the name is dropped.
-            if (i + 2 >= end) break;
-            const int high = HexDigitValue(static_cast<uint8_t>(text[i + 1]));
-            const int low = HexDigitValue(static_cast<uint8_t>(text[i + 2]));
-            if (high < 0 || low < 0) throw Exception(TErrorCode::NotSjis);
-            const auto b = static_cast<uint8_t>(high * 16 + low);
-            i += 2;
-            if (lead >= 0) {
-                takeTrail(b);
-            } else if (IsLeadByte(b)) {
-                lead = b;
-            } else if (IsSingleByte(b)) {
-                result.push_back(static_cast<char>(b));
-            } else {
-                throw Exception(TErrorCode::NotSjis);
-            }
+        } else if (kind == TNameByte::Plain) {
+            result.push_back(static_cast<char>(b));
+        } else if (kind == TNameByte::Escaped && IsLeadByte(b)) {
+            lead = b;
+        } else if (kind == TNameByte::Escaped && IsSingleByte(b)) {
+            result.push_back(static_cast<char>(b));
+        } else {
+            failed = true;
         }
-        // A lead byte without its trail byte at the end is dropped.
-    } catch (const Exception&) {
-        return text;
-    }
-    return result;
+        return !failed;
+    });
+    // A lead byte without its trail byte at the end is dropped.
+    return failed ? text : result;
 }
 
 }  // namespace pq

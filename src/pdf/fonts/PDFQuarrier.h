@@ -117,7 +117,7 @@ public:
     std::unique_ptr<TPDFFontResource> DecodeDirectFont(const std::string& name, int32_t key, const TPDFObject& dict);
 
 private:
-    TPDFAnalyst* FAnalyst;
+    TPDFObjectSource& FObjects;
     // What reading an encoding or ToUnicode object adds to a record: fonts
     // of a run share such objects by the thousand, and each decoded copy
     // cost time and memory. The result depends on the object alone, so it

@@ -48,18 +48,17 @@ void CopyResourceLists(const TPageResource& from, TPageResource& to) {
 
 }  // namespace
 
-TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FAnalyst(analyst) {
-    TPDFAnalyst::RequireReadable(analyst);
-}
+TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst)
+    : FAnalyst(analyst), FObjects(TPDFAnalyst::ReadableObjects(analyst)) {}
 
 TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnalyst::TPageResourcesAt resourcesAt) {
-    FAnalyst->CheckObjectNumber(pageObjectNumber);
+    FObjects.CheckObjectNumber(pageObjectNumber);
     TPageResource& res = FPages.Add();
     FPageEntryCount = 0;
     FAnnotsPage = -1;
-    TStream& s = *FAnalyst->FStream;
+    TStream& s = *FObjects.Stream();
     TPositionKeeper keep(s);
-    if (FAnalyst->HasOffset(pageObjectNumber)) {
+    if (FObjects.HasOffset(pageObjectNumber)) {
         int32_t parent = -1;
         bool own = true;
         if (resourcesAt != TPDFAnalyst::kReadPageWhole) {
@@ -67,7 +66,7 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnaly
             // annotations: the value alone is read, as the dictionary's
             // read would have built it.
             FAnnots = TPDFObject();
-            s.SetPosition(FAnalyst->FTable.Offset(pageObjectNumber) + resourcesAt);
+            s.SetPosition(FObjects.Table().Offset(pageObjectNumber) + resourcesAt);
             TPDFParser parser(s);
             parser.KeepOnly(&kCategoryKeys);
             ReadResourcesValue(parser.ReadValue(), res, pageObjectNumber);
@@ -87,11 +86,11 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnaly
 void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
 
 std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n, const TKeySet* keys) {
-    if (!FAnalyst->HasOffset(n)) return std::nullopt;
+    if (!FObjects.HasOffset(n)) return std::nullopt;
     // An object that does not parse fails the page: what its keys would
     // have given cannot be told, and a page listed without them would pass
     // for a complete answer.
-    TIndirectObject object = FAnalyst->ReadObject(n, keys);
+    TIndirectObject object = FObjects.ReadObject(n, keys);
     if (object.Value.IsDictionary()) return std::move(object.Value);
     return std::nullopt;
 }
@@ -110,14 +109,14 @@ bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t
         return true;
     }
     const TPDFObject& up = node->Get("/Parent");
-    if (up.IsReference() && FAnalyst->IsValidObjectNumber(up.ObjectNumber())) parent = up.ObjectNumber();
+    if (up.IsReference() && FObjects.IsValidObjectNumber(up.ObjectNumber())) parent = up.ObjectNumber();
     return false;
 }
 
 void TPDFStreamDecoder::ReadResourcesValue(const TPDFObject& value, TPageResource& res, int32_t holder) {
     if (value.IsDictionary()) {
         ReadResourceDict(value, res, holder);
-    } else if (value.IsReference() && FAnalyst->IsValidObjectNumber(value.ObjectNumber())) {
+    } else if (value.IsReference() && FObjects.IsValidObjectNumber(value.ObjectNumber())) {
         if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber(), &kCategoryKeys))
             ReadResourceDict(*dict, res, value.ObjectNumber());
     }
@@ -139,7 +138,7 @@ void TPDFStreamDecoder::InheritResources(int32_t n, TPageResource& res) {
     // The walk up "/Parent" as a loop: a node met twice means the chain
     // comes back on itself without "/Resources", so nothing is inherited.
     std::unordered_set<int32_t> seen;
-    while (n != -1 && FAnalyst->HasOffset(n) && seen.insert(n).second) {
+    while (n != -1 && FObjects.HasOffset(n) && seen.insert(n).second) {
         int32_t parent = -1;
         if (ReadNodeResources(n, res, parent)) break;
         n = parent;
@@ -174,7 +173,7 @@ void TPDFStreamDecoder::ReadResourceDict(const TPDFObject& dict, TPageResource& 
 void TPDFStreamDecoder::ReadResourceCategory(const TPDFObject& value, TPDFResourceList& list, int32_t holder,
                                              int32_t slot, bool fonts) {
     if (value.IsReference()) {
-        if (!FAnalyst->IsValidObjectNumber(value.ObjectNumber())) return;
+        if (!FObjects.IsValidObjectNumber(value.ObjectNumber())) return;
         if (const std::optional<TPDFObject> dict = ReadDictionaryObject(value.ObjectNumber()))
             ReadResourceCategory(*dict, list, value.ObjectNumber(), -1, fonts);
         return;
@@ -189,7 +188,7 @@ void TPDFStreamDecoder::ReadResourceCategory(const TPDFObject& value, TPDFResour
     if (list.FList.empty()) list.FList.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto& [name, entry] = entries[i];
-        if (entry.IsReference() && FAnalyst->IsValidObjectNumber(entry.ObjectNumber())) {
+        if (entry.IsReference() && FObjects.IsValidObjectNumber(entry.ObjectNumber())) {
             list.Add(name, entry.ObjectNumber());
         } else if (fonts && entry.IsDictionary()) {
             list.Add(name, DirectKey(holder, slot, static_cast<int32_t>(i))).FDictionary =
@@ -351,7 +350,7 @@ int32_t TPDFStreamDecoder::ReadInnerObject(TFontVia via, int32_t n) {
             // reference, whose "/G" is the group form.
             const TPDFObject& mask = dict->Get("/SMask");
             std::optional<TPDFObject> referenced;
-            if (mask.IsReference() && FAnalyst->IsValidObjectNumber(mask.ObjectNumber())) {
+            if (mask.IsReference() && FObjects.IsValidObjectNumber(mask.ObjectNumber())) {
                 try {
                     referenced = ReadDictionaryObject(mask.ObjectNumber());
                 } catch (const Exception&) {
@@ -361,7 +360,7 @@ int32_t TPDFStreamDecoder::ReadInnerObject(TFontVia via, int32_t n) {
             const TPDFObject& value = referenced ? *referenced : mask;
             if (!value.IsDictionary()) return -1;
             const TPDFObject& group = value.Get("/G");
-            if (!group.IsReference() || !FAnalyst->IsValidObjectNumber(group.ObjectNumber())) return -1;
+            if (!group.IsReference() || !FObjects.IsValidObjectNumber(group.ObjectNumber())) return -1;
             try {
                 return GetXObjectSubtype(group.ObjectNumber()) == "/Form"sv ? group.ObjectNumber() : -1;
             } catch (const Exception&) {

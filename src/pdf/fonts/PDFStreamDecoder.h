@@ -135,10 +135,13 @@ public:
     TPageResource& DecodeFormDefaults();
 
 private:
+    // The document, whose catalog names the form defaults; its objects.
     TPDFAnalyst* FAnalyst;
+    TPDFObjectSource& FObjects;
     TPageResourceList FPages;
 
-    // The steps of DecodePage; each leaves FStream where it found it.
+    // The steps of DecodePage; each leaves the object source's stream where
+    // it found it.
     // Object n when it is a dictionary (a stream's dictionary included).
     // keys: those the caller takes (TKeySet); null for every value.
     std::optional<TPDFObject> ReadDictionaryObject(int32_t n, const TKeySet* keys = nullptr);

@@ -2,7 +2,7 @@
 // The object table: where each object of a document stands. One entry per
 // object number, of one kind: free, in the file at an offset (with its
 // generation), compressed in an object stream at an index, or laid out from
-// its object stream in the region the analyst's stream shows behind the
+// its object stream in the region the object source's stream shows behind the
 // file. The sections of the file (classic tables, cross-reference streams,
 // the rebuild's scan) fill it through the setters; the newest section
 // reads first, so an entry once set is kept.

@@ -78,7 +78,6 @@ public:
     // Tries the password as user password, then as owner password; on
     // success keeps the document key and returns true.
     bool Authenticate(const std::string& password);
-    bool Authenticated() const { return !FKey.empty(); }
     // The document key, for known-answer checks; never written anywhere.
     const std::string& Key() const { return FKey; }
 

@@ -20,9 +20,6 @@ constexpr char kFlate[] = "/FlateDecode";
 constexpr char kAsciiHex[] = "/ASCIIHexDecode";
 constexpr char kAscii85[] = "/ASCII85Decode";
 
-// Unfiltered data is copied in pieces of this size.
-constexpr int64_t kCopyPiece = 61440;
-
 constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kLF = 0x0A;
 
@@ -51,20 +48,6 @@ private:
     int64_t FStart;
     int64_t FSize;
 };
-
-// Copies up to length bytes piece by piece. A piece that runs past the end
-// of source is dropped; what was copied before it stays, and false tells
-// that the data is not all there.
-bool CopyRaw(TStream& source, TStream& target, int64_t length) {
-    std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kCopyPiece)));
-    for (int64_t left = length; left > 0;) {
-        const auto n = static_cast<int32_t>(std::min(left, kCopyPiece));
-        if (source.Read(piece.data(), n) != n) return false;
-        target.Write(piece.data(), n);
-        left -= n;
-    }
-    return true;
-}
 
 // Writes at most limit of the count bytes; false when some were left out.
 bool WriteBounded(TStream& target, const void* bytes, int64_t count, int64_t limit) {
@@ -214,7 +197,15 @@ void ReadData(TStream& source, TStream& target, int64_t length, const TStringLis
     }
 
     if (filters.empty()) {
-        complete = CopyRaw(source, target, std::min(length, limit)) && length <= limit;
+        // Data that runs past the end of the source keeps the pieces copied
+        // before the short one, and is not whole.
+        const int64_t count = std::min(length, limit);
+        try {
+            if (count > 0) target.CopyFrom(source, count);
+        } catch (const EReadError&) {
+            return;
+        }
+        complete = length <= limit;
         return;
     }
     if (!FiltersSupported(filters)) return;

@@ -281,18 +281,10 @@ std::string DecodeName(const std::string& token) {
     if (token.find('#') == std::string::npos) return token;
     std::string out;
     out.reserve(token.size());
-    for (size_t i = 0; i < token.size(); ++i) {
-        if (token[i] == '#' && i + 2 < token.size()) {
-            const int high = HexDigitValue(static_cast<uint8_t>(token[i + 1]));
-            const int low = HexDigitValue(static_cast<uint8_t>(token[i + 2]));
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(token[i]);
-    }
+    ForEachNameByte(token, [&](TNameByte, uint8_t byte) {
+        out.push_back(static_cast<char>(byte));
+        return true;
+    });
     return out;
 }
 

@@ -44,10 +44,6 @@ inline int64_t StrToInt64Def(std::string_view text, int64_t def) {
 }
 std::string IntToStr(int64_t value);
 
-// A token that can open a reference "n g R": it starts with "1" to "9" (a
-// token beginning with "0" never counts as one).
-inline bool IsReferenceText(const std::string& token) { return !token.empty() && token[0] >= '1' && token[0] <= '9'; }
-
 // Restores a stream's position when a reader returns normally. On an
 // exception the position is left where the scan stopped, as callers expect.
 class TPositionKeeper {
@@ -146,6 +142,36 @@ void SkipLiteralString(TStream& stream);
 // first.
 std::string ReadLiteralStringBytes(TStream& stream);
 std::string ReadHexStringBytes(TStream& stream);
+
+// What a byte of a name is to a reader of its "#xx" escapes.
+enum class TNameByte { Plain, Escaped, BadEscape, CutEscape };
+// The one reading of a name's escapes: visit(kind, byte) for each byte of
+// text in turn, an escape as the byte it stands for (Escaped). A "#" whose
+// next two bytes are not hexadecimal digits (BadEscape), or that the text
+// ends before them (CutEscape), comes as itself, the bytes after it as
+// plain ones. The walk ends when visit returns false.
+template <class TVisit>
+void ForEachNameByte(std::string_view text, TVisit&& visit) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        TNameByte kind = TNameByte::Plain;
+        if (c == '#') {
+            if (i + 2 >= text.size()) {
+                kind = TNameByte::CutEscape;
+            } else {
+                const int high = HexDigitValue(static_cast<uint8_t>(text[i + 1]));
+                const int low = HexDigitValue(static_cast<uint8_t>(text[i + 2]));
+                if (high >= 0 && low >= 0) {
+                    i += 2;
+                    if (!visit(TNameByte::Escaped, static_cast<uint8_t>(high * 16 + low))) return;
+                    continue;
+                }
+                kind = TNameByte::BadEscape;
+            }
+        }
+        if (!visit(kind, c)) return;
+    }
+}
 
 // A name's text with each "#xx" made the byte it stands for; the slash, if
 // any, is kept. An escape that is not two hexadecimal digits stays as it is.

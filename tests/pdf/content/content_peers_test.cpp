@@ -51,7 +51,7 @@ public:
             const pq::TPDFObject& base = dict.Get("/BaseFont");
             // A Type 3 font without a name is traced by its resource name.
             loaded.Name = base.IsName() ? base.Text().substr(1) : font.Name.substr(1);
-            loaded.Glyphs = std::make_unique<pq::TFontGlyphs>(FAnalyst, FQuarrier, dict);
+            loaded.Glyphs = std::make_unique<pq::TFontGlyphs>(FAnalyst.Objects(), FQuarrier, dict);
         }
         for (size_t pos = 0; pos < bytes.size();) {
             uint32_t code = 0;

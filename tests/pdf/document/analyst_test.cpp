@@ -51,12 +51,12 @@ TEST(LoadFromFile, OpensAWellFormedDocument) {
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, OnePagePdf()), "");
     EXPECT_EQ(a.FVersion, "1.4");
-    EXPECT_EQ(a.FObjectCount, 4);
+    EXPECT_EQ(a.Objects().ObjectCount(), 4);
     EXPECT_EQ(a.FPageCount, 1);
     EXPECT_EQ(a.FRootID, 1);
     EXPECT_EQ(a.FFirstPagesID, 2);
     EXPECT_EQ(a.FFirstPageID, 3);
-    EXPECT_FALSE(a.FEncrypted);
+    EXPECT_FALSE(a.Objects().Encrypted());
     EXPECT_FALSE(a.FFailed);
     EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{0, 0, 612, 792}));
     std::vector<int32_t> pages;
@@ -116,8 +116,8 @@ TEST(LoadFromFile, EveryStructuralFaultFailsWithItsMessage) {
         EXPECT_EQ(OpenError(a, c.bytes), c.message) << c.name;
         EXPECT_TRUE(a.FFailed) << c.name;
         EXPECT_EQ(notified, 1) << c.name;
-        EXPECT_EQ(a.FObjectCount, -1) << c.name;
-        EXPECT_EQ(a.FStream, nullptr) << c.name;
+        EXPECT_EQ(a.Objects().ObjectCount(), -1) << c.name;
+        EXPECT_EQ(a.Objects().Stream(), nullptr) << c.name;
     }
 }
 
@@ -131,7 +131,7 @@ TEST(LoadFromFile, AcceptsEveryEndMarkerAndEntryLineEnd) {
         PdfBuilder b = OnePage().EntryEol(eol);
         EXPECT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "") << "eol [" << eol << "]";
         EXPECT_EQ(a.FPageCount, 1);
-        EXPECT_EQ(a.FTable.Offset(3), b.Offset(3)) << "eol [" << eol << "]";
+        EXPECT_EQ(a.Objects().Table().Offset(3), b.Offset(3)) << "eol [" << eol << "]";
     }
 }
 
@@ -140,12 +140,12 @@ TEST(LoadFromFile, TakesTheOffsetFromTheLastWordEvenWithoutStartxref) {
     // data looking for "startxref" and ends with the read error.
     TPDFAnalyst a;
     EXPECT_EQ(OpenError(a, Replace(OnePagePdf(), "startxref", "startxrf")), kMsgReadError);
-    EXPECT_EQ(a.FXrefOffsets.size(), 1u);
+    EXPECT_EQ(a.Objects().XrefOffsets().size(), 1u);
     EXPECT_FALSE(a.FFailed);
     // The wide reading takes the trailer's dictionary, which is whole.
     TPDFAnalyst wide;
     EXPECT_EQ(OpenError(wide, Replace(OnePagePdf(), "startxref", "startxrf"), {.WideReading = true}), "");
-    EXPECT_FALSE(wide.FRebuilt);
+    EXPECT_FALSE(wide.Objects().Rebuilt());
 }
 
 TEST(XrefSection, SubsectionsSizeTheTableFromZero) {
@@ -156,10 +156,10 @@ TEST(XrefSection, SubsectionsSizeTheTableFromZero) {
         .Obj(9, "42");
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Xref("/Root 5 0 R").Build()), "");
-    EXPECT_EQ(a.FObjectCount, 10);
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(a.FTable.Offset(n), -1);
-    EXPECT_TRUE(a.FTable.IsFree(0));
-    EXPECT_EQ(a.FTable.Offset(9), b.Offset(9));
+    EXPECT_EQ(a.Objects().ObjectCount(), 10);
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(a.Objects().Table().Offset(n), -1);
+    EXPECT_TRUE(a.Objects().Table().IsFree(0));
+    EXPECT_EQ(a.Objects().Table().Offset(9), b.Offset(9));
 }
 
 TEST(XrefSection, TheNewestSectionWinsAcrossPrev) {
@@ -173,17 +173,17 @@ TEST(XrefSection, TheNewestSectionWinsAcrossPrev) {
     ASSERT_EQ(OpenError(a, b.Build()), "");
     EXPECT_EQ(a.FRootID, 5);
     EXPECT_EQ(a.FInfoID, 4);
-    EXPECT_TRUE(a.FTable.IsFree(4));
+    EXPECT_TRUE(a.Objects().Table().IsFree(4));
     EXPECT_EQ(a.FMediaBox[3], 200);
-    ASSERT_EQ(a.FXrefOffsets.size(), 2u);
-    EXPECT_EQ(a.FXrefOffsets[0], std::to_string(b.LastXrefOffset()));
-    EXPECT_EQ(a.FTable.Offset(3), b.Offset(3));
+    ASSERT_EQ(a.Objects().XrefOffsets().size(), 2u);
+    EXPECT_EQ(a.Objects().XrefOffsets()[0], std::to_string(b.LastXrefOffset()));
+    EXPECT_EQ(a.Objects().Table().Offset(3), b.Offset(3));
 }
 
 TEST(LoadFromFile, EncryptedFileOpensWithTheFlagSet) {
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, OnePage().Xref("/Root 1 0 R /Encrypt 9 0 R").Build()), "");
-    EXPECT_TRUE(a.FEncrypted);
+    EXPECT_TRUE(a.Objects().Encrypted());
 }
 
 TEST(LoadFromFile, ObjectIdMismatchIsRaisedDirectly) {
@@ -580,14 +580,13 @@ TEST(ValueReaders, AnIntegerObjectNamedByThousandsOfKeys) {
     EXPECT_EQ(a.ReadIntegerObject(4), 1);
     EXPECT_EQ(a.ReadIntegerObject(4), 1);
     // An object whose reading fails keeps failing.
-    const std::string pdf = OnePagePdf();
+    // The table names object 9 at the end of the file, where its value is
+    // cut off (the wide reading takes a file that ends so).
+    const int end = static_cast<int>(OnePage().Entry(9, 0).Xref("/Root 1 0 R").Build().size());
+    const std::string pdf = OnePage().Entry(9, end).Xref("/Root 1 0 R").Build() + "9 0 obj\n";
     TPDFAnalyst c;
-    ASSERT_EQ(OpenError(c, pdf), "");
-    c.FStream = std::make_unique<TMemoryStream>(pdf + "9 0 obj\n");
-    c.FTable.Grow(c.FObjectCount + 1);
-    c.FTable.SetInFile(c.FObjectCount, static_cast<int64_t>(pdf.size()), 0);
-    ++c.FObjectCount;
-    for (int i = 0; i < 2; ++i) EXPECT_THROW(c.ReadIntegerObject(c.FObjectCount - 1), EReadError) << i;
+    ASSERT_EQ(OpenError(c, pdf, {.WideReading = true}), "");
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(c.ReadIntegerObject(9), EReadError) << i;
 }
 
 TEST(XrefSection, AThousandsLongPrevChainOpensAndALoopInItFails) {
@@ -600,8 +599,8 @@ TEST(XrefSection, AThousandsLongPrevChainOpensAndALoopInItFails) {
     for (int i = 0; i < 5000; ++i) b.Obj(4, "<< /Generation " + std::to_string(i) + " >>").Xref("/Root 1 0 R");
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Build()), "");
-    EXPECT_EQ(a.FXrefOffsets.size(), 5001u);
-    EXPECT_EQ(a.FXrefOffsets.back(), std::to_string(first));
+    EXPECT_EQ(a.Objects().XrefOffsets().size(), 5001u);
+    EXPECT_EQ(a.Objects().XrefOffsets().back(), std::to_string(first));
 
     // The oldest section points back at the newest (in place of the pad,
     // so that no offset moves).
@@ -664,11 +663,11 @@ TEST(LoadFromFile, ObjectsPast2GiBAreRead) {
     for (const bool wide : {false, true}) {
         TPDFAnalyst a;
         ASSERT_NO_THROW(a.LoadFromFile(path, {.WideReading = wide})) << wide;
-        EXPECT_FALSE(a.FRebuilt);
-        EXPECT_EQ(a.FTable.Offset(3), at[3]);
+        EXPECT_FALSE(a.Objects().Rebuilt());
+        EXPECT_EQ(a.Objects().Table().Offset(3), at[3]);
         EXPECT_EQ(a.FPageCount, 1);
         EXPECT_EQ(a.FMediaBox[2], 612);
-        EXPECT_EQ(a.FXrefOffsets, TStringList{std::to_string(xref)});
+        EXPECT_EQ(a.Objects().XrefOffsets(), TStringList{std::to_string(xref)});
     }
     std::filesystem::remove(path);
 }

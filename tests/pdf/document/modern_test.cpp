@@ -141,8 +141,8 @@ TEST(WideReading, ReportsTheKindOfCrossReferenceAndTheObjectStreams) {
                           Case{TForm::ObjectStreams, "stream", 2}, Case{TForm::Hybrid, "hybrid", 1},
                           Case{TForm::TableThenStream, "hybrid", 1}}) {
         auto a = Open(Document(c.form));
-        EXPECT_STREQ(a->XrefKind(), c.kind);
-        EXPECT_EQ(a->FObjectStreamCount, c.objectStreams);
+        EXPECT_STREQ(a->Objects().XrefKind(), c.kind);
+        EXPECT_EQ(a->Objects().ObjectStreamCount(), c.objectStreams);
         EXPECT_EQ(a->FPageCount, 2);
         EXPECT_EQ(std::vector<int32_t>(a->FMediaBox, a->FMediaBox + 4), (std::vector<int32_t>{0, 0, 612, 792}));
     }
@@ -206,7 +206,7 @@ TEST(WideReading, CrossReferenceStreamForms) {
         auto a = Open(b.XrefStream(5, "/Root 1 0 R /Info 3 0 R", form).Build());
         EXPECT_EQ(a->FPageCount, 1);
         EXPECT_EQ(a->FInfoID, 3);
-        EXPECT_EQ(a->FObjectCount, 6);
+        EXPECT_EQ(a->Objects().ObjectCount(), 6);
     }
 }
 
@@ -221,9 +221,9 @@ TEST(WideReading, EncryptInAStreamTrailerIsReported) {
              "<< /Filter /Standard /Length 40 /O <688c3ff3920e673b9628b7956c520025cedad7e5db8a413a90602fae9293f028> "
              "/P -4 /R 2 /U <672e09982426a0eca1b99f739d91e06c42b942e2e2ab207c4c1f808d7b64e1b2> /V 1 >>");
     auto a = Open(b.XrefStream(5, "/Root 1 0 R /Encrypt 4 0 R /ID [<066c4f3346a7c879fc4ae4dea91dabd3><00>]").Build());
-    EXPECT_TRUE(a->FEncrypted);
-    ASSERT_NE(a->FSecurity, nullptr);
-    EXPECT_TRUE(a->FSecurity->FOpenedWithEmptyPassword);
+    EXPECT_TRUE(a->Objects().Encrypted());
+    ASSERT_NE(a->Objects().Security(), nullptr);
+    EXPECT_TRUE(a->Objects().Security()->FOpenedWithEmptyPassword);
 
     // Without the /ID the key cannot be found: a damaged dictionary for
     // this reader, not a file without encryption.
@@ -277,7 +277,7 @@ TEST(WideReading, BrokenStreamsAreRebuiltOrFailWithTheirMessages) {
         SCOPED_TRACE(name);
         std::unique_ptr<pq::TPDFAnalyst> a;
         ASSERT_NO_THROW(a = Open(pdf));
-        EXPECT_TRUE(a->FRebuilt);
+        EXPECT_TRUE(a->Objects().Rebuilt());
         EXPECT_EQ(a->FFirstPageID, 3);
     }
 
@@ -335,8 +335,8 @@ TEST(WideReading, CrossReferenceStreamsWrittenLooselyReadAsTheyStand) {
         SCOPED_TRACE(name);
         std::unique_ptr<TPDFAnalyst> a;
         ASSERT_NO_THROW(a = Open(pdf));
-        EXPECT_FALSE(a->FRebuilt);
-        EXPECT_EQ(a->FObjectStreamCount, 1);
+        EXPECT_FALSE(a->Objects().Rebuilt());
+        EXPECT_EQ(a->Objects().ObjectStreamCount(), 1);
         EXPECT_EQ(Rows(pdf), expected);
     }
 }
@@ -375,7 +375,7 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
         EXPECT_EQ(a->FPageCount, 1);
         EXPECT_EQ(a->FMediaBox[3], 20);
         // Only streams of the file count.
-        EXPECT_EQ(a->FObjectStreamCount, c.missing == 5 ? 0 : 1);
+        EXPECT_EQ(a->Objects().ObjectStreamCount(), c.missing == 5 ? 0 : 1);
         for (const int32_t n : {4, 5}) {
             if (n == c.missing)
                 EXPECT_THROW(a->ReadObject(n), Exception);
@@ -403,7 +403,7 @@ TEST(WideReading, ObjectStreamLengthsPastThirtyTwoBits) {
                 .Obj(12, std::to_string(length))
                 .ObjStm(10, objects, indirect ? "/Length 12 0 R" : "/Length " + std::to_string(length));
             auto a = Open(b.XrefStream(11, "/Root 1 0 R").Build());
-            EXPECT_EQ(a->FObjectStreamCount, 1);
+            EXPECT_EQ(a->Objects().ObjectStreamCount(), 1);
             EXPECT_TRUE(a->ReadObject(5).Value.Get("/Kept").BooleanValue());
         }
     }
@@ -431,7 +431,7 @@ TEST(WideReading, ExtendsIsNeverFollowed) {
         auto a = Open(pdf);
         EXPECT_EQ(a->FPageCount, 1);
         EXPECT_EQ(a->FMediaBox[3], 20);
-        EXPECT_EQ(a->FObjectStreamCount, 2);
+        EXPECT_EQ(a->Objects().ObjectStreamCount(), 2);
     }
 }
 
@@ -444,9 +444,9 @@ TEST(WideReading, DamagedSectionChainsAreRebuilt) {
     const std::string loopStart = loop.Build();
     loop.XrefStream(11, "/Root 1 0 R /Prev " + std::to_string(loopStart.size() - 1));
     const std::string hybrid = Edited(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1");
-    EXPECT_TRUE(Open(loop.Build())->FRebuilt);
+    EXPECT_TRUE(Open(loop.Build())->Objects().Rebuilt());
     EXPECT_EQ(Open(loop.Build())->FPageCount, 1);
-    EXPECT_TRUE(Open(hybrid)->FRebuilt);
+    EXPECT_TRUE(Open(hybrid)->Objects().Rebuilt());
     EXPECT_EQ(Rows(hybrid), Rows(Document(TForm::Hybrid)));
     EXPECT_EQ(OpenError(loop.Build(), false), kMsgUnsupportedVersion);
     EXPECT_EQ(OpenError(hybrid, false), kMsgUnsupportedVersion);

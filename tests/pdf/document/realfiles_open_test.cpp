@@ -107,6 +107,6 @@ TEST_F(RealFiles, NewerVersionsAreRefusedAndEncryptionIsFlagged) {
         EXPECT_STREQ(e.what(), kMsgUnsupportedVersion);
     }
     ASSERT_NO_THROW(a.LoadFromFile(d + "/enc.pdf"));
-    EXPECT_TRUE(a.FEncrypted);
+    EXPECT_TRUE(a.Objects().Encrypted());
     EXPECT_EQ(a.FPageCount, 1);
 }

@@ -34,16 +34,16 @@ TEST(RebuiltTable, LastDefinitionWinsAndTheNewestTrailerCounts) {
     const std::string broken = BreakStartxref(b.Build());
 
     const auto analyst = Open(broken);
-    EXPECT_TRUE(analyst->FRebuilt);
+    EXPECT_TRUE(analyst->Objects().Rebuilt());
     EXPECT_EQ(analyst->FMediaBox[2], 200);
     EXPECT_EQ(analyst->FMediaBox[3], 300);
     EXPECT_EQ(analyst->FInfoID, 4);
-    EXPECT_EQ(analyst->FObjectCount, 5);
-    EXPECT_TRUE(analyst->FTable.IsFree(0));
+    EXPECT_EQ(analyst->Objects().ObjectCount(), 5);
+    EXPECT_TRUE(analyst->Objects().Table().IsFree(0));
     // The classic reading refuses it as it always did.
     EXPECT_EQ(OpenError(broken, false), kMsgXrefPosition);
     // A sound file is not rebuilt.
-    EXPECT_FALSE(Open(b.Build())->FRebuilt);
+    EXPECT_FALSE(Open(b.Build())->Objects().Rebuilt());
 }
 
 // Numbers, headers and trailers a file repeats or inflates: the table never
@@ -55,8 +55,8 @@ TEST(RebuiltTable, HostileNumbersSizeNothingAndNoCatalogKeepsTheMessage) {
         "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n4294967299 0 obj << >> endobj\n"
         "trailer << /Root 1 0 R >>\nstartxref\n0\n%%EOF\n";
     const auto analyst = Open(huge);
-    EXPECT_TRUE(analyst->FRebuilt);
-    EXPECT_EQ(analyst->FObjectCount, 3);
+    EXPECT_TRUE(analyst->Objects().Rebuilt());
+    EXPECT_EQ(analyst->Objects().ObjectCount(), 3);
 
     std::string noCatalog = "%PDF-1.4\n";
     for (int i = 0; i < 1000; ++i) noCatalog += "trailer << /Size 3 >>\n";
@@ -82,9 +82,9 @@ TEST(RebuiltTable, HeadersInsideStringsAndStreamDataAreNoObjects) {
         .StreamObj(13, "/Length 3", "\n" + fake + "\n");
     const std::string broken = BreakStartxref(b.Xref("/Root 1 0 R").Build());
     const auto analyst = Open(broken);
-    ASSERT_TRUE(analyst->FRebuilt);
-    EXPECT_EQ(analyst->FTable.Offset(9), b.Offset(9));
-    EXPECT_EQ(analyst->FTable.Offset(13), b.Offset(13));
+    ASSERT_TRUE(analyst->Objects().Rebuilt());
+    EXPECT_EQ(analyst->Objects().Table().Offset(9), b.Offset(9));
+    EXPECT_EQ(analyst->Objects().Table().Offset(13), b.Offset(13));
 }
 
 // Bytes before the header, as mail and upload gateways add them: the
@@ -120,9 +120,9 @@ TEST(RebuiltTable, BytesBeforeTheHeaderAreLookedPast) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto a = Open(c.pdf);
-        EXPECT_EQ(a->FHeaderOffset, c.headerOffset);
-        EXPECT_EQ(a->FOffsetsFromHeader, c.fromHeader);
-        EXPECT_EQ(a->FRebuilt, c.rebuilt);
+        EXPECT_EQ(a->Objects().HeaderOffset(), c.headerOffset);
+        EXPECT_EQ(a->Objects().OffsetsFromHeader(), c.fromHeader);
+        EXPECT_EQ(a->Objects().Rebuilt(), c.rebuilt);
         EXPECT_EQ(a->FPageCount, 1);
         EXPECT_EQ(a->FMediaBox[3], 200);
         // The classic reading refuses any of them, as it always did.
@@ -149,12 +149,12 @@ TEST(RebuiltTable, ObjectsOfObjectStreamsAreRecovered) {
     const std::string broken =
         BreakStartxref(pdf.substr(0, pdf.rfind("12 0 obj")) + "trailer\n<< /Root 1 0 R >>\nstartxref\n0\n%%EOF\n");
     const auto a = Open(broken);
-    EXPECT_TRUE(a->FRebuilt);
+    EXPECT_TRUE(a->Objects().Rebuilt());
     EXPECT_EQ(a->FPageCount, 1);
     EXPECT_EQ(a->FMediaBox[3], 400);
     EXPECT_TRUE(a->FromObjectStream(1));
     EXPECT_TRUE(a->FromObjectStream(3));
-    EXPECT_EQ(a->FObjectStreamCount, 2);
+    EXPECT_EQ(a->Objects().ObjectStreamCount(), 2);
 }
 
 // Cross-reference streams of zeros that each inflate far beyond their
@@ -175,9 +175,9 @@ TEST(RebuiltTable, StreamsThatInflateFarBeyondTheFileEndWithTheCatalog) {
     for (const std::string& tail :
          {std::string("%%EOF\n"), "startxref\n" + std::to_string(b.Offset(10)) + "\n%%EOF\n"}) {
         const auto a = Open(body + tail);
-        EXPECT_TRUE(a->FRebuilt);
+        EXPECT_TRUE(a->Objects().Rebuilt());
         EXPECT_EQ(a->FPageCount, 1);
-        EXPECT_LT(a->FObjectCount, 100);
+        EXPECT_LT(a->Objects().ObjectCount(), 100);
     }
 }
 
@@ -209,7 +209,7 @@ TEST(FileEnd, ATailAfterTheMarkerReadsTheTableStartxrefNames) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TPDFAnalyst> a;
         ASSERT_NO_THROW(a = Open(c.pdf));
-        EXPECT_EQ(a->FRebuilt, c.rebuilt);
+        EXPECT_EQ(a->Objects().Rebuilt(), c.rebuilt);
         EXPECT_EQ(a->FMediaBox[3], 200);
         EXPECT_EQ(OpenError(c.pdf, false), kMsgNoEof);
     }

@@ -40,7 +40,7 @@ TFontFacts CompositeFactsOf(const std::string& pdf) {
     auto analyst = Open(pdf);
     TPDFQuarrier quarrier(analyst.get());
     const auto record = quarrier.DecodeFont("/F1", 100);
-    return ReadFontFacts(*analyst, quarrier, *record);
+    return ReadFontFacts(analyst->Objects(), quarrier, *record);
 }
 
 const std::string kEmbeddedCMapText =
@@ -122,10 +122,10 @@ TEST(FontFacts, ASharedEmbeddedCMapIsReadOnce) {
     auto analyst = Open(pdf);
     TPDFQuarrier quarrier(analyst.get());
     TEmbeddedCMapHeaders known;
-    const auto japanese =
-        ReadFontFacts(*analyst, quarrier, *quarrier.DecodeFont("/F1", 100), TPredefinedCMaps::Installed(), &known);
-    const auto chinese =
-        ReadFontFacts(*analyst, quarrier, *quarrier.DecodeFont("/F2", 103), TPredefinedCMaps::Installed(), &known);
+    const auto japanese = ReadFontFacts(analyst->Objects(), quarrier, *quarrier.DecodeFont("/F1", 100),
+                                        TPredefinedCMaps::Installed(), &known);
+    const auto chinese = ReadFontFacts(analyst->Objects(), quarrier, *quarrier.DecodeFont("/F2", 103),
+                                       TPredefinedCMaps::Installed(), &known);
     EXPECT_EQ(known.size(), 1u);
     EXPECT_EQ(known.at(102).Name, "Own-V");
     for (const auto* facts : {&japanese, &chinese}) {
@@ -160,7 +160,7 @@ TEST(FontFacts, WithoutInstalledCMapsANameIsNotJudged) {
     const auto record = quarrier.DecodeFont("/F1", 100);
     const TPredefinedCMaps none("/nonexistent/cMap");
     try {
-        ReadFontFacts(*analyst, quarrier, *record, none);
+        ReadFontFacts(analyst->Objects(), quarrier, *record, none);
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Code(), TErrorCode::CMapData);
@@ -169,7 +169,7 @@ TEST(FontFacts, WithoutInstalledCMapsANameIsNotJudged) {
     const std::string identity = CompositeDocument("/Identity-H", Collection("Japan1", 6));
     auto other = Open(identity);
     TPDFQuarrier otherQuarrier(other.get());
-    EXPECT_EQ(ReadFontFacts(*other, otherQuarrier, *otherQuarrier.DecodeFont("/F1", 100), none).CMapKind,
+    EXPECT_EQ(ReadFontFacts(other->Objects(), otherQuarrier, *otherQuarrier.DecodeFont("/F1", 100), none).CMapKind,
               TCMapKind::Identity);
 }
 

@@ -25,8 +25,7 @@ Entries EntriesOf(const TPDFResourceList& list) {
 
 std::unique_ptr<TPDFAnalyst> OpenPages(const std::string& pdf) {
     auto analyst = std::make_unique<TPDFAnalyst>();
-    analyst->FStream = std::make_unique<TMemoryStream>(pdf);
-    analyst->Analyze(*analyst->FStream);
+    analyst->LoadFromStream(std::make_unique<TMemoryStream>(pdf));
     return analyst;
 }
 
@@ -73,8 +72,20 @@ TEST(PageDecoderCreate, RefusesMissingFailedAndEncryptedDocuments) {
         EXPECT_EQ(e.Message(), kMsgNilAnalyst);
     }
     for (const bool encrypted : {true, false}) {
+        // An encrypted file, which the classic reading opens without its
+        // key, and a file that does not open.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+            .Xref("/Root 1 0 R /Encrypt << /Filter /Standard >>");
         TPDFAnalyst analyst;
-        (encrypted ? analyst.FEncrypted : analyst.FFailed) = true;
+        try {
+            analyst.LoadFromStream(std::make_unique<TMemoryStream>(encrypted ? b.Build() : std::string("%PDF")));
+        } catch (const Exception&) {
+        }
+        ASSERT_EQ(analyst.Objects().Encrypted(), encrypted);
+        ASSERT_EQ(analyst.FFailed, !encrypted);
         try {
             TPDFStreamDecoder d(&analyst);
             FAIL();
@@ -481,9 +492,9 @@ TEST(PageDecoder, EachCallMakesANewRecordAndRestoresThePosition) {
     auto analyst = OpenPages(OnePage("/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 20 0 R >> >>",
                                      {{5, kFont}, {20, Form("/Resources << /Font << /F2 5 0 R >> >>")}}));
     TPDFStreamDecoder decoder(analyst.get());
-    analyst->FStream->SetPosition(17);
+    analyst->Objects().Stream()->SetPosition(17);
     TPageResource& first = decoder.DecodePage(3);
-    EXPECT_EQ(analyst->FStream->Position(), 17);
+    EXPECT_EQ(analyst->Objects().Stream()->Position(), 17);
     TPageResource& second = decoder.DecodePage(3);
     EXPECT_NE(&first, &second);
     EXPECT_EQ(EntriesOf(first.FFonts), EntriesOf(second.FFonts));

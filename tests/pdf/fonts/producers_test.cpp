@@ -399,7 +399,7 @@ void CheckModernFile(const fs::path& modern, const std::string& twin, bool sameO
     TPDFAnalyst analyst;
     analyst.LoadFromFile(modern.string(), {.WideReading = true});
     if (objectStreams) {
-        EXPECT_GT(analyst.FObjectStreamCount, 0);
+        EXPECT_GT(analyst.Objects().ObjectStreamCount(), 0);
     }
     TPDFFontResourceList fonts;
     ASSERT_FALSE(RunFontListing(analyst, fonts, {}).Failed);

@@ -22,8 +22,7 @@ using Objects = std::vector<std::pair<int, std::string>>;
 
 std::unique_ptr<TPDFAnalyst> Analyzed(const std::string& pdf) {
     auto analyst = std::make_unique<TPDFAnalyst>();
-    analyst->FStream = std::make_unique<TMemoryStream>(pdf);
-    analyst->Analyze(*analyst->FStream);
+    analyst->LoadFromStream(std::make_unique<TMemoryStream>(pdf));
     return analyst;
 }
 
@@ -102,9 +101,9 @@ std::unique_ptr<TPDFFontResource> DecodeFontIn(const Objects& objects, const std
                                                const std::vector<int>& freeNumbers = {}) {
     auto analyst = Analyzed(Document(objects, freeNumbers));
     TPDFQuarrier quarrier(analyst.get());
-    analyst->FStream->SetPosition(5);
+    analyst->Objects().Stream()->SetPosition(5);
     auto record = quarrier.DecodeFont(resourceName, 10);
-    EXPECT_EQ(analyst->FStream->Position(), 5) << "position restored";
+    EXPECT_EQ(analyst->Objects().Stream()->Position(), 5) << "position restored";
     return record;
 }
 
@@ -121,8 +120,20 @@ TEST(QuarrierCreate, RefusesMissingFailedAndEncryptedDocuments) {
         EXPECT_EQ(e.Message(), kMsgNilAnalyst);
     }
     for (const bool encrypted : {true, false}) {
+        // An encrypted file, which the classic reading opens without its
+        // key, and a file that does not open.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
+            .Xref("/Root 1 0 R /Encrypt << /Filter /Standard >>");
         TPDFAnalyst analyst;
-        (encrypted ? analyst.FEncrypted : analyst.FFailed) = true;
+        try {
+            analyst.LoadFromStream(std::make_unique<TMemoryStream>(encrypted ? b.Build() : std::string("%PDF")));
+        } catch (const Exception&) {
+        }
+        ASSERT_EQ(analyst.Objects().Encrypted(), encrypted);
+        ASSERT_EQ(analyst.FFailed, !encrypted);
         try {
             TPDFQuarrier q(&analyst);
             FAIL();
@@ -278,19 +289,22 @@ TEST(DecodeFont, ErrorsBecomeMarkedRecords) {
     // The font dictionary itself is free, or runs into the end of the file.
     ExpectRecord(*DecodeFontIn({{11, "<< >>"}}, "/F1", {10}), {"???", "???", "???", false, -1, std::nullopt, true},
                  "free font");
-    PdfBuilder b;
-    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>")
-        .Xref("/Root 1 0 R");
-    const std::string head = b.Build();
-    const std::string pdf = head + "10 0 obj\n<< /Subtype /Type1 /BaseFont (never closed";
-    auto analyst = Analyzed(head);
-    // The object table of `head` extended by hand with one more entry.
-    analyst->FStream = std::make_unique<TMemoryStream>(pdf);
-    analyst->FTable.Grow(11);
-    analyst->FTable.SetInFile(10, static_cast<int64_t>(head.size()), 0);
-    analyst->FObjectCount = 11;
+    // The table names object 10 at the end of the file, where its
+    // dictionary is cut off (the wide reading takes a file that ends so).
+    auto head = [](int at) {
+        PdfBuilder b;
+        return b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>")
+            .Entry(10, at)
+            .Xref("/Root 1 0 R")
+            .Build();
+    };
+    const int end = static_cast<int>(head(0).size());
+    auto analyst = std::make_unique<TPDFAnalyst>();
+    analyst->LoadFromStream(
+        std::make_unique<TMemoryStream>(head(end) + "10 0 obj\n<< /Subtype /Type1 /BaseFont (never closed"),
+        {.WideReading = true});
     TPDFQuarrier quarrier(analyst.get());
     auto cut = quarrier.DecodeFont("/F1", 10);
     EXPECT_TRUE(cut->FError);
@@ -298,7 +312,7 @@ TEST(DecodeFont, ErrorsBecomeMarkedRecords) {
     EXPECT_EQ(cut->FFontType, "???");
 
     // A number outside the table is the one error that is raised.
-    for (const int32_t bad : {-1, analyst->FObjectCount}) {
+    for (const int32_t bad : {-1, analyst->Objects().ObjectCount()}) {
         try {
             quarrier.DecodeFont("/F1", bad);
             FAIL() << bad;
@@ -356,14 +370,14 @@ TEST(ExtractFontFile, DecodesTheProgramAndLeavesOthersEmpty) {
         int32_t number;
         std::string data;
     } cases[] = {
-        {10, program}, {11, "ABCD"}, {12, ""}, {13, ""}, {-1, ""}, {analyst->FObjectCount, ""},
+        {10, program}, {11, "ABCD"}, {12, ""}, {13, ""}, {-1, ""}, {analyst->Objects().ObjectCount(), ""},
     };
     for (const auto& c : cases) {
-        analyst->FStream->SetPosition(9);
+        analyst->Objects().Stream()->SetPosition(9);
         TMemoryStream target;
         q.ExtractFontFile(target, c.number);
         EXPECT_EQ(target.Data(), c.data) << c.number;
-        EXPECT_EQ(analyst->FStream->Position(), 9) << c.number;
+        EXPECT_EQ(analyst->Objects().Stream()->Position(), 9) << c.number;
     }
 }
 

@@ -239,12 +239,12 @@ TEST(SecurityHandler, DamagedDictionariesFailWithTheirMessage) {
         TPDFAnalyst a;
         EXPECT_EQ(Open(a, Document(row.object)), row.message);
         EXPECT_TRUE(a.FFailed);
-        EXPECT_FALSE(a.FPasswordRequired);
-        EXPECT_EQ(a.FObjectCount, -1);
+        EXPECT_FALSE(a.Objects().PasswordRequired());
+        EXPECT_EQ(a.Objects().ObjectCount(), -1);
         // Without the wide reading nothing of the dictionary is read.
         TPDFAnalyst classic;
         EXPECT_EQ(Open(classic, Document(row.object), false), "");
-        EXPECT_TRUE(classic.FEncrypted);
+        EXPECT_TRUE(classic.Objects().Encrypted());
         EXPECT_FALSE(classic.ContentReadable());
     }
     // /Encrypt naming an object that is not in the file.
@@ -257,20 +257,20 @@ TEST(SecurityHandler, ThePasswordFlowTellsNeededFromWrongAndKeepsNoPassword) {
     const std::string doc = Document(kR4User);
     TPDFAnalyst a;
     EXPECT_THROW(a.LoadFromStream(std::make_unique<TMemoryStream>(doc), {.WideReading = true}), EPasswordError);
-    EXPECT_TRUE(a.FPasswordRequired);
+    EXPECT_TRUE(a.Objects().PasswordRequired());
     EXPECT_EQ(Open(a, doc), kMsgPasswordNeeded);
 
     const std::string wrong = "wrong";
     EXPECT_EQ(Open(a, doc, true, &wrong), kMsgPasswordWrong);
-    EXPECT_TRUE(a.FPasswordRequired);
+    EXPECT_TRUE(a.Objects().PasswordRequired());
     EXPECT_TRUE(a.FFailed);
 
     for (const std::string password : {"user", "owner"}) {
         EXPECT_EQ(Open(a, doc, true, &password), "") << password;
-        EXPECT_TRUE(a.FEncrypted);
-        EXPECT_FALSE(a.FPasswordRequired);
-        ASSERT_TRUE(a.FSecurity);
-        EXPECT_FALSE(a.FSecurity->FOpenedWithEmptyPassword);
+        EXPECT_TRUE(a.Objects().Encrypted());
+        EXPECT_FALSE(a.Objects().PasswordRequired());
+        ASSERT_TRUE(a.Objects().Security());
+        EXPECT_FALSE(a.Objects().Security()->FOpenedWithEmptyPassword);
         EXPECT_TRUE(a.ContentReadable());
         EXPECT_NO_THROW(TPDFQuarrier{&a});
     }
@@ -284,8 +284,8 @@ TEST(SecurityHandler, ThePasswordFlowTellsNeededFromWrongAndKeepsNoPassword) {
                                       .Xref(std::string("/Root 1 0 R /Encrypt ") + kR4 + " /ID [<" + kId0 + "><00>]")
                                       .Build();
     EXPECT_EQ(Open(inlined, inlineDoc), "");
-    ASSERT_TRUE(inlined.FSecurity);
-    EXPECT_TRUE(inlined.FSecurity->FOpenedWithEmptyPassword);
+    ASSERT_TRUE(inlined.Objects().Security());
+    EXPECT_TRUE(inlined.Objects().Security()->FOpenedWithEmptyPassword);
 }
 
 // Any value of the dictionary may be an object of its own, the crypt
@@ -311,10 +311,10 @@ TEST(SecurityHandler, EveryValueOfTheDictionaryMayBeAReference) {
     };
     TPDFAnalyst a;
     ASSERT_EQ(Open(a, document("12 0 R")), "");
-    ASSERT_TRUE(a.FSecurity);
-    EXPECT_TRUE(a.FSecurity->FOpenedWithEmptyPassword);
-    EXPECT_EQ(a.FSecurity->KeyBits(), 256);
-    EXPECT_EQ(a.FSecurity->StreamMethod(), TCryptMethod::AESV3);
+    ASSERT_TRUE(a.Objects().Security());
+    EXPECT_TRUE(a.Objects().Security()->FOpenedWithEmptyPassword);
+    EXPECT_EQ(a.Objects().Security()->KeyBits(), 256);
+    EXPECT_EQ(a.Objects().Security()->StreamMethod(), TCryptMethod::AESV3);
     EXPECT_EQ(a.FPageCount, 1);
     TPDFAnalyst missing;
     EXPECT_EQ(Open(missing, document("99 0 R")), kMsgEncryptDict);
@@ -329,9 +329,9 @@ TEST(SecurityHandler, OnlyAttachmentsEncryptedOpensWithoutPassword) {
     const std::string doc = OnePageBuilder().StreamObj(7, "", "").Obj(8, "(plain)").Obj(9, dict).Xref(kTrailer).Build();
     TPDFAnalyst a;
     ASSERT_EQ(Open(a, doc), "");
-    EXPECT_TRUE(a.FEncrypted);
+    EXPECT_TRUE(a.Objects().Encrypted());
     EXPECT_TRUE(a.ContentReadable());
-    EXPECT_FALSE(a.FPasswordRequired);
+    EXPECT_FALSE(a.Objects().PasswordRequired());
     EXPECT_EQ(a.ReadObject(8).Value.Text(), "plain");
     EXPECT_EQ(a.FPageCount, 1);
     TPDFAnalyst classic;

@@ -324,7 +324,7 @@ struct StreamDict {
 // Reads object n's dictionary up to the keyword "stream", leaving the file
 // stream on the line end after it; false when the object is no stream.
 bool ReadStreamDict(TPDFAnalyst& analyst, int32_t n, StreamDict& dict) {
-    TStream& s = *analyst.FStream;
+    TStream& s = *analyst.Objects().Stream();
     analyst.SeekObject(n);
     SkipObjectHeader(s);
     std::vector<std::string> tokens;
@@ -362,13 +362,13 @@ void CompareFlateStreamsWithQpdf(const std::string& file) {
     TPDFAnalyst analyst;
     analyst.LoadFromFile(file);
     int compared = 0, cmaps = 0;
-    for (int32_t n = 1; n < analyst.FObjectCount; ++n) {
-        if (analyst.FTable.IsFree(n)) continue;
+    for (int32_t n = 1; n < analyst.Objects().ObjectCount(); ++n) {
+        if (analyst.Objects().Table().IsFree(n)) continue;
         StreamDict dict;
         if (!ReadStreamDict(analyst, n, dict)) continue;
         if (dict.filters != TStringList{"/FlateDecode"} || dict.decodeParms) continue;
         TMemoryStream target;
-        ReadStreamData(*analyst.FStream, target, dict.length, dict.filters);
+        ReadStreamData(*analyst.Objects().Stream(), target, dict.length, dict.filters);
         const auto expected = CaptureOnSuccess("qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data " +
                                                Quote(file) + " 2>/dev/null");
         ASSERT_TRUE(expected.has_value()) << "object " << n;

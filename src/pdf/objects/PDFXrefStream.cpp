@@ -2,13 +2,14 @@
 // body decoding shared with object streams, the predictors, and the
 // section reader that fills the object table from a stream's entries.
 
+#include "objects/PDFXrefStream.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <limits>
 #include <string_view>
 
-#include "document/PDFStreamObject.h"
 #include "objects/DecompressionStream.h"
 #include "objects/PDFFilter.h"
 #include "objects/PDFStreamData.h"
@@ -48,30 +49,30 @@ int64_t ParameterOf(const TPDFObject& parms, const char* key, int64_t def) {
 
 // Reverses the PNG predictors (10 to 15: a filter type byte before each
 // row) and TIFF predictor 2 (each sample the difference to its left one).
-std::string Unpredict(TPDFAnalyst& analyst, std::string data, const TPDFObject& parms, TErrorCode message) {
+std::string Unpredict(TPDFObjectSource& objects, std::string data, const TPDFObject& parms, TErrorCode message) {
     const int64_t predictor = ParameterOf(parms, "/Predictor", 1);
     if (predictor == 1) return data;
     const int64_t colors = ParameterOf(parms, "/Colors", 1);
     const int64_t bits = ParameterOf(parms, "/BitsPerComponent", 8);
     const int64_t columns = ParameterOf(parms, "/Columns", 1);
     const bool png = predictor >= 10 && predictor <= 15;
-    if (!png && predictor != 2) analyst.Fail(message);
+    if (!png && predictor != 2) objects.Fail(message);
     if (colors < 1 || colors > kMaxColors || columns < 1 ||
         !(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16))
-        analyst.Fail(message);
+        objects.Fail(message);
     if (data.empty()) return data;
     // A row longer than the data cannot be complete: checked before the
     // row buffer is sized by it.
-    if (columns > static_cast<int64_t>(data.size()) * 8) analyst.Fail(message);
+    if (columns > static_cast<int64_t>(data.size()) * 8) objects.Fail(message);
     const int64_t rowBytes = (columns * colors * bits + 7) / 8;
-    if (rowBytes > static_cast<int64_t>(data.size())) analyst.Fail(message);
+    if (rowBytes > static_cast<int64_t>(data.size())) objects.Fail(message);
     const auto pixelBytes = static_cast<size_t>(std::max<int64_t>(1, colors * bits / 8));
     const auto row = static_cast<size_t>(rowBytes);
 
     if (!png) {
         // Samples of 8 bits are what cross-reference streams use; other
         // sizes would need bit unpacking no such stream asks for.
-        if (bits != 8 || data.size() % row != 0) analyst.Fail(message);
+        if (bits != 8 || data.size() % row != 0) objects.Fail(message);
         const auto step = static_cast<size_t>(colors);
         for (size_t start = 0; start < data.size(); start += row)
             for (size_t i = step; i < row; ++i)
@@ -80,7 +81,7 @@ std::string Unpredict(TPDFAnalyst& analyst, std::string data, const TPDFObject& 
     }
 
     const size_t stride = row + 1;
-    if (data.size() % stride != 0) analyst.Fail(message);
+    if (data.size() % stride != 0) objects.Fail(message);
     std::string out;
     out.reserve(data.size() / stride * row);
     std::vector<uint8_t> previous(row, 0), current(row);
@@ -112,7 +113,7 @@ std::string Unpredict(TPDFAnalyst& analyst, std::string data, const TPDFObject& 
                     break;
                 }
                 default:
-                    analyst.Fail(message);
+                    objects.Fail(message);
             }
             current[i] = static_cast<uint8_t>(in[i] + base);
         }
@@ -139,7 +140,7 @@ int64_t DecodedBytesFor(const TPDFObject& parms, int64_t wanted) {
 }
 
 // Inflates raw up to limit bytes.
-std::string InflateWanted(const std::string& raw, int64_t limit, TErrorCode message, TPDFAnalyst& analyst) {
+std::string InflateWanted(const std::string& raw, int64_t limit, TErrorCode message, TPDFObjectSource& objects) {
     TMemoryStream source(raw);
     std::string out;
     try {
@@ -150,12 +151,12 @@ std::string InflateWanted(const std::string& raw, int64_t limit, TErrorCode mess
             const size_t at = out.size();
             out.resize(at + static_cast<size_t>(want));
             const int32_t got = inflater.Read(out.data() + at, static_cast<int32_t>(want));
-            if (got < 0) analyst.Fail(message);
+            if (got < 0) objects.Fail(message);
             out.resize(at + static_cast<size_t>(got));
             if (got == 0) break;
         }
     } catch (const EDecompressionError&) {
-        analyst.Fail(message);
+        objects.Fail(message);
     }
     return out;
 }
@@ -206,7 +207,7 @@ std::string FullFilterName(const TPDFObject& name) {
 
 }  // namespace
 
-std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const TPDFObject& dictionary,
+std::string DecodeStreamBody(TPDFObjectSource& objects, const std::string& raw, const TPDFObject& dictionary,
                              TErrorCode message, TErrorCode predictorMessage, int64_t wanted) {
     TStringList filters;
     const TPDFObject& filter = dictionary.Get("/Filter");
@@ -214,11 +215,11 @@ std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const
         filters.push_back(FullFilterName(filter));
     } else if (filter.IsArray()) {
         for (const TPDFObject& item : filter.Items()) {
-            if (!item.IsName()) analyst.Fail(message);
+            if (!item.IsName()) objects.Fail(message);
             filters.push_back(FullFilterName(item));
         }
     } else if (!filter.IsNull()) {
-        analyst.Fail(message);
+        objects.Fail(message);
     }
     const TPDFObject& parms = dictionary.Get("/DecodeParms");
     std::string decoded;
@@ -226,49 +227,40 @@ std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const
         decoded = raw;
     } else if (wanted >= 0 && filters.size() == 1 && filters[0] == "/FlateDecode"sv &&
                DecodedBytesFor(parms, wanted) >= 0) {
-        decoded = InflateWanted(raw, DecodedBytesFor(parms, wanted), message, analyst);
+        decoded = InflateWanted(raw, DecodedBytesFor(parms, wanted), message, objects);
     } else {
         // Flate alone or behind one text filter: the lists the filter
         // reader applies whole; any other would give a silent empty result.
         const bool applies = filters.size() == 1 ||
                              (filters.size() == 2 && filters[1] == "/FlateDecode"sv && filters[0] != "/FlateDecode"sv);
-        if (!applies || !FiltersSupported(filters)) analyst.Fail(message);
+        if (!applies || !FiltersSupported(filters)) objects.Fail(message);
         TMemoryStream data(raw);
         TMemoryStream target;
         try {
             ApplyFilters(data, static_cast<int64_t>(raw.size()), filters, target);
         } catch (const std::exception&) {
-            analyst.Fail(message);
+            objects.Fail(message);
         }
         decoded = target.TakeData();
     }
-    decoded = Unpredict(analyst, std::move(decoded), parms, predictorMessage);
+    decoded = Unpredict(objects, std::move(decoded), parms, predictorMessage);
     if (wanted >= 0 && static_cast<int64_t>(decoded.size()) > wanted) decoded.resize(static_cast<size_t>(wanted));
     return decoded;
 }
 
-// --- TPDFAnalyst: cross-reference streams --------------------------------------
+// --- Cross-reference streams --------------------------------------
 
-const char* TPDFAnalyst::XrefKind() const {
+const char* TPDFObjectSource::XrefKind() const {
     if (FHasXrefStm || (FHasXrefTable && FHasXrefStream)) return "hybrid";
     return FHasXrefStream ? "stream" : "table";
 }
 
-void TPDFAnalyst::ClearWideReading() {
+void TPDFObjectSource::ClearWideReading() {
     FHasXrefTable = FHasXrefStream = FHasXrefStm = false;
     FObjectStreamCount = 0;
 }
 
-void TPDFAnalyst::ReadCatalogVersion(const std::string& token) {
-    // "/1.7": the catalog's own version wins when it is the newer one and
-    // one this reader opens at all.
-    if (token.size() != 4 || token[0] != '/' || token[2] != '.') return;
-    const int32_t version = StrToIntDef(std::string{token[1], token[3]}, -1);
-    const int32_t current = FVersion.size() >= 3 ? StrToIntDef(std::string{FVersion[0], FVersion[2]}, -1) : -1;
-    if (version > current && version <= 20) FVersion = token.substr(1);
-}
-
-int64_t TPDFAnalyst::StreamLength(const TPDFObject& dictionary) {
+int64_t TPDFObjectSource::StreamLength(const TPDFObject& dictionary) {
     const TPDFObject& value = dictionary.Get("/Length");
     if (value.IsInteger()) return value.IntegerValue();
     // A reference to an integer object that lies in the file itself.
@@ -280,7 +272,7 @@ int64_t TPDFAnalyst::StreamLength(const TPDFObject& dictionary) {
     }
 }
 
-std::string TPDFAnalyst::ReadStreamData(const TStreamObjectHead& head, TErrorCode message) {
+std::string TPDFObjectSource::ReadStreamData(const TStreamObjectHead& head, TErrorCode message) {
     TStream& s = *FStream;
     const int64_t start = head.FDataStart;
     int64_t length = StreamLength(head.FDictionary);
@@ -310,7 +302,7 @@ std::string TPDFAnalyst::ReadStreamData(const TStreamObjectHead& head, TErrorCod
 // The stream's entries and its trailer keys are read in one place, as the
 // rebuild's budget and the wider reading's tolerance decide, for each
 // stream, which of the two it gives.
-bool TPDFAnalyst::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly) {
+bool TPDFObjectSource::ReadXrefStream(int64_t offset, int64_t& prev, bool entriesOnly) {
     TStream& s = *FStream;
     if (offset < 0 || offset >= s.Size()) return false;
     s.SetPosition(offset);

@@ -1,6 +1,6 @@
 // Object streams (PDF 1.5 on). Each object stream that holds an object of
 // the table is decoded once, while the file is opened, and its objects are
-// shown as "n 0 obj ... endobj" in a region that the analyst's stream shows
+// shown as "n 0 obj ... endobj" in a region that the object source's stream shows
 // after the last byte of the file. The table then gives every compressed
 // object an offset in that region, so every reader above the table seeks
 // and scans it like any object of the file. The region is pieces: the
@@ -11,8 +11,8 @@
 #include <limits>
 #include <string_view>
 
-#include "document/PDFStreamObject.h"
 #include "objects/DecompressionStream.h"
+#include "objects/PDFXrefStream.h"
 #include "syntax/Exceptions.h"
 #include "syntax/PDFLexer.h"
 #include "syntax/Texts.h"
@@ -159,8 +159,8 @@ bool InflateToBlocks(std::string raw, int64_t limit, std::vector<std::string>& b
     }
 }
 
-// Sets the analyst's trial flag for a scope, so that a fault of the reads
-// inside throws ETableBroken and leaves the analyst as it is.
+// Sets the source's trial flag for a scope, so that a fault of the reads
+// inside throws ETableBroken and leaves the source as it is.
 struct TTrialScope {
     explicit TTrialScope(bool& flag) : Flag(flag), Was(flag) { Flag = true; }
     ~TTrialScope() { Flag = Was; }
@@ -176,7 +176,7 @@ struct TTrialScope {
 // compressed entries then point into: the pieces, the texts and the bound
 // on all streams together are shared by every stream of the pass, and a
 // stream that fails must leave them as the streams before it left them.
-void TPDFAnalyst::LoadObjectStreams() {
+void TPDFObjectSource::LoadObjectStreams() {
     if (!FTable.HasCompressed()) return;
     // The objects of an encrypted file's object streams can only be read
     // once the stream's data is decrypted; without the handler such a file
@@ -338,7 +338,7 @@ void TPDFAnalyst::LoadObjectStreams() {
 
 namespace pq {
 
-void TPDFAnalyst::RecoverCompressedObjects() {
+void TPDFObjectSource::RecoverCompressedObjects() {
     TStream& s = *FStream;
     // Where each number's newest definition found so far stands: its
     // header, or the object stream that holds it.

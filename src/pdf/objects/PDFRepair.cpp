@@ -11,7 +11,7 @@
 #include <limits>
 #include <string_view>
 
-#include "document/PDFAnalyst.h"
+#include "objects/PDFObjectSource.h"
 #include "syntax/Texts.h"
 
 namespace pq {
@@ -38,7 +38,7 @@ void KeepNewest(std::vector<int64_t>& list, int64_t value) {
 
 }  // namespace
 
-void TPDFAnalyst::ResetTable() {
+void TPDFObjectSource::ResetTable() {
     FTable.Clear();
     FObjectCount = -1;
     FRootID = FInfoID = -1;
@@ -51,7 +51,7 @@ void TPDFAnalyst::ResetTable() {
     ClearWideReading();
 }
 
-bool TPDFAnalyst::TryTable(TStream& stream, int64_t size, int64_t base) {
+bool TPDFObjectSource::TryTable(TStream& stream, int64_t size, int64_t base) {
     ResetTable();
     FBase = base;
     try {
@@ -67,7 +67,7 @@ bool TPDFAnalyst::TryTable(TStream& stream, int64_t size, int64_t base) {
     }
 }
 
-void TPDFAnalyst::ReadTableOrRebuild(TStream& stream, int64_t size) {
+void TPDFObjectSource::ReadTableOrRebuild(TStream& stream, int64_t size) {
     std::exception_ptr failure;
     TErrorCode message = TErrorCode::None;
     FTableTrial = true;
@@ -141,7 +141,7 @@ void SkipScannedStreamData(TStream& s, uint8_t c, int64_t length, int64_t fileEn
 // One linear pass over the file's bytes: the words just read (the two
 // numbers before "obj", a direct "/Length") are the pass's state, which
 // every branch of the loop reads and moves on, so it stays one loop.
-void TPDFAnalyst::ScanObjects() {
+void TPDFObjectSource::ScanObjects() {
     if (FScanned) return;
     FScanned = true;
     TStream& s = *FStream;
@@ -263,7 +263,7 @@ void TPDFAnalyst::ScanObjects() {
     keep.Restore();
 }
 
-void TPDFAnalyst::ReadScannedTrailer(int64_t position) {
+void TPDFObjectSource::ReadScannedTrailer(int64_t position) {
     // The dictionary is read from a window of the bytes after "trailer",
     // so that a damaged one costs no more than the window, however many
     // trailers a file repeats.
@@ -283,7 +283,7 @@ void TPDFAnalyst::ReadScannedTrailer(int64_t position) {
     if (trailer.IsDictionary()) ReadTrailerKeys(trailer, nullptr);
 }
 
-bool TPDFAnalyst::RebuildTable() {
+bool TPDFObjectSource::RebuildTable() {
     ResetTable();
     FBase = 0;
 
@@ -340,7 +340,7 @@ bool TPDFAnalyst::RebuildTable() {
     return true;
 }
 
-void TPDFAnalyst::CheckEntry(int32_t n) {
+void TPDFObjectSource::CheckEntry(int32_t n) {
     const auto index = static_cast<size_t>(n);
     if (!FTable.InFileBefore(n, FScanEnd)) return;
     const int64_t offset = FTable.Offset(n);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "document/PDFAnalyst.h"
+#include "objects/PDFObjectSource.h"
 
 namespace pq {
 
@@ -33,7 +33,7 @@ int64_t IntegerOf(const TPDFObject& dictionary, const char* key, int64_t def);
 // cross-reference stream with their own). With wanted at 0 or more, plain
 // Flate data is inflated only as far as the first wanted bytes after the
 // predictor need.
-std::string DecodeStreamBody(TPDFAnalyst& analyst, const std::string& raw, const TPDFObject& dictionary,
+std::string DecodeStreamBody(TPDFObjectSource& objects, const std::string& raw, const TPDFObject& dictionary,
                              TErrorCode message, TErrorCode predictorMessage, int64_t wanted = -1);
 
 }  // namespace pq
