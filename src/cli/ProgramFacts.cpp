@@ -1,8 +1,9 @@
 // The facts of embedded font programs for list --details and check.
 //
 // Loading every glyph through FreeType is most of the time of such a run,
-// and each program's bytes can be looked into without the document: the
-// file is read on the run's thread, the programs looked into beside it.
+// and each program's bytes can be decoded and looked into without the
+// document: the file is read on the run's thread, the programs decoded and
+// looked into beside it.
 
 #include <algorithm>
 #include <atomic>
@@ -39,9 +40,11 @@ struct TProgramFactsMemo::TJob {
     }
 };
 
+// The threads start one by one as programs come, up to the most allowed,
+// so that a file with few programs starts few; the first starts at once.
 struct TProgramFactsMemo::TWorkers {
-    explicit TWorkers(int32_t count) {
-        for (int32_t i = 0; i < count; ++i) Threads.emplace_back([this] { Work(); });
+    explicit TWorkers(int32_t most) : Most(static_cast<size_t>(most)) {
+        Threads.emplace_back([this] { Work(); });
     }
     ~TWorkers() {
         {
@@ -57,6 +60,7 @@ struct TProgramFactsMemo::TWorkers {
             Queue.push_back(std::move(job));
         }
         Wake.notify_one();
+        if (Threads.size() < Most) Threads.emplace_back([this] { Work(); });
     }
     void Work() {
         // The font library loads while the run reads the document; the run
@@ -80,7 +84,8 @@ struct TProgramFactsMemo::TWorkers {
     std::condition_variable Wake;
     std::deque<std::shared_ptr<TJob>> Queue;
     bool Stop = false;
-    std::vector<std::thread> Threads;
+    const size_t Most;
+    std::vector<std::thread> Threads;  // touched by the run's thread alone
 };
 
 TProgramFactsMemo::TProgramFactsMemo(int32_t threads) : FThreads(std::max(threads, 1)) {}
@@ -168,9 +173,11 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Get(pq::TPDFAnalyst& analyst, co
 }
 
 int32_t ProgramThreads(int32_t jobs, size_t files) {
-    // Past four the file's own reading, on the run's thread, is what the
-    // others wait for.
-    constexpr int32_t kMost = 12;
+    // The run's thread only reads the programs' bytes, and the threads
+    // decode and look into them: a typeset document's programs, met on its
+    // first pages, keep eight busy. More would take cores that others
+    // share for little.
+    constexpr int32_t kMost = 8;
     return files > 1 ? 1 : std::clamp(jobs, 1, kMost);
 }
 
