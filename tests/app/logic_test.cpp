@@ -265,6 +265,26 @@ private slots:
         QCOMPARE(settings.RecentFiles, recent);
     }
 
+    // On a screen of 1600 x 900 from 0, 0 (a free area of 1600 x 860 under a
+    // panel 40 high).
+    void windowSizeFitsTheScreen_data() {
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("fits") << QRect(50, 50, 800, 400) << QSize(800, 400);
+        QTest::newRow("cut at the right and the bottom") << QRect(1000, 500, 800, 600) << QSize(600, 400);
+        QTest::newRow("to the very edge") << QRect(0, 40, 1600, 860) << QSize(1600, 860);
+        QTest::newRow("one pixel over") << QRect(0, 40, 1601, 861) << QSize(1600, 860);
+        QTest::newRow("near the corner, not below the smallest")
+            << QRect(1550, 850, 800, 400) << QSize(kMinSavedWidth, kMinSavedHeight);
+        QTest::newRow("off the screen: the whole area at most") << QRect(-3000, 50, 2000, 1200) << QSize(1600, 860);
+        QTest::newRow("under the panel is off the area") << QRect(50, 10, 800, 2000) << QSize(800, 860);
+    }
+    void windowSizeFitsTheScreen() {
+        QFETCH(QRect, placed);
+        QFETCH(QSize, fitted);
+        QCOMPARE(FittedToScreen(placed, QRect(0, 40, 1600, 860)), fitted);
+    }
+
     void recentFilesNewestFirstOnceAndBounded() {
         QStringList files;
         for (int i = 1; i <= kMaxRecentFiles + 2; ++i) RememberRecentFile(files, QStringLiteral("/d/%1.pdf").arg(i));

@@ -46,7 +46,7 @@ void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
     std::vector<int32_t> pages;
     pq::TPDFStreamDecoder pageDecoder(&analyst);
     pq::TPDFQuarrier fontDecoder(&analyst);
-    analyst.GetPageList(&pages);
+    analyst.Pages().GetPageList(&pages);
     auto handleFont = [&](int32_t pageNumber, const pq::TPDFResourceList& list, int32_t index) {
         std::unique_ptr<pq::TPDFFontResource> record = fonts.FindCopy(list.GetObjectNumber(index));
         if (!record) record = fontDecoder.DecodeFont(list.GetName(index), list.GetObjectNumber(index));

@@ -143,8 +143,8 @@ TEST_P(GlyphsAgainstMutool, PagesFontsAndGlyphsAreTheSame) {
     TGlyphSet ours(analyst);
     pq::TTextInterpreter interpreter(analyst, ours);
     std::vector<int32_t> pages;
-    std::vector<pq::TPDFAnalyst::TPageResourcesAt> at;
-    analyst.GetPageList(&pages, nullptr, &at);
+    std::vector<pq::TPDFPageTree::TPageResourcesAt> at;
+    analyst.Pages().GetPageList(&pages, nullptr, &at);
     for (size_t i = 0; i < pages.size(); ++i) interpreter.RunPage(static_cast<int32_t>(i + 1), pages[i], at[i], true);
     const std::set<TGlyphKey> theirs = MutoolGlyphs(file);
     ASSERT_FALSE(theirs.empty());

@@ -133,7 +133,7 @@ TEST(QuarrierCreate, RefusesMissingFailedAndEncryptedDocuments) {
         } catch (const Exception&) {
         }
         ASSERT_EQ(analyst.Objects().Encrypted(), encrypted);
-        ASSERT_EQ(analyst.FFailed, !encrypted);
+        ASSERT_EQ(analyst.Failed(), !encrypted);
         try {
             TPDFQuarrier q(&analyst);
             FAIL();
