@@ -88,8 +88,18 @@ void SetKey(QStringList& lines, const QString& section, const QString& key, cons
 }  // namespace
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    return TIniValues(FFileName).ReadString(section, key, def);
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+    return TIniValues(FFileName).ReadInteger(section, key, def);
+}
+
+TIniValues::TIniValues(const QString& fileName) : FLines(ReadLines(fileName)) {}
+
+QString TIniValues::ReadString(const QString& section, const QString& key, const QString& def) const {
     bool inSection = false;
-    for (const QString& line : ReadLines(FFileName)) {
+    for (const QString& line : FLines) {
         const QString name = SectionOf(line);
         if (!name.isEmpty()) {
             inSection = name.compare(section, Qt::CaseInsensitive) == 0;
@@ -101,7 +111,7 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
     return def;
 }
 
-int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+int TIniValues::ReadInteger(const QString& section, const QString& key, int def) const {
     bool ok = false;
     const int value = ReadString(section, key).toInt(&ok);
     return ok ? value : def;

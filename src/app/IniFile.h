@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace pq {
 
@@ -18,7 +19,8 @@ public:
 
     const QString& FileName() const { return FFileName; }
     // The value as written (blanks around it removed), or def when the file,
-    // the section or the key is missing.
+    // the section or the key is missing. Each reads the file; a reader of
+    // several keys reads it once with TIniValues.
     QString ReadString(const QString& section, const QString& key, const QString& def = QString()) const;
     // A decimal integer value, or def when the value is none.
     int ReadInteger(const QString& section, const QString& key, int def) const;
@@ -32,6 +34,18 @@ public:
 
 private:
     QString FFileName;
+};
+
+// The settings file as read at one moment, answering as TIniFile does.
+class TIniValues {
+public:
+    explicit TIniValues(const QString& fileName);
+
+    QString ReadString(const QString& section, const QString& key, const QString& def = QString()) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+
+private:
+    QStringList FLines;
 };
 
 // Where the settings live: "NAME.ini" beside the executable when the

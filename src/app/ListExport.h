@@ -37,7 +37,7 @@ public:
     // the number comes from the page, as the copy of a font that could not
     // be analysed carries -1.
     void AddToGroup(int32_t page, int32_t objectNumber, const TPDFFontResource& record);
-    // The run ended whole (not cancelled, the rows shown).
+    // The run's counts and error, given once its rows are shown.
     void SetResult(const TListingResult& result) { FListed = result; }
     const TListingResult& Result() const { return FListed; }
     void Clear();

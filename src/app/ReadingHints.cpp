@@ -11,13 +11,12 @@ TWideProbe ProbeWideReading(const std::string& path) {
     TWideProbe probe;
     TPDFAnalyst trial;
     // A refusal empties the reader; what it had found is kept first.
-    trial.FOnFail = [&probe](TPDFAnalyst& failed) {
-        const TDocumentFacts facts = failed.Facts();
+    auto keep = [&probe](const TDocumentFacts& facts) {
         probe.Version = facts.Version;
         probe.Encrypted = facts.Encrypted;
     };
     try {
-        trial.LoadFromFile(path, {.WideReading = true});
+        trial.LoadFromFile(path, {.WideReading = true}, keep);
         const TDocumentFacts facts = trial.Facts();
         probe.Opens = true;
         probe.HiddenObjects = facts.HasXrefStm;

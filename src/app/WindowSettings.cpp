@@ -1,6 +1,7 @@
 #include "WindowSettings.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "AppTexts.h"
 #include "IniFile.h"
@@ -15,7 +16,7 @@ QString Switch(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0");
 }  // namespace
 
 TWindowSettings ReadWindowSettings(const QString& iniFileName) {
-    const TIniFile ini(iniFileName);
+    const TIniValues ini(iniFileName);
     const QString section = QString::fromUtf8(kIniSection);
     TWindowSettings settings;
     settings.Place = QPoint(ini.ReadInteger(section, QString::fromUtf8(kIniLeft), kDefaultPosition),
@@ -55,6 +56,14 @@ void WriteRecentFiles(const QString& iniFileName, const QStringList& files) {
     QList<QPair<QString, QString>> keys;
     for (int i = 0; i < kMaxRecentFiles; ++i) keys.append({RecentKey(i), i < files.size() ? files[i] : QString()});
     TIniFile(iniFileName).WriteStrings(QString::fromUtf8(kIniRecentSection), keys);
+}
+
+QSize FittedToScreen(const QRect& placed, const QRect& area) {
+    const bool onScreen = area.contains(placed.topLeft());
+    const int width = onScreen ? area.right() + 1 - placed.x() : area.width();
+    const int height = onScreen ? area.bottom() + 1 - placed.y() : area.height();
+    return QSize(std::max(std::min(placed.width(), width), kMinSavedWidth),
+                 std::max(std::min(placed.height(), height), kMinSavedHeight));
 }
 
 void RememberRecentFile(QStringList& files, const QString& path) {

@@ -44,6 +44,13 @@ void WriteUniqueRows(const QString& iniFileName, bool on);
 // forgotten leaves no key behind with its path.
 void WriteRecentFiles(const QString& iniFileName, const QStringList& files);
 
+// The size of a window placed as placed on a screen whose free area is
+// area: the place stays as read, the size is cut to what the screen has
+// from there (a larger scale makes the designed size too large for it), or
+// to the whole area for a place off the screen, never below the smallest
+// size kept.
+QSize FittedToScreen(const QRect& placed, const QRect& area);
+
 // The files opened last after path was opened: its absolute path first and
 // once, the oldest past kMaxRecentFiles dropped.
 void RememberRecentFile(QStringList& files, const QString& path);

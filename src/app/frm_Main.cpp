@@ -40,9 +40,10 @@
 #include "FontPane.h"
 #include "IniFile.h"
 #include "ListLogic.h"
-#include "MainBars.h"
 #include "PasswordDialog.h"
 #include "ReadingHints.h"
+#include "StatusBar.h"
+#include "ToolSeparator.h"
 #include "WindowSettings.h"
 #include "frm_Prog.h"
 #include "m_Link.h"
@@ -411,19 +412,11 @@ void TfrmMain::actWideReadingToggled(bool checked) {
 }
 
 void TfrmMain::FitToScreen() {
-    // The place stays as read; the size is cut to what the screen the
-    // window opens on has from there (a larger scale makes the designed
-    // size too large for it), never below the smallest size kept.
     const QRect placed = geometry();
     const QScreen* screen = QGuiApplication::screenAt(placed.topLeft());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const bool onScreen = area.contains(placed.topLeft());
-    const int width = onScreen ? area.right() + 1 - placed.x() : area.width();
-    const int height = onScreen ? area.bottom() + 1 - placed.y() : area.height();
-    const QSize fitted(std::max(std::min(placed.width(), width), kMinSavedWidth),
-                       std::max(std::min(placed.height(), height), kMinSavedHeight));
+    const QSize fitted = FittedToScreen(placed, screen->availableGeometry());
     if (fitted != placed.size()) resize(fitted);
 }
 

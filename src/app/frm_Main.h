@@ -1,7 +1,10 @@
 #pragma once
 // The main window: menu, toolbar, the font list and the status bar; opening
 // documents (dialog, drop, shortcut), the font listing run with its progress
-// window, sorting, the save buttons and the saved window position.
+// window, sorting, the save buttons and the saved window position. What of
+// it needs no window is asked of SortKeys (the order of the rows),
+// ListExport (the rows a run gives and their export) and WindowSettings
+// (the INI file).
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -7,8 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <filesystem>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <streambuf>
@@ -79,6 +81,20 @@ void WalkFolder(TContext& context, const fs::path& root, std::vector<std::string
     files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
+// Gives the calling thread a file table of its own, a copy of the one it
+// shared: with one table, every file a thread opened or closed took the
+// table's lock that all of them wanted, and every read counted a reference
+// on the file, a twentieth of a batch of small files. What is open (the
+// standard streams) stays open in the copy, and a file a thread opens is
+// used on that thread and the ones it starts alone. Where the system
+// refuses, the threads go on sharing the table; so they do under the
+// thread checker, which follows a descriptor by its number across threads.
+void TakeOwnFileTable() {
+#if !defined(__SANITIZE_THREAD__)
+    static_cast<void>(::unshare(CLONE_FILES));
+#endif
+}
+
 // The processor time the calling thread has used.
 std::chrono::nanoseconds ThreadTime() {
     timespec now{};
@@ -114,6 +130,12 @@ struct TFileResult {
     int Status = kExitOk;
 };
 
+// A thread's own result, kept until written, under the file's index.
+struct TOwnResult {
+    size_t Index;
+    TFileResult Result;
+};
+
 // Statuses of two files together: a failure wins over a refused encrypted
 // file, which wins over a broken rule.
 int CombineStatus(int a, int b) {
@@ -122,45 +144,41 @@ int CombineStatus(int a, int b) {
     return kExitOk;
 }
 
-// One run on several threads: the workers claim runs of consecutive files
-// and keep each file's output, the calling thread writes the outputs out in
-// the order of the files.
+// One run on several threads, the calling one among them: each claims runs
+// of consecutive files and keeps each file's output, and the one that
+// finishes the file next in line writes the outputs out in the order of the
+// files. A writer thread of its own slept and was woken for every run, and
+// the wake-ups cost more than the writing.
 class TParallelBatch {
 public:
     TParallelBatch(size_t count, size_t threadCount)
-        : FCount(count),
-          FThreadCount(threadCount),
-          FAhead(kAheadPerJob * threadCount),
-          FResults(count),
-          FFinished(std::make_unique<std::atomic<bool>[]>(count)),
-          FWriterWaitsFor(count) {}
+        : FCount(count), FThreadCount(threadCount), FAhead(kAheadPerJob * threadCount), FSlots(FAhead) {}
 
-    // The loop of one worker thread, until every file is claimed.
-    void Work(const TContext& context, const std::function<void(TContext&, size_t)>& work) {
+    // The loop of one thread, until every file is claimed. The thread's
+    // results wait in mine, which outlives it: a thread that finds nothing
+    // more to claim may end before its last files are written.
+    void Work(TContext& context, const std::function<void(TContext&, size_t)>& work,
+              const std::function<void(size_t)>& done, std::deque<TOwnResult>& mine) {
         // The thread's streams serve each of its files in turn; a file's
         // bytes are taken from them whole when it is done.
         TStringSink outText, errText;
         std::ostream out(&outText), err(&errText);
-        // The thread's results the writer has not yet written. The thread
-        // frees them itself once written: freed on the writer's thread,
-        // each block would take the lock of this thread's heap while the
-        // thread takes blocks from it.
-        std::deque<size_t> mine;
+        // The thread frees its results itself once written: freed by the
+        // thread that wrote them out, each block would take the lock of
+        // this thread's heap while the thread takes blocks from it.
         auto freeWritten = [&] {
-            while (!mine.empty() && mine.front() < FWritten.load()) {
-                FResults[mine.front()] = {};
-                mine.pop_front();
-            }
+            while (!mine.empty() && mine.front().Index < FWritten.load()) mine.pop_front();
         };
         // A run takes as many files as this thread worked on in a fraction
         // of a millisecond of its own time in its last run: many small
         // files, one large one at a time. The thread's processor time, not
         // the clock's, so that a thread the machine set aside for a while
-        // does not take its next files one by one.
+        // does not take its next files one by one; read once a run, since
+        // it costs a call to the system.
         size_t want = 1;
         size_t from = 0, to = 0;
+        auto runStart = ThreadTime();
         while ((freeWritten(), Claim(want, from, to))) {
-            const auto runStart = ThreadTime();
             for (size_t index = from; index < to; ++index) {
                 int status = kExitOk;
                 {
@@ -177,71 +195,95 @@ public:
                 }
                 out.clear();
                 err.clear();
-                FResults[index] = {outText.Take(), errText.Take(), status};
-                mine.push_back(index);
-                FFinished[index].store(true);
+                mine.push_back({index, {outText.Take(), errText.Take(), status}});
+                FSlots[index % FAhead].Result.store(&mine.back().Result);
+                if (index == FWritten.load()) WriteOut(context, done);
             }
-            const auto perFile = (ThreadTime() - runStart) / (to - from);
+            const auto runEnd = ThreadTime();
+            const auto perFile = (runEnd - runStart) / (to - from);
+            runStart = runEnd;
             want = perFile.count() > 0 ? std::clamp<size_t>(static_cast<size_t>(kRunTime / perFile), 1, kRunLength)
                                        : kRunLength;
-            const size_t waitedFor = FWriterWaitsFor.load();
-            if (waitedFor >= from && waitedFor < to) {
-                std::lock_guard guard(FLock);
-                FRunDone.notify_one();
-            }
         }
     }
 
-    // Writes every file's output to context in order, each as soon as it
-    // is done, and runs done(index) after each.
+    // Writes out to context, in order, every output published from the
+    // first one not yet written, and runs done(index) after each. Nobody
+    // waits for it and no one is woken: a thread that finds the right to
+    // write taken leaves its file to the holder, which looks once more
+    // after letting go, so a file published meanwhile is never left behind.
     void WriteOut(TContext& context, const std::function<void(size_t)>& done) {
-        for (size_t index = 0; index < FCount; ++index) {
-            while (!FFinished[index].load()) {
-                std::unique_lock guard(FLock);
-                FWriterWaitsFor.store(index);
-                // The run's end wakes the writer; a file done while the rest
-                // of its run takes long is written within a few milliseconds,
-                // and the progress line is redrawn meanwhile.
-                FRunDone.wait_for(guard, std::chrono::milliseconds(2), [&] { return FFinished[index].load(); });
-                FWriterWaitsFor.store(FCount);
-                guard.unlock();
-                context.Progress.Files(index);
-            }
-            TFileResult& result = FResults[index];
-            if (!result.Err.empty()) {
-                context.Progress.Erase();
-                context.Err << result.Err;
-            }
-            context.Write(result.Out);
-            context.Status = CombineStatus(context.Status, result.Status);
-            context.EndOfFile();
-            if (done) done(index);
-            FWritten.store(index + 1);
-            if (FThreadsWaiting.load() > 0 && FNext.load() < index + 1 + FAhead / 2) {
+        while (!FWriting.exchange(true)) {
+            size_t index = FWritten.load();
+            try {
+                for (; index < FCount; ++index) {
+                    TSlot& slot = FSlots[index % FAhead];
+                    TFileResult* result = slot.Result.load();
+                    if (result == nullptr) break;
+                    if (!result->Err.empty()) {
+                        context.Progress.Erase();
+                        context.Err << result->Err;
+                    }
+                    context.Write(result->Out);
+                    context.Status = CombineStatus(context.Status, result->Status);
+                    context.EndOfFile();
+                    if (done) done(index);
+                    slot.Result.store(nullptr);
+                    FWritten.store(index + 1);
+                    if (FThreadsWaiting.load() > 0 && FNext.load() < index + 1 + FAhead / 2) {
+                        std::lock_guard guard(FLock);
+                        FRoomMade.notify_all();
+                    }
+                    context.Progress.Files(index + 1);
+                }
+            } catch (...) {
+                // The right to write is kept: nothing more is written.
+                FFailure = std::current_exception();
                 std::lock_guard guard(FLock);
+                FStopped.store(true);
                 FRoomMade.notify_all();
+                return;
             }
-            context.Progress.Files(index + 1);
+            FWriting.store(false);
+            if (index >= FCount || FSlots[index % FAhead].Result.load() == nullptr) return;
         }
+    }
+
+    // What writing an output out threw, once every thread has ended.
+    void Rethrow() const {
+        if (FFailure) std::rethrow_exception(FFailure);
     }
 
 private:
+    // A file's result, once done, is published in the slot of its index
+    // modulo FAhead, which no later file takes before it is written. A slot
+    // is a cache line, so that a thread publishing a file does not take the
+    // line another has just written.
+    struct alignas(64) TSlot {
+        std::atomic<TFileResult*> Result{nullptr};
+    };
+
     // Claims the next run of at most want files as [from, to); false once
-    // every file is claimed.
+    // every file is claimed or writing failed.
     bool Claim(size_t want, size_t& from, size_t& to) {
         size_t start = FNext.load();
         for (;;) {
-            if (start >= FCount) return false;
-            if (start >= FWritten.load() + FAhead) {
+            if (start >= FCount || FStopped.load()) return false;
+            // A run ends where the room does: a file past it would take the
+            // slot of one not yet written.
+            const size_t roomEnd = FWritten.load() + FAhead;
+            if (start >= roomEnd) {
                 std::unique_lock guard(FLock);
                 ++FThreadsWaiting;
-                FRoomMade.wait(guard,
-                               [&] { return FNext.load() >= FCount || FNext.load() < FWritten.load() + FAhead / 2; });
+                FRoomMade.wait(guard, [&] {
+                    return FStopped.load() || FNext.load() >= FCount || FNext.load() < FWritten.load() + FAhead / 2;
+                });
                 --FThreadsWaiting;
                 start = FNext.load();
                 continue;
             }
-            const size_t run = std::clamp<size_t>((FCount - start) / (4 * FThreadCount), 1, want);
+            const size_t run =
+                std::min(std::clamp<size_t>((FCount - start) / (4 * FThreadCount), 1, want), roomEnd - start);
             if (FNext.compare_exchange_weak(start, start + run)) {
                 from = start;
                 to = start + run;
@@ -255,21 +297,23 @@ private:
     // memory stays that of a few files per job; a thread that has to wait
     // goes on once half of that is written.
     const size_t FAhead;
-    std::vector<TFileResult> FResults;
-    const std::unique_ptr<std::atomic<bool>[]> FFinished;
+    std::vector<TSlot> FSlots;
     // The files are handed out in runs of consecutive ones, claimed without
     // a lock; the runs shrink as the files left become few, so that no
     // thread is left with a long run while the others have nothing.
     std::atomic<size_t> FNext{0};
     // Files written out.
     std::atomic<size_t> FWritten{0};
-    // Whoever waits says so, and the other side locks and wakes it only
-    // then: the writer is woken when the run it waits in is done, a thread
-    // when there is room, and neither for every file.
+    // Held by the one thread that writes outputs out.
+    std::atomic<bool> FWriting{false};
+    // A thread without room says so, and the writer locks and wakes it only
+    // then.
     std::mutex FLock;
-    std::condition_variable FRunDone, FRoomMade;
-    std::atomic<size_t> FWriterWaitsFor;
+    std::condition_variable FRoomMade;
     std::atomic<size_t> FThreadsWaiting{0};
+    // Set when writing an output out threw: the batch stops.
+    std::atomic<bool> FStopped{false};
+    std::exception_ptr FFailure;
 };
 
 }  // namespace
@@ -301,11 +345,21 @@ void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function
 
     const size_t threadCount = std::min(static_cast<size_t>(jobs), count);
     TParallelBatch batch(count, threadCount);
+    std::vector<std::deque<TOwnResult>> results(threadCount);
     std::vector<std::thread> threads;
-    for (size_t t = 0; t < threadCount; ++t) threads.emplace_back([&] { batch.Work(context, work); });
-    batch.WriteOut(context, done);
+    for (size_t t = 1; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            TakeOwnFileTable();
+            batch.Work(context, work, done, results[t]);
+        });
+    }
+    batch.Work(context, work, done, results[0]);
     for (auto& thread : threads) thread.join();
+    // Every output is written by now (the thread of the last file wrote it
+    // and whatever waited for it); this only makes sure.
+    batch.WriteOut(context, done);
     context.Progress.Erase();
+    batch.Rethrow();
 }
 
 }  // namespace pqcli

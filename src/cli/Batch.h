@@ -18,12 +18,14 @@ namespace pqcli {
 // goes on.
 std::vector<std::string> ExpandOperands(TContext& context, const std::vector<std::string>& operands);
 
-// Runs work(fileContext, index) for index 0 .. count-1 on jobs threads. The
-// work writes to fileContext's streams; whatever it writes reaches context's
-// streams in the order of the indexes, each file's as soon as it and every
-// file before it are done, so the output is the same for any number of
-// jobs. With one job the work runs on context itself. After each file,
-// done(index) runs on the calling thread, in order.
+// Runs work(fileContext, index) for index 0 .. count-1 on jobs threads, the
+// calling one among them. The work writes to fileContext's streams;
+// whatever it writes reaches context's streams in the order of the indexes,
+// each file's as soon as it and every file before it are done, so the
+// output is the same for any number of jobs. With one job the work runs on
+// context itself. After each file, done(index) runs in order, on the thread
+// that writes the file out (one at a time); an exception it throws stops
+// the batch and reaches the caller.
 void RunBatch(TContext& context, size_t count, int32_t jobs, const std::function<void(TContext&, size_t)>& work,
               const std::function<void(size_t)>& done = {});
 

@@ -100,11 +100,11 @@ public:
 
     void Run() {
         std::vector<int32_t> pages;
-        std::vector<TPDFAnalyst::TPageResourcesAt> resourcesAt;
+        std::vector<TPDFPageTree::TPageResourcesAt> resourcesAt;
         // A branch of the page tree left out by the wide reading: the pages
         // that could be reached are listed, then the run fails with it.
         std::optional<Exception> treeFault;
-        FAnalyst.GetPageList(&pages, &treeFault, &resourcesAt);
+        FAnalyst.Pages().GetPageList(&pages, &treeFault, &resourcesAt);
         FResult.Pages = static_cast<int32_t>(pages.size());
 
         const int32_t first = std::max(FScope.FirstPage, 1) - 1;
@@ -121,7 +121,7 @@ public:
     }
 
 private:
-    void ListPage(int32_t pageNumber, int32_t pageObject, const TPDFAnalyst::TPageResourcesAt& at) {
+    void ListPage(int32_t pageNumber, int32_t pageObject, const TPDFPageTree::TPageResourcesAt& at) {
         const TPageResource& page = FPageDecoder.DecodePage(pageObject, at);
         CheckRows(page.FFonts.Count() + FormFontCount(page));
         for (int32_t f = 0; f < page.FFonts.Count(); ++f) HandleFont(pageNumber, page.FFonts, f);

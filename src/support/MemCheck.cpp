@@ -1,9 +1,9 @@
 #include "MemCheck.h"
 
 #include <execinfo.h>
-#include <sys/single_threaded.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -38,9 +38,16 @@ extern "C" const char etext[];
 
 namespace pq {
 
-std::atomic<int32_t> AllocationCount{0};
-
 namespace {
+
+// The count of the main thread, which alone changes it, by a plain addition:
+// a locked one on every block took the main thread of a batch a tenth
+// longer over its share of the files. A cache line of its own, since the
+// other threads read the text range below on every block of theirs.
+alignas(64) std::atomic<int32_t> gMainCount{0};
+// What the other threads hand on when they end, and what their last
+// destructors give back after.
+alignas(64) std::atomic<int32_t> gOtherCount{0};
 
 int FreeWithResult(void* block) {
     std::free(block);
@@ -132,9 +139,14 @@ void WriteTracedBlocks() {}
 
 // The counted text range; size 0 while the counter is not installed, so the
 // one comparison of an allocation also answers "is it installed".
-std::atomic<std::uintptr_t> gTextStart{0};
-std::atomic<std::uintptr_t> gTextSize{0};
-std::atomic<bool> gInstalled{false};
+// Read on every block by every thread and written once, they share a line
+// with nothing that changes.
+struct alignas(64) TInstallation {
+    std::atomic<std::uintptr_t> TextStart{0};
+    std::atomic<std::uintptr_t> TextSize{0};
+    std::atomic<bool> Installed{false};
+};
+TInstallation gInstallation;
 
 void DefaultReporter(const std::string& text, const std::string&) {
     const std::string line = text + "\n";
@@ -144,18 +156,18 @@ void DefaultReporter(const std::string& text, const std::string&) {
 std::atomic<TLeakReporter> gReporter{&DefaultReporter};
 
 // The thread that installed the counter, the program's main thread, which
-// changes the count itself; readers of the count read it there.
+// keeps its own count; readers of the count read it there.
 thread_local bool tMainThread = false;
-// Any other thread counts on its own and adds its count to the common one
-// when it ends, before it can be joined: one count that the threads of a
-// batch changed at once, on every block, was a cache line they all fought
-// over, and four threads listed small files slower than one.
+// Any other thread counts on its own and adds its count to the others' when
+// it ends, before it can be joined: one count that the threads of a batch
+// changed at once, on every block, was a cache line they all fought over,
+// and four threads listed small files slower than one.
 thread_local int32_t tThreadDelta = 0;
 thread_local bool tThreadEnded = false;
 thread_local bool tThreadFolds = false;
 struct TThreadFold {
     ~TThreadFold() {
-        AllocationCount.fetch_add(tThreadDelta, std::memory_order_relaxed);
+        gOtherCount.fetch_add(tThreadDelta, std::memory_order_relaxed);
         tThreadDelta = 0;
         // What the thread's last destructors give back counts at once.
         tThreadEnded = true;
@@ -163,12 +175,11 @@ struct TThreadFold {
 };
 thread_local TThreadFold tThreadFold;
 
-// While the program has one thread the count changes without a lock.
 inline void ChangeCount(int32_t delta) {
-    if (__libc_single_threaded) {
-        AllocationCount.store(AllocationCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
-    } else if (tMainThread || tThreadEnded) {
-        AllocationCount.fetch_add(delta, std::memory_order_relaxed);
+    if (tMainThread) {
+        gMainCount.store(gMainCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    } else if (tThreadEnded) {
+        gOtherCount.fetch_add(delta, std::memory_order_relaxed);
     } else {
         if (!tThreadFolds) {
             tThreadFolds = true;
@@ -180,8 +191,8 @@ inline void ChangeCount(int32_t delta) {
 }
 
 [[maybe_unused]] inline bool CountsCaller(const void* returnAddress) {
-    return reinterpret_cast<std::uintptr_t>(returnAddress) - gTextStart.load(std::memory_order_relaxed) <
-           gTextSize.load(std::memory_order_relaxed);
+    return reinterpret_cast<std::uintptr_t>(returnAddress) - gInstallation.TextStart.load(std::memory_order_relaxed) <
+           gInstallation.TextSize.load(std::memory_order_relaxed);
 }
 
 void* TakeBlock(std::size_t size, bool counted) {
@@ -212,11 +223,11 @@ void ZlibFreeMem(void* block) { CountingFreeMem(block); }
 void Install() {
     tMainThread = true;
     const auto start = reinterpret_cast<std::uintptr_t>(__executable_start);
-    gTextStart.store(start);
-    gInstalled.store(true);
+    gInstallation.TextStart.store(start);
+    gInstallation.Installed.store(true);
     SetZlibAllocator({&ZlibGetMem, &ZlibFreeMem});
 #if PQ_COUNTING_NEW
-    gTextSize.store(reinterpret_cast<std::uintptr_t>(etext) - start);
+    gInstallation.TextSize.store(reinterpret_cast<std::uintptr_t>(etext) - start);
 #endif
 }
 
@@ -231,7 +242,9 @@ __attribute__((init_priority(101))) TMemCheckModule gMemCheckModule;
 
 }  // namespace
 
-void* CountingGetMem(std::size_t size) { return TakeBlock(size, gInstalled.load(std::memory_order_relaxed)); }
+void* CountingGetMem(std::size_t size) {
+    return TakeBlock(size, gInstallation.Installed.load(std::memory_order_relaxed));
+}
 
 int CountingFreeMem(void* block) { return block == nullptr ? 0 : GiveBackBlock(block); }
 
@@ -251,6 +264,8 @@ void* CountingReallocMem(void* block, std::size_t size) {
     if (counted) Trace(moved != nullptr ? moved : block, size);
     return moved;
 }
+
+int32_t AllocationCount() { return gMainCount.load() + gOtherCount.load(); }
 
 std::string CountToText(int32_t n) {
     static constexpr char kDigits[] = "0123456789";
@@ -274,12 +289,12 @@ void ReportLeaks(int32_t count) {
 }
 
 void RemoveMemCheck() {
-    if (!gInstalled.exchange(false)) return;
-    gTextSize.store(0);
+    if (!gInstallation.Installed.exchange(false)) return;
+    gInstallation.TextSize.store(0);
     // zlib keeps the counting pair: blocks it still holds go back to the
     // allocator they came from, and from now on nothing is counted.
-    if (AllocationCount.load() > 0) WriteTracedBlocks();
-    ReportLeaks(AllocationCount.load());
+    if (AllocationCount() > 0) WriteTracedBlocks();
+    ReportLeaks(AllocationCount());
 }
 
 bool MemCheckCountsNew() { return PQ_COUNTING_NEW != 0; }

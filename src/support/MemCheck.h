@@ -15,15 +15,15 @@
 // carries a small header telling whether it was counted, so freeing an
 // uncounted block never disturbs the count.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace pq {
 
-// Counted allocations minus counted releases since installation.
-extern std::atomic<int32_t> AllocationCount;
+// Counted allocations minus counted releases since installation, read on
+// the main thread: whole once the other threads that counted have ended.
+int32_t AllocationCount();
 
 // The entries the counting ones forward to (the C library's allocator).
 struct TMemoryManager {

@@ -37,6 +37,7 @@
 #include "AppTexts.h"
 #include "CliTestKit.h"
 #include "DialogEx.h"
+#include "ExportFixture.h"
 #include "FileNames.h"
 #include "FontPane.h"
 #include "IniFile.h"
@@ -221,34 +222,6 @@ std::string EmbeddedFontDocument(const std::string& program) {
         .Obj(5, "<< /Type /FontDescriptor /FontName /Big /FontFile2 6 0 R >>")
         .StreamObj(6, "", program)
         .StreamObj(7, "", kToUnicode)
-        .Xref("/Root 1 0 R");
-    return b.Build();
-}
-
-// Three pages for the export: Helvetica on pages 1 and 3, a subset TrueType
-// font with a Japanese name, a name that CSV must quote on page 2, and on
-// page 1 a form field whose appearance uses Courier (a row of the wider
-// reading only).
-std::string ExportDocument() {
-    PdfBuilder b;
-    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>")
-        .Obj(10,
-             "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R /F2 101 0 R >> >> /Annots [20 0 R] >>")
-        .Obj(11, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F3 105 0 R >> >> >>")
-        .Obj(12, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> >> >>")
-        .Obj(20, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /AP << /N 21 0 R >> >>")
-        .StreamObj(21, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /Cour 107 0 R >> >>", "")
-        .Obj(100, kHelvetica)
-        .Obj(101,
-             "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+MSGothic /FontDescriptor 102 0 R /ToUnicode 103 0 R "
-             ">>")
-        .Obj(102, "<< /Type /FontDescriptor /FontName /ABCDEF+#82l#82r#83S#83V#83b#83N /Flags 4 /FontFile2 104 0 R >>")
-        .StreamObj(103, "", clitest::ToUnicodeText())
-        .StreamObj(104, "/Filter /FlateDecode", clitest::Deflate(clitest::TrueTypeProgram()))
-        .Obj(105, "<< /Type /Font /Subtype /Type1 /BaseFont /Other /FontDescriptor 106 0 R >>")
-        .Obj(106, "<< /Type /FontDescriptor /FontName (Q\"uo,te) /Flags 4 >>")
-        .Obj(107, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
         .Xref("/Root 1 0 R");
     return b.Build();
 }
@@ -1149,29 +1122,6 @@ private slots:
     }
 
     // --- Sorting and selection ---------------------------------------------------
-
-    void compareRowTexts_data() {
-        QTest::addColumn<QByteArray>("a");
-        QTest::addColumn<QByteArray>("b");
-        QTest::addColumn<int>("sign");
-        QTest::newRow("numbers as text") << QByteArray("10 x R") << QByteArray("9 x R") << -1;
-        QTest::newRow("padded pages") << QByteArray("   9") << QByteArray("  10") << -1;
-        QTest::newRow("equal") << QByteArray("Type1") << QByteArray("Type1") << 0;
-        QTest::newRow("prefix first") << QByteArray("Arial") << QByteArray("Arial,Bold") << -1;
-        QTest::newRow("bytes are unsigned") << QByteArray("A") << QByteArray("\x81\x9B") << -1;
-        QTest::newRow("Shift-JIS by byte value") << QByteArray("\x82\x98") << QByteArray("\x81\x9B") << 1;
-        QTest::newRow("zero ends the text") << QByteArray("ab\0c", 4) << QByteArray("ab\0d", 4) << 0;
-    }
-
-    void compareRowTexts() {
-        QFETCH(QByteArray, a);
-        QFETCH(QByteArray, b);
-        QFETCH(int, sign);
-        const int r = CompareRowTexts(a.toStdString(), b.toStdString());
-        QCOMPARE((r > 0) - (r < 0), sign);
-        QCOMPARE(SortResult(r, true), -sign);
-        if (sign != 0) QCOMPARE(SortResult(r, false), r);
-    }
 
     // Each column keeps its own direction: a click sorts by a column in the
     // direction it had last, a second click on it reverses it. Pages and

@@ -8,6 +8,7 @@
 
 #include "AppTexts.h"
 #include "CliTestKit.h"
+#include "ExportFixture.h"
 #include "FontListModel.h"
 #include "IniFile.h"
 #include "ListExport.h"
@@ -31,42 +32,6 @@ std::unique_ptr<TPDFFontResource> Record(const char* font, int32_t object, TFont
 }
 
 std::string Font(const std::string& name) { return "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " >>"; }
-
-// Page 1: Helvetica and a subset TrueType font with a Japanese name, and a
-// form field whose appearance uses Courier; page 2: a font whose name CSV
-// must quote, and a tiling pattern painting with Symbol; page 3: Helvetica
-// again. The field and the pattern are rows of the wider reading only, and
-// one row per font gives Helvetica the pages "1,3".
-std::string ExportDocument() {
-    PdfBuilder b;
-    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>")
-        .Obj(10,
-             "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R /F2 101 0 R >> >> /Annots [20 0 R] >>")
-        .Obj(11,
-             "<< /Type /Page /Parent 2 0 R /Contents 13 0 R /Resources << /Font << /F3 105 0 R >> "
-             "/Pattern << /P1 22 0 R >> >> >>")
-        .Obj(12, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 100 0 R >> >> >>")
-        .StreamObj(13, "", "/Pattern cs /P1 scn 0 0 10 10 re f")
-        .Obj(20, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] /AP << /N 21 0 R >> >>")
-        .StreamObj(21, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /Cour 107 0 R >> >>", "")
-        .StreamObj(22,
-                   "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
-                   "/Resources << /Font << /FP 108 0 R >> >>",
-                   "BT /FP 10 Tf (x) Tj ET")
-        .Obj(100, Font("Helvetica"))
-        .Obj(101,
-             "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+#82l#82r#83S#83V#83b#83N /FontDescriptor 102 0 R "
-             "/ToUnicode 103 0 R >>")
-        .Obj(102, "<< /Type /FontDescriptor /FontName /ABCDEF+#82l#82r#83S#83V#83b#83N /Flags 4 /FontFile2 104 0 R >>")
-        .StreamObj(103, "", clitest::ToUnicodeText())
-        .StreamObj(104, "/Filter /FlateDecode", clitest::Deflate(clitest::TrueTypeProgram()))
-        .Obj(105, Font("Q#22uo#2Cte"))
-        .Obj(107, Font("Courier"))
-        .Obj(108, Font("Symbol"))
-        .Xref("/Root 1 0 R");
-    return b.Build();
-}
 
 // Two pages listed before the third, which draws a chain of forms deeper
 // than the reader follows: the run fails after the rows it found, and the
@@ -124,25 +89,28 @@ private slots:
         QVERIFY(keys.Descending());  // page's direction of before
     }
 
-    // Byte order of the texts (the reversed result keeps ties at zero).
-    void rowTextsCompareAsUnsignedBytes_data() {
+    // Byte order of the texts; the reversed result keeps ties at zero.
+    void compareRowTexts_data() {
         QTest::addColumn<QByteArray>("a");
         QTest::addColumn<QByteArray>("b");
         QTest::addColumn<int>("sign");
-        QTest::newRow("equal") << QByteArray("Arial") << QByteArray("Arial") << 0;
-        QTest::newRow("prefix first") << QByteArray("Arial") << QByteArray("ArialMT") << -1;
-        QTest::newRow("case by byte") << QByteArray("arial") << QByteArray("Arial") << 1;
-        QTest::newRow("Shift-JIS after ASCII") << QByteArray("\x82\x6c\x82\x72") << QByteArray("MS") << 1;
-        QTest::newRow("digits as text") << QByteArray("10 x R") << QByteArray("9 x R") << -1;
-        QTest::newRow("empty first") << QByteArray("") << QByteArray("A") << -1;
+        QTest::newRow("numbers as text") << QByteArray("10 x R") << QByteArray("9 x R") << -1;
+        QTest::newRow("padded pages") << QByteArray("   9") << QByteArray("  10") << -1;
+        QTest::newRow("equal") << QByteArray("Type1") << QByteArray("Type1") << 0;
+        QTest::newRow("prefix first") << QByteArray("Arial") << QByteArray("Arial,Bold") << -1;
+        QTest::newRow("bytes are unsigned") << QByteArray("A") << QByteArray("\x81\x9B") << -1;
+        QTest::newRow("Shift-JIS by byte value") << QByteArray("\x82\x98") << QByteArray("\x81\x9B") << 1;
+        QTest::newRow("zero ends the text") << QByteArray("ab\0c", 4) << QByteArray("ab\0d", 4) << 0;
     }
-    void rowTextsCompareAsUnsignedBytes() {
+
+    void compareRowTexts() {
         QFETCH(QByteArray, a);
         QFETCH(QByteArray, b);
         QFETCH(int, sign);
         const int r = CompareRowTexts(a.toStdString(), b.toStdString());
         QCOMPARE((r > 0) - (r < 0), sign);
         QCOMPARE(SortResult(r, true), -sign);
+        if (sign != 0) QCOMPARE(SortResult(r, false), r);
     }
 
     // The rows a column click orders, through the model as the window asks
@@ -295,6 +263,26 @@ private slots:
         QCOMPARE(settings.Size, size);
         QCOMPARE(settings.WideReading, wide);
         QCOMPARE(settings.RecentFiles, recent);
+    }
+
+    // On a screen of 1600 x 900 from 0, 0 (a free area of 1600 x 860 under a
+    // panel 40 high).
+    void windowSizeFitsTheScreen_data() {
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("fits") << QRect(50, 50, 800, 400) << QSize(800, 400);
+        QTest::newRow("cut at the right and the bottom") << QRect(1000, 500, 800, 600) << QSize(600, 400);
+        QTest::newRow("to the very edge") << QRect(0, 40, 1600, 860) << QSize(1600, 860);
+        QTest::newRow("one pixel over") << QRect(0, 40, 1601, 861) << QSize(1600, 860);
+        QTest::newRow("near the corner, not below the smallest")
+            << QRect(1550, 850, 800, 400) << QSize(kMinSavedWidth, kMinSavedHeight);
+        QTest::newRow("off the screen: the whole area at most") << QRect(-3000, 50, 2000, 1200) << QSize(1600, 860);
+        QTest::newRow("under the panel is off the area") << QRect(50, 10, 800, 2000) << QSize(800, 860);
+    }
+    void windowSizeFitsTheScreen() {
+        QFETCH(QRect, placed);
+        QFETCH(QSize, fitted);
+        QCOMPARE(FittedToScreen(placed, QRect(0, 40, 1600, 860)), fitted);
     }
 
     void recentFilesNewestFirstOnceAndBounded() {

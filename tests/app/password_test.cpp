@@ -112,7 +112,7 @@ private slots:
         // Only the wide reading unlocks the content; the classic one keeps
         // the refusal to the window.
         QCOMPARE(analyst->ContentReadable(), wide);
-        QCOMPARE(analyst->FPageCount, 1);
+        QCOMPARE(analyst->Pages().PageCount(), 1);
     }
 
     void damagedFilesStillRaise() {

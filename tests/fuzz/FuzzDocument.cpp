@@ -46,7 +46,7 @@ void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
     std::vector<int32_t> pages;
     pq::TPDFStreamDecoder pageDecoder(&analyst);
     pq::TPDFQuarrier fontDecoder(&analyst);
-    analyst.GetPageList(&pages);
+    analyst.Pages().GetPageList(&pages);
     auto handleFont = [&](int32_t pageNumber, const pq::TPDFResourceList& list, int32_t index) {
         std::unique_ptr<pq::TPDFFontResource> record = fonts.FindCopy(list.GetObjectNumber(index));
         if (!record) record = fontDecoder.DecodeFont(list.GetName(index), list.GetObjectNumber(index));
@@ -153,8 +153,8 @@ void FuzzDocument(const uint8_t* data, size_t size) {
     // Every object through the object readers and the stream data reader.
     const int32_t objects = std::min(analyst.Objects().ObjectCount(), kMaxObjects);
     for (int32_t n = 0; n < objects; ++n) {
-        Try([&] { analyst.GetObjectStream(n); });
-        Try([&] { analyst.ReadIntegerObject(n); });
+        Try([&] { analyst.Objects().GetObjectStream(n); });
+        Try([&] { analyst.Objects().ReadIntegerObject(n); });
         Try([&] {
             pq::TMemoryStream target;
             saver->ExtractFontFile(target, n);

@@ -243,8 +243,8 @@ private:
         context.Options.Password = pqcli::TPasswordSource::Known("user");
         pq::TFileError error;
         FListable = pqcli::OpenDocument(context, FFile, FAnalyst, true, error) == pqcli::TOpenResult::Opened;
-        FVersion = FAnalyst.FVersion;
-        FPages = FAnalyst.FPageCount;
+        FVersion = FAnalyst.Facts().Version;
+        FPages = FAnalyst.Pages().PageCount();
         return FListable;
     }
 

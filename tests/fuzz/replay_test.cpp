@@ -64,7 +64,7 @@ TEST_P(KeptInput, RunsThroughTheWholeRoad) {
     try {
         analyst.LoadFromFile(file.string());
         std::vector<int32_t> pages;
-        analyst.GetPageList(&pages);
+        analyst.Pages().GetPageList(&pages);
     } catch (const pq::Exception&) {
     }
 }

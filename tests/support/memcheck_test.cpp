@@ -24,7 +24,7 @@ using pqtest::Deflate;
 
 namespace {
 
-int32_t Count() { return pq::AllocationCount.load(); }
+int32_t Count() { return pq::AllocationCount(); }
 
 struct TProcessResult {
     int status = -1;

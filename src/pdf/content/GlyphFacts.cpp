@@ -114,10 +114,10 @@ TGlyphRun CollectGlyphFacts(TPDFAnalyst& analyst, const TGlyphScope& scope) {
     TGlyphCollector collector(analyst, run);
     try {
         std::vector<int32_t> pages;
-        std::vector<TPDFAnalyst::TPageResourcesAt> resourcesAt;
+        std::vector<TPDFPageTree::TPageResourcesAt> resourcesAt;
         std::optional<Exception> treeFault;
         TTextInterpreter interpreter(analyst, collector, scope.Limits);
-        analyst.GetPageList(&pages, &treeFault, &resourcesAt);
+        analyst.Pages().GetPageList(&pages, &treeFault, &resourcesAt);
         const int32_t count = static_cast<int32_t>(pages.size());
         const int32_t first = std::max(scope.FirstPage, 1) - 1;
         const int32_t last = scope.LastPage <= 0 ? count : std::min(scope.LastPage, count);

@@ -34,12 +34,7 @@ struct TTextInterpreter::TContext {
 };
 
 TTextInterpreter::TTextInterpreter(TPDFAnalyst& analyst, TContentProcessor& processor, TContentLimits limits)
-    : FAnalyst(analyst),
-      FObjects(analyst.Objects()),
-      FProcessor(processor),
-      FLimits(limits),
-      FDecoder(&analyst),
-      FQuarrier(&analyst) {
+    : FObjects(analyst.Objects()), FProcessor(processor), FLimits(limits), FDecoder(&analyst), FQuarrier(&analyst) {
     FDecoder.SetInnerResources(true);
     const int64_t size = FObjects.Stream() ? FObjects.Stream()->Size() : 0;
     FDecodedBudget = FLimits.DecodedBytesBase + size * FLimits.DecodedBytesPerFileByte;
@@ -92,7 +87,7 @@ void TTextInterpreter::DeclareFonts(const TPageResource& res) {
     }
 }
 
-void TTextInterpreter::RunPage(int32_t pageNumber, int32_t pageObject, TPDFAnalyst::TPageResourcesAt resourcesAt,
+void TTextInterpreter::RunPage(int32_t pageNumber, int32_t pageObject, TPDFPageTree::TPageResourcesAt resourcesAt,
                                bool annotations) {
     FDecoder.ReleasePages();
     FOwn.clear();
@@ -250,8 +245,8 @@ bool TTextInterpreter::Hidden(const TPDFObject& oc) {
     if (!FOffRead) {
         FOffRead = true;
         static const TKeySet kCatalogKeys = {"/OCProperties"};
-        const TPDFObject catalog = FObjects.HasOffset(FAnalyst.FRootID)
-                                       ? FObjects.ReadObjectValue(FAnalyst.FRootID, &kCatalogKeys)
+        const TPDFObject catalog = FObjects.HasOffset(FObjects.RootID())
+                                       ? FObjects.ReadObjectValue(FObjects.RootID(), &kCatalogKeys)
                                        : TPDFObject();
         const TPDFObject properties = FObjects.Resolve(catalog.Get("/OCProperties"));
         const TPDFObject config = FObjects.Resolve(properties.Get("/D"));

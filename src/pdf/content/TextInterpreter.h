@@ -17,6 +17,7 @@
 
 #include "content/ContentReader.h"
 #include "document/PDFAnalyst.h"
+#include "document/PDFPageTree.h"
 #include "fonts/PDFQuarrier.h"
 #include "fonts/PDFStreamDecoder.h"
 
@@ -69,7 +70,7 @@ public:
     // The page's content, and with annotations the appearances its
     // annotations show. Throws on a bound reached or a page that does not
     // read, as the listing fails on one.
-    void RunPage(int32_t pageNumber, int32_t pageObject, TPDFAnalyst::TPageResourcesAt resourcesAt, bool annotations);
+    void RunPage(int32_t pageNumber, int32_t pageObject, TPDFPageTree::TPageResourcesAt resourcesAt, bool annotations);
 
 private:
     struct TContext;
@@ -81,8 +82,6 @@ private:
         std::shared_ptr<TFontRef> Font;  // an ExtGState's /Font
         int32_t SoftMaskGroup = -1;
     };
-    // The document, whose catalog names the optional content; its objects.
-    TPDFAnalyst& FAnalyst;
     TPDFObjectSource& FObjects;
     TContentProcessor& FProcessor;
     TContentLimits FLimits;

@@ -1,7 +1,8 @@
 #pragma once
 // The document reader: TPDFAnalyst, the façade that opens a file on its
-// object source (TPDFObjectSource), reads the catalog and the page tree, and
-// hands the objects to the decoders above it.
+// object source (TPDFObjectSource), reads the catalog and the first page
+// through its page tree (TPDFPageTree), and hands both to the decoders above
+// it.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/PDFPageTree.h"
 #include "objects/PDFObjectSource.h"
 #include "objects/PDFObjectTable.h"
 #include "objects/PDFSecurity.h"
@@ -55,6 +57,9 @@ struct TDocumentFacts {
     bool WideReading = false;
 };
 
+// Told what a load had found when it fails, before the reader is cleared.
+using TFailureWatch = std::function<void(const TDocumentFacts&)>;
+
 class TPDFAnalyst {
 public:
     TPDFAnalyst();  // Create
@@ -66,20 +71,14 @@ public:
     // of single objects, for the decoders built on the analyst.
     TPDFObjectSource& Objects() { return FObjects; }
     const TPDFObjectSource& Objects() const { return FObjects; }
-
-    std::string FVersion;
-    std::string FFileName;
-    int32_t FPageCount = -1;
-    int32_t FRootID = -1;
-    int32_t FInfoID = -1;
-    int32_t FFirstPageID = -1;
-    int32_t FFirstPagesID = -1;
-    bool FFailed = false;
-    int32_t FMediaBox[4] = {0, 0, 0, 0};
-    std::function<void(TPDFAnalyst&)> FOnFail;
+    // The catalog and the pages, read on the same objects.
+    TPDFPageTree& Pages() { return FPages; }
+    const TPDFPageTree& Pages() const { return FPages; }
 
     void Clear();
     TDocumentFacts Facts() const;
+    // The last load failed (and left the reader empty).
+    bool Failed() const { return FFailed; }
     // Fonts and resources can be read: the file opened and is either not
     // encrypted or was unlocked.
     bool ContentReadable() const { return !FFailed && (!FObjects.Encrypted() || FObjects.Security() != nullptr); }
@@ -92,48 +91,12 @@ public:
     // The object source of an analyst that passes RequireReadable.
     static TPDFObjectSource& ReadableObjects(TPDFAnalyst* analyst);
 
-    // The object source's readers of single objects (TPDFObjectSource).
-    bool IsValidObjectNumber(int32_t n) const { return FObjects.IsValidObjectNumber(n); }
-    bool IsValidObjectText(const std::string& s) const { return FObjects.IsValidObjectText(s); }
-    void CheckObjectNumber(int32_t n) const { FObjects.CheckObjectNumber(n); }
-    bool HasOffset(int32_t n) const { return FObjects.HasOffset(n); }
-    void SeekObject(int32_t n) { FObjects.SeekObject(n); }
-    bool FromObjectStream(int32_t n) const { return FObjects.FromObjectStream(n); }
-    TIndirectObject ReadObject(int32_t n, const TKeySet* keys = nullptr, const TKeySet* locate = nullptr,
-                               int64_t* positions = nullptr, const TReferenceCollection* collect = nullptr) {
-        return FObjects.ReadObject(n, keys, locate, positions, collect);
-    }
-    TPDFObject ReadObjectValue(int32_t n, const TKeySet* keys = nullptr) { return FObjects.ReadObjectValue(n, keys); }
-    std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int64_t size) { return FObjects.ReadObjectBytes(n, size); }
-    int64_t GetObjectSize(int32_t n) { return FObjects.GetObjectSize(n); }
-    std::unique_ptr<TMemoryStream> GetObjectStream(int32_t n) { return FObjects.GetObjectStream(n); }
-    int64_t ReadIntegerObject(int32_t n) { return FObjects.ReadIntegerObject(n); }
-    int64_t LengthValue(const TPDFObject& value) { return FObjects.LengthValue(value); }
-    int32_t IntegerValue(const TPDFObject& value) { return FObjects.IntegerValue(value); }
-
-    // Opening a file.
-    void LoadFromFile(const std::string& fileName, const TReadOptions& options = {});
+    // Opening a file; onFail, when given, is told of a failure.
+    void LoadFromFile(const std::string& fileName, const TReadOptions& options = {},
+                      const TFailureWatch& onFail = nullptr);
     // The same on bytes already in memory (the analyst owns the stream).
-    void LoadFromStream(std::unique_ptr<TStream> stream, const TReadOptions& options = {});
-    void ReadCatalog();
-    void ReadFirstPageMediaBox();
-    void FindFirstPage(int32_t n);
-    void GetMediaBox(int32_t n, std::string& text);
-    static void StrToRect(const std::string& text, int32_t (&values)[4]);
-    // The page objects in document order. With the wide reading and a
-    // fault to fill, a branch of the tree that cannot be walked is left out
-    // and its first fault kept there; otherwise the fault is thrown.
-    // Where the walk found a page's "/Resources" value, as its distance
-    // from the page object's offset: the page decoder then reads that value
-    // alone instead of the page's dictionary a second time. kReadPageWhole
-    // when the decoder must read the dictionary: the page has "/Annots" or
-    // no "/Resources", its strings are encrypted, it was listed before, or
-    // the distance is too large to keep.
-    using TPageResourcesAt = uint32_t;
-    static constexpr TPageResourcesAt kReadPageWhole = UINT32_MAX;
-    // With resourcesAt, one entry for each page listed.
-    void GetPageList(std::vector<int32_t>* list, std::optional<Exception>* fault = nullptr,
-                     std::vector<TPageResourcesAt>* resourcesAt = nullptr);
+    void LoadFromStream(std::unique_ptr<TStream> stream, const TReadOptions& options = {},
+                        const TFailureWatch& onFail = nullptr);
 
 private:
     TPDFObjectSource FObjects;
@@ -142,27 +105,12 @@ private:
     // What Fail does before it throws, and what a fault of the object
     // source does before it throws its own.
     void ClearForFailure();
-    // The catalog's facts that only the reader itself asks for.
-    int32_t FMetadataID = -1;
-    int32_t FOutlinesID = -1;
-    bool FHasStructTree = false;
-    // The page tree's root as the walk to the first page read it when the
-    // file was opened: the listing's walk starts from the same node, and
-    // the root of a flat tree holds every page's reference, each of which
-    // cost a value of its own to read again. Work: what reading it charged
-    // to the walk's bound.
-    struct TRootNode {
-        int32_t Number = -1;
-        bool Page = false;
-        std::vector<int32_t> Children;
-        int64_t Work = 0;
-    };
-    TRootNode FRootNode;
-
-    // A catalog's /Version newer than the header replaces FVersion.
-    void ReadCatalogVersion(const std::string& token);
-    void WalkPageTree(int32_t n, std::vector<int32_t>* list, std::optional<Exception>* fault,
-                      std::vector<TPageResourcesAt>* resourcesAt = nullptr);
+    TPDFPageTree FPages{FObjects};
+    std::string FVersion;
+    std::string FFileName;
+    bool FFailed = false;
+    // The watch the last load was given.
+    TFailureWatch FOnFail;
 };
 
 }  // namespace pq

@@ -99,7 +99,7 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
 
 TPageResource& TPDFStreamDecoder::DecodeFormDefaults() {
     TPageResource& res = FPages.Add();
-    const int32_t root = FAnalyst->FRootID;
+    const int32_t root = FObjects.RootID();
     if (!FObjects.HasOffset(root)) return res;
     TStream& s = *FObjects.Stream();
     TPositionKeeper keep(s);

@@ -48,10 +48,9 @@ void CopyResourceLists(const TPageResource& from, TPageResource& to) {
 
 }  // namespace
 
-TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst)
-    : FAnalyst(analyst), FObjects(TPDFAnalyst::ReadableObjects(analyst)) {}
+TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FObjects(TPDFAnalyst::ReadableObjects(analyst)) {}
 
-TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnalyst::TPageResourcesAt resourcesAt) {
+TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFPageTree::TPageResourcesAt resourcesAt) {
     FObjects.CheckObjectNumber(pageObjectNumber);
     TPageResource& res = FPages.Add();
     FPageEntryCount = 0;
@@ -61,7 +60,7 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFAnaly
     if (FObjects.HasOffset(pageObjectNumber)) {
         int32_t parent = -1;
         bool own = true;
-        if (resourcesAt != TPDFAnalyst::kReadPageWhole) {
+        if (resourcesAt != TPDFPageTree::kReadPageWhole) {
             // The walk read the page and found its resources there, and no
             // annotations: the value alone is read, as the dictionary's
             // read would have built it.

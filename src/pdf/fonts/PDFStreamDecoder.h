@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/PDFAnalyst.h"
+#include "document/PDFPageTree.h"
 #include "objects/PDFFilter.h"
 #include "objects/PDFStreamData.h"
 #include "syntax/PDFObject.h"
@@ -115,9 +116,9 @@ public:
     // fonts of a form are the form's references, once per page, as the
     // page's own fonts are once per page however often it shows them.
     // resourcesAt: where the walk of the page tree found the page's
-    // resources (TPDFAnalyst::GetPageList).
+    // resources (TPDFPageTree::GetPageList).
     TPageResource& DecodePage(int32_t pageObjectNumber,
-                              TPDFAnalyst::TPageResourcesAt resourcesAt = TPDFAnalyst::kReadPageWhole);
+                              TPDFPageTree::TPageResourcesAt resourcesAt = TPDFPageTree::kReadPageWhole);
     // With it on, the children also hold the resources of tiling patterns,
     // Type 3 fonts and soft masks' groups (marked FVia), and what those
     // draw in turn. Off keeps the classic walk of forms alone.
@@ -135,8 +136,6 @@ public:
     TPageResource& DecodeFormDefaults();
 
 private:
-    // The document, whose catalog names the form defaults; its objects.
-    TPDFAnalyst* FAnalyst;
     TPDFObjectSource& FObjects;
     TPageResourceList FPages;
 

@@ -47,7 +47,8 @@ public:
         if (mode == 3 || mode == 7) return;  // mutool traces no invisible text
         auto& loaded = FFonts[font.Key];
         if (!loaded.Glyphs) {
-            const pq::TPDFObject dict = font.Dictionary ? *font.Dictionary : FAnalyst.ReadObjectValue(font.Key);
+            const pq::TPDFObject dict =
+                font.Dictionary ? *font.Dictionary : FAnalyst.Objects().ReadObjectValue(font.Key);
             const pq::TPDFObject& base = dict.Get("/BaseFont");
             // A Type 3 font without a name is traced by its resource name.
             loaded.Name = base.IsName() ? base.Text().substr(1) : font.Name.substr(1);
@@ -143,8 +144,8 @@ TEST_P(GlyphsAgainstMutool, PagesFontsAndGlyphsAreTheSame) {
     TGlyphSet ours(analyst);
     pq::TTextInterpreter interpreter(analyst, ours);
     std::vector<int32_t> pages;
-    std::vector<pq::TPDFAnalyst::TPageResourcesAt> at;
-    analyst.GetPageList(&pages, nullptr, &at);
+    std::vector<pq::TPDFPageTree::TPageResourcesAt> at;
+    analyst.Pages().GetPageList(&pages, nullptr, &at);
     for (size_t i = 0; i < pages.size(); ++i) interpreter.RunPage(static_cast<int32_t>(i + 1), pages[i], at[i], true);
     const std::set<TGlyphKey> theirs = MutoolGlyphs(file);
     ASSERT_FALSE(theirs.empty());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,10 +30,11 @@ PdfBuilder OnePage() {
 std::string OnePagePdf() { return OnePage().Xref("/Root 1 0 R").Build(); }
 
 // Opens bytes; returns the message of the exception raised, "" when none.
-std::string OpenError(TPDFAnalyst& a, const std::string& bytes, const TReadOptions& options = {}) {
+std::string OpenError(TPDFAnalyst& a, const std::string& bytes, const TReadOptions& options = {},
+                      const TFailureWatch& onFail = nullptr) {
     const auto path = WriteTemp("doc.pdf", bytes);
     try {
-        a.LoadFromFile(path, options);
+        a.LoadFromFile(path, options, onFail);
     } catch (const Exception& e) {
         return e.what();
     }
@@ -50,17 +52,17 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 TEST(LoadFromFile, OpensAWellFormedDocument) {
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, OnePagePdf()), "");
-    EXPECT_EQ(a.FVersion, "1.4");
+    EXPECT_EQ(a.Facts().Version, "1.4");
     EXPECT_EQ(a.Objects().ObjectCount(), 4);
-    EXPECT_EQ(a.FPageCount, 1);
-    EXPECT_EQ(a.FRootID, 1);
-    EXPECT_EQ(a.FFirstPagesID, 2);
-    EXPECT_EQ(a.FFirstPageID, 3);
+    EXPECT_EQ(a.Pages().PageCount(), 1);
+    EXPECT_EQ(a.Objects().RootID(), 1);
+    EXPECT_EQ(a.Pages().FirstPagesID(), 2);
+    EXPECT_EQ(a.Pages().FirstPageID(), 3);
     EXPECT_FALSE(a.Objects().Encrypted());
-    EXPECT_FALSE(a.FFailed);
-    EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{0, 0, 612, 792}));
+    EXPECT_FALSE(a.Failed());
+    EXPECT_EQ(a.Pages().MediaBox(), (std::array<int32_t, 4>{0, 0, 612, 792}));
     std::vector<int32_t> pages;
-    a.GetPageList(&pages);
+    a.Pages().GetPageList(&pages);
     EXPECT_EQ(pages, std::vector<int32_t>{3});
 }
 
@@ -109,13 +111,15 @@ TEST(LoadFromFile, EveryStructuralFaultFailsWithItsMessage) {
     for (const auto& c : cases) {
         TPDFAnalyst a;
         int notified = 0;
-        a.FOnFail = [&](TPDFAnalyst& sender) {
-            EXPECT_EQ(&sender, &a);
+        // Told what the load had found, before the reader is cleared.
+        auto told = [&](const TDocumentFacts& facts) {
+            EXPECT_FALSE(facts.FileName.empty()) << c.name;
             ++notified;
         };
-        EXPECT_EQ(OpenError(a, c.bytes), c.message) << c.name;
-        EXPECT_TRUE(a.FFailed) << c.name;
+        EXPECT_EQ(OpenError(a, c.bytes, {}, told), c.message) << c.name;
+        EXPECT_TRUE(a.Failed()) << c.name;
         EXPECT_EQ(notified, 1) << c.name;
+        EXPECT_EQ(a.Facts().FileName, "") << c.name;
         EXPECT_EQ(a.Objects().ObjectCount(), -1) << c.name;
         EXPECT_EQ(a.Objects().Stream(), nullptr) << c.name;
     }
@@ -130,7 +134,7 @@ TEST(LoadFromFile, AcceptsEveryEndMarkerAndEntryLineEnd) {
         TPDFAnalyst a;
         PdfBuilder b = OnePage().EntryEol(eol);
         EXPECT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "") << "eol [" << eol << "]";
-        EXPECT_EQ(a.FPageCount, 1);
+        EXPECT_EQ(a.Pages().PageCount(), 1);
         EXPECT_EQ(a.Objects().Table().Offset(3), b.Offset(3)) << "eol [" << eol << "]";
     }
 }
@@ -141,7 +145,7 @@ TEST(LoadFromFile, TakesTheOffsetFromTheLastWordEvenWithoutStartxref) {
     TPDFAnalyst a;
     EXPECT_EQ(OpenError(a, Replace(OnePagePdf(), "startxref", "startxrf")), kMsgReadError);
     EXPECT_EQ(a.Objects().XrefOffsets().size(), 1u);
-    EXPECT_FALSE(a.FFailed);
+    EXPECT_FALSE(a.Failed());
     // The wide reading takes the trailer's dictionary, which is whole.
     TPDFAnalyst wide;
     EXPECT_EQ(OpenError(wide, Replace(OnePagePdf(), "startxref", "startxrf"), {.WideReading = true}), "");
@@ -171,10 +175,10 @@ TEST(XrefSection, TheNewestSectionWinsAcrossPrev) {
     b.Xref("/Root 5 0 R");
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Build()), "");
-    EXPECT_EQ(a.FRootID, 5);
-    EXPECT_EQ(a.FInfoID, 4);
+    EXPECT_EQ(a.Objects().RootID(), 5);
+    EXPECT_EQ(a.Objects().InfoID(), 4);
     EXPECT_TRUE(a.Objects().Table().IsFree(4));
-    EXPECT_EQ(a.FMediaBox[3], 200);
+    EXPECT_EQ(a.Pages().MediaBox()[3], 200);
     ASSERT_EQ(a.Objects().XrefOffsets().size(), 2u);
     EXPECT_EQ(a.Objects().XrefOffsets()[0], std::to_string(b.LastXrefOffset()));
     EXPECT_EQ(a.Objects().Table().Offset(3), b.Offset(3));
@@ -190,7 +194,7 @@ TEST(LoadFromFile, ObjectIdMismatchIsRaisedDirectly) {
     TPDFAnalyst a;
     auto pdf = OnePage().Xref("/Root 7 0 R").Build();
     EXPECT_EQ(OpenError(a, pdf), kMsgObjectId);  // 7 is outside the table
-    EXPECT_FALSE(a.FFailed);
+    EXPECT_FALSE(a.Failed());
     auto shifted = OnePagePdf();
     shifted = Replace(shifted, "1 0 obj", "8 0 obj");
     EXPECT_EQ(OpenError(a, shifted), kMsgObjectId);
@@ -213,11 +217,11 @@ TEST(PageTree, WalksKidsDepthFirstAndCountsByReference) {
         .Obj(10, "<< /Type /Page /Parent 6 0 R >>");
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
-    EXPECT_EQ(a.FPageCount, 4);
-    EXPECT_EQ(a.FFirstPageID, 5);
-    EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{0, 0, 10, 792}));
+    EXPECT_EQ(a.Pages().PageCount(), 4);
+    EXPECT_EQ(a.Pages().FirstPageID(), 5);
+    EXPECT_EQ(a.Pages().MediaBox(), (std::array<int32_t, 4>{0, 0, 10, 792}));
     std::vector<int32_t> pages{-7};
-    a.GetPageList(&pages);
+    a.Pages().GetPageList(&pages);
     EXPECT_EQ(pages, (std::vector<int32_t>{-7, 5, 4, 7, 10}));
 }
 
@@ -234,10 +238,10 @@ TEST(PageTree, CommentsAndEveryBlankSeparateTokens) {
         .Obj(7, "<< /Type /Page /Parent 2 0 R >>");
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
-    EXPECT_EQ(a.FVersion, "1.2");
-    EXPECT_EQ(a.FPageCount, 3);
+    EXPECT_EQ(a.Facts().Version, "1.2");
+    EXPECT_EQ(a.Pages().PageCount(), 3);
     std::vector<int32_t> pages;
-    a.GetPageList(&pages);
+    a.Pages().GetPageList(&pages);
     EXPECT_EQ(pages, (std::vector<int32_t>{3, 6, 7}));
 }
 
@@ -261,7 +265,7 @@ TEST(PageTree, GetPageListNeedsAnOpenDocument) {
     TPDFAnalyst a;
     std::vector<int32_t> pages;
     try {
-        a.GetPageList(&pages);
+        a.Pages().GetPageList(&pages);
         FAIL();
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), kMsgBadStream);
@@ -276,7 +280,7 @@ TEST(MediaBox, InheritsFromTheNearestAncestorAndStopsOnLoops) {
         .Obj(4, "<< /Type /Page /Parent 3 0 R >>");
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
-    EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(a.Pages().MediaBox(), (std::array<int32_t, 4>{1, 2, 3, 4}));
 
     PdfBuilder loop;
     loop.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
@@ -292,7 +296,7 @@ TEST(MediaBox, ANumberThatCannotBeConvertedZeroesAllFour) {
     const std::string digits(320, '9');
     struct Case {
         std::string box;
-        std::vector<int32_t> expected;
+        std::array<int32_t, 4> expected;
     };
     const std::vector<Case> cases = {
         {"0 0 " + digits + " 7", {0, 0, 0, 0}},  {"0 0 0 " + digits, {0, 0, 0, 0}},
@@ -307,7 +311,7 @@ TEST(MediaBox, ANumberThatCannotBeConvertedZeroesAllFour) {
         const std::string pdf = b.Xref("/Root 1 0 R").Build();
         for (const bool wide : {false, true}) {
             const auto a = pqtest::Open(pdf, wide);
-            EXPECT_EQ(std::vector<int32_t>(a->FMediaBox, a->FMediaBox + 4), c.expected) << c.box.size() << wide;
+            EXPECT_EQ(a->Pages().MediaBox(), c.expected) << c.box.size() << wide;
         }
     }
 }
@@ -325,9 +329,9 @@ TEST(StrToRect, RoundsHalvesToEvenAndZeroesMalformedText) {
         {" [1e3 0 0 0]", {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        int32_t v[4] = {9, 9, 9, 9};
-        TPDFAnalyst::StrToRect(c.text, v);
-        EXPECT_EQ(std::vector<int32_t>(v, v + 4), c.values) << c.text;
+        std::array<int32_t, 4> v = {9, 9, 9, 9};
+        TPDFPageTree::StrToRect(c.text, v);
+        EXPECT_EQ(std::vector<int32_t>(v.begin(), v.end()), c.values) << c.text;
     }
 }
 
@@ -335,28 +339,28 @@ TEST(ObjectAccess, TableLimitsAndFreeObjects) {
     PdfBuilder b = OnePage();
     b.Free(4).Obj(5, "<< /Length 6 0 R >>\nstream\nabc endobj xyz\nendstream").Obj(6, "15");
     TPDFAnalyst a;
-    EXPECT_FALSE(a.IsValidObjectNumber(0));
+    EXPECT_FALSE(a.Objects().IsValidObjectNumber(0));
     ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
-    EXPECT_FALSE(a.IsValidObjectText("x"));
-    EXPECT_TRUE(a.IsValidObjectText("6"));
-    EXPECT_FALSE(a.IsValidObjectNumber(7));
+    EXPECT_FALSE(a.Objects().IsValidObjectText("x"));
+    EXPECT_TRUE(a.Objects().IsValidObjectText("6"));
+    EXPECT_FALSE(a.Objects().IsValidObjectNumber(7));
 
-    EXPECT_EQ(a.GetObjectSize(4), 0);
+    EXPECT_EQ(a.Objects().GetObjectSize(4), 0);
     try {
-        a.GetObjectStream(4);
+        a.Objects().GetObjectStream(4);
         FAIL();
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), kMsgObjectRead);
     }
     try {
-        a.GetObjectStream(7);
+        a.Objects().GetObjectStream(7);
         FAIL();
     } catch (const EListError& e) {
         EXPECT_EQ(std::string(e.what()), "Index\x82\xCC\x8Ew\x92\xE8\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81\x42(7)");
     }
 
     // The stream data holds "endobj" but is jumped over by its /Length.
-    auto s = a.GetObjectStream(5);
+    auto s = a.Objects().GetObjectStream(5);
     const std::string& bytes = s->Data();
     EXPECT_EQ(bytes.substr(bytes.size() - 7), "endobj\n");
     EXPECT_NE(bytes.find("endstream"), std::string::npos);
@@ -375,7 +379,7 @@ TEST(PageTree, CountKidsAndBoxAreTheNodesOwnKeys) {
         std::string four;
         int32_t count;
         std::vector<int32_t> pages;
-        std::vector<int32_t> box;
+        std::array<int32_t, 4> box;
     } cases[] = {
         {"/Kids [3 0 R] /Count 42", "", "0", 42, {3}, {0, 0, 0, 0}},
         {"/Kids [3 0 R] /Count 4 0 R", "", "7", 7, {3}, {0, 0, 0, 0}},
@@ -407,11 +411,11 @@ TEST(PageTree, CountKidsAndBoxAreTheNodesOwnKeys) {
             .Obj(4, c.four);
         TPDFAnalyst a;
         ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "") << c.root;
-        EXPECT_EQ(a.FPageCount, c.count) << c.root << " / " << c.four;
+        EXPECT_EQ(a.Pages().PageCount(), c.count) << c.root << " / " << c.four;
         std::vector<int32_t> pages;
-        a.GetPageList(&pages);
+        a.Pages().GetPageList(&pages);
         EXPECT_EQ(pages, c.pages) << c.root << " / " << c.four;
-        EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), c.box) << c.root << " / " << c.page;
+        EXPECT_EQ(a.Pages().MediaBox(), c.box) << c.root << " / " << c.page;
     }
 }
 
@@ -438,7 +442,7 @@ TEST(HostileInput, RandomBytesAndEveryTruncationEndWithAnError) {
         try {
             a.LoadFromFile(WriteTemp("hostile.pdf", bytes));
             std::vector<int32_t> pages;
-            a.GetPageList(&pages);
+            a.Pages().GetPageList(&pages);
         } catch (const Exception&) {
         }
     }
@@ -457,7 +461,7 @@ TEST(MediaBox, ALongParentChainIsWalkedWithoutRecursion) {
     b.Obj(4 + chain, "<< /MediaBox [0 0 5 6] >>");
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
-    EXPECT_EQ(std::vector<int32_t>(a.FMediaBox, a.FMediaBox + 4), (std::vector<int32_t>{0, 0, 5, 6}));
+    EXPECT_EQ(a.Pages().MediaBox(), (std::array<int32_t, 4>{0, 0, 5, 6}));
 }
 
 TEST(PageTree, PagesListedTwiceOrSharedAreListedEachTime) {
@@ -477,9 +481,9 @@ TEST(PageTree, PagesListedTwiceOrSharedAreListedEachTime) {
          {std::pair{twice, std::vector<int32_t>{3, 3, 4}}, std::pair{shared, std::vector<int32_t>{3, 4, 4, 3}}}) {
         TPDFAnalyst a;
         ASSERT_EQ(OpenError(a, PdfBuilder(b).Xref("/Root 1 0 R").Build()), "");
-        EXPECT_EQ(a.FFirstPageID, 3);
+        EXPECT_EQ(a.Pages().FirstPageID(), 3);
         std::vector<int32_t> pages;
-        a.GetPageList(&pages);
+        a.Pages().GetPageList(&pages);
         EXPECT_EQ(pages, expected);
     }
 }
@@ -524,10 +528,10 @@ TEST(PageTree, TheWideReadingListsAPageNamedAgainAtEachMention) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TPDFAnalyst> a;
         ASSERT_NO_THROW(a = pqtest::Open(c.pdf));
-        EXPECT_EQ(a->FFirstPageID, 3);
+        EXPECT_EQ(a->Pages().FirstPageID(), 3);
         std::vector<int32_t> pages;
         std::optional<Exception> fault;
-        a->GetPageList(&pages, &fault);
+        a->Pages().GetPageList(&pages, &fault);
         EXPECT_EQ(pages, c.pages);
         EXPECT_EQ(fault ? std::string(fault->what()) : "", c.fault ? c.fault : "");
     }
@@ -555,10 +559,10 @@ TEST(PageTree, ListsLongerThanTheFileCanHoldEndWithAnError) {
     }
     doubling.Obj(42, "<< /Type /Page >>");
     ASSERT_EQ(OpenError(a, doubling.Xref("/Root 1 0 R").Build()), "");
-    EXPECT_EQ(a.FFirstPageID, 42);
+    EXPECT_EQ(a.Pages().FirstPageID(), 42);
     std::vector<int32_t> pages;
     try {
-        a.GetPageList(&pages);
+        a.Pages().GetPageList(&pages);
         FAIL();
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), kMsgPageTreeTooLarge);
@@ -576,9 +580,9 @@ TEST(ValueReaders, AnIntegerObjectNamedByThousandsOfKeys) {
         .Obj(5, "<< /Length 4 0 R >>");
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
-    EXPECT_EQ(a.FPageCount, 1);
-    EXPECT_EQ(a.ReadIntegerObject(4), 1);
-    EXPECT_EQ(a.ReadIntegerObject(4), 1);
+    EXPECT_EQ(a.Pages().PageCount(), 1);
+    EXPECT_EQ(a.Objects().ReadIntegerObject(4), 1);
+    EXPECT_EQ(a.Objects().ReadIntegerObject(4), 1);
     // An object whose reading fails keeps failing.
     // The table names object 9 at the end of the file, where its value is
     // cut off (the wide reading takes a file that ends so).
@@ -586,7 +590,7 @@ TEST(ValueReaders, AnIntegerObjectNamedByThousandsOfKeys) {
     const std::string pdf = OnePage().Entry(9, end).Xref("/Root 1 0 R").Build() + "9 0 obj\n";
     TPDFAnalyst c;
     ASSERT_EQ(OpenError(c, pdf, {.WideReading = true}), "");
-    for (int i = 0; i < 2; ++i) EXPECT_THROW(c.ReadIntegerObject(9), EReadError) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(c.Objects().ReadIntegerObject(9), EReadError) << i;
 }
 
 TEST(XrefSection, AThousandsLongPrevChainOpensAndALoopInItFails) {
@@ -624,9 +628,9 @@ TEST(StrToRect, NumbersBeyondADoubleAreUnreadable) {
         {" [0 0 " + tiny + " 7]", {0, 0, 0, 7}},
     };
     for (const auto& c : cases) {
-        int32_t v[4] = {9, 9, 9, 9};
-        TPDFAnalyst::StrToRect(c.text, v);
-        EXPECT_EQ(std::vector<int32_t>(v, v + 4), c.values) << c.text.substr(0, 20);
+        std::array<int32_t, 4> v = {9, 9, 9, 9};
+        TPDFPageTree::StrToRect(c.text, v);
+        EXPECT_EQ(std::vector<int32_t>(v.begin(), v.end()), c.values) << c.text.substr(0, 20);
     }
 }
 
@@ -665,8 +669,8 @@ TEST(LoadFromFile, ObjectsPast2GiBAreRead) {
         ASSERT_NO_THROW(a.LoadFromFile(path, {.WideReading = wide})) << wide;
         EXPECT_FALSE(a.Objects().Rebuilt());
         EXPECT_EQ(a.Objects().Table().Offset(3), at[3]);
-        EXPECT_EQ(a.FPageCount, 1);
-        EXPECT_EQ(a.FMediaBox[2], 612);
+        EXPECT_EQ(a.Pages().PageCount(), 1);
+        EXPECT_EQ(a.Pages().MediaBox()[2], 612);
         EXPECT_EQ(a.Objects().XrefOffsets(), TStringList{std::to_string(xref)});
     }
     std::filesystem::remove(path);

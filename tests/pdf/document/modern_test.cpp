@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -143,17 +144,17 @@ TEST(WideReading, ReportsTheKindOfCrossReferenceAndTheObjectStreams) {
         auto a = Open(Document(c.form));
         EXPECT_STREQ(a->Objects().XrefKind(), c.kind);
         EXPECT_EQ(a->Objects().ObjectStreamCount(), c.objectStreams);
-        EXPECT_EQ(a->FPageCount, 2);
-        EXPECT_EQ(std::vector<int32_t>(a->FMediaBox, a->FMediaBox + 4), (std::vector<int32_t>{0, 0, 612, 792}));
+        EXPECT_EQ(a->Pages().PageCount(), 2);
+        EXPECT_EQ(a->Pages().MediaBox(), (std::array<int32_t, 4>{0, 0, 612, 792}));
     }
 }
 
 TEST(WideReading, ObjectsInObjectStreamsReadLikeObjectsOfTheFile) {
     auto a = Open(Document(TForm::ObjectStreams));
-    auto object = a->GetObjectStream(21);
+    auto object = a->Objects().GetObjectStream(21);
     EXPECT_EQ(object->Data(), std::string("21 0 obj\n") + kGothic + "\n\nendobj\n");
     std::vector<int32_t> pages;
-    a->GetPageList(&pages);
+    a->Pages().GetPageList(&pages);
     EXPECT_EQ(pages, (std::vector<int32_t>{3, 4}));
 }
 
@@ -172,18 +173,18 @@ TEST(WideReading, VersionsUpTo2xAndTheCatalogVersion) {
         PdfBuilder b(version);
         b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
         const std::string pdf = b.Xref("/Root 1 0 R").Build();
-        EXPECT_EQ(Open(pdf)->FVersion, version);
+        EXPECT_EQ(Open(pdf)->Facts().Version, version);
         EXPECT_EQ(OpenError(pdf, false), kMsgUnsupportedVersion) << version;
     }
-    EXPECT_EQ(Open(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.9"))->FVersion, "2.9");
+    EXPECT_EQ(Open(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-2.9"))->Facts().Version, "2.9");
     EXPECT_EQ(OpenError(Edited(Document(TForm::XrefStream), "%PDF-1.5", "%PDF-3.0")), kMsgUnsupportedVersion);
     // The catalog's /Version counts where it is the newer one (same length
     // as the text it replaces, so the offsets stay).
     const std::string newer = Edited(Document(TForm::Classic), "/Type /Catalog", "/Version /1.7 ");
-    EXPECT_EQ(Open(newer)->FVersion, "1.7");
-    EXPECT_EQ(Open(newer, false)->FVersion, "1.4");
+    EXPECT_EQ(Open(newer)->Facts().Version, "1.7");
+    EXPECT_EQ(Open(newer, false)->Facts().Version, "1.4");
     const std::string older = Edited(Document(TForm::XrefStream, "1.6"), "/Type /Catalog", "/Version /1.5 ");
-    EXPECT_EQ(Open(older)->FVersion, "1.6");
+    EXPECT_EQ(Open(older)->Facts().Version, "1.6");
 }
 
 TEST(WideReading, CrossReferenceStreamForms) {
@@ -204,8 +205,8 @@ TEST(WideReading, CrossReferenceStreamForms) {
         b.Obj(1, kCatalog).Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>").Obj(3, "<< /Type /Page >>");
         if (form.Widths != "0 3 0") b.Free(4);
         auto a = Open(b.XrefStream(5, "/Root 1 0 R /Info 3 0 R", form).Build());
-        EXPECT_EQ(a->FPageCount, 1);
-        EXPECT_EQ(a->FInfoID, 3);
+        EXPECT_EQ(a->Pages().PageCount(), 1);
+        EXPECT_EQ(a->Objects().InfoID(), 3);
         EXPECT_EQ(a->Objects().ObjectCount(), 6);
     }
 }
@@ -278,7 +279,7 @@ TEST(WideReading, BrokenStreamsAreRebuiltOrFailWithTheirMessages) {
         std::unique_ptr<pq::TPDFAnalyst> a;
         ASSERT_NO_THROW(a = Open(pdf));
         EXPECT_TRUE(a->Objects().Rebuilt());
-        EXPECT_EQ(a->FFirstPageID, 3);
+        EXPECT_EQ(a->Pages().FirstPageID(), 3);
     }
 
     struct Case {
@@ -372,15 +373,15 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto a = Open(c.pdf);
-        EXPECT_EQ(a->FPageCount, 1);
-        EXPECT_EQ(a->FMediaBox[3], 20);
+        EXPECT_EQ(a->Pages().PageCount(), 1);
+        EXPECT_EQ(a->Pages().MediaBox()[3], 20);
         // Only streams of the file count.
         EXPECT_EQ(a->Objects().ObjectStreamCount(), c.missing == 5 ? 0 : 1);
         for (const int32_t n : {4, 5}) {
             if (n == c.missing)
-                EXPECT_THROW(a->ReadObject(n), Exception);
+                EXPECT_THROW(a->Objects().ReadObject(n), Exception);
             else
-                EXPECT_NO_THROW(a->ReadObject(n));
+                EXPECT_NO_THROW(a->Objects().ReadObject(n));
         }
     }
 }
@@ -404,7 +405,7 @@ TEST(WideReading, ObjectStreamLengthsPastThirtyTwoBits) {
                 .ObjStm(10, objects, indirect ? "/Length 12 0 R" : "/Length " + std::to_string(length));
             auto a = Open(b.XrefStream(11, "/Root 1 0 R").Build());
             EXPECT_EQ(a->Objects().ObjectStreamCount(), 1);
-            EXPECT_TRUE(a->ReadObject(5).Value.Get("/Kept").BooleanValue());
+            EXPECT_TRUE(a->Objects().ReadObject(5).Value.Get("/Kept").BooleanValue());
         }
     }
 }
@@ -429,8 +430,8 @@ TEST(WideReading, ExtendsIsNeverFollowed) {
     for (const auto& [name, pdf] : cases) {
         SCOPED_TRACE(name);
         auto a = Open(pdf);
-        EXPECT_EQ(a->FPageCount, 1);
-        EXPECT_EQ(a->FMediaBox[3], 20);
+        EXPECT_EQ(a->Pages().PageCount(), 1);
+        EXPECT_EQ(a->Pages().MediaBox()[3], 20);
         EXPECT_EQ(a->Objects().ObjectStreamCount(), 2);
     }
 }
@@ -445,7 +446,7 @@ TEST(WideReading, DamagedSectionChainsAreRebuilt) {
     loop.XrefStream(11, "/Root 1 0 R /Prev " + std::to_string(loopStart.size() - 1));
     const std::string hybrid = Edited(Document(TForm::Hybrid), "/XRefStm ", "/XRefStm 1");
     EXPECT_TRUE(Open(loop.Build())->Objects().Rebuilt());
-    EXPECT_EQ(Open(loop.Build())->FPageCount, 1);
+    EXPECT_EQ(Open(loop.Build())->Pages().PageCount(), 1);
     EXPECT_TRUE(Open(hybrid)->Objects().Rebuilt());
     EXPECT_EQ(Rows(hybrid), Rows(Document(TForm::Hybrid)));
     EXPECT_EQ(OpenError(loop.Build(), false), kMsgUnsupportedVersion);
@@ -472,8 +473,8 @@ TEST(WideReading, ObjectsAcrossTheBlocksOfAnInflatedObjectStreamReadWhole) {
                 .XrefStream(30, "/Root 1 0 R");
             const std::string pdf = b.Build();
             auto a = Open(pdf);
-            EXPECT_EQ(a->GetObjectStream(20)->Data(), "20 0 obj\n" + font + "\n\nendobj\n");
-            EXPECT_EQ(a->GetObjectStream(3)->Data().substr(0, 22), "3 0 obj\n<< /Type /Page");
+            EXPECT_EQ(a->Objects().GetObjectStream(20)->Data(), "20 0 obj\n" + font + "\n\nendobj\n");
+            EXPECT_EQ(a->Objects().GetObjectStream(3)->Data().substr(0, 22), "3 0 obj\n<< /Type /Page");
             const auto rows = Rows(pdf);
             ASSERT_EQ(rows.size(), 1u);
             EXPECT_EQ(rows[0][1], "Helvetica");

@@ -83,11 +83,11 @@ TEST_F(RealFiles, ProducersOutputOpensWithPdfinfosPageCount) {
     for (const auto& file : files) {
         TPDFAnalyst a;
         ASSERT_NO_THROW(a.LoadFromFile(file)) << file;
-        EXPECT_EQ(a.FPageCount, PdfinfoPages(file)) << file;
+        EXPECT_EQ(a.Pages().PageCount(), PdfinfoPages(file)) << file;
         std::vector<int32_t> pages;
-        a.GetPageList(&pages);
+        a.Pages().GetPageList(&pages);
         EXPECT_EQ(static_cast<int>(pages.size()), PdfinfoPages(file)) << file;
-        EXPECT_GT(a.FMediaBox[2], 0) << file;
+        EXPECT_GT(a.Pages().MediaBox()[2], 0) << file;
     }
 }
 
@@ -108,5 +108,5 @@ TEST_F(RealFiles, NewerVersionsAreRefusedAndEncryptionIsFlagged) {
     }
     ASSERT_NO_THROW(a.LoadFromFile(d + "/enc.pdf"));
     EXPECT_TRUE(a.Objects().Encrypted());
-    EXPECT_EQ(a.FPageCount, 1);
+    EXPECT_EQ(a.Pages().PageCount(), 1);
 }

@@ -35,9 +35,9 @@ TEST(RebuiltTable, LastDefinitionWinsAndTheNewestTrailerCounts) {
 
     const auto analyst = Open(broken);
     EXPECT_TRUE(analyst->Objects().Rebuilt());
-    EXPECT_EQ(analyst->FMediaBox[2], 200);
-    EXPECT_EQ(analyst->FMediaBox[3], 300);
-    EXPECT_EQ(analyst->FInfoID, 4);
+    EXPECT_EQ(analyst->Pages().MediaBox()[2], 200);
+    EXPECT_EQ(analyst->Pages().MediaBox()[3], 300);
+    EXPECT_EQ(analyst->Objects().InfoID(), 4);
     EXPECT_EQ(analyst->Objects().ObjectCount(), 5);
     EXPECT_TRUE(analyst->Objects().Table().IsFree(0));
     // The classic reading refuses it as it always did.
@@ -123,8 +123,8 @@ TEST(RebuiltTable, BytesBeforeTheHeaderAreLookedPast) {
         EXPECT_EQ(a->Objects().HeaderOffset(), c.headerOffset);
         EXPECT_EQ(a->Objects().OffsetsFromHeader(), c.fromHeader);
         EXPECT_EQ(a->Objects().Rebuilt(), c.rebuilt);
-        EXPECT_EQ(a->FPageCount, 1);
-        EXPECT_EQ(a->FMediaBox[3], 200);
+        EXPECT_EQ(a->Pages().PageCount(), 1);
+        EXPECT_EQ(a->Pages().MediaBox()[3], 200);
         // The classic reading refuses any of them, as it always did.
         EXPECT_EQ(OpenError(c.pdf, false), kMsgNotPdf);
     }
@@ -150,10 +150,10 @@ TEST(RebuiltTable, ObjectsOfObjectStreamsAreRecovered) {
         BreakStartxref(pdf.substr(0, pdf.rfind("12 0 obj")) + "trailer\n<< /Root 1 0 R >>\nstartxref\n0\n%%EOF\n");
     const auto a = Open(broken);
     EXPECT_TRUE(a->Objects().Rebuilt());
-    EXPECT_EQ(a->FPageCount, 1);
-    EXPECT_EQ(a->FMediaBox[3], 400);
-    EXPECT_TRUE(a->FromObjectStream(1));
-    EXPECT_TRUE(a->FromObjectStream(3));
+    EXPECT_EQ(a->Pages().PageCount(), 1);
+    EXPECT_EQ(a->Pages().MediaBox()[3], 400);
+    EXPECT_TRUE(a->Objects().FromObjectStream(1));
+    EXPECT_TRUE(a->Objects().FromObjectStream(3));
     EXPECT_EQ(a->Objects().ObjectStreamCount(), 2);
 }
 
@@ -176,7 +176,7 @@ TEST(RebuiltTable, StreamsThatInflateFarBeyondTheFileEndWithTheCatalog) {
          {std::string("%%EOF\n"), "startxref\n" + std::to_string(b.Offset(10)) + "\n%%EOF\n"}) {
         const auto a = Open(body + tail);
         EXPECT_TRUE(a->Objects().Rebuilt());
-        EXPECT_EQ(a->FPageCount, 1);
+        EXPECT_EQ(a->Pages().PageCount(), 1);
         EXPECT_LT(a->Objects().ObjectCount(), 100);
     }
 }
@@ -210,7 +210,7 @@ TEST(FileEnd, ATailAfterTheMarkerReadsTheTableStartxrefNames) {
         std::unique_ptr<TPDFAnalyst> a;
         ASSERT_NO_THROW(a = Open(c.pdf));
         EXPECT_EQ(a->Objects().Rebuilt(), c.rebuilt);
-        EXPECT_EQ(a->FMediaBox[3], 200);
+        EXPECT_EQ(a->Pages().MediaBox()[3], 200);
         EXPECT_EQ(OpenError(c.pdf, false), kMsgNoEof);
     }
 }

@@ -85,7 +85,7 @@ TEST(PageDecoderCreate, RefusesMissingFailedAndEncryptedDocuments) {
         } catch (const Exception&) {
         }
         ASSERT_EQ(analyst.Objects().Encrypted(), encrypted);
-        ASSERT_EQ(analyst.FFailed, !encrypted);
+        ASSERT_EQ(analyst.Failed(), !encrypted);
         try {
             TPDFStreamDecoder d(&analyst);
             FAIL();
@@ -516,7 +516,7 @@ TEST(PageDecoder, RunWideBoundsFollowThePagesDecodedNotTheRecordsHeld) {
     TPDFAnalyst analyst;
     analyst.LoadFromFile(path);
     std::vector<int32_t> list;
-    analyst.GetPageList(&list);
+    analyst.Pages().GetPageList(&list);
     ASSERT_EQ(static_cast<int>(list.size()), pages);
     TPDFStreamDecoder decoder(&analyst);
     for (const int32_t page : list) {
@@ -626,11 +626,11 @@ TEST(PageDecoder, ResourcesTheWalkFoundGiveWhatTheWholePageGives) {
         const std::string pdf = b.Build();
         auto analyst = OpenPages(pdf);
         std::vector<int32_t> pages;
-        std::vector<TPDFAnalyst::TPageResourcesAt> at;
-        analyst->GetPageList(&pages, nullptr, &at);
+        std::vector<TPDFPageTree::TPageResourcesAt> at;
+        analyst->Pages().GetPageList(&pages, nullptr, &at);
         ASSERT_EQ(pages, std::vector<int32_t>{3});
         ASSERT_EQ(at.size(), 1u);
-        EXPECT_EQ(at[0] != TPDFAnalyst::kReadPageWhole, c.found);
+        EXPECT_EQ(at[0] != TPDFPageTree::kReadPageWhole, c.found);
         TPDFStreamDecoder decoder(analyst.get());
         const std::string found = show(decoder.DecodePage(3, at[0]));
         const TPageResource& annotated = decoder.DecodeAnnotations(3);

@@ -133,7 +133,7 @@ TEST(QuarrierCreate, RefusesMissingFailedAndEncryptedDocuments) {
         } catch (const Exception&) {
         }
         ASSERT_EQ(analyst.Objects().Encrypted(), encrypted);
-        ASSERT_EQ(analyst.FFailed, !encrypted);
+        ASSERT_EQ(analyst.Failed(), !encrypted);
         try {
             TPDFQuarrier q(&analyst);
             FAIL();
@@ -519,7 +519,7 @@ LengthOutcome ReadWithLength(const std::string& program, const std::string& cmap
     if (record->HasCMap()) o.cmap = record->FCMap->Data();
     o.cmapPartial = record->FCMapPartial;
     try {
-        analyst->GetObjectSize(12);
+        analyst->Objects().GetObjectSize(12);
     } catch (const EReadError&) {
         o.sizeRaised = true;
     }

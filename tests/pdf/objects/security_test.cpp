@@ -238,7 +238,7 @@ TEST(SecurityHandler, DamagedDictionariesFailWithTheirMessage) {
         SCOPED_TRACE(row.name);
         TPDFAnalyst a;
         EXPECT_EQ(Open(a, Document(row.object)), row.message);
-        EXPECT_TRUE(a.FFailed);
+        EXPECT_TRUE(a.Failed());
         EXPECT_FALSE(a.Objects().PasswordRequired());
         EXPECT_EQ(a.Objects().ObjectCount(), -1);
         // Without the wide reading nothing of the dictionary is read.
@@ -263,7 +263,7 @@ TEST(SecurityHandler, ThePasswordFlowTellsNeededFromWrongAndKeepsNoPassword) {
     const std::string wrong = "wrong";
     EXPECT_EQ(Open(a, doc, true, &wrong), kMsgPasswordWrong);
     EXPECT_TRUE(a.Objects().PasswordRequired());
-    EXPECT_TRUE(a.FFailed);
+    EXPECT_TRUE(a.Failed());
 
     for (const std::string password : {"user", "owner"}) {
         EXPECT_EQ(Open(a, doc, true, &password), "") << password;
@@ -315,7 +315,7 @@ TEST(SecurityHandler, EveryValueOfTheDictionaryMayBeAReference) {
     EXPECT_TRUE(a.Objects().Security()->FOpenedWithEmptyPassword);
     EXPECT_EQ(a.Objects().Security()->KeyBits(), 256);
     EXPECT_EQ(a.Objects().Security()->StreamMethod(), TCryptMethod::AESV3);
-    EXPECT_EQ(a.FPageCount, 1);
+    EXPECT_EQ(a.Pages().PageCount(), 1);
     TPDFAnalyst missing;
     EXPECT_EQ(Open(missing, document("99 0 R")), kMsgEncryptDict);
 }
@@ -332,8 +332,8 @@ TEST(SecurityHandler, OnlyAttachmentsEncryptedOpensWithoutPassword) {
     EXPECT_TRUE(a.Objects().Encrypted());
     EXPECT_TRUE(a.ContentReadable());
     EXPECT_FALSE(a.Objects().PasswordRequired());
-    EXPECT_EQ(a.ReadObject(8).Value.Text(), "plain");
-    EXPECT_EQ(a.FPageCount, 1);
+    EXPECT_EQ(a.Objects().ReadObject(8).Value.Text(), "plain");
+    EXPECT_EQ(a.Pages().PageCount(), 1);
     TPDFAnalyst classic;
     EXPECT_EQ(Open(classic, doc, false), "");
     EXPECT_FALSE(classic.ContentReadable());

@@ -1,22 +1,11 @@
 #pragma once
-// The main window's two bars' own widgets: the toolbar's separator and the
-// status bar with its panels.
+// The main window's status bar with its three panels.
 
 #include <QLabel>
 #include <QStatusBar>
-#include <QWidget>
 #include <array>
 
 namespace pq {
-
-// A flat toolbar's separator: 8 pixels with an etched line in the middle.
-class TToolSeparator : public QWidget {
-public:
-    explicit TToolSeparator(QWidget* parent) : QWidget(parent) { setFixedSize(8, 22); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
 
 // A status bar with Windows-style panels: fixed widths from the left, the
 // last panel reaching to the right edge with the size grip drawn over its

@@ -1,20 +1,10 @@
-#include "MainBars.h"
+#include "StatusBar.h"
 
-#include <QPainter>
 #include <QResizeEvent>
 #include <QSizeGrip>
 #include <algorithm>
 
 namespace pq {
-
-void TToolSeparator::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const int x = width() / 2 - 1;
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawLine(x, 2, x, height() - 3);
-    p.setPen(palette().color(QPalette::Light));
-    p.drawLine(x + 1, 2, x + 1, height() - 3);
-}
 
 TStatusBar::TStatusBar(QWidget* parent, std::array<QLabel*, 3>& panels) : QStatusBar(parent), FPanels(panels) {
     for (size_t i = 0; i < panels.size(); ++i) {
