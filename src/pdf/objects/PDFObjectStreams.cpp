@@ -53,7 +53,7 @@ struct TDecodedStream {
     int64_t Size;
 };
 
-// The file followed by the objects of its object streams. Only reads: the
+// The file followed by the decoded data of its object streams. Only reads: the
 // region is complete before the stream is made.
 class TObjectRegionStream : public TStream {
 public:
@@ -193,7 +193,7 @@ bool TLaidObjectStream::Fill() {
 }
 
 // One pass over the object streams that builds the region the table's
-// compressed entries then point into: the pieces, the texts and the bound
+// compressed entries then point into: the pieces, the objects' ends and the bound
 // on all streams together are shared by every stream of the pass, and a
 // stream that fails must leave them as the streams before it left them.
 void TPDFObjectSource::LoadObjectStreams() {
