@@ -163,6 +163,12 @@ void TProgramFactsMemo::WaitOldest() {
 }
 
 void TProgramFactsMemo::WaitAll() {
+    // The run's thread takes the programs no thread has taken yet, rather
+    // than wait for one a thread is busy with.
+    for (const pq::TFontProgramFacts* facts : FOrder) {
+        const auto it = FPending.find(facts);
+        if (it != FPending.end()) it->second->RunIfUnclaimed();
+    }
     while (!FOrder.empty()) WaitOldest();
 }
 
