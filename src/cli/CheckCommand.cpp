@@ -67,7 +67,6 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
               int32_t programThreads, TFileCheck& check) {
     pq::TPDFAnalyst analyst;
     TProgramFactsMemo programs(programThreads);
-    if (rules.NeedProgramFacts()) programs.Begin();
     const TOpenResult open = OpenDocument(context, file, analyst, true, check.Error);
     if (open == TOpenResult::Failed) {
         check.Verdict = TVerdict::Unreadable;
@@ -88,13 +87,13 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
     // they look into it while the pages are still being read. Without the
     // font library none is started here: the run fails after the listing,
     // where it always did.
-    const bool early = rules.NeedProgramFacts() && programThreads > 1 && pq::FontLibraryLoads();
+    const bool early = rules.NeedProgramFacts() && programThreads > 1;
     pq::TListingCallbacks callbacks;
     callbacks.OnReference = [&](int32_t page, int32_t objectNumber, const pq::TPDFFontResource& record) {
         const auto [it, added] = useOf.try_emplace(objectNumber, uses.size());
         if (added) {
             uses.push_back({&record, objectNumber, {}});
-            if (early) programs.Start(analyst, record);
+            if (early && record.FEmbedded && pq::FontLibraryLoads()) programs.Start(analyst, record);
         }
         uses[it->second].Pages.Add(page);
     };

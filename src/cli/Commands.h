@@ -144,9 +144,6 @@ public:
     TProgramFactsMemo(const TProgramFactsMemo&) = delete;
     TProgramFactsMemo& operator=(const TProgramFactsMemo&) = delete;
 
-    // For a run that will look into programs: the threads started, the
-    // font library loaded on one of them, while the document is read.
-    void Begin();
     // analyst: the document the record belongs to, open while this reads.
     const pq::TFontProgramFacts* Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record);
     // Facts that Start gave: whether they are complete, and making them so

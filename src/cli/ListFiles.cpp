@@ -68,7 +68,6 @@ void CollectGlyphs(TContext& context, TFileListing& listing, pq::TPDFAnalyst& an
 // failures are reported on the way.
 void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& programs, const TListOptions& options,
              TListingWriter& writer, bool json) {
-    if (options.Details) programs.Begin();
     pq::TPDFAnalyst analyst;
     if (!OpenForListing(context, listing, analyst, writer, json)) return;
     if (options.Glyphs) CollectGlyphs(context, listing, analyst, options);

@@ -41,7 +41,7 @@ struct TProgramFactsMemo::TJob {
 };
 
 // The threads start one by one as programs come, up to the most allowed,
-// so that a file with few programs starts few; the first starts at once.
+// so that a file with few programs starts few.
 struct TProgramFactsMemo::TWorkers {
     explicit TWorkers(int32_t most) : Most(static_cast<size_t>(most)) {
         Threads.emplace_back([this] { Work(); });
@@ -63,10 +63,6 @@ struct TProgramFactsMemo::TWorkers {
         if (Threads.size() < Most) Threads.emplace_back([this] { Work(); });
     }
     void Work() {
-        // The font library loads while the run reads the document; the run
-        // still asks for it itself, and fails where it always did when it
-        // cannot be loaded.
-        pq::FontLibraryLoads();
         for (;;) {
             std::shared_ptr<TJob> job;
             {
@@ -98,10 +94,6 @@ TProgramFactsMemo::~TProgramFactsMemo() {
     }
 }
 
-void TProgramFactsMemo::Begin() {
-    if (FThreads > 1 && !FWorkers) FWorkers = std::make_unique<TWorkers>(FThreads);
-}
-
 const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
     if (record.FError || !record.FEmbedded) return nullptr;
     // Two descriptors may name one stream under different keys; each pair
@@ -130,7 +122,7 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, 
     auto job = std::make_shared<TJob>();
     job->Reading = std::move(reading);
     job->Facts = facts;
-    Begin();
+    if (!FWorkers) FWorkers = std::make_unique<TWorkers>(FThreads);
     job->Bytes = bytes;
     FPendingBytes += bytes;
     FWorkers->Post(job);
@@ -163,6 +155,12 @@ void TProgramFactsMemo::WaitOldest() {
 }
 
 void TProgramFactsMemo::WaitAll() {
+    // The run's thread takes the programs no thread has taken yet, rather
+    // than wait for one a thread is busy with.
+    for (const pq::TFontProgramFacts* facts : FOrder) {
+        const auto it = FPending.find(facts);
+        if (it != FPending.end()) it->second->RunIfUnclaimed();
+    }
     while (!FOrder.empty()) WaitOldest();
 }
 
