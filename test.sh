@@ -11,6 +11,9 @@ tools/format.sh --check
 # No include of the reader core runs up a layer (syntax, objects, document,
 # fonts, content; the front ends above them all).
 tools/check_layers.py
+# No function of more than 80 lines of body without a comment above it
+# saying why it stays whole.
+tools/check_functions.py
 
 # Every check runs in one tree, so that nothing is compiled or run twice.
 # The trees are test.sh's own (a developer's build/ keeps all its tests),
