@@ -4,7 +4,9 @@
 # run (hyperfine), on a document like a long typeset one: xdvipdfmx's output
 # of gen_xdv.py, 200 pages with 94 OpenType CFF fonts embedded as CID-keyed
 # CFF subsets (Latin Modern and the URW fonts). Also the same two commands
-# with -j 1 (one thread), and each command's instructions (callgrind).
+# with -j 4 and -j 1 (the threads that look into the programs, by default
+# those of the processors up to eight), and each command's instructions
+# (callgrind).
 #
 #   bench/programs.sh [DOCUMENT.pdf]
 #
@@ -37,6 +39,8 @@ hyperfine -N --warmup 3 "${runs[@]}" --style none --export-json "$json" \
     -n list "$cli list --format tsv $doc" \
     -n "list --details" "$cli list --details --format tsv $doc" \
     -n check "$cli check $doc" \
+    -n "list --details -j 4" "$cli list --details --format tsv -j 4 $doc" \
+    -n "check -j 4" "$cli check -j 4 $doc" \
     -n "list --details -j 1" "$cli list --details --format tsv -j 1 $doc" \
     -n "check -j 1" "$cli check -j 1 $doc" \
     -n pdffonts "pdffonts $doc" \

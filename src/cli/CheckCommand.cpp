@@ -66,6 +66,7 @@ struct TFontUse {
 void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRules& rules, bool annotations,
               int32_t programThreads, TFileCheck& check) {
     pq::TPDFAnalyst analyst;
+    TProgramFactsMemo programs(programThreads);
     const TOpenResult open = OpenDocument(context, file, analyst, true, check.Error);
     if (open == TOpenResult::Failed) {
         check.Verdict = TVerdict::Unreadable;
@@ -82,10 +83,18 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
     pq::TPDFFontResourceList fonts;
     std::vector<TFontUse> uses;
     std::unordered_map<int32_t, size_t> useOf;
+    // A program goes to the threads as soon as its font is met, so that
+    // they look into it while the pages are still being read. Without the
+    // font library none is started here: the run fails after the listing,
+    // where it always did.
+    const bool early = rules.NeedProgramFacts() && programThreads > 1;
     pq::TListingCallbacks callbacks;
     callbacks.OnReference = [&](int32_t page, int32_t objectNumber, const pq::TPDFFontResource& record) {
         const auto [it, added] = useOf.try_emplace(objectNumber, uses.size());
-        if (added) uses.push_back({&record, objectNumber, {}});
+        if (added) {
+            uses.push_back({&record, objectNumber, {}});
+            if (early && record.FEmbedded && pq::FontLibraryLoads()) programs.Start(analyst, record);
+        }
         uses[it->second].Pages.Add(page);
     };
     const pq::TListingResult result =
@@ -102,16 +111,19 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
             check.Verdict = TVerdict::Unreadable;
         }
     }
-    TProgramFactsMemo programs(programThreads);
     // Every program started first, so that they are looked into together.
     std::vector<const pq::TFontProgramFacts*> facts(uses.size());
     if (rules.NeedProgramFacts())
         for (size_t i = 0; i < uses.size(); ++i) facts[i] = programs.Start(analyst, *uses[i].Record);
+    // The fonts' own facts are read while the threads finish.
+    std::vector<const pq::TFontFacts*> fontFacts(uses.size());
+    if (rules.NeedFontFacts())
+        for (size_t i = 0; i < uses.size(); ++i) fontFacts[i] = programs.Fonts(analyst, *uses[i].Record);
     programs.WaitAll();
     for (size_t i = 0; i < uses.size(); ++i) {
         TFontUse& use = uses[i];
-        const pq::TFontFacts* fonts = rules.NeedFontFacts() ? programs.Fonts(analyst, *use.Record) : nullptr;
-        for (const pq::TRule rule : pq::BrokenRules(*use.Record, rules, facts[i], fonts, glyphs.Find(use.Object)))
+        for (const pq::TRule rule :
+             pq::BrokenRules(*use.Record, rules, facts[i], fontFacts[i], glyphs.Find(use.Object)))
             check.Violations.push_back({use.Pages.Text(), ToUtf8(use.Record->FBaseFont), ToUtf8(use.Record->FFontType),
                                         use.Object, rule, pq::RuleClause(rules, rule)});
     }

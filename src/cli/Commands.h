@@ -3,12 +3,14 @@
 // status, and the opening of a document with its error reports.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Cli.h"
@@ -174,8 +176,11 @@ private:
     std::map<int32_t, pq::TFontFacts> FFonts;
     pq::TEmbeddedCMapHeaders FCMapHeaders;
     std::map<std::string, pq::TFontSubstitute> FSubstitutes;
-    // Programs being looked into, oldest first.
-    std::vector<std::pair<const pq::TFontProgramFacts*, std::shared_ptr<TJob>>> FPending;
+    void WaitOldest();
+    // Programs being looked into, and the order they were started in
+    // (with those waited for out of turn still in it).
+    std::unordered_map<const pq::TFontProgramFacts*, std::shared_ptr<TJob>> FPending;
+    std::deque<const pq::TFontProgramFacts*> FOrder;
     size_t FPendingBytes = 0;
     std::unique_ptr<TWorkers> FWorkers;
 };

@@ -1,8 +1,9 @@
 // The facts of embedded font programs for list --details and check.
 //
 // Loading every glyph through FreeType is most of the time of such a run,
-// and each program's bytes can be looked into without the document: the
-// file is read on the run's thread, the programs looked into beside it.
+// and each program's bytes can be decoded and looked into without the
+// document: the file is read on the run's thread, the programs decoded and
+// looked into beside it.
 
 #include <algorithm>
 #include <atomic>
@@ -39,9 +40,11 @@ struct TProgramFactsMemo::TJob {
     }
 };
 
+// The threads start one by one as programs come, up to the most allowed,
+// so that a file with few programs starts few.
 struct TProgramFactsMemo::TWorkers {
-    explicit TWorkers(int32_t count) {
-        for (int32_t i = 0; i < count; ++i) Threads.emplace_back([this] { Work(); });
+    explicit TWorkers(int32_t most) : Most(static_cast<size_t>(most)) {
+        Threads.emplace_back([this] { Work(); });
     }
     ~TWorkers() {
         {
@@ -57,6 +60,7 @@ struct TProgramFactsMemo::TWorkers {
             Queue.push_back(std::move(job));
         }
         Wake.notify_one();
+        if (Threads.size() < Most) Threads.emplace_back([this] { Work(); });
     }
     void Work() {
         for (;;) {
@@ -76,7 +80,8 @@ struct TProgramFactsMemo::TWorkers {
     std::condition_variable Wake;
     std::deque<std::shared_ptr<TJob>> Queue;
     bool Stop = false;
-    std::vector<std::thread> Threads;
+    const size_t Most;
+    std::vector<std::thread> Threads;  // touched by the run's thread alone
 };
 
 TProgramFactsMemo::TProgramFactsMemo(int32_t threads) : FThreads(std::max(threads, 1)) {}
@@ -103,13 +108,14 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, 
         *facts = pq::InspectReadProgram(reading);
         return facts;
     }
-    // Twice the threads in hand keeps them busy; more would only hold
-    // programs' bytes in memory, and large programs are held a few at most.
+    // A program in hand holds its bytes as the file has them, decoded only
+    // on the thread that looks into it: many may wait, so that the pages
+    // are read on without waiting for the threads, while large programs
+    // are held a few at most.
+    constexpr size_t kMostJobs = 64;
     constexpr size_t kMostBytes = size_t{32} << 20;
-    const size_t bytes = reading.Program.Data.size();
-    while (!FPending.empty() &&
-           (FPending.size() >= 2 * static_cast<size_t>(FThreads) || FPendingBytes + bytes > kMostBytes))
-        Wait(FPending.front().first);
+    const size_t bytes = reading.Program.Data.size() + reading.Encoded.Bytes.size();
+    while (!FOrder.empty() && (FPending.size() >= kMostJobs || FPendingBytes + bytes > kMostBytes)) WaitOldest();
     // Loaded here, not on a worker: a library that cannot be loaded fails
     // the run at the font where it always did.
     pq::RequireFontLibrary();
@@ -120,28 +126,42 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, 
     job->Bytes = bytes;
     FPendingBytes += bytes;
     FWorkers->Post(job);
-    FPending.emplace_back(facts, std::move(job));
+    FPending.emplace(facts, std::move(job));
+    FOrder.push_back(facts);
     return facts;
 }
 
 bool TProgramFactsMemo::Ready(const pq::TFontProgramFacts* facts) const {
-    for (const auto& [pending, job] : FPending)
-        if (pending == facts) return job->Finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    return true;
+    const auto found = FPending.find(facts);
+    return found == FPending.end() ||
+           found->second->Finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void TProgramFactsMemo::Wait(const pq::TFontProgramFacts* facts) {
-    const auto it = std::find_if(FPending.begin(), FPending.end(), [&](const auto& p) { return p.first == facts; });
+    const auto it = FPending.find(facts);
     if (it == FPending.end()) return;
-    const std::shared_ptr<TJob> job = it->second;
+    // Its place in FOrder goes when it comes to the front.
+    const std::shared_ptr<TJob> job = std::move(it->second);
     FPending.erase(it);
     FPendingBytes -= job->Bytes;
     job->RunIfUnclaimed();
     job->Finished.get();
 }
 
+void TProgramFactsMemo::WaitOldest() {
+    const pq::TFontProgramFacts* oldest = FOrder.front();
+    FOrder.pop_front();
+    Wait(oldest);
+}
+
 void TProgramFactsMemo::WaitAll() {
-    while (!FPending.empty()) Wait(FPending.front().first);
+    // The run's thread takes the programs no thread has taken yet, rather
+    // than wait for one a thread is busy with.
+    for (const pq::TFontProgramFacts* facts : FOrder) {
+        const auto it = FPending.find(facts);
+        if (it != FPending.end()) it->second->RunIfUnclaimed();
+    }
+    while (!FOrder.empty()) WaitOldest();
 }
 
 const pq::TFontProgramFacts* TProgramFactsMemo::Get(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
@@ -151,9 +171,11 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Get(pq::TPDFAnalyst& analyst, co
 }
 
 int32_t ProgramThreads(int32_t jobs, size_t files) {
-    // Past four the file's own reading, on the run's thread, is what the
-    // others wait for.
-    constexpr int32_t kMost = 4;
+    // The run's thread only reads the programs' bytes, and the threads
+    // decode and look into them: a typeset document's programs, met on its
+    // first pages, keep eight busy. More would take cores that others
+    // share for little.
+    constexpr int32_t kMost = 8;
     return files > 1 ? 1 : std::clamp(jobs, 1, kMost);
 }
 

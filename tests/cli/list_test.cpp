@@ -448,11 +448,13 @@ TEST(CliListDetails, ProgramsLookedIntoOnThreadsGiveTheOneThreadOutput) {
         auto args = command;
         args.insert(args.end(), {"-j", "1", file});
         const auto one = Cli(args);
-        args[args.size() - 2] = "4";
-        const auto four = Cli(args);
-        EXPECT_EQ(four.status, one.status);
-        EXPECT_EQ(four.out, one.out);
-        EXPECT_EQ(four.err, one.err);
+        for (const char* jobs : {"4", "8"}) {
+            args[args.size() - 2] = jobs;
+            const auto many = Cli(args);
+            EXPECT_EQ(many.status, one.status) << jobs;
+            EXPECT_EQ(many.out, one.out) << jobs;
+            EXPECT_EQ(many.err, one.err) << jobs;
+        }
         if (command.front() == "list") {
             EXPECT_NE(one.out.find("not-whole"), std::string::npos) << one.out;
             EXPECT_NE(one.out.find("Type1C"), std::string::npos);

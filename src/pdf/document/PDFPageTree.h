@@ -27,9 +27,6 @@ public:
     // given. A newer /Version of the catalog replaces version (wide reading
     // only).
     void ReadCatalog(std::string& version);
-    // A catalog's "/1.7" replaces version when it is newer and one this
-    // reader opens at all.
-    static void ReadCatalogVersion(const std::string& token, std::string& version);
     // The first page, the page count its root tells and the first page's
     // media box, as the file opens.
     void ReadFirstPageMediaBox();
@@ -70,6 +67,9 @@ public:
     const std::array<int32_t, 4>& MediaBox() const { return FMediaBox; }
 
 private:
+    // A catalog's "/1.7" replaces version when it is newer and one this
+    // reader opens at all.
+    static void ReadCatalogVersion(const std::string& token, std::string& version);
     class TWalk;
     friend class TWalk;
     // Depth first, pre-order, in "/Kids" order (TWalk).

@@ -85,8 +85,13 @@ std::optional<TFreeType> LoadFreeType() {
 // The entries, loaded once; throws when the library cannot be loaded,
 // since no program could be judged then, and calling each one unreadable
 // would blame the file.
-const TFreeType& FreeType() {
+const std::optional<TFreeType>& LoadedFreeType() {
     static const std::optional<TFreeType> loaded = LoadFreeType();
+    return loaded;
+}
+
+const TFreeType& FreeType() {
+    const std::optional<TFreeType>& loaded = LoadedFreeType();
     if (!loaded) throw Exception(TErrorCode::FontLibrary);
     return *loaded;
 }
@@ -106,6 +111,14 @@ public:
 private:
     FT_Library FLibrary = nullptr;
 };
+
+// Each thread's own library for the programs it looks into: making one
+// loads every FreeType module, which cost as much as a small subset's
+// glyphs, and a library may serve one thread at a time only.
+const TLibrary& ThreadLibrary() {
+    thread_local const TLibrary library;
+    return library;
+}
 
 class TFace {
 public:
@@ -318,14 +331,26 @@ bool KindsAgree(TProgramKind declared, TProgramKind found) {
     return declared == found;
 }
 
-TFontProgram ExtractFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record) {
+namespace {
+
+// later, when given, receives data still to be decoded.
+TFontProgram ReadFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record, TEncodedData* later) {
     TFontProgram program;
     if (!record.FEmbedded || record.FFontFileID < 0) return program;
     TMemoryStream data;
-    quarrier.ExtractFontFile(data, record.FFontFileID, &program.Info);
+    if (later)
+        quarrier.ExtractFontFile(data, record.FFontFileID, program.Info, *later);
+    else
+        quarrier.ExtractFontFile(data, record.FFontFileID, &program.Info);
     program.Data = data.TakeData();
     program.Declared = DeclaredKind(record.FFontFileKey, program.Info.Subtype);
     return program;
+}
+
+}  // namespace
+
+TFontProgram ExtractFontProgram(TPDFQuarrier& quarrier, const TPDFFontResource& record) {
+    return ReadFontProgram(quarrier, record, nullptr);
 }
 
 TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind declared, bool whole) {
@@ -344,8 +369,7 @@ TFontProgramFacts InspectProgramData(const std::string& data, TProgramKind decla
         facts.Mismatch = !KindsAgree(declared, facts.Found);
         return facts;
     }
-    const TLibrary library;
-    const TFace face(library, data);
+    const TFace face(ThreadLibrary(), data);
     if (!face.Get()) {
         facts.Error = TProgramError::Unreadable;
         facts.Mismatch = !KindsAgree(declared, facts.Found);
@@ -370,8 +394,7 @@ int32_t InspectLicence(TPDFQuarrier& quarrier, const TPDFFontResource& record) {
         return -1;
     }
     if (program.Data.empty() || !program.Info.Whole) return -1;
-    const TLibrary library;
-    const TFace face(library, program.Data);
+    const TFace face(ThreadLibrary(), program.Data);
     return face.Get() ? LicenceFlags(face.Get()) : -1;
 }
 
@@ -386,7 +409,8 @@ TProgramReading ReadProgramToInspect(TPDFQuarrier& quarrier, const TPDFFontResou
         return reading;
     }
     try {
-        reading.Program = ExtractFontProgram(quarrier, record);
+        // Decoded by whichever thread looks into it.
+        reading.Program = ReadFontProgram(quarrier, record, &reading.Encoded);
     } catch (const Exception&) {
         // The stream object itself is cut off or unreadable.
         facts.Declared = DeclaredKind(record.FFontFileKey, "");
@@ -399,8 +423,15 @@ TProgramReading ReadProgramToInspect(TPDFQuarrier& quarrier, const TPDFFontResou
 
 void RequireFontLibrary() { FreeType(); }
 
-TFontProgramFacts InspectReadProgram(const TProgramReading& reading) {
+bool FontLibraryLoads() { return LoadedFreeType().has_value(); }
+
+TFontProgramFacts InspectReadProgram(TProgramReading& reading) {
     if (!reading.Read) return reading.Facts;
+    if (reading.Encoded.Pending) {
+        TMemoryStream data;
+        DecodeData(reading.Encoded, data, &reading.Program.Info.Whole);
+        reading.Program.Data = data.TakeData();
+    }
     TProgramKind declared = reading.Program.Declared;
     // A descriptor that carries the program as its own data names no key.
     if (declared == TProgramKind::None) declared = TProgramKind::Unknown;

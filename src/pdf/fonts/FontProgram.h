@@ -101,17 +101,21 @@ TFontProgramFacts InspectFontProgram(TPDFQuarrier& quarrier, const TPDFFontResou
 
 // InspectFontProgram in two steps, so that the second may run on another
 // thread: the program read from the file, which needs the document, then
-// its bytes looked into, which need nothing else.
+// its bytes decoded and looked into, which need nothing else.
 struct TProgramReading {
     bool Read = false;  // false: Facts tell all, there is nothing to look into
     TFontProgram Program;
+    TEncodedData Encoded;  // Program's data while it is still to be decoded
     TFontProgramFacts Facts;
 };
 TProgramReading ReadProgramToInspect(TPDFQuarrier& quarrier, const TPDFFontResource& record);
-TFontProgramFacts InspectReadProgram(const TProgramReading& reading);
+// Decodes the program in place first.
+TFontProgramFacts InspectReadProgram(TProgramReading& reading);
 // Loads the font library that looking into a program needs, if it is not
 // yet; throws as InspectReadProgram would when it cannot be loaded.
 void RequireFontLibrary();
+// Whether it can be, without throwing.
+bool FontLibraryLoads();
 
 // The file name extension for a saved program of that kind: ".pfb" for a
 // Type 1 program in segments, ".pfa" for one as PDF stores it, ".cff",

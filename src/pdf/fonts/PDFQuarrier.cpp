@@ -91,7 +91,8 @@ void TPDFQuarrier::FiltersOf(const TPDFObject& dict, TStringList& filters) {
     }
 }
 
-void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole, int64_t limit) {
+void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole, int64_t limit,
+                                  TEncodedData* later) {
     TStringList filters;
     FiltersOf(object.Value, filters);
     // Whole, however large: one past the file fails as such in the reader.
@@ -99,7 +100,10 @@ void TPDFQuarrier::ReadObjectData(const TIndirectObject& object, TStream& target
     TStream& s = *FObjects.Stream();
     TPositionKeeper keep(s);
     s.SetPosition(KeywordEnd(s, object.DataStart));
-    ReadStreamData(s, target, length, filters, CurrentKey(), whole, limit);
+    if (later)
+        ReadStreamData(s, target, length, filters, CurrentKey(), whole, limit, *later);
+    else
+        ReadStreamData(s, target, length, filters, CurrentKey(), whole, limit);
     keep.Restore();
 }
 
@@ -414,7 +418,17 @@ void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileIn
     ExtractStreamData(target, n, kMaxFontProgramSize, info);
 }
 
+void TPDFQuarrier::ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileInfo& info, TEncodedData& later) {
+    later = {};
+    ExtractStreamData(target, n, kMaxFontProgramSize, &info, &later);
+}
+
 void TPDFQuarrier::ExtractStreamData(TMemoryStream& target, int32_t n, int64_t limit, TFontFileInfo* info) {
+    ExtractStreamData(target, n, limit, info, nullptr);
+}
+
+void TPDFQuarrier::ExtractStreamData(TMemoryStream& target, int32_t n, int64_t limit, TFontFileInfo* info,
+                                     TEncodedData* later) {
     TFontFileInfo unused;
     TFontFileInfo& found = info ? *info : unused;
     found = {};
@@ -434,7 +448,7 @@ void TPDFQuarrier::ExtractStreamData(TMemoryStream& target, int32_t n, int64_t l
     if (subtype.IsName()) found.Subtype = subtype.Text();
     if (!object.Value.IsDictionary() || object.DataStart < 0) return;
     TKeyScope scope(*this, n, object.Generation);
-    ReadObjectData(object, target, &found.Whole, limit);
+    ReadObjectData(object, target, &found.Whole, limit, later);
 }
 
 bool HasSubsetTag(std::string_view name) {

@@ -106,6 +106,10 @@ public:
     void ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileInfo* info = nullptr);
     // The same for any stream object, at most limit bytes (content streams).
     void ExtractStreamData(TMemoryStream& target, int32_t n, int64_t limit, TFontFileInfo* info = nullptr);
+    // ExtractFontFile with filtered data left in later, undecoded: DecodeData
+    // (on any thread, the document not needed) gives what ExtractFontFile
+    // would have appended, and whether it decoded whole.
+    void ExtractFontFile(TMemoryStream& target, int32_t n, TFontFileInfo& info, TEncodedData& later);
     // Raises only for an object number outside the table.
     std::unique_ptr<TPDFFontResource> DecodeFont(const std::string& name, int32_t n);
     // A font dictionary written in place in a resource dictionary: the
@@ -158,7 +162,9 @@ private:
     void AppendStreamToCMap(const TIndirectObject& object, TPDFFontResource& record);
     // Reads object's stream data into target with the dictionary's length
     // and filters; whole and limit as for ReadStreamData.
-    void ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole, int64_t limit);
+    void ReadObjectData(const TIndirectObject& object, TStream& target, bool* whole, int64_t limit,
+                        TEncodedData* later = nullptr);
+    void ExtractStreamData(TMemoryStream& target, int32_t n, int64_t limit, TFontFileInfo* info, TEncodedData* later);
 
     // The object whose stream data is being read, for the key that
     // decrypts it; a scope sets it for a nested object and restores it.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "objects/PDFFilter.h"
@@ -145,8 +147,42 @@ int64_t ApplyFilters(TMemoryStream& data, int64_t length, const TStringList& fil
     return target.Position() - start;
 }
 
-void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStringList& filters, const TObjectKey* key,
-                    bool* whole, int64_t limit) {
+namespace {
+
+// Decodes length bytes of data (positioned at 0) through filters, catching
+// what a damaged stream raises: the caller judges the outcome by what
+// reached the target.
+void DecodeFiltered(TStream& data, int64_t length, const TStringList& filters, TStream& target, bool& complete,
+                    int64_t limit) {
+    try {
+        if (filters.size() == 1 && filters[0] == kFlate) {
+            FlateDecodeStream(data, target, &complete, limit);
+        } else {
+            TMemoryStream copy;
+            copy.CopyFrom(data, length);
+            copy.SetPosition(0);
+            ApplyFilters(copy, length, filters, target, &complete, limit);
+        }
+    } catch (const std::exception&) {
+        // What reached the target stays; complete tells it was not all.
+    }
+}
+
+bool CopyForLater(TStream& data, int64_t length, TEncodedData& later) {
+    try {
+        TMemoryStream copy;
+        copy.CopyFrom(data, length);
+        later.Bytes = copy.TakeData();
+        later.Pending = true;
+        return true;
+    } catch (const std::exception&) {
+        // Decoded here instead, which judges what it can read.
+        return false;
+    }
+}
+
+void ReadData(TStream& source, TStream& target, int64_t length, const TStringList& filters, const TObjectKey* key,
+              bool* whole, int64_t limit, TEncodedData* later) {
     bool unused = false;
     bool& complete = whole ? *whole : unused;
     complete = false;
@@ -189,23 +225,43 @@ void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStr
     if (token != "endstream") return;
     const int64_t after = source.Position();
 
-    try {
-        if (filters.size() == 1 && filters[0] == kFlate) {
-            // Inflated where it lies: the data is never held raw, so a
-            // stream costs what it decodes to, however long it is.
-            TStreamPart data(source, start, length);
-            FlateDecodeStream(data, target, &complete, limit);
-        } else {
-            source.SetPosition(start);
-            TMemoryStream copy;
-            copy.CopyFrom(source, length);
-            copy.SetPosition(0);
-            ApplyFilters(copy, length, filters, target, &complete, limit);
-        }
-    } catch (const std::exception&) {
-        // The caller judges the outcome by what reached the target.
+    // Inflated where it lies unless it is wanted for later: the data is
+    // never held raw, so a stream costs what it decodes to, however long
+    // it is. Data for later is held raw only up to the size its decoding
+    // may reach, so that it costs no more than its decoded bytes would.
+    TStreamPart data(source, start, length);
+    if (later && length <= limit && CopyForLater(data, length, *later)) {
+        later->Filters = filters;
+        later->Limit = limit;
+    } else {
+        data.SetPosition(0);
+        DecodeFiltered(data, length, filters, target, complete, limit);
     }
     source.SetPosition(after);
+}
+
+}  // namespace
+
+void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStringList& filters, const TObjectKey* key,
+                    bool* whole, int64_t limit) {
+    ReadData(source, target, length, filters, key, whole, limit, nullptr);
+}
+
+void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStringList& filters, const TObjectKey* key,
+                    bool* whole, int64_t limit, TEncodedData& later) {
+    later = {};
+    ReadData(source, target, length, filters, key, whole, limit, &later);
+}
+
+void DecodeData(TEncodedData& data, TStream& target, bool* whole) {
+    bool unused = false;
+    bool& complete = whole ? *whole : unused;
+    complete = false;
+    if (!data.Pending) return;
+    TEncodedData taken = std::exchange(data, {});
+    const auto length = static_cast<int64_t>(taken.Bytes.size());
+    TMemoryStream bytes(std::move(taken.Bytes));
+    DecodeFiltered(bytes, length, taken.Filters, target, complete, taken.Limit);
 }
 
 }  // namespace pq

@@ -2,6 +2,7 @@
 // Stream data of an object: read, decrypted and decoded through its filters.
 
 #include <cstdint>
+#include <string>
 
 #include "objects/PDFFilter.h"
 #include "objects/PDFSecurity.h"
@@ -20,6 +21,24 @@ namespace pq {
 // output passes it, without decoding the rest, and the data is not whole.
 void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStringList& filters,
                     const TObjectKey* key = nullptr, bool* whole = nullptr, int64_t limit = kMaxInflatedSize);
+
+// Filtered data as it lies in the file, for decoding away from the file:
+// its reading needs the document, its decoding (most of the work) does not,
+// so another thread may do it.
+struct TEncodedData {
+    bool Pending = false;  // false: ReadStreamData left nothing to decode
+    std::string Bytes;
+    TStringList Filters;
+    int64_t Limit = 0;
+};
+// ReadStreamData, but unencrypted data under filters is copied into later
+// as it is and not decoded: DecodeData gives what ReadStreamData would
+// have appended then. Anything else is read as ReadStreamData reads it.
+void ReadStreamData(TStream& source, TStream& target, int64_t length, const TStringList& filters, const TObjectKey* key,
+                    bool* whole, int64_t limit, TEncodedData& later);
+// Appends the decoded data to target; whole as for ReadStreamData. The
+// bytes are given up.
+void DecodeData(TEncodedData& data, TStream& target, bool* whole);
 bool FiltersSupported(const TStringList& filters);
 // data is positioned at 0; any list of the supported filters, applied in
 // order. Returns how far target's position advanced. whole and limit as for

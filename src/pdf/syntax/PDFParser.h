@@ -63,6 +63,9 @@ public:
     TPDFObject ReadValue();
     // "n g obj", its value and, after a dictionary, "stream" if it follows.
     TIndirectObject ReadIndirect();
+    // The same for object number of generation whose value stands at the
+    // position with no header before it: an object of an object stream.
+    TIndirectObject ReadIndirectValue(int32_t number, int32_t generation);
     // From now on a dictionary read as the whole value keeps only the
     // values of keys (see TKeySet); null: every value. keys must outlive
     // the reads.
@@ -88,6 +91,9 @@ public:
     }
 
 private:
+    // The value after the header and, after a dictionary, "stream"; token
+    // is the caller's buffer for the words read.
+    void ReadIndirectBody(TIndirectObject& result, std::string& token);
     TStream& FStream;
     TObjectKey FKey;
     const TKeySet* FKeep = nullptr;
@@ -123,6 +129,13 @@ private:
     // a key that is not kept has its value passed over here.
     void ReadKey(std::string_view token, TFrame& frame, size_t depth, int64_t& values, char& carried);
     void OpenContainer(std::vector<TFrame>& open, TPDFKind kind);
+    // ReadValue's steps: a delimiter token other than "/" (false when it
+    // opened a container; closed when it closed one, which is then value),
+    // a word (true, false, null, a number or "n g R", a stray word as
+    // null), and the value read put into the innermost container.
+    bool ReadDelimited(char first, std::vector<TFrame>& open, TPDFObject& value, bool& closed);
+    void ReadWord(std::string_view token, TPDFObject& value);
+    void AddToFrame(TFrame& frame, TPDFObject& value);
     // Takes the item just read into the collected array (FCollectItem).
     void CollectItem();
     void NextToken(std::string& token);

@@ -325,7 +325,7 @@ struct StreamDict {
 // stream on the line end after it; false when the object is no stream.
 bool ReadStreamDict(TPDFAnalyst& analyst, int32_t n, StreamDict& dict) {
     TStream& s = *analyst.Objects().Stream();
-    analyst.SeekObject(n);
+    analyst.Objects().SeekObject(n);
     SkipObjectHeader(s);
     std::vector<std::string> tokens;
     std::string token;
@@ -341,7 +341,7 @@ bool ReadStreamDict(TPDFAnalyst& analyst, int32_t n, StreamDict& dict) {
             dict.length = StrToInt64Def(tokens[i + 1], 0);
             if (i + 3 < tokens.size() && tokens[i + 3] == "R") {
                 const int64_t here = s.Position();
-                dict.length = analyst.ReadIntegerObject(StrToIntDef(tokens[i + 1], -1));
+                dict.length = analyst.Objects().ReadIntegerObject(StrToIntDef(tokens[i + 1], -1));
                 s.SetPosition(here);
             }
         } else if (tokens[i] == "/Filter") {
@@ -509,4 +509,78 @@ TEST(ReadStreamData, DecodingStopsPastTheLimit) {
             EXPECT_EQ(whole, limit >= Len(zeros));
         }
     }
+}
+
+// Data read for a later decoding, on another thread, decodes to what the
+// stream gives when decoded where it lies: the same bytes, the same
+// verdict on its wholeness, the source left at the same place. Only
+// filtered data is left for later, and none longer than its limit.
+TEST(ReadStreamData, DataLeftForLaterDecodesAsInPlace) {
+    const std::string text = NoiseBytes(3000);
+    const std::string z = Zlib(text);
+    std::string badSum = z;
+    badSum.back() = static_cast<char>(badSum.back() ^ 1);
+    const std::string big = std::string(200000, 'a') + NoiseBytes(1000);
+    std::string bigBad = Zlib(big);
+    bigBad.back() = static_cast<char>(bigBad.back() ^ 1);
+    const int64_t kNoLimit = kMaxInflatedSize;
+    struct Case {
+        const char* name;
+        std::string data;  // between the line end after "stream" and the one before "endstream"
+        TStringList filters;
+        int64_t limit;
+        bool later;  // whether it is left for later
+        std::string end = "\nendstream\nendobj\n";
+    } cases[] = {
+        {"flate", z, {kFlate}, kNoLimit, true},
+        {"flate, bad checksum", badSum, {kFlate}, kNoLimit, true},
+        {"flate, bad checksum after many reads", bigBad, {kFlate}, kNoLimit, true},
+        {"flate cut short", z.substr(0, z.size() / 2), {kFlate}, kNoLimit, true},
+        {"not zlib", "not zlib at all", {kFlate}, kNoLimit, true},
+        {"line feed counted after the zlib data", z + "\n", {kFlate}, kNoLimit, true},
+        {"hex then flate", Hex(z), {kHex, kFlate}, kNoLimit, true},
+        {"base 85 twice wrong", Ascii85(z), {kFlate, kA85}, kNoLimit, true},
+        {"faulty first stage", Ascii85(z).insert(2, "z"), {kA85, kFlate}, kNoLimit, true},
+        {"decoded past the limit", Zlib(big), {kFlate}, 4096 + Len(Zlib(big)), true},
+        {"flate twice past the limit", Zlib(Zlib(big)), {kFlate, kFlate}, 3 * Len(Zlib(Zlib(big))), true},
+        // Held raw, these would cost more than the limit lets them give.
+        {"longer than its limit", z, {kFlate}, Len(z) - 1, false},
+        {"no filter", text, {}, kNoLimit, false},
+        {"unknown filter", z, {kFlate, "/LZWDecode"}, kNoLimit, false},
+        {"no endstream", z, {kFlate}, kNoLimit, false, "\nendobj\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = "stream\n" + c.data + c.end;
+        TMemoryStream source(bytes), deferredSource(bytes);
+        source.SetPosition(6);
+        deferredSource.SetPosition(6);
+        TMemoryStream here, there;
+        bool wholeHere = false, wholeThere = true;
+        TEncodedData later;
+        later.Bytes = "left from before";
+        ReadStreamData(source, here, Len(c.data), c.filters, nullptr, &wholeHere, c.limit);
+        ReadStreamData(deferredSource, there, Len(c.data), c.filters, nullptr, &wholeThere, c.limit, later);
+        EXPECT_EQ(deferredSource.Position(), source.Position());
+        EXPECT_EQ(later.Pending, c.later);
+        if (c.later) {
+            EXPECT_EQ(there.Size(), 0);
+            EXPECT_FALSE(wholeThere);
+            wholeThere = true;
+            DecodeData(later, there, &wholeThere);
+            EXPECT_FALSE(later.Pending);
+            EXPECT_TRUE(later.Bytes.empty());
+        } else {
+            EXPECT_TRUE(later.Bytes.empty());
+        }
+        EXPECT_TRUE(there.Data() == here.Data()) << there.Size() << " " << here.Size();
+        EXPECT_EQ(wholeThere, wholeHere);
+    }
+    // Nothing left for later decodes to nothing, and not whole.
+    TEncodedData none;
+    TMemoryStream target;
+    bool whole = true;
+    DecodeData(none, target, &whole);
+    EXPECT_EQ(target.Size(), 0);
+    EXPECT_FALSE(whole);
 }
