@@ -1,6 +1,7 @@
 // The window on a long document, offscreen: the time from the open command
 // to the full list and its verdict, the glyphs the pages draw read, the peak
-// memory of the process, and the time of a column sort and of the export.
+// memory of the process, and the time of a column sort and of the export
+// saved into a file.
 // Run by bench/window_long.sh. --no-glyphs leaves the glyphs unread: the
 // difference is what that phase costs.
 //
@@ -12,10 +13,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <cstdio>
 #include <cstring>
 
+#include "FileSave.h"
 #include "frm_Main.h"
 #include "frm_Prog.h"
 
@@ -69,18 +72,24 @@ int main(int argc, char* argv[]) {
         cpu = CpuSeconds();
         main.ListView1ColumnClick(column);
         QApplication::processEvents();
-        std::printf("sort by column %d: %.2f s (processor %.2f s)\n", column, timer.elapsed() / 1000.0,
-                    CpuSeconds() - cpu);
+        std::printf("sort by column %d: %.2f s (processor %.2f s), peak %ld MB\n", column, timer.elapsed() / 1000.0,
+                    CpuSeconds() - cpu, PeakMegabytes());
     }
-    for (const auto& [format, name] :
-         {std::pair{pq::TListFormat::Csv, "CSV"}, std::pair{pq::TListFormat::Json, "JSON"}}) {
+    // Each export is saved as the window saves it, into a new file and then
+    // over the file the last one left, which is written in place.
+    const QString saved = QDir::tempPath() + QStringLiteral("/pq_window_bench.export");
+    QFile::remove(saved);
+    for (const auto& [format, name] : {std::pair{pq::TListFormat::Csv, "CSV"}, std::pair{pq::TListFormat::Json, "JSON"},
+                                       std::pair{pq::TListFormat::Json, "JSON over the file"}}) {
         timer.restart();
         cpu = CpuSeconds();
-        const size_t bytes = main.ExportedList(format).size();
-        std::printf("export as %s: %.2f s (processor %.2f s), %zu bytes\n", name, timer.elapsed() / 1000.0,
-                    CpuSeconds() - cpu, bytes);
+        pq::SaveFileStream(QFile::encodeName(saved).toStdString(),
+                           [&main, format = format](const pq::TBlockSink& sink) { main.WriteExport(format, sink); });
+        std::printf("export as %s: %.2f s (processor %.2f s), %lld bytes, peak %ld MB\n", name,
+                    timer.elapsed() / 1000.0, CpuSeconds() - cpu, static_cast<long long>(QFileInfo(saved).size()),
+                    PeakMegabytes());
     }
-    std::printf("peak %ld MB\n", PeakMegabytes());
+    QFile::remove(saved);
     QFile::remove(ini);
     return 0;
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The window on a long document: from the open command to the full list
 # and its verdict with the glyphs the pages draw, the peak memory, four
-# column sorts and the export (pq_window_bench, offscreen), once more with
-# the glyphs left unread, next to `pdfquarrier-cli list` on the same file
-# under GNU time.
+# column sorts and the export saved into a file, new and then in place
+# (pq_window_bench, offscreen), once more with the glyphs left unread, next
+# to `pdfquarrier-cli list` on the same file under GNU time.
 # The default is the long document the window is held to: 1,000,000 pages
 # of four fonts each, 4,000,000 rows listed whole in at most 3 s and 600 MB
 # (the file, some 530 MB, is made once into bench/out).

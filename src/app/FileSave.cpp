@@ -4,15 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
-#include <new>
+#include <cstdlib>
 
 #include "syntax/Exceptions.h"
 
 namespace pq {
 namespace {
+
+// Copies between files go through a buffer of this size, so that saving a
+// file of any size costs no more memory.
+constexpr size_t kCopyBlock = 1 << 20;
 
 class TFileHandle {
 public:
@@ -28,10 +34,10 @@ private:
     int FHandle;
 };
 
-bool WriteAll(int handle, const std::string& bytes) {
+bool WriteAt(int handle, const char* data, size_t size, off_t offset) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(handle, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    while (done < size) {
+        const ssize_t n = ::pwrite(handle, data + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -39,71 +45,112 @@ bool WriteAll(int handle, const std::string& bytes) {
     return true;
 }
 
-bool ReadAll(int handle, std::string& bytes) {
+bool ReadAt(int handle, char* data, size_t size, off_t offset) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(handle, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    while (done < size) {
+        const ssize_t n = ::pread(handle, data + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+// The first size bytes of from become those of to.
+bool Copy(int from, int to, off_t size) {
+    std::string block(static_cast<size_t>(std::min<off_t>(size, kCopyBlock)), '\0');
+    for (off_t done = 0; done < size;) {
+        const auto n = static_cast<size_t>(std::min<off_t>(size - done, kCopyBlock));
+        if (!ReadAt(from, block.data(), n, done) || !WriteAt(to, block.data(), n, done)) return false;
+        done += static_cast<off_t>(n);
+    }
+    return true;
+}
+
+// A file without a name in the temporary folder: gone with its handle,
+// even when the program is stopped on the way.
+TFileHandle ScratchFile(const std::string& path) {
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    int handle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (handle < 0) {
+        // File systems without unnamed files: one named, taken away at once.
+        QByteArray name = folder + "/pq-save-XXXXXX";
+        handle = ::mkostemp(name.data(), O_CLOEXEC);
+        if (handle >= 0) ::unlink(name.constData());
+    }
+    if (handle < 0) throw EFCreateError(TErrorCode::None, path);
+    return TFileHandle(handle);
 }
 
 // Nothing is written until the blocks of the new content are there: a full
 // disk then refuses before the old content is touched. File systems that
 // cannot reserve fall back on the kept copy alone.
-bool Reserve(int handle, size_t size) {
+bool Reserve(int handle, off_t size) {
     if (size == 0) return true;
-    if (::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
+    if (::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
     return errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
-void SaveNewFile(const std::string& path, const std::string& bytes) {
+// The file is removed by QSaveFile unless committed, so an exception of the
+// content, as a refused block, leaves no file behind.
+void SaveNewFile(const std::string& path, const TContentWriter& content) {
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
     if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(TErrorCode::None, path);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
-        file.cancelWriting();
-        throw EFCreateError(TErrorCode::None, path);
-    }
+    content([&file, &path](std::string& block) {
+        const auto size = static_cast<qint64>(block.size());
+        if (file.write(block.data(), size) != size) throw EFCreateError(TErrorCode::None, path);
+        block.clear();
+    });
     if (!file.commit()) throw EFCreateError(TErrorCode::None, path);
 }
 
 }  // namespace
 
-void SaveFileContent(const std::string& path, const std::string& bytes) {
+void SaveFileStream(const std::string& path, const TContentWriter& content) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT) throw EFCreateError(TErrorCode::None, path);
-        SaveNewFile(path, bytes);
+        SaveNewFile(path, content);
         return;
     }
     const TFileHandle file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFCreateError(TErrorCode::None, path);
 
-    std::string kept;
-    try {
-        kept.resize(static_cast<size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
+    // The new content is whole before the file is touched, so that a
+    // failure while it is made leaves the file as it was.
+    const TFileHandle staged = ScratchFile(path);
+    off_t size = 0;
+    content([&staged, &size, &path](std::string& block) {
+        if (!WriteAt(staged.Get(), block.data(), block.size(), size)) throw EFCreateError(TErrorCode::None, path);
+        size += static_cast<off_t>(block.size());
+        block.clear();
+    });
+    const TFileHandle kept = ScratchFile(path);
+    if (!Copy(file.Get(), kept.Get(), st.st_size) || !Reserve(file.Get(), size))
         throw EFCreateError(TErrorCode::None, path);
-    }
-    if (!ReadAll(file.Get(), kept) || !Reserve(file.Get(), bytes.size())) throw EFCreateError(TErrorCode::None, path);
 
-    const bool written =
-        WriteAll(file.Get(), bytes) &&
-        (bytes.size() >= kept.size() || ::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) == 0) &&
-        ::fsync(file.Get()) == 0;
+    const bool written = Copy(staged.Get(), file.Get(), size) &&
+                         (size >= st.st_size || ::ftruncate(file.Get(), size) == 0) && ::fsync(file.Get()) == 0;
     if (written) return;
     // The blocks of the old content are the file's own, so putting it back
     // needs no new space.
-    WriteAll(file.Get(), kept);
-    if (::ftruncate(file.Get(), static_cast<off_t>(kept.size())) == 0 && bytes.size() > kept.size())
-        ::fallocate(file.Get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(kept.size()),
-                    static_cast<off_t>(bytes.size() - kept.size()));
+    Copy(kept.Get(), file.Get(), st.st_size);
+    if (::ftruncate(file.Get(), st.st_size) == 0 && size > st.st_size)
+        ::fallocate(file.Get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size, size - st.st_size);
     ::fsync(file.Get());
     throw EFCreateError(TErrorCode::None, path);
+}
+
+void WriteWhole(const std::string& bytes, const TBlockSink& sink) {
+    for (size_t at = 0; at < bytes.size(); at += kCopyBlock) {
+        std::string block = bytes.substr(at, kCopyBlock);
+        sink(block);
+    }
+}
+
+void SaveFileContent(const std::string& path, const std::string& bytes) {
+    SaveFileStream(path, [&bytes](const TBlockSink& sink) { WriteWhole(bytes, sink); });
 }
 
 }  // namespace pq

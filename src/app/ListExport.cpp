@@ -35,8 +35,8 @@ std::vector<std::string> TListedRows::GroupPages() {
     return pages;
 }
 
-std::string TListedRows::Exported(const std::string& file, const TDocumentFacts* facts, bool uniqueRows,
-                                  TListFormat format) const {
+void TListedRows::Export(const std::string& file, const TDocumentFacts* facts, bool uniqueRows, TListFormat format,
+                         const TOutput::TSink& sink) const {
     TFileListing listing;
     listing.File = file;
     listing.Opened = listing.Listed = true;
@@ -48,17 +48,28 @@ std::string TListedRows::Exported(const std::string& file, const TDocumentFacts*
     listing.Defined = FListed.Rows;
     listing.Actual = FListed.Fonts;
     if (FListed.Failed) listing.Error = WorkError(FListed.Error, FListed.ErrorIdentity);
-    std::vector<TRow> rows;
-    if (uniqueRows) {
-        listing.Groups = FGroups;
-        rows.reserve(FUniqueRows->Size());
-        for (const TFontRow& row : FUniqueRows->Rows())
-            rows.push_back({FUniqueRows->RecordOf(row), 0, static_cast<size_t>(row.Page)});
-    } else {
-        rows.reserve(FReferenceRows->Size());
-        for (const TFontRow& row : FReferenceRows->Rows()) rows.push_back({FReferenceRows->RecordOf(row), row.Page, 0});
-    }
-    return ListingDocument(listing, format, rows);
+    if (uniqueRows) listing.Groups = FGroups;
+    // Each row is made as the writer asks for it: a vector of them would
+    // cost more than the rows the window holds.
+    const auto eachRow = [this, uniqueRows](const TRowVisitor& visit) {
+        if (uniqueRows) {
+            for (const TFontRow& row : FUniqueRows->Rows())
+                visit({FUniqueRows->RecordOf(row), 0, static_cast<size_t>(row.Page)});
+        } else {
+            for (const TFontRow& row : FReferenceRows->Rows()) visit({FReferenceRows->RecordOf(row), row.Page, 0});
+        }
+    };
+    WriteListingDocument(listing, format, eachRow, sink);
+}
+
+std::string TListedRows::Exported(const std::string& file, const TDocumentFacts* facts, bool uniqueRows,
+                                  TListFormat format) const {
+    std::string document;
+    Export(file, facts, uniqueRows, format, [&document](std::string& buffer) {
+        document += buffer;
+        buffer.clear();
+    });
+    return document;
 }
 
 }  // namespace pq

@@ -49,7 +49,12 @@ public:
     std::vector<std::string> GroupPages();
 
     // The list in format, of the document at file (its path as bytes) with
-    // facts as its reader has them (none when no document is open).
+    // facts as its reader has them (none when no document is open), handed
+    // to sink in blocks as it is made: a list of millions of rows is written
+    // out without ever being whole in memory.
+    void Export(const std::string& file, const TDocumentFacts* facts, bool uniqueRows, TListFormat format,
+                const TOutput::TSink& sink) const;
+    // The same list whole, for a short one.
     std::string Exported(const std::string& file, const TDocumentFacts* facts, bool uniqueRows,
                          TListFormat format) const;
 

@@ -1008,10 +1008,13 @@ const TPDFFontResource* TfrmMain::SelectedRecord() const {
 
 // --- Saving ---------------------------------------------------------------------
 
-std::string TfrmMain::ExportedList(TListFormat format) const {
-    if (!FAnalyst) return FListedRows.Exported(LocalBytes(FDocumentPath), nullptr, actUniqueRows->isChecked(), format);
+void TfrmMain::WriteExport(TListFormat format, const TBlockSink& sink) const {
+    if (!FAnalyst) {
+        FListedRows.Export(LocalBytes(FDocumentPath), nullptr, actUniqueRows->isChecked(), format, sink);
+        return;
+    }
     const TDocumentFacts facts = FAnalyst->Facts();
-    return FListedRows.Exported(LocalBytes(FDocumentPath), &facts, actUniqueRows->isChecked(), format);
+    FListedRows.Export(LocalBytes(FDocumentPath), &facts, actUniqueRows->isChecked(), format, sink);
 }
 
 void TfrmMain::ExportList(TListFormat format) {
@@ -1021,10 +1024,10 @@ void TfrmMain::ExportList(TListFormat format) {
     FSaveDialog->DefaultExt = csv ? QStringLiteral(".csv") : QStringLiteral(".json");
     FSaveDialog->FileName = QFileInfo(FDocumentPath).completeBaseName();
     FSaveDialog->Title = csv ? QStringLiteral("CSVで書き出す") : QStringLiteral("JSONで書き出す");
-    SaveWithDialog([this, format] { return ExportedList(format); });
+    SaveWithDialog([this, format](const TBlockSink& sink) { WriteExport(format, sink); });
 }
 
-bool TfrmMain::SaveWithDialog(const std::function<std::string()>& content) {
+bool TfrmMain::SaveWithDialog(const TContentWriter& content) {
     QString target;
     try {
         if (!FPrompts->ExecuteSaveDialog(*FSaveDialog)) return false;
@@ -1035,7 +1038,7 @@ bool TfrmMain::SaveWithDialog(const std::function<std::string()>& content) {
         if ((FSaveDialog->Options & ofOverwritePrompt) && QFileInfo::exists(target) &&
             !FPrompts->ConfirmOverwrite(this, target))
             return false;
-        SaveFileContent(LocalBytes(target), content());
+        SaveFileStream(LocalBytes(target), content);
         SetPanel(0, QString::fromUtf8(kSavedTo).arg(QDir::toNativeSeparators(target)));
         return true;
     } catch (const std::exception& e) {
@@ -1073,7 +1076,7 @@ void TfrmMain::SpeedButton2Click() {
     FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
     FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
     FSaveDialog->Title = QStringLiteral("埋めこまれたフォントファイルの保存");
-    SaveWithDialog([stream] { return stream->Data(); });
+    SaveWithDialog([stream](const TBlockSink& sink) { WriteWhole(stream->Data(), sink); });
 }
 
 void TfrmMain::SpeedButton1Click() {
@@ -1084,9 +1087,9 @@ void TfrmMain::SpeedButton1Click() {
     FSaveDialog->DefaultExt = QString::fromUtf8(settings.DefaultExt);
     FSaveDialog->FileName = FromCp932(SafeFileName(record->FBaseFont));
     FSaveDialog->Title = QStringLiteral("CMapファイルの保存");
-    SaveWithDialog([record] {
+    SaveWithDialog([record](const TBlockSink& sink) {
         if (!record->FCMap) throw EFCreateError(TErrorCode::None, std::string());
-        return record->FCMap->Data();
+        WriteWhole(record->FCMap->Data(), sink);
     });
 }
 

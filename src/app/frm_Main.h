@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DialogEx.h"
+#include "FileSave.h"
 #include "FontListModel.h"
 #include "FontListing.h"
 #include "ListExport.h"
@@ -130,8 +131,9 @@ public:
     // The whole list of the last complete run, in the listing's order and
     // whatever the filter shows, as `list` prints the document in format:
     // with the wider reading as `list --annotations --via`, with the classic one
-    // as `list --strict`, in the view of one row per font with `--unique`.
-    std::string ExportedList(TListFormat format) const;
+    // as `list --strict`, in the view of one row per font with `--unique`,
+    // handed to sink in blocks as it is made.
+    void WriteExport(TListFormat format, const TBlockSink& sink) const;
     const QString& IniFileName() const { return FIniFileName; }
     // The column the rows are sorted by and each column's direction.
     const TSortKeys& SortKeys() const { return FSortKeys; }
@@ -155,7 +157,7 @@ public slots:
     void CopyRows();
     void actUniqueRowsToggled(bool checked);
     void edtFilterChanged(const QString& text);
-    // Asks for a file and saves ExportedList(format) into it.
+    // Asks for a file and saves WriteExport(format) into it.
     void ExportList(TListFormat format);
 
 protected:
@@ -184,11 +186,11 @@ private:
     // The save buttons and their menu items together.
     void EnableSaves(bool fontFile, bool cmap);
     void FitToScreen();
-    // Runs the save dialog as set up and writes content() into the file
-    // chosen: refused when the file cannot be replaced, then the overwrite
-    // question; the status bar says where it went, or why not beside the
-    // fixed message. False when nothing was written.
-    bool SaveWithDialog(const std::function<std::string()>& content);
+    // Runs the save dialog as set up and writes what content makes into the
+    // file chosen: refused when the file cannot be replaced, then the
+    // overwrite question; the status bar says where it went, or why not
+    // beside the fixed message. False when nothing was written.
+    bool SaveWithDialog(const TContentWriter& content);
     void ClearRows();
     const TPDFFontResource* SelectedRecord() const;
     void SetNotice(const QString& text, bool offerWideReading = false);

@@ -678,25 +678,36 @@ std::unique_ptr<TListingWriter> MakeListingWriter(TListFormat format, TOutput& o
 }
 
 std::string ListingDocument(TFileListing& listing, TListFormat format, const std::vector<TRow>& rows) {
-    const bool json = format == TListFormat::Json;
-    const bool jsonLines = format == TListFormat::JsonLines;
     std::string document;
-    TOutput out(
+    WriteListingDocument(
+        listing, format,
+        [&rows](const TRowVisitor& visit) {
+            for (const TRow& row : rows) visit(row);
+        },
         [&document](std::string& buffer) {
             document += buffer;
             buffer.clear();
-        },
-        jsonLines);
+        });
+    return document;
+}
+
+void WriteListingDocument(TFileListing& listing, TListFormat format,
+                          const std::function<void(const TRowVisitor&)>& eachRow, const TOutput::TSink& sink) {
+    const bool json = format == TListFormat::Json;
+    const bool jsonLines = format == TListFormat::JsonLines;
+    std::string edge;
+    if (json) {
+        edge = "[\n";
+        sink(edge);
+    }
+    TOutput out(sink, jsonLines);
     const std::unique_ptr<TListingWriter> writer = MakeListingWriter(format, out, listing);
-    if (json) document += "[\n";
     writer->Begin();
-    for (const TRow& row : rows) writer->Row(row);
+    eachRow([&writer](const TRow& row) { writer->Row(row); });
     writer->End();
     out.Flush();
-    if (json) document += "\n]\n";
-    if (jsonLines) document += '\n';
-    if (!json && !jsonLines) document += CountLines(listing);
-    return document;
+    edge = json ? "\n]\n" : jsonLines ? "\n" : CountLines(listing);
+    sink(edge);
 }
 
 }  // namespace pq

@@ -123,4 +123,11 @@ std::unique_ptr<TListingWriter> MakeListingWriter(TListFormat format, TOutput& o
 // followed by the count lines, for JSON inside the document's array.
 std::string ListingDocument(TFileListing& listing, TListFormat format, const std::vector<TRow>& rows);
 
+// The same output handed to sink in blocks of some tens of kilobytes as it
+// is made, so that a long document's list is never whole in memory; the rows
+// are those eachRow gives, in order, to the function it is called with.
+using TRowVisitor = std::function<void(const TRow&)>;
+void WriteListingDocument(TFileListing& listing, TListFormat format,
+                          const std::function<void(const TRowVisitor&)>& eachRow, const TOutput::TSink& sink);
+
 }  // namespace pq

@@ -3,6 +3,7 @@
 // drive the window and those that call its logic alone.
 
 #include <string>
+#include <vector>
 
 #include "CliTestKit.h"
 #include "PdfBuilder.h"
@@ -41,4 +42,21 @@ inline std::string ExportDocument() {
         .Obj(108, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>")
         .Xref("/Root 1 0 R");
     return b.Build();
+}
+
+// A long document whose list goes out in many blocks: every page names four
+// fonts, one of them with a name that CSV must quote, one embedded.
+inline std::string LongExportDocument(int pages) {
+    const int fonts = pqtest::SimpleDocumentExtra(pages);
+    auto ref = [fonts](int i) { return std::to_string(fonts + i) + " 0 R"; };
+    return pqtest::SimpleDocument(
+        pages, "/Font << /F1 " + ref(0) + " /F2 " + ref(1) + " /F3 " + ref(2) + " /F4 " + ref(3) + " >>",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Embedded /FontDescriptor " + ref(4) + " >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Other /FontDescriptor " + ref(6) + " >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+         "<< /Type /FontDescriptor /FontName /ABCDEF+Embedded /Flags 4 /FontFile2 " + ref(5) + " >>",
+         "<< /Length " + std::to_string(clitest::TrueTypeProgram().size()) + " >>\nstream\n" +
+             clitest::TrueTypeProgram() + "\nendstream",
+         "<< /Type /FontDescriptor /FontName (Q\"uo,te) /Flags 4 >>"});
 }

@@ -3,6 +3,7 @@
 // together with the state of the windows at that moment.
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 #include "AppTexts.h"
@@ -1378,6 +1380,74 @@ private slots:
         QCOMPARE(prompts->Kinds(), (QStringList{"save", "message", "save"}));
         QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
         QCOMPARE(QDir(dir->path()).entryList({"*.csv", "*.json", "missing"}), QStringList());
+    }
+
+    // A long list goes out in many blocks, into a new file and in place of
+    // a shorter or a longer one; its bytes are still the command line's.
+    void longExportMatchesTheCommandLine_data() {
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<int>("old");  // bytes in the file before, -1: no file
+        for (bool csv : {true, false}) {
+            const char* format = csv ? "CSV" : "JSON";
+            QTest::addRow("%s, new file", format) << csv << -1;
+            QTest::addRow("%s, over a shorter file", format) << csv << 3;
+            QTest::addRow("%s, over a longer file", format) << csv << 5 * 1024 * 1024;
+        }
+    }
+    void longExportMatchesTheCommandLine() {
+        QFETCH(bool, csv);
+        QFETCH(int, old);
+        main->actWideReading->setChecked(true);
+        const QString file = Write("long.pdf", LongExportDocument(3000));
+        main->OpenDocument(file);
+        QCOMPARE(main->RowCount(), 12000);
+        const QString saved = Path(csv ? "list.csv" : "list.json");
+        if (old >= 0) Write(QFileInfo(saved).fileName(), std::string(static_cast<size_t>(old), 'o'));
+        prompts->SaveAnswers << saved;
+        (csv ? main->actExportCsv : main->actExportJson)->trigger();
+        QCOMPARE(main->PanelText(0), QString::fromUtf8(kSavedTo).arg(saved));
+
+        const clitest::Result cli = clitest::Cli({"list", "--annotations", "--via", "--format", csv ? "csv" : "json",
+                                                  QFile::encodeName(file).toStdString()});
+        QCOMPARE(cli.status, 0);
+        const QByteArray expected = QByteArray::fromStdString(cli.out);
+        QVERIFY(expected.size() > (csv ? 256 : 1024) * 1024);
+        QCOMPARE(ReadBytes(saved), expected);
+    }
+
+    // A write refused in the middle of a long export (a limit on the size
+    // of files stands in for a full disk) leaves no file where there was
+    // none, and the file there was whole, the same file, beside the reason.
+    void exportRefusedMidwayKeepsWhatWasThere() {
+        main->OpenDocument(Write("long.pdf", LongExportDocument(3000)));
+        const QString fresh = Path("new.json"), existing = Write("list.json", "old list");
+        const ino_t inode = InodeOf(existing);
+        prompts->SaveAnswers = {fresh, existing};
+        {
+            struct Limit {
+                rlimit Was{};
+                sighandler_t Signal = ::signal(SIGXFSZ, SIG_IGN);
+                Limit() {
+                    ::getrlimit(RLIMIT_FSIZE, &Was);
+                    rlimit small = Was;
+                    small.rlim_cur = 200 * 1024;
+                    ::setrlimit(RLIMIT_FSIZE, &small);
+                }
+                ~Limit() {
+                    ::setrlimit(RLIMIT_FSIZE, &Was);
+                    ::signal(SIGXFSZ, Signal);
+                }
+            } limit;
+            main->actExportJson->trigger();
+            QVERIFY2(main->PanelText(0).contains(fresh), qPrintable(main->PanelText(0)));
+            main->actExportJson->trigger();
+            QVERIFY2(main->PanelText(0).contains(existing), qPrintable(main->PanelText(0)));
+        }
+        QCOMPARE(prompts->Kinds(), (QStringList{"save", "message", "save", "overwrite", "message"}));
+        QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
+        QCOMPARE(ReadFile(existing), QStringLiteral("old list"));
+        QCOMPARE(InodeOf(existing), inode);
+        QCOMPARE(QDir(dir->path()).entryList({"*.json*"}, QDir::Files | QDir::Hidden), QStringList{"list.json"});
     }
 
     void copyTheSelectedRow() {

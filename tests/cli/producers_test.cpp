@@ -66,7 +66,7 @@ TEST_P(ExtractFromProducers, SavedProgramsEqualMutoolsFontFiles) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("font-", 0) != 0) continue;
         const int32_t descriptor = std::atoi(name.c_str() + 5);
-        const int32_t program = FontFileOf(analyst.GetObjectStream(descriptor)->Data());
+        const int32_t program = FontFileOf(analyst.Objects().GetObjectStream(descriptor)->Data());
         ASSERT_NE(program, -1) << name;
         mutoolByProgram[program] = ReadFile(entry.path().string());
     }

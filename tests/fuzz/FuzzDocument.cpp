@@ -153,8 +153,8 @@ void FuzzDocument(const uint8_t* data, size_t size) {
     // Every object through the object readers and the stream data reader.
     const int32_t objects = std::min(analyst.Objects().ObjectCount(), kMaxObjects);
     for (int32_t n = 0; n < objects; ++n) {
-        Try([&] { analyst.GetObjectStream(n); });
-        Try([&] { analyst.ReadIntegerObject(n); });
+        Try([&] { analyst.Objects().GetObjectStream(n); });
+        Try([&] { analyst.Objects().ReadIntegerObject(n); });
         Try([&] {
             pq::TMemoryStream target;
             saver->ExtractFontFile(target, n);

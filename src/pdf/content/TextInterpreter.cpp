@@ -34,12 +34,7 @@ struct TTextInterpreter::TContext {
 };
 
 TTextInterpreter::TTextInterpreter(TPDFAnalyst& analyst, TContentProcessor& processor, TContentLimits limits)
-    : FAnalyst(analyst),
-      FObjects(analyst.Objects()),
-      FProcessor(processor),
-      FLimits(limits),
-      FDecoder(&analyst),
-      FQuarrier(&analyst) {
+    : FObjects(analyst.Objects()), FProcessor(processor), FLimits(limits), FDecoder(&analyst), FQuarrier(&analyst) {
     FDecoder.SetInnerResources(true);
     const int64_t size = FObjects.Stream() ? FObjects.Stream()->Size() : 0;
     FDecodedBudget = FLimits.DecodedBytesBase + size * FLimits.DecodedBytesPerFileByte;

@@ -82,8 +82,6 @@ private:
         std::shared_ptr<TFontRef> Font;  // an ExtGState's /Font
         int32_t SoftMaskGroup = -1;
     };
-    // The document, whose catalog names the optional content; its objects.
-    TPDFAnalyst& FAnalyst;
     TPDFObjectSource& FObjects;
     TContentProcessor& FProcessor;
     TContentLimits FLimits;

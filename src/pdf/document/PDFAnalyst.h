@@ -91,25 +91,6 @@ public:
     // The object source of an analyst that passes RequireReadable.
     static TPDFObjectSource& ReadableObjects(TPDFAnalyst* analyst);
 
-    // The object source's readers of single objects (TPDFObjectSource).
-    bool IsValidObjectNumber(int32_t n) const { return FObjects.IsValidObjectNumber(n); }
-    bool IsValidObjectText(const std::string& s) const { return FObjects.IsValidObjectText(s); }
-    void CheckObjectNumber(int32_t n) const { FObjects.CheckObjectNumber(n); }
-    bool HasOffset(int32_t n) const { return FObjects.HasOffset(n); }
-    void SeekObject(int32_t n) { FObjects.SeekObject(n); }
-    bool FromObjectStream(int32_t n) const { return FObjects.FromObjectStream(n); }
-    TIndirectObject ReadObject(int32_t n, const TKeySet* keys = nullptr, const TKeySet* locate = nullptr,
-                               int64_t* positions = nullptr, const TReferenceCollection* collect = nullptr) {
-        return FObjects.ReadObject(n, keys, locate, positions, collect);
-    }
-    TPDFObject ReadObjectValue(int32_t n, const TKeySet* keys = nullptr) { return FObjects.ReadObjectValue(n, keys); }
-    std::unique_ptr<char[]> ReadObjectBytes(int32_t n, int64_t size) { return FObjects.ReadObjectBytes(n, size); }
-    int64_t GetObjectSize(int32_t n) { return FObjects.GetObjectSize(n); }
-    std::unique_ptr<TMemoryStream> GetObjectStream(int32_t n) { return FObjects.GetObjectStream(n); }
-    int64_t ReadIntegerObject(int32_t n) { return FObjects.ReadIntegerObject(n); }
-    int64_t LengthValue(const TPDFObject& value) { return FObjects.LengthValue(value); }
-    int32_t IntegerValue(const TPDFObject& value) { return FObjects.IntegerValue(value); }
-
     // Opening a file; onFail, when given, is told of a failure.
     void LoadFromFile(const std::string& fileName, const TReadOptions& options = {},
                       const TFailureWatch& onFail = nullptr);

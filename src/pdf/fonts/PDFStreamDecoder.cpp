@@ -48,8 +48,7 @@ void CopyResourceLists(const TPageResource& from, TPageResource& to) {
 
 }  // namespace
 
-TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst)
-    : FAnalyst(analyst), FObjects(TPDFAnalyst::ReadableObjects(analyst)) {}
+TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FObjects(TPDFAnalyst::ReadableObjects(analyst)) {}
 
 TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFPageTree::TPageResourcesAt resourcesAt) {
     FObjects.CheckObjectNumber(pageObjectNumber);

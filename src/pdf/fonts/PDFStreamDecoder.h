@@ -136,8 +136,6 @@ public:
     TPageResource& DecodeFormDefaults();
 
 private:
-    // The document, whose catalog names the form defaults; its objects.
-    TPDFAnalyst* FAnalyst;
     TPDFObjectSource& FObjects;
     TPageResourceList FPages;
 

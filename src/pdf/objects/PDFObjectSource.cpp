@@ -71,6 +71,7 @@ void TPDFObjectSource::Clear() {
     FScanXrefStreams = {};
     FScanObjectStreams = {};
     FEntryChecked = {};
+    FLaidEnds = {};
 }
 
 void TPDFObjectSource::TakeOptions(const TReadOptions& options) {
@@ -118,10 +119,30 @@ bool TPDFObjectSource::HasOffset(int32_t n) const {
 
 // --- Whole objects ---------------------------------------------------------
 
+std::string TPDFObjectSource::LaidObjectText(int32_t n) {
+    const std::string header = IntToStr(n) + " 0 obj\n";
+    TLaidObjectStream view = LaidObject(n);
+    const int64_t start = FTable.Offset(n);
+    std::string text = header;
+    text.resize(header.size() + static_cast<size_t>(view.Size() - start));
+    view.SetPosition(start);
+    view.ReadBuffer(text.data() + header.size(), view.Size() - start);
+    return text;
+}
+
 std::unique_ptr<char[]> TPDFObjectSource::ReadObjectBytes(int32_t n, int64_t size) {
     CheckObjectNumber(n);
     if (FTable.IsFree(n)) return nullptr;
     TPositionKeeper keep(*FStream);
+    if (FTable.IsLaid(n)) {
+        const std::string text = size > 0 ? LaidObjectText(n) : std::string();
+        keep.Restore();
+        if (size <= 0) return nullptr;
+        if (size > static_cast<int64_t>(text.size())) throw EReadError(TErrorCode::ReadError);
+        std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
+        std::memcpy(bytes.get(), text.data(), static_cast<size_t>(size));
+        return bytes;
+    }
     SeekObject(n);
     if (size <= 0) {
         keep.Restore();
@@ -136,35 +157,48 @@ std::unique_ptr<char[]> TPDFObjectSource::ReadObjectBytes(int32_t n, int64_t siz
     return bytes;
 }
 
-int64_t TPDFObjectSource::GetObjectSize(int32_t n) {
-    CheckObjectNumber(n);
-    if (FTable.IsFree(n)) return 0;
-    TPositionKeeper keep(*FStream);
-    SeekObject(n);
+int64_t TPDFObjectSource::PositionAfterEnd(TStream& s, TPDFParser& parser, int32_t n) {
     // The object runs to its "endobj". Its value is parsed, so that nothing
     // in a string is taken for the end; stream data, whose bytes may hold
     // anything, is jumped over by the dictionary's own "/Length".
     static const TKeySet kLengthKey = {"/Length"};
-    TPDFParser parser(*FStream);
     parser.KeepOnly(&kLengthKey);
-    const TIndirectObject object = parser.ReadIndirect();
+    const TIndirectObject object = FTable.IsLaid(n) ? parser.ReadIndirectValue(n, 0) : parser.ReadIndirect();
     if (object.DataStart != -1) {
         const int64_t length = LengthValue(object.Value.Get("/Length"));
         // A negative length is taken as empty data, as it always was.
         if (length > 0) {
-            if (length > FStream->Size() - object.DataStart) throw EReadError(TErrorCode::ReadError);
-            FStream->SetPosition(object.DataStart + length);
+            if (length > s.Size() - object.DataStart) throw EReadError(TErrorCode::ReadError);
+            s.SetPosition(object.DataStart + length);
         }
     }
     // What stands between the value and "endobj" ("endstream", or a
     // producer's stray bytes) belongs to the object too.
     std::string token;
     for (;;) {
-        ReadToken(*FStream, token);
+        ReadToken(s, token);
         if (token == "endobj"sv) break;
-        if (token == "("sv) SkipLiteralString(*FStream);
+        if (token == "("sv) SkipLiteralString(s);
     }
-    const int64_t size = FStream->Position() - FTable.Offset(n);
+    return s.Position();
+}
+
+int64_t TPDFObjectSource::GetObjectSize(int32_t n) {
+    CheckObjectNumber(n);
+    if (FTable.IsFree(n)) return 0;
+    TPositionKeeper keep(*FStream);
+    int64_t size;
+    if (FTable.IsLaid(n)) {
+        // As the object would stand in the file: with its header.
+        TLaidObjectStream view = LaidObject(n);
+        TPDFParser parser(view);
+        size = static_cast<int64_t>(IntToStr(n).size() + std::string_view(" 0 obj\n").size()) +
+               PositionAfterEnd(view, parser, n) - FTable.Offset(n);
+    } else {
+        SeekObject(n);
+        TPDFParser parser(*FStream);
+        size = PositionAfterEnd(*FStream, parser, n) - FTable.Offset(n);
+    }
     keep.Restore();
     return size;
 }
@@ -175,6 +209,13 @@ std::unique_ptr<TMemoryStream> TPDFObjectSource::GetObjectStream(int32_t n) {
     // straight into the stream's buffer, which already holds the line feed.
     if (FTable.IsFree(n) || size <= 0) throw Exception(TErrorCode::ObjectRead, n);
     TPositionKeeper keep(*FStream);
+    if (FTable.IsLaid(n)) {
+        std::string data = LaidObjectText(n);
+        keep.Restore();
+        data.resize(static_cast<size_t>(size));
+        data += '\n';
+        return std::make_unique<TMemoryStream>(std::move(data));
+    }
     SeekObject(n);
     if (size > FStream->Size() - FStream->Position()) throw EReadError(TErrorCode::ReadError);
     std::string data(static_cast<size_t>(size) + 1, '\n');
@@ -187,13 +228,26 @@ TIndirectObject TPDFObjectSource::ReadObject(int32_t n, const TKeySet* keys, con
                                              const TReferenceCollection* collect) {
     if (!HasOffset(n)) throw Exception(TErrorCode::ObjectRead, n);
     TPositionKeeper keep(*FStream);
+    auto read = [&](TPDFParser& parser) {
+        parser.KeepOnly(keys);
+        if (locate) parser.Locate(locate, positions);
+        if (collect) parser.CollectReferences(collect->Key, collect->Numbers);
+    };
+    if (FTable.IsLaid(n)) {
+        // Read where it lies in its object stream, which was decrypted
+        // whole: its strings are plain.
+        TLaidObjectStream view = LaidObject(n);
+        TPDFParser parser(view);
+        read(parser);
+        TIndirectObject object = parser.ReadIndirectValue(n, 0);
+        keep.Restore();
+        return object;
+    }
     SeekObject(n);
     TObjectKey key;
-    if (FSecurity && !FromObjectStream(n)) key.Security = FSecurity.get();
+    if (FSecurity) key.Security = FSecurity.get();
     TPDFParser parser(*FStream, key);
-    parser.KeepOnly(keys);
-    if (locate) parser.Locate(locate, positions);
-    if (collect) parser.CollectReferences(collect->Key, collect->Numbers);
+    read(parser);
     TIndirectObject object = parser.ReadIndirect();
     keep.Restore();
     return object;
@@ -553,6 +607,9 @@ void TPDFObjectSource::CheckHeaderNumber(int32_t n) {
     // header that does not match, instead of indexing past the table. So
     // is, with the wide reading, an entry that names no place.
     if (!IsValidObjectNumber(n) || (FWideReading && !HasOffset(n))) throw Exception(TErrorCode::ObjectId, n);
+    // An object of an object stream has no header: the stream's own header
+    // named it.
+    if (FTable.IsLaid(n)) return;
     SeekObject(n);
     std::string token;
     ReadToken(*FStream, token);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "objects/PDFObjectStreams.h"
 #include "objects/PDFObjectTable.h"
 #include "objects/PDFSecurity.h"
 #include "syntax/Exceptions.h"
@@ -257,6 +258,16 @@ private:
     void LoadObjectStreams();
     void ClearWideReading();
     int64_t ParseIntegerObject(int32_t n);
+    // Where each object laid out from an object stream ends in the region
+    // the stream shows behind the file (its first byte is the table's).
+    std::vector<int64_t> FLaidEnds;
+    // Object n of an object stream, as the parser reads it there.
+    TLaidObjectStream LaidObject(int32_t n);
+    // Its text as it would stand in the file: header, value, "endobj".
+    std::string LaidObjectText(int32_t n);
+    // Where the "endobj" of object n ends; s stands at its first byte and
+    // parser reads from s.
+    int64_t PositionAfterEnd(TStream& s, TPDFParser& parser, int32_t n);
 
     // The offsets of FXrefOffsets again, for the "/Prev" loop check.
     std::unordered_set<int64_t> FXrefOffsetSet;

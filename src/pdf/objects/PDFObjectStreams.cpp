@@ -1,17 +1,19 @@
 // Object streams (PDF 1.5 on). Each object stream that holds an object of
-// the table is decoded once, while the file is opened, and its objects are
-// shown as "n 0 obj ... endobj" in a region that the object source's stream shows
-// after the last byte of the file. The table then gives every compressed
-// object an offset in that region, so every reader above the table seeks
-// and scans it like any object of the file. The region is pieces: the
-// object headers and ends, and the objects themselves where they lie in the
-// decoded data, which is held once, in blocks, and never copied.
+// the table is decoded once, while the file is opened, and its decoded data
+// is shown in a region that the object source's stream shows after the last
+// byte of the file. The table then gives every compressed object the place
+// of its first byte in that region, and the source reads it there. The
+// region is pieces: the blocks of decoded data, which are held once and
+// never copied.
+
+#include "objects/PDFObjectStreams.h"
 
 #include <algorithm>
 #include <limits>
 #include <string_view>
 
 #include "objects/DecompressionStream.h"
+#include "objects/PDFObjectSource.h"
 #include "objects/PDFXrefStream.h"
 #include "syntax/Exceptions.h"
 #include "syntax/PDFLexer.h"
@@ -35,11 +37,10 @@ constexpr int64_t kBlockBytes = int64_t{1} << 20;
 // What a block takes first, before it is known to fill.
 constexpr int64_t kFirstStepBytes = int64_t{64} << 10;
 
-// One stretch of the region: bytes of a block or of the header texts.
+// One stretch of the region: a block's bytes.
 struct TPiece {
     int64_t Start;  // position in the region
-    int32_t Block;  // index into the blocks, or -1: the header texts
-    int64_t Offset;
+    int32_t Block;  // index into the blocks
     int64_t Size;
 };
 
@@ -52,18 +53,17 @@ struct TDecodedStream {
     int64_t Size;
 };
 
-// The file followed by the objects of its object streams. Only reads: the
+// The file followed by the decoded data of its object streams. Only reads: the
 // region is complete before the stream is made.
 class TObjectRegionStream : public TStream {
 public:
-    TObjectRegionStream(std::unique_ptr<TStream> file, std::vector<std::string> blocks, std::string texts,
+    TObjectRegionStream(std::unique_ptr<TStream> file, std::vector<std::string> blocks,
                         const std::vector<TPiece>& pieces)
-        : FFile(std::move(file)), FFileSize(FFile->Size()), FBlocks(std::move(blocks)), FTexts(std::move(texts)) {
+        : FFile(std::move(file)), FFileSize(FFile->Size()), FBlocks(std::move(blocks)) {
         FPieces.reserve(pieces.size());
         for (const TPiece& piece : pieces) {
-            const std::string& from = piece.Block < 0 ? FTexts : FBlocks[static_cast<size_t>(piece.Block)];
-            FPieces.push_back(
-                {FFileSize + piece.Start, reinterpret_cast<const uint8_t*>(from.data()) + piece.Offset, piece.Size});
+            const std::string& from = FBlocks[static_cast<size_t>(piece.Block)];
+            FPieces.push_back({FFileSize + piece.Start, reinterpret_cast<const uint8_t*>(from.data()), piece.Size});
             FRegionSize = piece.Start + piece.Size;
         }
         MoveTo(0);
@@ -99,7 +99,6 @@ private:
     std::unique_ptr<TStream> FFile;
     int64_t FFileSize;
     std::vector<std::string> FBlocks;
-    std::string FTexts;
     std::vector<TView> FPieces;
     int64_t FRegionSize = 0;
 };
@@ -170,10 +169,31 @@ struct TTrialScope {
     bool Was;
 };
 
+// What follows an object's own bytes.
+constexpr std::string_view kObjectEnd = "\nendobj\n";
+
 }  // namespace
 
+TLaidObjectStream::TLaidObjectStream(TStream& region, int64_t start, int64_t stop)
+    : FRegion(region), FStart(start), FStop(stop) {
+    ClearWindow(start);
+}
+
+int64_t TLaidObjectStream::Size() const { return FStop + static_cast<int64_t>(kObjectEnd.size()); }
+
+bool TLaidObjectStream::Fill() {
+    const int64_t position = Position();
+    if (position < FStart || position >= Size()) return false;
+    if (position < FStop) return ShowWindowOf(FRegion, position, position, FStop - position);
+    FBegin = reinterpret_cast<const uint8_t*>(kObjectEnd.data());
+    FEnd = FBegin + kObjectEnd.size();
+    FWindowStart = FStop;
+    FCur = FBegin + (position - FStop);
+    return true;
+}
+
 // One pass over the object streams that builds the region the table's
-// compressed entries then point into: the pieces, the texts and the bound
+// compressed entries then point into: the pieces, the objects' ends and the bound
 // on all streams together are shared by every stream of the pass, and a
 // stream that fails must leave them as the streams before it left them.
 void TPDFObjectSource::LoadObjectStreams() {
@@ -192,18 +212,9 @@ void TPDFObjectSource::LoadObjectStreams() {
     streams.erase(std::unique(streams.begin(), streams.end()), streams.end());
 
     std::vector<std::string> blocks;
-    std::string texts;  // the "n 0 obj" and "endobj" lines between the objects
     std::vector<TPiece> pieces;
     int64_t regionSize = 0, held = 0;
-    auto addPiece = [&](int32_t block, int64_t offset, int64_t size) {
-        if (size <= 0) return;
-        pieces.push_back({regionSize, block, offset, size});
-        regionSize += size;
-    };
-    auto addText = [&](const std::string& text) {
-        addPiece(-1, static_cast<int64_t>(texts.size()), static_cast<int64_t>(text.size()));
-        texts += text;
-    };
+    FLaidEnds.assign(static_cast<size_t>(FTable.Count()), -1);
     // A damaged object stream (data that does not decode, a header pair
     // that is no pair) gives none of its objects, and an object whose
     // place lies past the data is missing alone: the other objects of the
@@ -289,6 +300,8 @@ void TPDFObjectSource::LoadObjectStreams() {
         for (const auto& [object, offset] : pairs)
             if (offset <= decoded.Size - first) starts.push_back(first + offset);
         std::sort(starts.begin(), starts.end());
+        // Where the stream's data will stand in the region, if it is kept.
+        const int64_t streamAt = fileSize + regionSize;
         bool used = false;
         for (size_t i = 0; i < pairs.size(); ++i) {
             const int64_t object = pairs[i].first;
@@ -305,23 +318,21 @@ void TPDFObjectSource::LoadObjectStreams() {
             const int64_t start = first + pairs[i].second;
             const auto next = std::upper_bound(starts.begin(), starts.end(), start);
             const int64_t stop = next == starts.end() ? decoded.Size : *next;
-            const int64_t at = fileSize + regionSize;
-            FTable.SetLaid(static_cast<int32_t>(object), at);
-            addText(IntToStr(object) + " 0 obj\n");
-            // The object where it lies, a piece for each block it touches.
-            for (int64_t from = start; from < stop;) {
-                const int64_t block = from / decoded.BlockSize, offset = from % decoded.BlockSize;
-                const int64_t take = std::min(stop - from, decoded.BlockSize - offset);
-                addPiece(static_cast<int32_t>(firstBlock + static_cast<size_t>(block)), offset, take);
-                from += take;
-            }
-            addText("\nendobj\n");
+            FTable.SetLaid(static_cast<int32_t>(object), streamAt + start);
+            FLaidEnds[static_cast<size_t>(object)] = streamAt + stop;
             used = true;
         }
         // A stream none of whose objects the table still names is not kept.
         if (!used) {
             blocks.resize(firstBlock);
             held -= decoded.Size;
+            continue;
+        }
+        for (size_t block = firstBlock; block < blocks.size(); ++block) {
+            const auto size = static_cast<int64_t>(blocks[block].size());
+            if (size == 0) continue;
+            pieces.push_back({regionSize, static_cast<int32_t>(block), size});
+            regionSize += size;
         }
     }
     if (catalogLostIn != -1) Fail(TErrorCode::ObjectStream, catalogLostIn);
@@ -331,7 +342,7 @@ void TPDFObjectSource::LoadObjectStreams() {
     for (int32_t n = 0; n < FTable.Count(); ++n)
         if (FTable.IsCompressed(n) || (FTable.Kind(n) == TEntryKind::InFile && FTable.Offset(n) >= fileSize))
             FTable.SetMissing(n);
-    FStream = std::make_unique<TObjectRegionStream>(std::move(FStream), std::move(blocks), std::move(texts), pieces);
+    FStream = std::make_unique<TObjectRegionStream>(std::move(FStream), std::move(blocks), pieces);
 }
 
 }  // namespace pq
@@ -386,6 +397,14 @@ void TPDFObjectSource::RecoverCompressedObjects() {
             // A damaged object stream gives none of its objects.
         }
     }
+}
+
+}  // namespace pq
+
+namespace pq {
+
+TLaidObjectStream TPDFObjectSource::LaidObject(int32_t n) {
+    return TLaidObjectStream(*FStream, FTable.Offset(n), FLaidEnds[static_cast<size_t>(n)]);
 }
 
 }  // namespace pq

@@ -27,7 +27,8 @@ enum class TEntryKind : uint8_t {
     Free,
     InFile,
     Compressed,
-    // Laid out from its object stream: its offset lies behind the file.
+    // Laid out from its object stream: its offset, where its first byte
+    // stands in the stream's decoded data, lies behind the file.
     Laid,
 };
 

@@ -751,19 +751,13 @@ void TPDFParser::ReadKey(std::string_view token, TFrame& frame, size_t depth, in
     frame.HasKey = false;
 }
 
-TIndirectObject TPDFParser::ReadIndirect() {
-    TIndirectObject result;
-    std::string token;
-    result.Number = StrToIntDef(NextTokenView(token), -1);
-    result.Generation = StrToIntDef(NextTokenView(token), -1);
-    if (result.Number < 0 || result.Generation < 0) NoValue();
-    if (NextTokenView(token) != "obj"sv) NoValue();
+void TPDFParser::ReadIndirectBody(TIndirectObject& result, std::string& token) {
     if (FKey.Security) {
         FKey.Number = result.Number;
         FKey.Generation = result.Generation;
     }
     result.Value = ReadValue();
-    if (!result.Value.IsDictionary()) return result;
+    if (!result.Value.IsDictionary()) return;
     const int64_t mark = FStream.Position();
     // The data's end after the dictionary is no stream either.
     bool stream = false;
@@ -782,9 +776,28 @@ TIndirectObject TPDFParser::ReadIndirect() {
             FStream.Seek(-1);
         }
         result.DataStart = FStream.Position();
-        return result;
+        return;
     }
     FStream.SetPosition(mark);
+}
+
+TIndirectObject TPDFParser::ReadIndirect() {
+    TIndirectObject result;
+    std::string token;
+    result.Number = StrToIntDef(NextTokenView(token), -1);
+    result.Generation = StrToIntDef(NextTokenView(token), -1);
+    if (result.Number < 0 || result.Generation < 0) NoValue();
+    if (NextTokenView(token) != "obj"sv) NoValue();
+    ReadIndirectBody(result, token);
+    return result;
+}
+
+TIndirectObject TPDFParser::ReadIndirectValue(int32_t number, int32_t generation) {
+    TIndirectObject result;
+    result.Number = number;
+    result.Generation = generation;
+    std::string token;
+    ReadIndirectBody(result, token);
     return result;
 }
 

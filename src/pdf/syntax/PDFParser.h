@@ -63,6 +63,9 @@ public:
     TPDFObject ReadValue();
     // "n g obj", its value and, after a dictionary, "stream" if it follows.
     TIndirectObject ReadIndirect();
+    // The same for object number of generation whose value stands at the
+    // position with no header before it: an object of an object stream.
+    TIndirectObject ReadIndirectValue(int32_t number, int32_t generation);
     // From now on a dictionary read as the whole value keeps only the
     // values of keys (see TKeySet); null: every value. keys must outlive
     // the reads.
@@ -88,6 +91,9 @@ public:
     }
 
 private:
+    // The value after the header and, after a dictionary, "stream"; token
+    // is the caller's buffer for the words read.
+    void ReadIndirectBody(TIndirectObject& result, std::string& token);
     TStream& FStream;
     TObjectKey FKey;
     const TKeySet* FKeep = nullptr;

@@ -47,7 +47,8 @@ public:
         if (mode == 3 || mode == 7) return;  // mutool traces no invisible text
         auto& loaded = FFonts[font.Key];
         if (!loaded.Glyphs) {
-            const pq::TPDFObject dict = font.Dictionary ? *font.Dictionary : FAnalyst.ReadObjectValue(font.Key);
+            const pq::TPDFObject dict =
+                font.Dictionary ? *font.Dictionary : FAnalyst.Objects().ReadObjectValue(font.Key);
             const pq::TPDFObject& base = dict.Get("/BaseFont");
             // A Type 3 font without a name is traced by its resource name.
             loaded.Name = base.IsName() ? base.Text().substr(1) : font.Name.substr(1);

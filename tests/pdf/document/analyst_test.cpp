@@ -339,28 +339,28 @@ TEST(ObjectAccess, TableLimitsAndFreeObjects) {
     PdfBuilder b = OnePage();
     b.Free(4).Obj(5, "<< /Length 6 0 R >>\nstream\nabc endobj xyz\nendstream").Obj(6, "15");
     TPDFAnalyst a;
-    EXPECT_FALSE(a.IsValidObjectNumber(0));
+    EXPECT_FALSE(a.Objects().IsValidObjectNumber(0));
     ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
-    EXPECT_FALSE(a.IsValidObjectText("x"));
-    EXPECT_TRUE(a.IsValidObjectText("6"));
-    EXPECT_FALSE(a.IsValidObjectNumber(7));
+    EXPECT_FALSE(a.Objects().IsValidObjectText("x"));
+    EXPECT_TRUE(a.Objects().IsValidObjectText("6"));
+    EXPECT_FALSE(a.Objects().IsValidObjectNumber(7));
 
-    EXPECT_EQ(a.GetObjectSize(4), 0);
+    EXPECT_EQ(a.Objects().GetObjectSize(4), 0);
     try {
-        a.GetObjectStream(4);
+        a.Objects().GetObjectStream(4);
         FAIL();
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), kMsgObjectRead);
     }
     try {
-        a.GetObjectStream(7);
+        a.Objects().GetObjectStream(7);
         FAIL();
     } catch (const EListError& e) {
         EXPECT_EQ(std::string(e.what()), "Index\x82\xCC\x8Ew\x92\xE8\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81\x42(7)");
     }
 
     // The stream data holds "endobj" but is jumped over by its /Length.
-    auto s = a.GetObjectStream(5);
+    auto s = a.Objects().GetObjectStream(5);
     const std::string& bytes = s->Data();
     EXPECT_EQ(bytes.substr(bytes.size() - 7), "endobj\n");
     EXPECT_NE(bytes.find("endstream"), std::string::npos);
@@ -581,8 +581,8 @@ TEST(ValueReaders, AnIntegerObjectNamedByThousandsOfKeys) {
     TPDFAnalyst a;
     ASSERT_EQ(OpenError(a, b.Xref("/Root 1 0 R").Build()), "");
     EXPECT_EQ(a.Pages().PageCount(), 1);
-    EXPECT_EQ(a.ReadIntegerObject(4), 1);
-    EXPECT_EQ(a.ReadIntegerObject(4), 1);
+    EXPECT_EQ(a.Objects().ReadIntegerObject(4), 1);
+    EXPECT_EQ(a.Objects().ReadIntegerObject(4), 1);
     // An object whose reading fails keeps failing.
     // The table names object 9 at the end of the file, where its value is
     // cut off (the wide reading takes a file that ends so).
@@ -590,7 +590,7 @@ TEST(ValueReaders, AnIntegerObjectNamedByThousandsOfKeys) {
     const std::string pdf = OnePage().Entry(9, end).Xref("/Root 1 0 R").Build() + "9 0 obj\n";
     TPDFAnalyst c;
     ASSERT_EQ(OpenError(c, pdf, {.WideReading = true}), "");
-    for (int i = 0; i < 2; ++i) EXPECT_THROW(c.ReadIntegerObject(9), EReadError) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(c.Objects().ReadIntegerObject(9), EReadError) << i;
 }
 
 TEST(XrefSection, AThousandsLongPrevChainOpensAndALoopInItFails) {

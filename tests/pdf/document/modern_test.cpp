@@ -151,7 +151,7 @@ TEST(WideReading, ReportsTheKindOfCrossReferenceAndTheObjectStreams) {
 
 TEST(WideReading, ObjectsInObjectStreamsReadLikeObjectsOfTheFile) {
     auto a = Open(Document(TForm::ObjectStreams));
-    auto object = a->GetObjectStream(21);
+    auto object = a->Objects().GetObjectStream(21);
     EXPECT_EQ(object->Data(), std::string("21 0 obj\n") + kGothic + "\n\nendobj\n");
     std::vector<int32_t> pages;
     a->Pages().GetPageList(&pages);
@@ -379,9 +379,9 @@ TEST(WideReading, ACrossReferenceStreamWithOneBadPartStillOpens) {
         EXPECT_EQ(a->Objects().ObjectStreamCount(), c.missing == 5 ? 0 : 1);
         for (const int32_t n : {4, 5}) {
             if (n == c.missing)
-                EXPECT_THROW(a->ReadObject(n), Exception);
+                EXPECT_THROW(a->Objects().ReadObject(n), Exception);
             else
-                EXPECT_NO_THROW(a->ReadObject(n));
+                EXPECT_NO_THROW(a->Objects().ReadObject(n));
         }
     }
 }
@@ -405,7 +405,7 @@ TEST(WideReading, ObjectStreamLengthsPastThirtyTwoBits) {
                 .ObjStm(10, objects, indirect ? "/Length 12 0 R" : "/Length " + std::to_string(length));
             auto a = Open(b.XrefStream(11, "/Root 1 0 R").Build());
             EXPECT_EQ(a->Objects().ObjectStreamCount(), 1);
-            EXPECT_TRUE(a->ReadObject(5).Value.Get("/Kept").BooleanValue());
+            EXPECT_TRUE(a->Objects().ReadObject(5).Value.Get("/Kept").BooleanValue());
         }
     }
 }
@@ -473,8 +473,8 @@ TEST(WideReading, ObjectsAcrossTheBlocksOfAnInflatedObjectStreamReadWhole) {
                 .XrefStream(30, "/Root 1 0 R");
             const std::string pdf = b.Build();
             auto a = Open(pdf);
-            EXPECT_EQ(a->GetObjectStream(20)->Data(), "20 0 obj\n" + font + "\n\nendobj\n");
-            EXPECT_EQ(a->GetObjectStream(3)->Data().substr(0, 22), "3 0 obj\n<< /Type /Page");
+            EXPECT_EQ(a->Objects().GetObjectStream(20)->Data(), "20 0 obj\n" + font + "\n\nendobj\n");
+            EXPECT_EQ(a->Objects().GetObjectStream(3)->Data().substr(0, 22), "3 0 obj\n<< /Type /Page");
             const auto rows = Rows(pdf);
             ASSERT_EQ(rows.size(), 1u);
             EXPECT_EQ(rows[0][1], "Helvetica");

@@ -152,8 +152,8 @@ TEST(RebuiltTable, ObjectsOfObjectStreamsAreRecovered) {
     EXPECT_TRUE(a->Objects().Rebuilt());
     EXPECT_EQ(a->Pages().PageCount(), 1);
     EXPECT_EQ(a->Pages().MediaBox()[3], 400);
-    EXPECT_TRUE(a->FromObjectStream(1));
-    EXPECT_TRUE(a->FromObjectStream(3));
+    EXPECT_TRUE(a->Objects().FromObjectStream(1));
+    EXPECT_TRUE(a->Objects().FromObjectStream(3));
     EXPECT_EQ(a->Objects().ObjectStreamCount(), 2);
 }
 

@@ -305,7 +305,8 @@ TEST_P(Producers, FontsAgreeWithPdffonts) {
         // For a TrueType font without /Encoding pdffonts names the encoding
         // it assumes (WinAnsi); here an embedded font without one shows
         // the built-in encoding.
-        const bool hasEncoding = analyst.GetObjectStream(row.object)->Data().find("/Encoding") != std::string::npos;
+        const bool hasEncoding =
+            analyst.Objects().GetObjectStream(row.object)->Data().find("/Encoding") != std::string::npos;
         EXPECT_EQ(record->FEncoding, hasEncoding ? EncodingOf(row) : row.emb ? kTextBuiltin : kTextStandard);
         // Simple fonts get CMap text only from ToUnicode.
         if (record->FFontType != "Type0") {
@@ -427,7 +428,7 @@ void CheckModernFile(const fs::path& modern, const std::string& twin, bool sameO
             quarrier.ExtractFontFile(program, record->FFontFileID);
             EXPECT_EQ(program.Data(), decodedByQpdf(record->FFontFileID));
         }
-        const int32_t toUnicode = ReferenceAfter(analyst.GetObjectStream(row.object)->Data(), "/ToUnicode");
+        const int32_t toUnicode = ReferenceAfter(analyst.Objects().GetObjectStream(row.object)->Data(), "/ToUnicode");
         if (record->FFontType != "Type0" && toUnicode != -1 && record->FCMap) {
             EXPECT_EQ(record->FCMap->Data(), "\n\n" + decodedByQpdf(toUnicode));
         }
@@ -530,7 +531,7 @@ int32_t CompareFontStreamsWithQpdf(const fs::path& file) {
                 }
             }
             // The CMap streams the font dictionary names.
-            const std::string text = analyst.GetObjectStream(record->FObjectNumber)->Data();
+            const std::string text = analyst.Objects().GetObjectStream(record->FObjectNumber)->Data();
             bool allDecoded = true;
             for (const char* key : {"/ToUnicode", "/Encoding"}) {
                 const int32_t n = ReferenceAfter(text, key);

@@ -519,7 +519,7 @@ LengthOutcome ReadWithLength(const std::string& program, const std::string& cmap
     if (record->HasCMap()) o.cmap = record->FCMap->Data();
     o.cmapPartial = record->FCMapPartial;
     try {
-        analyst->GetObjectSize(12);
+        analyst->Objects().GetObjectSize(12);
     } catch (const EReadError&) {
         o.sizeRaised = true;
     }

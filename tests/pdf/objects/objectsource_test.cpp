@@ -98,3 +98,32 @@ TEST(ObjectSourceOpen, AFailingOpenTellsItsOwnerWhatItFoundThenForgetsTheDocumen
     EXPECT_EQ(source.ObjectCount(), -1);
     EXPECT_FALSE(source.HasOffset(1));
 }
+
+TEST(ObjectSourceObjectStreams, EachObjectIsReadWhereItLiesAndEndsWhereTheNextBegins) {
+    // An object stream marks no end of its objects: a value cut short by
+    // the next object, or by the stream's end, is an object that does not
+    // read (as in the file, where "endobj" follows), never a read past the
+    // end of the data; and a "stream" that begins the next object makes no
+    // stream of a dictionary.
+    PdfBuilder b("1.5");
+    b.ObjStm(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                  {3, "<< /A [1 2"},
+                  {4, "<< /Length 3 >>"},
+                  {5, "stream\nabc\nendstream"},
+                  {6, "<< /C"}})
+        .XrefStream(11, "/Root 1 0 R");
+    TPDFObjectSource source;
+    OpenSource(source, b.Build(), true);
+    EXPECT_EQ(source.ObjectStreamCount(), 1);
+    EXPECT_TRUE(source.ReadObjectValue(3).IsNull());
+    const TIndirectObject four = source.ReadObject(4);
+    EXPECT_EQ(four.Number, 4);
+    EXPECT_EQ(four.DataStart, -1);
+    EXPECT_EQ(source.LengthValue(four.Value.Get("/Length")), 3);
+    EXPECT_TRUE(source.ReadObjectValue(6).IsNull());
+    // Its text as the file would hold it, header and "endobj" included.
+    const std::string text = "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\n\nendobj";
+    EXPECT_EQ(source.GetObjectStream(2)->Data(), text + "\n");
+    EXPECT_EQ(source.GetObjectSize(2), static_cast<int64_t>(text.size()));
+}

@@ -332,7 +332,7 @@ TEST(SecurityHandler, OnlyAttachmentsEncryptedOpensWithoutPassword) {
     EXPECT_TRUE(a.Objects().Encrypted());
     EXPECT_TRUE(a.ContentReadable());
     EXPECT_FALSE(a.Objects().PasswordRequired());
-    EXPECT_EQ(a.ReadObject(8).Value.Text(), "plain");
+    EXPECT_EQ(a.Objects().ReadObject(8).Value.Text(), "plain");
     EXPECT_EQ(a.Pages().PageCount(), 1);
     TPDFAnalyst classic;
     EXPECT_EQ(Open(classic, doc, false), "");

@@ -325,7 +325,7 @@ struct StreamDict {
 // stream on the line end after it; false when the object is no stream.
 bool ReadStreamDict(TPDFAnalyst& analyst, int32_t n, StreamDict& dict) {
     TStream& s = *analyst.Objects().Stream();
-    analyst.SeekObject(n);
+    analyst.Objects().SeekObject(n);
     SkipObjectHeader(s);
     std::vector<std::string> tokens;
     std::string token;
@@ -341,7 +341,7 @@ bool ReadStreamDict(TPDFAnalyst& analyst, int32_t n, StreamDict& dict) {
             dict.length = StrToInt64Def(tokens[i + 1], 0);
             if (i + 3 < tokens.size() && tokens[i + 3] == "R") {
                 const int64_t here = s.Position();
-                dict.length = analyst.ReadIntegerObject(StrToIntDef(tokens[i + 1], -1));
+                dict.length = analyst.Objects().ReadIntegerObject(StrToIntDef(tokens[i + 1], -1));
                 s.SetPosition(here);
             }
         } else if (tokens[i] == "/Filter") {

@@ -73,7 +73,7 @@ TEST(ErrorCodes, CarryTheObjectOrOffsetWhereTheReaderKnowsIt) {
     TPDFAnalyst a;
     a.LoadFromFile(pqtest::WriteTemp("good.pdf", b.Build()));
     try {
-        a.CheckObjectNumber(9);
+        a.Objects().CheckObjectNumber(9);
         FAIL() << "object 9 is outside the table";
     } catch (const EListError& e) {
         EXPECT_EQ(e.Code(), TErrorCode::Index);
