@@ -628,43 +628,7 @@ TPDFObject TPDFParser::ReadValue() {
         bool closed = false;
         const char first = token[0];
         if (IsDelimiter(static_cast<uint8_t>(first)) && first != '/') {
-            // A delimiter other than "/" is a token of its own.
-            if (first == '[' || (first == '<' && FStream.ReadByte() == '<')) {
-                if (open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(TErrorCode::NestingDepth);
-                OpenContainer(open, first == '[' ? TPDFKind::Array : TPDFKind::Dictionary);
-                continue;
-            }
-            if (first == '<') {
-                FStream.Seek(-1);
-                value.FKind = TPDFKind::String;
-                value.FText = ReadHexStringBytes(FStream);
-            } else if (first == '(') {
-                value.FKind = TPDFKind::String;
-                value.FText = ReadLiteralStringBytes(FStream);
-            } else if (first == ']' || first == '>') {
-                if (first == '>' && FStream.ReadByte() != '>') NoValue();
-                const TPDFKind kind = first == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
-                if (open.empty()) NoValue();
-                if (open.back().Container.Is(kind)) {
-                    // A key without a value is dropped, as if it were not there.
-                    if (open.back().HasKey) open.back().Container.FEntries.pop_back();
-                    value = std::move(open.back().Container);
-                    open.pop_back();
-                    closed = true;
-                } else if (first == '>') {
-                    // ">>" inside an array: the array's end is missing, and
-                    // reading on would take the rest of the object into it.
-                    NoValue();
-                }
-                // A "]" with no array open in the dictionary is a stray
-                // token, read as null like the ones below.
-            } else if (open.empty()) {
-                NoValue();
-            } else {
-                // A stray ")", "{" or "}" inside a container is read as
-                // null, as other readers take it, so that one careless byte
-                // in a trailer or a font does not cost the whole object.
-            }
+            if (!ReadDelimited(first, open, value, closed)) continue;
         } else if (first == '/') {
             if (!open.empty() && !open.back().HasKey && open.back().Container.IsDictionary()) {
                 if (++values > kMaxParseValues) throw Exception(TErrorCode::TooMuchData);
@@ -675,35 +639,8 @@ TPDFObject TPDFParser::ReadValue() {
             // than the token itself, on every value of every object.
             value.FKind = TPDFKind::Name;
             value.FText = token;
-        } else if (token == "true"sv || token == "false"sv) {
-            value.FKind = TPDFKind::Boolean;
-            value.FInteger = token == "true"sv ? 1 : 0;
-        } else if (token == "null"sv) {
-            // value stays null
-        } else if (IsIntegerText(token)) {
-            const int64_t number = StrToInt64Def(token, 0);
-            value.FKind = TPDFKind::Integer;
-            value.FInteger = number;
-            if (Overflows(number, token)) value.FText = token;
-            // "n g R": two more tokens decide; anything else is read next.
-            // Object 0 is taken too: it is the free list's head, and the
-            // readers find no object there.
-            int32_t generation = 0;
-            if (number >= 0 && number <= INT32_MAX && ReferenceFollows(generation)) {
-                value.FKind = TPDFKind::Reference;
-                value.FGeneration = generation;
-            }
-        } else if (IsRealText(token)) {
-            value.FKind = TPDFKind::Real;
-            value.FText = token;
-        } else if (IsStructuralKeyword(token)) {
-            // A keyword that ends or starts objects: no container may run
-            // across it.
-            NoValue();
         } else {
-            // Any other word ("1.2.3", "R" alone, a misspelt keyword) is
-            // read as null, as careless producers write such and the rest
-            // of the object still counts.
+            ReadWord(token, value);
         }
         if (value.IsString() && FKey.Security) FKey.Security->DecryptString(FKey.Number, FKey.Generation, value.FText);
         if (!closed && ++values > kMaxParseValues) throw Exception(TErrorCode::TooMuchData);
@@ -711,20 +648,97 @@ TPDFObject TPDFParser::ReadValue() {
             DropAhead();
             return value;
         }
-        TFrame& frame = open.back();
-        if (frame.Compact) {
-            FCollectItem = std::move(value);
-            CollectItem();
-        } else if (frame.Container.IsArray()) {
-            frame.Container.Items().push_back(std::move(value));
-        } else if (!frame.HasKey) {
-            // Names were taken as keys above; anything else where a key is
-            // awaited (a stray word or number) is dropped, and the keys
-            // after it still count.
-        } else {
-            frame.Container.FEntries.back().second = std::move(value);
-            frame.HasKey = false;
+        AddToFrame(open.back(), value);
+    }
+}
+
+bool TPDFParser::ReadDelimited(char first, std::vector<TFrame>& open, TPDFObject& value, bool& closed) {
+    // A delimiter other than "/" is a token of its own.
+    if (first == '[' || (first == '<' && FStream.ReadByte() == '<')) {
+        if (open.size() >= static_cast<size_t>(kMaxParseDepth)) throw Exception(TErrorCode::NestingDepth);
+        OpenContainer(open, first == '[' ? TPDFKind::Array : TPDFKind::Dictionary);
+        return false;
+    }
+    if (first == '<') {
+        FStream.Seek(-1);
+        value.FKind = TPDFKind::String;
+        value.FText = ReadHexStringBytes(FStream);
+    } else if (first == '(') {
+        value.FKind = TPDFKind::String;
+        value.FText = ReadLiteralStringBytes(FStream);
+    } else if (first == ']' || first == '>') {
+        if (first == '>' && FStream.ReadByte() != '>') NoValue();
+        const TPDFKind kind = first == ']' ? TPDFKind::Array : TPDFKind::Dictionary;
+        if (open.empty()) NoValue();
+        if (open.back().Container.Is(kind)) {
+            // A key without a value is dropped, as if it were not there.
+            if (open.back().HasKey) open.back().Container.FEntries.pop_back();
+            value = std::move(open.back().Container);
+            open.pop_back();
+            closed = true;
+        } else if (first == '>') {
+            // ">>" inside an array: the array's end is missing, and
+            // reading on would take the rest of the object into it.
+            NoValue();
         }
+        // A "]" with no array open in the dictionary is a stray token,
+        // read as null like the ones below.
+    } else if (open.empty()) {
+        NoValue();
+    } else {
+        // A stray ")", "{" or "}" inside a container is read as null, as
+        // other readers take it, so that one careless byte in a trailer or
+        // a font does not cost the whole object.
+    }
+    return true;
+}
+
+void TPDFParser::ReadWord(std::string_view token, TPDFObject& value) {
+    if (token == "true"sv || token == "false"sv) {
+        value.FKind = TPDFKind::Boolean;
+        value.FInteger = token == "true"sv ? 1 : 0;
+    } else if (token == "null"sv) {
+        // value stays null
+    } else if (IsIntegerText(token)) {
+        const int64_t number = StrToInt64Def(token, 0);
+        value.FKind = TPDFKind::Integer;
+        value.FInteger = number;
+        if (Overflows(number, token)) value.FText = token;
+        // "n g R": two more tokens decide; anything else is read next.
+        // Object 0 is taken too: it is the free list's head, and the
+        // readers find no object there.
+        int32_t generation = 0;
+        if (number >= 0 && number <= INT32_MAX && ReferenceFollows(generation)) {
+            value.FKind = TPDFKind::Reference;
+            value.FGeneration = generation;
+        }
+    } else if (IsRealText(token)) {
+        value.FKind = TPDFKind::Real;
+        value.FText = token;
+    } else if (IsStructuralKeyword(token)) {
+        // A keyword that ends or starts objects: no container may run
+        // across it.
+        NoValue();
+    } else {
+        // Any other word ("1.2.3", "R" alone, a misspelt keyword) is read
+        // as null, as careless producers write such and the rest of the
+        // object still counts.
+    }
+}
+
+void TPDFParser::AddToFrame(TFrame& frame, TPDFObject& value) {
+    if (frame.Compact) {
+        FCollectItem = std::move(value);
+        CollectItem();
+    } else if (frame.Container.IsArray()) {
+        frame.Container.Items().push_back(std::move(value));
+    } else if (!frame.HasKey) {
+        // Names were taken as keys above; anything else where a key is
+        // awaited (a stray word or number) is dropped, and the keys after
+        // it still count.
+    } else {
+        frame.Container.FEntries.back().second = std::move(value);
+        frame.HasKey = false;
     }
 }
 

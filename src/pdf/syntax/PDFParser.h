@@ -129,6 +129,13 @@ private:
     // a key that is not kept has its value passed over here.
     void ReadKey(std::string_view token, TFrame& frame, size_t depth, int64_t& values, char& carried);
     void OpenContainer(std::vector<TFrame>& open, TPDFKind kind);
+    // ReadValue's steps: a delimiter token other than "/" (false when it
+    // opened a container; closed when it closed one, which is then value),
+    // a word (true, false, null, a number or "n g R", a stray word as
+    // null), and the value read put into the innermost container.
+    bool ReadDelimited(char first, std::vector<TFrame>& open, TPDFObject& value, bool& closed);
+    void ReadWord(std::string_view token, TPDFObject& value);
+    void AddToFrame(TFrame& frame, TPDFObject& value);
     // Takes the item just read into the collected array (FCollectItem).
     void CollectItem();
     void NextToken(std::string& token);
