@@ -87,7 +87,7 @@ TEST(EndStream, IsFoundWhereverItBeginsAndOnlyWithinTheBudget) {
     for (const Case& c : cases) {
         TMemoryStream s(c.data);
         int64_t budget = c.budget;
-        EXPECT_EQ(SkipPastEndStream(s, c.budget < 0 ? nullptr : &budget), c.found) << c.name;
+        EXPECT_EQ(SkipPastKeyword(s, TKeyword::EndStream, c.budget < 0 ? nullptr : &budget), c.found) << c.name;
         if (c.found) {
             EXPECT_EQ(s.Position(), c.after) << c.name;
         }
