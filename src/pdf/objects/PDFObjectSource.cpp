@@ -483,7 +483,7 @@ void TPDFObjectSource::ReadOneXrefSection(int64_t offset, int64_t& prev) {
 
         const int64_t mark = s.Position();
         ReadToken(s, token);
-        if (KeywordOf(token) == TKeyword::Trailer) break;
+        if (IsKeyword(token, TKeyword::Trailer)) break;
         s.SetPosition(mark);
     }
 
@@ -500,7 +500,7 @@ void TPDFObjectSource::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     // stands between: a trailer without one ends in the read error at the
     // end of the data, as it always did.
     if (!FWideReading)
-        while (ReadToken(s, token), KeywordOf(token) != TKeyword::StartXref) {
+        while (ReadToken(s, token), !IsKeyword(token, TKeyword::StartXref)) {
         }
     ReadTrailerKeys(trailer, &prev);
     int64_t xrefStm = -1;

@@ -104,28 +104,28 @@ void TPDFObjectScan::Run(TStream& s) {
             start2 = start1;
             number1 = std::stoll(word);
             start1 = wordStart;
-        } else {
-            const TKeyword keyword = longWord ? TKeyword::None : KeywordOf(word);
-            if (keyword == TKeyword::Obj && number2 >= 0 && number1 >= 0 && number1 <= 65535 && number2 < maxObjects) {
+        } else if (!longWord) {
+            if (IsKeyword(word, TKeyword::Obj) && number2 >= 0 && number1 >= 0 && number1 <= 65535 &&
+                number2 < maxObjects) {
                 if (static_cast<size_t>(number2) >= FOffsets.size())
                     FOffsets.resize(static_cast<size_t>(number2) + 1, -1);
                 FOffsets[static_cast<size_t>(number2)] = start2;
                 currentObject = start2;
                 currentNumber = number2;
                 length = -1;
-            } else if (keyword == TKeyword::Stream && currentObject >= 0) {
+            } else if (IsKeyword(word, TKeyword::Stream) && currentObject >= 0) {
                 atStream = true;
-            } else if (keyword == TKeyword::Trailer) {
+            } else if (IsKeyword(word, TKeyword::Trailer)) {
                 KeepNewest(FTrailers, s.Position());
-            } else if (!longWord && word == "/XRef"sv && currentObject >= 0) {
+            } else if (word == "/XRef"sv && currentObject >= 0) {
                 if (FXrefStreams.empty() || FXrefStreams.back() != currentObject)
                     KeepNewest(FXrefStreams, currentObject);
-            } else if (!longWord && word == "/ObjStm"sv && currentObject >= 0) {
+            } else if (word == "/ObjStm"sv && currentObject >= 0) {
                 if (FObjectStreams.empty() || FObjectStreams.back().second != currentObject)
                     FObjectStreams.emplace_back(static_cast<int32_t>(currentNumber), currentObject);
             }
-            number1 = number2 = -1;
         }
+        if (!numeric) number1 = number2 = -1;
         word.clear();
         longWord = false;
     };
@@ -247,7 +247,7 @@ void TPDFObjectScan::CheckEntry(TStream& s, TPDFObjectTable& table, int32_t n) {
     try {
         const bool numbered = ReadTokenView(s, storage) == expected;
         ReadTokenView(s, storage);
-        sound = numbered && KeywordOf(ReadTokenView(s, storage)) == TKeyword::Obj;
+        sound = numbered && IsKeyword(ReadTokenView(s, storage), TKeyword::Obj);
     } catch (const Exception&) {
     }
     s.SetPosition(offset);

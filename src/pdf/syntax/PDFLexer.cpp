@@ -92,18 +92,16 @@ constexpr TKeywordPattern MakePattern(std::string_view text) {
     return pattern;
 }
 
-// In the order of TKeyword.
-constexpr std::array<TKeywordPattern, 9> kKeywords = {
-    MakePattern(""),        MakePattern("obj"),       MakePattern("endobj"),
-    MakePattern("stream"),  MakePattern("endstream"), MakePattern("xref"),
-    MakePattern("trailer"), MakePattern("startxref"), MakePattern("R"),
-};
+constexpr std::array<TKeywordPattern, kKeywordTexts.size()> MakePatterns() {
+    std::array<TKeywordPattern, kKeywordTexts.size()> patterns{};
+    for (size_t k = 0; k < kKeywordTexts.size(); ++k) patterns[k] = MakePattern(kKeywordTexts[k]);
+    return patterns;
+}
+constexpr std::array<TKeywordPattern, kKeywordTexts.size()> kKeywords = MakePatterns();
 
 const TKeywordPattern& PatternOf(TKeyword keyword) { return kKeywords[static_cast<size_t>(keyword)]; }
 
 }  // namespace
-
-std::string_view KeywordText(TKeyword keyword) { return PatternOf(keyword).Text; }
 
 bool KeywordAt(TStream& stream, TKeyword keyword) {
     const std::string_view text = PatternOf(keyword).Text;
@@ -232,7 +230,7 @@ void SkipTokensPast(TStream& stream, TKeyword keyword) {
     std::string token;
     for (;;) {
         ReadToken(stream, token);
-        if (KeywordOf(token) == keyword) return;
+        if (IsKeyword(token, keyword)) return;
         if (token.size() == 1 && token[0] == '(') SkipLiteralString(stream);
     }
 }

@@ -115,15 +115,19 @@ inline TKeyword KeywordOf(std::string_view token) {
             return TKeyword::None;
     }
 }
+// The keyword's bytes as a file writes them ("" for None).
+inline constexpr std::array<std::string_view, 9> kKeywordTexts = {"",     "obj",     "endobj",    "stream", "endstream",
+                                                                  "xref", "trailer", "startxref", "R"};
+constexpr std::string_view KeywordText(TKeyword keyword) { return kKeywordTexts[static_cast<size_t>(keyword)]; }
+// The token is that keyword: for a reader that expects one keyword alone,
+// a comparison of lengths and then of bytes.
+inline bool IsKeyword(std::string_view token, TKeyword keyword) { return token == KeywordText(keyword); }
 // A keyword that starts or ends an object or a section: no value runs
 // across it ("R" belongs to the value before it).
 inline bool IsStructuralKeyword(std::string_view token) {
     const TKeyword keyword = KeywordOf(token);
     return keyword != TKeyword::None && keyword != TKeyword::R;
 }
-// The keyword's bytes as a file writes them ("" for None).
-std::string_view KeywordText(TKeyword keyword);
-
 // The keyword's bytes stand at the stream's position, whatever follows
 // them; the stream is left just after them (elsewhere when they are not
 // there, also past the data's end, where no keyword stands).

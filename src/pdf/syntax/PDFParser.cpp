@@ -226,7 +226,7 @@ bool TPDFParser::ReferenceFollows(int32_t& generation) {
     if (!ReadAhead(1)) return false;
     const std::string& g = FAhead[0].Text;
     if (!IsIntegerText(g) || g[0] == '-' || g[0] == '+') return false;
-    if (!ReadAhead(2) || KeywordOf(FAhead[1].Text) != TKeyword::R) return false;
+    if (!ReadAhead(2) || !IsKeyword(FAhead[1].Text, TKeyword::R)) return false;
     generation = StrToIntDef(g, 0);
     FAheadCount = 0;
     return true;
@@ -771,7 +771,7 @@ void TPDFParser::ReadIndirectBody(TIndirectObject& result, std::string& token) {
     // The data's end after the dictionary is no stream either.
     bool stream = false;
     try {
-        stream = KeywordOf(NextTokenView(token)) == TKeyword::Stream;
+        stream = IsKeyword(NextTokenView(token), TKeyword::Stream);
     } catch (const EReadError&) {
     }
     if (stream) {
@@ -796,7 +796,7 @@ TIndirectObject TPDFParser::ReadIndirect() {
     result.Number = StrToIntDef(NextTokenView(token), -1);
     result.Generation = StrToIntDef(NextTokenView(token), -1);
     if (result.Number < 0 || result.Generation < 0) NoValue();
-    if (KeywordOf(NextTokenView(token)) != TKeyword::Obj) NoValue();
+    if (!IsKeyword(NextTokenView(token), TKeyword::Obj)) NoValue();
     ReadIndirectBody(result, token);
     return result;
 }
