@@ -2,21 +2,30 @@
 // by the preflight rules, one report line per broken rule and a verdict per
 // file.
 
+#include "CheckCommand.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_map>
 
 #include "Batch.h"
-#include "Commands.h"
 #include "Encoding.h"
 #include "FontListing.h"
 #include "JsonWriter.h"
 #include "PageRanges.h"
+#include "ProgramFacts.h"
 #include "TextCells.h"
 #include "content/GlyphFacts.h"
 
 namespace pqcli {
+
+using pq::AppendCsvField;
+using pq::AppendPrintable;
+using pq::DisplayWidth;
+using pq::TJsonWriter;
+using pq::ToUtf8;
+using pq::ValidUtf8;
 
 namespace {
 

@@ -7,23 +7,22 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iterator>
-#include <limits>
 #include <map>
-#include <optional>
 #include <tuple>
 
 #include "Batch.h"
+#include "CheckCommand.h"
 #include "Commands.h"
 #include "Encoding.h"
-#include "JsonWriter.h"
-#include "OpenDocument.h"
-#include "TextCells.h"
-#include "syntax/Exceptions.h"
+#include "ExtractCommand.h"
+#include "GlyphsCommand.h"
+#include "InfoCommand.h"
+#include "ListFiles.h"
+#include "PasswordSource.h"
 #include "syntax/Texts.h"
 
 #ifndef PQ_VERSION
@@ -31,6 +30,9 @@
 #endif
 
 namespace pqcli {
+
+using pq::FromUtf8;
+using pq::ToUtf8;
 
 namespace {
 
@@ -430,97 +432,6 @@ void AddBatchOptions(TCommandLine& line, TBatchArgs& args) {
 // bound by the processors and the disk long before.
 constexpr int32_t kMaxJobs = 256;
 
-// The password file is read up to the end of its first line, and no
-// further than this: a password is at most 127 bytes (longer ones are cut
-// there, as AES-256 encryption cuts them) and older encryptions use 32, so
-// a line this long is no password, and a file without line ends (a device
-// that never ends) is not read to its end.
-constexpr size_t kMaxPasswordLine = 4096;
-
-// The first line of the file behind handle, without its line end; false
-// when it cannot be read or is longer than the bound.
-bool ReadPasswordLine(int handle, std::string& line, std::string& reason) {
-    line.clear();
-    char block[512];
-    for (;;) {
-        const ssize_t n = ::read(handle, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            pq::WipeString(line);
-            return false;
-        }
-        const auto got = static_cast<size_t>(n);
-        const char* end = static_cast<const char*>(std::memchr(block, '\n', got));
-        line.append(block, end ? static_cast<size_t>(end - block) : got);
-        std::fill(block, block + sizeof block, '\0');
-        // One byte more may be the carriage return of a line end.
-        if (line.size() > kMaxPasswordLine + 1) break;
-        if (end || n == 0) break;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxPasswordLine) {
-        reason = "its first line is longer than " + std::to_string(kMaxPasswordLine) + " bytes";
-        pq::WipeString(line);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-TPasswordSource::TPasswordSource(std::string path) : FPath(std::move(path)) {}
-
-std::shared_ptr<TPasswordSource> TPasswordSource::Known(const std::string& password) {
-    auto source = std::make_shared<TPasswordSource>("");
-    source->FPassword = password;
-    source->FState = TState::Read;
-    return source;
-}
-
-TPasswordSource::~TPasswordSource() { pq::WipeString(FPassword); }
-
-// The password file's first line, without the line end, is the password.
-// A file that cannot be read is an error like a missing one, never the
-// empty password.
-bool TPasswordSource::Get(std::string& password, std::string& error) {
-    const std::lock_guard guard(FLock);
-    if (FState == TState::Unread) {
-        std::string reason;
-        bool read = false;
-        if (FPath == "-") {
-            read = ReadPasswordLine(STDIN_FILENO, FPassword, reason);
-        } else {
-            const int handle = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (handle < 0) {
-                reason = std::strerror(errno);
-            } else {
-                read = ReadPasswordLine(handle, FPassword, reason);
-                ::close(handle);
-            }
-        }
-        FState = read ? TState::Read : TState::Failed;
-        if (!read) FError = "cannot read the password file '" + FPath + "': " + reason;
-    }
-    if (FState == TState::Failed) {
-        error = FError;
-        return false;
-    }
-    pq::WipeString(password);
-    password = FPassword;
-    return true;
-}
-
-bool TPasswordSource::Peek(std::string& password) {
-    const std::lock_guard guard(FLock);
-    if (FState != TState::Read) return false;
-    pq::WipeString(password);
-    password = FPassword;
-    return true;
-}
-
-namespace {
-
 // The password never stands on the command line, where other users of the
 // machine could read it. The file is only looked at here: one that is not
 // there, a folder or a closed standard input is a usage error at once,
@@ -772,144 +683,6 @@ void ReportLeakToStderr(const std::string& text, const std::string&) {
     const std::string line = ToUtf8(text) + "\n";
     // Plain write: the report runs after the standard streams' last flush.
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
-void TContext::Fail(const std::string& file, const std::string& message) {
-    Progress.Erase();
-    Err << file << ": " << message << '\n';
-    Status = kExitFailed;
-}
-
-void TContext::RefuseEncrypted(const std::string& file, const std::string& message) {
-    Progress.Erase();
-    Err << file << ": " << message << '\n';
-    if (Status == kExitOk || Status == kExitRuleBroken) Status = kExitEncrypted;
-}
-
-void TContext::RuleBroken() {
-    if (Status == kExitOk) Status = kExitRuleBroken;
-}
-
-void TContext::Write(std::string& buffer) {
-    if (buffer.empty()) return;
-    Progress.Erase();
-    Out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    buffer.clear();
-}
-
-void TContext::EndOfFile() {
-    if (FlushPerFile) Out.flush();
-}
-
-namespace {
-
-// The password file answers once: given at once when it has been read
-// already, else read when a file first asks for one; a wrong password is
-// the file's refusal.
-class TFilePrompt final : public pq::TPasswordPrompt {
-public:
-    explicit TFilePrompt(TPasswordSource& source) : FSource(source) {}
-    bool Known(std::string& password) override { return FSource.Peek(password); }
-    bool Ask(std::string& password, bool wrong, std::string& error) override {
-        (void)wrong;
-        return FSource.Get(password, error);
-    }
-    bool AsksAgain() const override { return false; }
-
-private:
-    TPasswordSource& FSource;
-};
-
-// Loads file; the password file is asked only with the wider reading.
-// False, with the message, when the password cannot be read.
-bool LoadDocument(pq::TPDFAnalyst& analyst, const std::string& file, const TDocumentOptions& options,
-                  pq::TReadOptions reading, std::string& passwordError) {
-    const bool asking = options.Password && !options.Strict;
-    std::optional<TFilePrompt> prompt;
-    if (asking) prompt.emplace(*options.Password);
-    return pq::LoadDocument(analyst, file, reading, prompt ? &*prompt : nullptr, passwordError);
-}
-
-}  // namespace
-
-TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
-                         TFileError& error) {
-    const TDocumentOptions& options = context.Options;
-    const pq::TReadOptions reading{.WideReading = !options.Strict};
-    // The reason an encrypted file is refused, when it is not its damage.
-    TFileError refusal;
-    bool needsPassword = false, classicAgain = false;
-    try {
-        std::string passwordError;
-        if (!LoadDocument(analyst, file, options, reading, passwordError)) {
-            error = {passwordError, {}};
-            context.Fail(file, error.Message);
-            return TOpenResult::Failed;
-        }
-    } catch (const pq::EPasswordError& e) {
-        // Not damage: the file opens with the right password.
-        refusal = {ToUtf8(e.what()) + (options.Password ? "" : " (--password-file)"), pq::IdentityOf(e)};
-        needsPassword = classicAgain = true;
-    } catch (const std::exception& e) {
-        // An encryption this reader cannot undo leaves the file encrypted,
-        // as the classic reader sees it: described by info, refused by the
-        // other commands.
-        classicAgain = reading.WideReading && pq::IsUnreadableEncryption(e);
-        if (classicAgain) refusal = {ToUtf8(e.what()), pq::IdentityOf(e)};
-        if (!classicAgain) {
-            error = {ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(e.what()), pq::IdentityOf(e)};
-            context.Fail(file, error.Message);
-            return TOpenResult::Failed;
-        }
-    }
-    if (classicAgain) {
-        try {
-            analyst.LoadFromFile(file, pq::TReadOptions{});
-        } catch (const std::exception&) {
-            // Only the wider reading opens this file (PDF 1.5 and later):
-            // its facts stay unknown, as those of a file that failed, and
-            // the encryption is the reason.
-            error = refusal;
-            context.RefuseEncrypted(file, error.Message);
-            return TOpenResult::Failed;
-        }
-    }
-    if (needsPassword) {
-        error = refusal;
-        context.RefuseEncrypted(file, error.Message);
-        return refuseEncrypted ? TOpenResult::Encrypted : TOpenResult::Opened;
-    }
-    if (refuseEncrypted && !analyst.ContentReadable()) {
-        error = {ToUtf8(pq::kMsgEncrypted), {pq::TErrorCode::Encrypted}};
-        context.RefuseEncrypted(file, error.Message);
-        return TOpenResult::Encrypted;
-    }
-    return TOpenResult::Opened;
-}
-
-pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst,
-                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, pq::TListingScope scope,
-                              const std::function<bool()>& stop) {
-    scope.KeepRows = false;
-    scope.MaxRows = std::numeric_limits<int32_t>::max();
-    // --strict lists what the window does.
-    pq::FollowReading(scope, analyst.Facts().WideReading);
-    context.Progress.Start(file);
-    callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
-        context.Progress.Page(pageIndex, pageCount);
-        // Output that can no longer be written makes the rest of the run
-        // pointless; the failure is reported when the command ends.
-        return (stop && stop()) || !context.Out;
-    };
-    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, scope);
-    context.Progress.Erase();
-    return result;
-}
-
-bool ParseNumber(const std::string& text, int32_t& value) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
 }
 
 namespace {

@@ -1,13 +1,14 @@
 // extract-font and extract-cmap: the font program or the CMap text of the
 // fonts the list shows, saved under names made from the fonts' names.
 
+#include "ExtractCommand.h"
+
 #include <sys/stat.h>
 
 #include <exception>
 #include <set>
 #include <unordered_set>
 
-#include "Commands.h"
 #include "Encoding.h"
 #include "FontFileNames.h"
 #include "FontListing.h"
@@ -15,6 +16,8 @@
 #include "fonts/FontProgram.h"
 
 namespace pqcli {
+
+using pq::ToUtf8;
 
 namespace {
 

@@ -2,15 +2,26 @@
 // name, Unicode, both widths, whether the program holds it, how often and
 // from which page on, as the text layer finds them.
 
+#include "GlyphsCommand.h"
+
 #include <algorithm>
 #include <array>
 
-#include "Commands.h"
+#include "Encoding.h"
 #include "GlyphRows.h"
+#include "JsonWriter.h"
+#include "TextCells.h"
 #include "content/GlyphFacts.h"
 #include "fonts/PDFQuarrier.h"
 
 namespace pqcli {
+
+using pq::AppendCsvField;
+using pq::AppendPrintable;
+using pq::DisplayWidth;
+using pq::TJsonWriter;
+using pq::ToUtf8;
+using pq::ValidUtf8;
 
 namespace {
 

@@ -2,6 +2,8 @@
 // writers of src/listing as the run makes them, one file after another or
 // several at once.
 
+#include "ListFiles.h"
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -9,13 +11,14 @@
 #include <vector>
 
 #include "Batch.h"
-#include "Commands.h"
 #include "FontListing.h"
+#include "ProgramFacts.h"
 #include "RowWriters.h"
 #include "TextCells.h"
 
 namespace pqcli {
 
+using pq::AppendPrintable;
 using pq::CountLines;
 using pq::MakeListingWriter;
 using pq::ShowExtraCells;
@@ -134,20 +137,6 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
 }
 
 }  // namespace
-
-std::string OneLineJson(const std::string& json) {
-    std::string line;
-    line.reserve(json.size());
-    size_t i = json.find_first_not_of(' ');
-    for (; i < json.size(); ++i) {
-        if (json[i] != '\n') {
-            line += json[i];
-            continue;
-        }
-        while (i + 1 < json.size() && json[i + 1] == ' ') ++i;
-    }
-    return line;
-}
 
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options) {
     const bool json = options.Format == TListFormat::Json;
