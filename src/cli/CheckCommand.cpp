@@ -113,7 +113,7 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
     if (rules.NeedGlyphFacts() && !result.Failed) {
         pq::TGlyphScope scope;
         scope.Annotations = annotations;
-        glyphs = pq::CollectGlyphFacts(analyst, scope);
+        glyphs = pq::CollectGlyphFacts(analyst.Objects(), analyst.Pages(), scope);
         if (glyphs.Failed) {
             check.Error = WorkError(glyphs.Error, glyphs.ErrorIdentity);
             context.Fail(file, check.Error.Message);

@@ -98,7 +98,7 @@ public:
             return;
         }
         try {
-            pq::TPDFQuarrier quarrier(&analyst);
+            pq::TPDFQuarrier quarrier(&analyst.Objects());
             for (const TFontObject& font : found) Save(file, quarrier, font, objectNumber >= 0);
         } catch (const std::exception& e) {
             FContext.Fail(file, WorkError(e.what(), pq::IdentityOf(e)).Message);

@@ -27,7 +27,7 @@ namespace {
 
 std::string FontName(pq::TPDFAnalyst& analyst, int32_t object) {
     try {
-        pq::TPDFQuarrier quarrier(&analyst);
+        pq::TPDFQuarrier quarrier(&analyst.Objects());
         return ToUtf8(quarrier.DecodeFont("/F", object)->FBaseFont);
     } catch (const std::exception&) {
         return {};
@@ -89,7 +89,7 @@ void GlyphsOfFont(TContext& context, const std::string& file, const TGlyphsOptio
     if (open == TOpenResult::Opened) {
         pq::TGlyphScope scope;
         scope.Annotations = true;
-        run = pq::CollectGlyphFacts(analyst, scope);
+        run = pq::CollectGlyphFacts(analyst.Objects(), analyst.Pages(), scope);
         facts = run.Find(options.Object);
         name = FontName(analyst, options.Object);
         if (run.Failed) {

@@ -63,7 +63,7 @@ void CollectGlyphs(TContext& context, TFileListing& listing, pq::TPDFAnalyst& an
     glyphScope.FirstPage = options.FirstPage;
     glyphScope.LastPage = options.LastPage;
     glyphScope.Annotations = options.Annotations;
-    listing.GlyphRun = pq::CollectGlyphFacts(analyst, glyphScope);
+    listing.GlyphRun = pq::CollectGlyphFacts(analyst.Objects(), analyst.Pages(), glyphScope);
     if (listing.GlyphRun.Failed)
         context.Fail(listing.File, WorkError(listing.GlyphRun.Error, listing.GlyphRun.ErrorIdentity).Message);
 }

@@ -184,7 +184,7 @@ int32_t ProgramThreads(int32_t jobs, size_t files) {
 }
 
 pq::TPDFQuarrier& TProgramFactsMemo::Quarrier(pq::TPDFAnalyst& analyst) {
-    if (!FQuarrier) FQuarrier = std::make_unique<pq::TPDFQuarrier>(&analyst);
+    if (!FQuarrier) FQuarrier = std::make_unique<pq::TPDFQuarrier>(&analyst.Objects());
     return *FQuarrier;
 }
 
