@@ -244,6 +244,40 @@ void WriteJson(const std::string& file, const TFileCheck& check, std::string& bu
 
 }  // namespace
 
+bool ReadCheckArgs(const TCheckArgs& args, TCheckOptions& options, std::string& error) {
+    pq::TPreflightRules& rules = options.Rules;
+    options.Annotations = !args.NoAnnotations;
+    if (args.VerifyPrograms && args.NoVerifyPrograms) {
+        error = "--verify-programs and --no-verify-programs exclude each other";
+        return false;
+    }
+    rules.VerifyPrograms = !args.NoVerifyPrograms;
+    if (rules.RequireSubset && rules.ForbidSubset) {
+        error = "--require-subset and --forbid-subset exclude each other";
+        return false;
+    }
+    if (args.TypesGiven) {
+        const std::string& types = args.ForbiddenTypes;
+        for (size_t start = 0; start <= types.size();) {
+            size_t end = types.find(',', start);
+            if (end == std::string::npos) end = types.size();
+            if (end > start) rules.ForbiddenTypes.insert(pq::FromUtf8(types.substr(start, end - start)));
+            start = end + 1;
+        }
+        if (rules.ForbiddenTypes.empty()) {
+            error = "--forbid-types needs type names";
+            return false;
+        }
+    }
+    // A standard's rules stand alone: the options of single rules would
+    // change what the standard asks.
+    if (args.ProfileGiven && !pq::SetProfile(args.Profile, rules)) {
+        error = "unknown profile '" + args.Profile + "'";
+        return false;
+    }
+    return true;
+}
+
 void CheckFiles(TContext& context, const std::vector<std::string>& files, const TCheckOptions& options) {
     std::vector<TVerdict> verdicts(files.size());
     const bool json = options.Format == TListFormat::Json;

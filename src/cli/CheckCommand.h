@@ -18,6 +18,20 @@ struct TCheckOptions {
     // print too; --no-annotations leaves them out.
     bool Annotations = true;
 };
+// What check's command line gives beyond the flags that set one rule each.
+struct TCheckArgs {
+    bool VerifyPrograms = false;    // --verify-programs
+    bool NoVerifyPrograms = false;  // --no-verify-programs
+    bool NoAnnotations = false;     // --no-annotations
+    bool TypesGiven = false;        // --forbid-types, with its list
+    std::string ForbiddenTypes;
+    bool ProfileGiven = false;  // --profile, with its name
+    std::string Profile;
+};
+// Completes options from args; false with the message when the options
+// contradict each other or name what does not exist.
+bool ReadCheckArgs(const TCheckArgs& args, TCheckOptions& options, std::string& error);
+
 void CheckFiles(TContext& context, const std::vector<std::string>& files, const TCheckOptions& options);
 
 }  // namespace pqcli

@@ -7,12 +7,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <iterator>
 #include <map>
-#include <tuple>
 
 #include "Batch.h"
 #include "CheckCommand.h"
@@ -31,7 +27,6 @@
 
 namespace pqcli {
 
-using pq::FromUtf8;
 using pq::ToUtf8;
 
 namespace {
@@ -524,9 +519,9 @@ int InfoCommand(TContext& context, const std::vector<std::string>& args) {
 
 int ListCommand(TContext& context, const std::vector<std::string>& args) {
     TCommandLine line("list");
-    std::string first, last;
-    CLI::Option* firstGiven = line.Value("-f", first);
-    CLI::Option* lastGiven = line.Value("-l", last);
+    TListArgs list;
+    CLI::Option* firstGiven = line.Value("-f", list.First);
+    CLI::Option* lastGiven = line.Value("-l", list.Last);
     TListOptions options;
     line.Flag("--unique", options.Unique);
     line.Flag("--annotations", options.Annotations);
@@ -542,12 +537,9 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
         return kExitOk;
     }
     if (!ReadFormat(batch, kListFormats, options.Format, error)) return UsageError(context.Err, "list", error);
-    for (const auto& [option, text, given, target] : {std::tuple{"-f", &first, firstGiven, &options.FirstPage},
-                                                      std::tuple{"-l", &last, lastGiven, &options.LastPage}}) {
-        if (given->count() == 0) continue;
-        if (!ParseNumber(*text, *target) || *target < 1)
-            return UsageError(context.Err, "list", std::string(option) + " needs a page number, not '" + *text + "'");
-    }
+    list.FirstGiven = firstGiven->count() > 0;
+    list.LastGiven = lastGiven->count() > 0;
+    if (!ReadListArgs(list, options, error)) return UsageError(context.Err, "list", error);
     std::vector<std::string> files;
     if (!ReadBatch(context, line, batch, kListFormats, options.Format, options.Jobs, files, error))
         return UsageError(context.Err, "list", error);
@@ -559,15 +551,14 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     TCommandLine line("check");
     TCheckOptions options;
     pq::TPreflightRules& rules = options.Rules;
+    TCheckArgs check;
     line.Flag("--allow-standard14", rules.AllowStandard14);
     line.Flag("--forbid-type3", rules.ForbidType3);
-    std::string forbiddenTypes;
-    CLI::Option* typesGiven = line.Value("--forbid-types", forbiddenTypes);
+    CLI::Option* typesGiven = line.Value("--forbid-types", check.ForbiddenTypes);
     line.Flag("--require-tounicode", rules.RequireToUnicode);
     line.Flag("--forbid-errors", rules.ForbidErrors);
-    bool verifyPrograms = false, noVerifyPrograms = false;
-    line.Flag("--verify-programs", verifyPrograms);
-    line.Flag("--no-verify-programs", noVerifyPrograms);
+    line.Flag("--verify-programs", check.VerifyPrograms);
+    line.Flag("--no-verify-programs", check.NoVerifyPrograms);
     line.Flag("--require-subset", rules.RequireSubset);
     line.Flag("--forbid-subset", rules.ForbidSubset);
     line.Flag("--allow-preview-print", rules.AllowPreviewPrint);
@@ -580,10 +571,8 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     line.Flag("--charset-incomplete", rules.CharsetIncomplete);
     line.Flag("--unused-font", rules.UnusedFont);
     line.Flag("--drawn-only", rules.DrawnOnly);
-    std::string profile;
-    CLI::Option* profileGiven = line.Value("--profile", profile);
-    bool noAnnotations = false;
-    line.Flag("--no-annotations", noAnnotations);
+    CLI::Option* profileGiven = line.Value("--profile", check.Profile);
+    line.Flag("--no-annotations", check.NoAnnotations);
     TBatchArgs batch;
     AddBatchOptions(line, batch);
     std::string error;
@@ -592,25 +581,9 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
         context.Out << kCheckUsage;
         return kExitOk;
     }
-    options.Annotations = !noAnnotations;
-    if (verifyPrograms && noVerifyPrograms)
-        return UsageError(context.Err, "check", "--verify-programs and --no-verify-programs exclude each other");
-    rules.VerifyPrograms = !noVerifyPrograms;
-    if (rules.RequireSubset && rules.ForbidSubset)
-        return UsageError(context.Err, "check", "--require-subset and --forbid-subset exclude each other");
-    if (typesGiven->count() > 0) {
-        for (size_t start = 0; start <= forbiddenTypes.size();) {
-            size_t end = forbiddenTypes.find(',', start);
-            if (end == std::string::npos) end = forbiddenTypes.size();
-            if (end > start) rules.ForbiddenTypes.insert(FromUtf8(forbiddenTypes.substr(start, end - start)));
-            start = end + 1;
-        }
-        if (rules.ForbiddenTypes.empty()) return UsageError(context.Err, "check", "--forbid-types needs type names");
-    }
-    // A standard's rules stand alone: the options of single rules would
-    // change what the standard asks.
-    if (profileGiven->count() > 0 && !pq::SetProfile(profile, rules))
-        return UsageError(context.Err, "check", "unknown profile '" + profile + "'");
+    check.TypesGiven = typesGiven->count() > 0;
+    check.ProfileGiven = profileGiven->count() > 0;
+    if (!ReadCheckArgs(check, options, error)) return UsageError(context.Err, "check", error);
     std::vector<std::string> files;
     if (!ReadBatch(context, line, batch, kListFormats, options.Format, options.Jobs, files, error))
         return UsageError(context.Err, "check", error);
@@ -633,11 +606,9 @@ int GlyphsCommand(TContext& context, const std::vector<std::string>& args) {
     if (!ReadDocumentOptions(batch.Document, context.Options, error) ||
         !ReadFormat(batch, kListFormats, options.Format, error))
         return UsageError(context.Err, "glyphs", error);
-    const std::vector<std::string>& operands = line.Operands;
-    if (operands.size() != 2) return UsageError(context.Err, "glyphs", "give one FILE and one object number OBJ");
-    if (!ParseNumber(operands[1], options.Object))
-        return UsageError(context.Err, "glyphs", "OBJ must be an object number, not '" + operands[1] + "'");
-    GlyphsOfFont(context, operands[0], options);
+    std::string file;
+    if (!ReadFontOperands(line.Operands, file, options.Object, error)) return UsageError(context.Err, "glyphs", error);
+    GlyphsOfFont(context, file, options);
     return context.Status;
 }
 
@@ -659,21 +630,12 @@ int ExtractCommand(TContext& context, const std::string& command, const std::vec
         return kExitOk;
     }
     if (!ReadDocumentOptions(document, context.Options, error)) return UsageError(context.Err, command, error);
-    const bool hasOutput = outputGiven->count() > 0, hasAll = allGiven->count() > 0;
-    const std::vector<std::string>& operands = line.Operands;
-    if (hasAll) {
-        if (options.AllDir.empty()) return UsageError(context.Err, command, "--all needs a folder");
-        if (hasOutput) return UsageError(context.Err, command, "-o and --all exclude each other");
-        if (operands.empty()) return UsageError(context.Err, command, "no file given");
-        ExtractFromFiles(context, operands, -1, options);
-        return context.Status;
-    }
-    if (hasOutput && options.Output.empty()) return UsageError(context.Err, command, "-o needs a path");
-    if (operands.size() != 2) return UsageError(context.Err, command, "give one FILE and one object number OBJ");
-    int32_t objectNumber;
-    if (!ParseNumber(operands[1], objectNumber))
-        return UsageError(context.Err, command, "OBJ must be an object number, not '" + operands[1] + "'");
-    ExtractFromFiles(context, {operands[0]}, objectNumber, options);
+    const TExtractArgs extract{.OutputGiven = outputGiven->count() > 0, .AllGiven = allGiven->count() > 0};
+    std::vector<std::string> files;
+    int32_t objectNumber = -1;
+    if (!ReadExtractTargets(extract, line.Operands, options, files, objectNumber, error))
+        return UsageError(context.Err, command, error);
+    ExtractFromFiles(context, files, objectNumber, options);
     return context.Status;
 }
 

@@ -154,6 +154,20 @@ bool ParseNumber(const std::string& text, int32_t& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+bool ReadFontOperands(const std::vector<std::string>& operands, std::string& file, int32_t& object,
+                      std::string& error) {
+    if (operands.size() != 2) {
+        error = "give one FILE and one object number OBJ";
+        return false;
+    }
+    if (!ParseNumber(operands[1], object)) {
+        error = "OBJ must be an object number, not '" + operands[1] + "'";
+        return false;
+    }
+    file = operands[0];
+    return true;
+}
+
 std::string OneLineJson(const std::string& json) {
     std::string line;
     line.reserve(json.size());

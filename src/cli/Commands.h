@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Cli.h"
 #include "FontListing.h"
@@ -81,6 +82,10 @@ pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TP
 
 // Strict decimal number in 0 .. INT32_MAX.
 bool ParseNumber(const std::string& text, int32_t& value);
+
+// The operands FILE OBJ of a command that works on one font object; false
+// with the message when they are not one file and one object number.
+bool ReadFontOperands(const std::vector<std::string>& operands, std::string& file, int32_t& object, std::string& error);
 
 // JSON written with line breaks and indents made into one line: the texts
 // in it escape their own line breaks, so every raw one is layout.

@@ -211,6 +211,32 @@ private:
 
 }  // namespace
 
+bool ReadExtractTargets(const TExtractArgs& args, const std::vector<std::string>& operands,
+                        const TExtractOptions& options, std::vector<std::string>& files, int32_t& objectNumber,
+                        std::string& error) {
+    if (args.AllGiven) {
+        const char* problem = options.AllDir.empty() ? "--all needs a folder"
+                              : args.OutputGiven     ? "-o and --all exclude each other"
+                              : operands.empty()     ? "no file given"
+                                                     : nullptr;
+        if (problem) {
+            error = problem;
+            return false;
+        }
+        files = operands;
+        objectNumber = -1;
+        return true;
+    }
+    if (args.OutputGiven && options.Output.empty()) {
+        error = "-o needs a path";
+        return false;
+    }
+    std::string file;
+    if (!ReadFontOperands(operands, file, objectNumber, error)) return false;
+    files = {file};
+    return true;
+}
+
 void ExtractFromFiles(TContext& context, const std::vector<std::string>& files, int32_t objectNumber,
                       const TExtractOptions& options) {
     if (!options.AllDir.empty() && !IsFolder(options.AllDir)) {

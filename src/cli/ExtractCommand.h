@@ -18,6 +18,19 @@ struct TExtractOptions {
     // --keep-partial: save data that did not decode whole all the same.
     bool KeepPartial = false;
 };
+// Which of the extraction's options the command line gave.
+struct TExtractArgs {
+    bool OutputGiven = false;  // -o
+    bool AllGiven = false;     // --all
+};
+// The files and the font object the operands name with options: with
+// --all every font of each file (objectNumber -1), else FILE OBJ. False
+// with the message when the options contradict each other or the operands
+// do not fit them.
+bool ReadExtractTargets(const TExtractArgs& args, const std::vector<std::string>& operands,
+                        const TExtractOptions& options, std::vector<std::string>& files, int32_t& objectNumber,
+                        std::string& error);
+
 // One font object of one file (objectNumber >= 0), or with AllDir every
 // font of each file.
 void ExtractFromFiles(TContext& context, const std::vector<std::string>& files, int32_t objectNumber,

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -137,6 +138,19 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
 }
 
 }  // namespace
+
+bool ReadListArgs(const TListArgs& args, TListOptions& options, std::string& error) {
+    for (const auto& [option, given, text, target] :
+         {std::tuple{"-f", args.FirstGiven, &args.First, &options.FirstPage},
+          std::tuple{"-l", args.LastGiven, &args.Last, &options.LastPage}}) {
+        if (!given) continue;
+        if (!ParseNumber(*text, *target) || *target < 1) {
+            error = std::string(option) + " needs a page number, not '" + *text + "'";
+            return false;
+        }
+    }
+    return true;
+}
 
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options) {
     const bool json = options.Format == TListFormat::Json;

@@ -20,6 +20,17 @@ struct TListOptions {
     bool Details = false;  // --details: the facts of the embedded programs
     bool Glyphs = false;   // --glyphs: what the pages draw with each font
 };
+// The page bounds of list's command line, as given.
+struct TListArgs {
+    bool FirstGiven = false;  // -f
+    std::string First;
+    bool LastGiven = false;  // -l
+    std::string Last;
+};
+// Completes options from args; false with the message when a bound is no
+// page number.
+bool ReadListArgs(const TListArgs& args, TListOptions& options, std::string& error);
+
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options);
 
 }  // namespace pqcli
