@@ -2,20 +2,24 @@
 // writers of src/listing as the run makes them, one file after another or
 // several at once.
 
+#include "ListFiles.h"
+
 #include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "Batch.h"
-#include "Commands.h"
 #include "FontListing.h"
+#include "ProgramFacts.h"
 #include "RowWriters.h"
 #include "TextCells.h"
 
 namespace pqcli {
 
+using pq::AppendPrintable;
 using pq::CountLines;
 using pq::MakeListingWriter;
 using pq::ShowExtraCells;
@@ -59,7 +63,7 @@ void CollectGlyphs(TContext& context, TFileListing& listing, pq::TPDFAnalyst& an
     glyphScope.FirstPage = options.FirstPage;
     glyphScope.LastPage = options.LastPage;
     glyphScope.Annotations = options.Annotations;
-    listing.GlyphRun = pq::CollectGlyphFacts(analyst, glyphScope);
+    listing.GlyphRun = pq::CollectGlyphFacts(analyst.Objects(), analyst.Pages(), glyphScope);
     if (listing.GlyphRun.Failed)
         context.Fail(listing.File, WorkError(listing.GlyphRun.Error, listing.GlyphRun.ErrorIdentity).Message);
 }
@@ -135,18 +139,17 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
 
 }  // namespace
 
-std::string OneLineJson(const std::string& json) {
-    std::string line;
-    line.reserve(json.size());
-    size_t i = json.find_first_not_of(' ');
-    for (; i < json.size(); ++i) {
-        if (json[i] != '\n') {
-            line += json[i];
-            continue;
+bool ReadListArgs(const TListArgs& args, TListOptions& options, std::string& error) {
+    for (const auto& [option, given, text, target] :
+         {std::tuple{"-f", args.FirstGiven, &args.First, &options.FirstPage},
+          std::tuple{"-l", args.LastGiven, &args.Last, &options.LastPage}}) {
+        if (!given) continue;
+        if (!ParseNumber(*text, *target) || *target < 1) {
+            error = std::string(option) + " needs a page number, not '" + *text + "'";
+            return false;
         }
-        while (i + 1 < json.size() && json[i + 1] == ' ') ++i;
     }
-    return line;
+    return true;
 }
 
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options) {

@@ -5,6 +5,8 @@
 // document: the file is read on the run's thread, the programs decoded and
 // looked into beside it.
 
+#include "ProgramFacts.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -14,9 +16,11 @@
 #include <mutex>
 #include <thread>
 
-#include "Commands.h"
+#include "Encoding.h"
 
 namespace pqcli {
+
+using pq::ToUtf8;
 
 // One program to look into, run by whichever thread claims it first: a
 // worker, or the run itself when it needs the facts before a worker came.
@@ -180,7 +184,7 @@ int32_t ProgramThreads(int32_t jobs, size_t files) {
 }
 
 pq::TPDFQuarrier& TProgramFactsMemo::Quarrier(pq::TPDFAnalyst& analyst) {
-    if (!FQuarrier) FQuarrier = std::make_unique<pq::TPDFQuarrier>(&analyst);
+    if (!FQuarrier) FQuarrier = std::make_unique<pq::TPDFQuarrier>(&analyst.Objects());
     return *FQuarrier;
 }
 

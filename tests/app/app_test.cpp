@@ -145,7 +145,7 @@ std::string OneFontDocument(int pages) {
 std::string IpaGothicSubset() {
     TPDFAnalyst sample;
     sample.LoadFromFile(std::string(PQ_FIXTURES) + "/sample.pdf");
-    TPDFQuarrier quarrier(&sample);
+    TPDFQuarrier quarrier(&sample.Objects());
     TMemoryStream data;
     quarrier.ExtractFontFile(data, quarrier.DecodeFont("/F", 15)->FFontFileID);
     return data.TakeData();

@@ -52,7 +52,7 @@ TPDFObjectSource::~TPDFObjectSource() = default;
 void TPDFObjectSource::Clear() {
     FTable.Clear();
     FStream.reset();
-    FEncrypted = FPasswordRequired = false;
+    FEncrypted = FPasswordRequired = FFailed = false;
     FSecurity.reset();
     FEncryptValue = TPDFObject();
     FFileId.clear();
@@ -87,6 +87,7 @@ void TPDFObjectSource::Attach(std::unique_ptr<TStream> stream) { FStream = std::
 void TPDFObjectSource::ClearForFailure() {
     if (FOnFail) FOnFail();
     Clear();
+    FFailed = true;
 }
 
 void TPDFObjectSource::Fail(TErrorCode code, int32_t object, int64_t offset) {
@@ -99,6 +100,12 @@ void TPDFObjectSource::FailPassword(TErrorCode code) {
     ClearForFailure();
     FPasswordRequired = true;
     throw EPasswordError(code);
+}
+
+TPDFObjectSource& TPDFObjectSource::Readable(TPDFObjectSource* objects) {
+    if (!objects) throw Exception(TErrorCode::NilAnalyst);
+    if (!objects->ContentReadable()) throw Exception(TErrorCode::UnsupportedDoc);
+    return *objects;
 }
 
 void TPDFObjectSource::CheckObjectNumber(int32_t n) const {

@@ -78,6 +78,14 @@ public:
     // --- What opening found --------------------------------------------------
 
     bool WideReading() const { return FWideReading; }
+    // The last open failed, and left the source empty.
+    bool Failed() const { return FFailed; }
+    // Fonts and resources can be read: the open did not fail, and the file
+    // is either not encrypted or its key unlocked it.
+    bool ContentReadable() const { return !FFailed && (!FEncrypted || FSecurity != nullptr); }
+    // The source a decoder is made on: none, or one whose content cannot be
+    // read, ends the decoder before it reads a byte.
+    static TPDFObjectSource& Readable(TPDFObjectSource* objects);
     TStream* Stream() const { return FStream.get(); }
     const TPDFObjectTable& Table() const { return FTable; }
     // The handler of an encrypted file that opened (wide reading), else null:
@@ -175,6 +183,7 @@ private:
     int32_t FInfoID = -1;
     bool FEncrypted = false;
     bool FPasswordRequired = false;
+    bool FFailed = false;
     TStringList FXrefOffsets;
     int32_t FObjectStreamCount = 0;
     bool FRebuilt = false;
