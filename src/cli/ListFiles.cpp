@@ -73,6 +73,7 @@ void CollectGlyphs(TContext& context, TFileListing& listing, pq::TPDFAnalyst& an
 void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& programs, const TListOptions& options,
              TListingWriter& writer, bool json) {
     pq::TPDFAnalyst analyst;
+    if (options.Details) programs.Prepare(true, true);
     if (!OpenForListing(context, listing, analyst, writer, json)) return;
     if (options.Glyphs) CollectGlyphs(context, listing, analyst, options);
 

@@ -91,11 +91,24 @@ struct TProgramFactsMemo::TWorkers {
 TProgramFactsMemo::TProgramFactsMemo(int32_t threads) : FThreads(std::max(threads, 1)) {}
 
 TProgramFactsMemo::~TProgramFactsMemo() {
+    if (FPreparing.joinable()) FPreparing.join();
     // A job that was posted and never waited for still points into FKnown.
     for (auto& [facts, job] : FPending) {
         job->RunIfUnclaimed();
         job->Finished.wait();
     }
+}
+
+void TProgramFactsMemo::Prepare(bool cmaps, bool fontLibrary) {
+    // Listing the CMaps' folder (a few hundred files) and loading the
+    // library take the run's thread about a millisecond, where it would
+    // read pages: a thread does it while the file opens. One that cannot
+    // load the library still fails the run where it always did.
+    if (FThreads == 1 || (!cmaps && !fontLibrary) || FPreparing.joinable()) return;
+    FPreparing = std::thread([cmaps, fontLibrary] {
+        if (fontLibrary) pq::FontLibraryLoads();
+        if (cmaps) pq::TPredefinedCMaps::Installed();
+    });
 }
 
 const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {

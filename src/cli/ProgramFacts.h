@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -34,6 +35,10 @@ public:
     TProgramFactsMemo(const TProgramFactsMemo&) = delete;
     TProgramFactsMemo& operator=(const TProgramFactsMemo&) = delete;
 
+    // With threads, lists the predefined CMaps and loads the font library
+    // on a thread of their own, as the file opens, for the rows or rules
+    // that will need them; both are kept for the rest of the run.
+    void Prepare(bool cmaps, bool fontLibrary);
     // analyst: the document the record belongs to, open while this reads.
     const pq::TFontProgramFacts* Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record);
     // Facts that Start gave: whether they are complete, and making them so
@@ -73,6 +78,7 @@ private:
     std::deque<const pq::TFontProgramFacts*> FOrder;
     size_t FPendingBytes = 0;
     std::unique_ptr<TWorkers> FWorkers;
+    std::thread FPreparing;
 };
 // The threads a file's programs may use: those of -j when the run works on
 // one file at a time (one file given), up to the few that a file's
