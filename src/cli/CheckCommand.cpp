@@ -76,7 +76,7 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
               int32_t programThreads, TFileCheck& check) {
     pq::TPDFAnalyst analyst;
     TProgramFactsMemo programs(programThreads);
-    programs.Prepare(rules.NeedFontFacts(), rules.NeedProgramFacts());
+    if (rules.NeedFontFacts()) programs.PrepareCMaps();
     const TOpenResult open = OpenDocument(context, file, analyst, true, check.Error);
     if (open == TOpenResult::Failed) {
         check.Verdict = TVerdict::Unreadable;

@@ -73,7 +73,7 @@ void CollectGlyphs(TContext& context, TFileListing& listing, pq::TPDFAnalyst& an
 void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& programs, const TListOptions& options,
              TListingWriter& writer, bool json) {
     pq::TPDFAnalyst analyst;
-    if (options.Details) programs.Prepare(true, true);
+    if (options.Details) programs.PrepareCMaps();
     if (!OpenForListing(context, listing, analyst, writer, json)) return;
     if (options.Glyphs) CollectGlyphs(context, listing, analyst, options);
 
@@ -88,6 +88,9 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
     constexpr size_t kMostWaiting = 4096;
     auto release = [&](bool all) {
         while (!waiting.empty() && (all || waiting.size() > kMostWaiting || programs.Ready(waiting.front().Facts))) {
+            // At the end the run's thread looks into programs beside the
+            // threads rather than wait for the one the next row needs.
+            if (all && !programs.Ready(waiting.front().Facts) && programs.Help()) continue;
             programs.Wait(waiting.front().Facts);
             writer.Row(waiting.front());
             waiting.pop_front();

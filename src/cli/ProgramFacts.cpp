@@ -66,6 +66,18 @@ struct TProgramFactsMemo::TWorkers {
         Wake.notify_one();
         if (Threads.size() < Most) Threads.emplace_back([this] { Work(); });
     }
+    // Runs the job that has waited longest for a thread, if any does.
+    bool RunOldest() {
+        std::shared_ptr<TJob> job;
+        {
+            std::lock_guard guard(Lock);
+            if (Queue.empty()) return false;
+            job = std::move(Queue.front());
+            Queue.pop_front();
+        }
+        job->RunIfUnclaimed();
+        return true;
+    }
     void Work() {
         for (;;) {
             std::shared_ptr<TJob> job;
@@ -99,16 +111,13 @@ TProgramFactsMemo::~TProgramFactsMemo() {
     }
 }
 
-void TProgramFactsMemo::Prepare(bool cmaps, bool fontLibrary) {
-    // Listing the CMaps' folder (a few hundred files) and loading the
-    // library take the run's thread about a millisecond, where it would
-    // read pages: a thread does it while the file opens. One that cannot
-    // load the library still fails the run where it always did.
-    if (FThreads == 1 || (!cmaps && !fontLibrary) || FPreparing.joinable()) return;
-    FPreparing = std::thread([cmaps, fontLibrary] {
-        if (fontLibrary) pq::FontLibraryLoads();
-        if (cmaps) pq::TPredefinedCMaps::Installed();
-    });
+void TProgramFactsMemo::PrepareCMaps() {
+    // Listing the CMaps' folder, a few hundred files, would hold the run's
+    // thread where it reads pages or the fonts' facts; the font library is
+    // left to the first embedded program, so that a file without one never
+    // loads it.
+    if (FThreads == 1 || FPreparing.joinable()) return;
+    FPreparing = std::thread([] { pq::TPredefinedCMaps::Installed(); });
 }
 
 const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
@@ -164,6 +173,8 @@ void TProgramFactsMemo::Wait(const pq::TFontProgramFacts* facts) {
     job->RunIfUnclaimed();
     job->Finished.get();
 }
+
+bool TProgramFactsMemo::Help() { return FWorkers && FWorkers->RunOldest(); }
 
 void TProgramFactsMemo::WaitOldest() {
     const pq::TFontProgramFacts* oldest = FOrder.front();

@@ -35,10 +35,10 @@ public:
     TProgramFactsMemo(const TProgramFactsMemo&) = delete;
     TProgramFactsMemo& operator=(const TProgramFactsMemo&) = delete;
 
-    // With threads, lists the predefined CMaps and loads the font library
-    // on a thread of their own, as the file opens, for the rows or rules
-    // that will need them; both are kept for the rest of the run.
-    void Prepare(bool cmaps, bool fontLibrary);
+    // With threads, lists the predefined CMaps on a thread of its own while
+    // the file opens, for the fonts' facts that will need them; the list is
+    // kept for the rest of the run.
+    void PrepareCMaps();
     // analyst: the document the record belongs to, open while this reads.
     const pq::TFontProgramFacts* Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record);
     // Facts that Start gave: whether they are complete, and making them so
@@ -46,6 +46,9 @@ public:
     bool Ready(const pq::TFontProgramFacts* facts) const;
     void Wait(const pq::TFontProgramFacts* facts);
     void WaitAll();
+    // Looks into the program that has waited longest for a thread, on the
+    // caller's; false when none waits.
+    bool Help();
     // Start and Wait.
     const pq::TFontProgramFacts* Get(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record);
     // The font's collection, CMap and writing mode, read once per font
