@@ -1,5 +1,7 @@
 #include "fonts/PDFAnnotations.h"
 
+#include <utility>
+
 #include "fonts/PDFResources.h"
 #include "syntax/Exceptions.h"
 
@@ -13,8 +15,8 @@ constexpr int32_t kMaxAppearanceDepth = 4;
 
 }  // namespace
 
-TAnnotationAppearances::TAnnotationAppearances(TPDFObjectSource& objects, const std::function<bool(int32_t)>& isForm)
-    : FObjects(objects), FIsForm(isForm) {}
+TAnnotationAppearances::TAnnotationAppearances(TPDFObjectSource& objects, std::function<bool(int32_t)> isForm)
+    : FObjects(objects), FIsForm(std::move(isForm)) {}
 
 void TAnnotationAppearances::Collect(const TPDFObject& value, int32_t depth) {
     if (value.IsDictionary()) {

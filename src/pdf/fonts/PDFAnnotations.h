@@ -23,7 +23,7 @@ class TAnnotationAppearances {
 public:
     // isForm tells whether object n is a form XObject: the page decoder
     // answers it from the subtypes it remembers for the whole run.
-    TAnnotationAppearances(TPDFObjectSource& objects, const std::function<bool(int32_t)>& isForm);
+    TAnnotationAppearances(TPDFObjectSource& objects, std::function<bool(int32_t)> isForm);
 
     // annots: a page's "/Annots" value, an array of references or one
     // naming such an array (or, written wrongly, the single annotation
@@ -33,7 +33,7 @@ public:
 
 private:
     TPDFObjectSource& FObjects;
-    const std::function<bool(int32_t)>& FIsForm;
+    std::function<bool(int32_t)> FIsForm;
     std::vector<int32_t> FForms;
     // Every object looked at: many states naming the same stream, or
     // dictionaries naming each other, cost nothing more.

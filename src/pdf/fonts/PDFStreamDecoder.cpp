@@ -1,6 +1,5 @@
 #include "fonts/PDFStreamDecoder.h"
 
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -401,7 +400,7 @@ TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
     const TPDFObject& list = FAnnotsPage == pageObjectNumber ? FAnnots
                              : page                          ? page->Get("/Annots")
                                                              : TPDFObject::Null();
-    const std::function<bool(int32_t)> isForm = [this](int32_t n) { return GetXObjectSubtype(n) == "/Form"; };
+    auto isForm = [this](int32_t n) { return GetXObjectSubtype(n) == "/Form"; };
     for (const int32_t form : TAnnotationAppearances(FObjects, isForm).FormsOf(list))
         AddFormResources(res, "/AP", form);
     keep.Restore();

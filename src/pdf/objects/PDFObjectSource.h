@@ -17,6 +17,7 @@
 
 #include "objects/PDFObjectStreams.h"
 #include "objects/PDFObjectTable.h"
+#include "objects/PDFRepair.h"
 #include "objects/PDFSecurity.h"
 #include "syntax/Exceptions.h"
 #include "syntax/PDFLexer.h"
@@ -130,7 +131,7 @@ public:
     // object n stands there, corrected from a scan of the file.
     void SeekObject(int32_t n) {
         FStream->SetPosition(FTable.Offset(n));
-        if (FWideReading) CheckEntry(n);
+        if (FWideReading) FScan.CheckEntry(*FStream, FTable, n);
     }
     // Throws TErrorCode::ObjectId unless object n's header, as written,
     // stands where the table puts it ("2 0 obj", not "02 0 obj").
@@ -226,20 +227,12 @@ private:
     int64_t FindHeader(TStream& stream);
     // Added to every offset the table's sections give.
     int64_t FBase = 0;
-    void ScanObjects();
-    void ReadScannedTrailer(int64_t position);
-    void CheckEntry(int32_t n);
     bool FTableTrial = false;
-    // Filled by the scan: the offset of each object's last header (-1:
-    // none), where trailers and cross-reference streams stand.
-    bool FScanned = false;
-    int64_t FScanEnd = 0;
-    std::vector<int64_t> FScanOffsets;
-    std::vector<int64_t> FScanTrailers;
-    std::vector<int64_t> FScanXrefStreams;
-    // Object streams by number and header position, in file order.
-    std::vector<std::pair<int32_t, int64_t>> FScanObjectStreams;
-    std::vector<bool> FEntryChecked;
+    // The file's size: no offset or length read from it reaches past it.
+    int64_t FFileEnd = 0;
+    // The pass over the file that a rebuild reads its sections from, and
+    // that corrects a single wrong entry of a sound table.
+    TPDFObjectScan FScan;
 
     void ReadOneXrefSection(int64_t offset, int64_t& prev);
     // Reads the cross-reference stream at offset; false when none stands
