@@ -18,15 +18,16 @@ struct TExtractOptions {
     // --keep-partial: save data that did not decode whole all the same.
     bool KeepPartial = false;
 };
+
 // Which of the extraction's options the command line gave.
 struct TExtractArgs {
     bool OutputGiven = false;  // -o
     bool AllGiven = false;     // --all
 };
-// The files and the font object the operands name with options: with
-// --all every font of each file (objectNumber -1), else FILE OBJ. False
-// with the message when the options contradict each other or the operands
-// do not fit them.
+// The files and the font object that the operands name: with --all every
+// font of each file (objectNumber -1), else one FILE and its font object
+// OBJ. False with the message when the options exclude each other or the
+// operands do not fit them.
 bool ReadExtractTargets(const TExtractArgs& args, const std::vector<std::string>& operands,
                         const TExtractOptions& options, std::vector<std::string>& files, int32_t& objectNumber,
                         std::string& error);
