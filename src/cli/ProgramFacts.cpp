@@ -201,9 +201,10 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Get(pq::TPDFAnalyst& analyst, co
 int32_t ProgramThreads(int32_t jobs, size_t files) {
     // The run's thread only reads the programs' bytes, and the threads
     // decode and look into them: a typeset document's programs, met on its
-    // first pages, keep eight busy. More would take cores that others
-    // share for little.
-    constexpr int32_t kMost = 8;
+    // first pages, keep a dozen busy (twelve finish a tenth sooner than
+    // eight, for a twentieth more processor time). More would take cores
+    // that others share for little.
+    constexpr int32_t kMost = 12;
     return files > 1 ? 1 : std::clamp(jobs, 1, kMost);
 }
 
