@@ -12,7 +12,8 @@
 #
 # Speed-up is -j 1's time over -j N's; efficiency is speed-up over N. A
 # machine shared with other work slows the larger -j most: the user and
-# system times show what the run itself spent.
+# system times show what the run itself spent, per file and against -j 1's
+# (what threads cost beyond the work).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
@@ -69,12 +70,15 @@ import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 name, command, files = sys.argv[2], sys.argv[3], int(sys.argv[4])
 one = results[0]["mean"]
+oneCpu = results[0]["user"] + results[0]["system"]
 print(f"\n{name} ({files} files), {command}:")
-print(f"{'-j':>4} {'ms':>8} {'± ms':>6} {'user+sys ms':>12} {'files/s':>9} {'speed-up':>9} {'÷ N':>6}")
+print(f"{'-j':>4} {'ms':>8} {'± ms':>6} {'user+sys ms':>12} {'µs/file':>8} {'÷ -j 1':>7} {'files/s':>9} "
+      f"{'speed-up':>9} {'÷ N':>6}")
 for r in results:
     j = int(r["parameters"]["j"])
-    print(f"{j:>4} {r['mean'] * 1e3:8.1f} {r['stddev'] * 1e3:6.1f} {(r['user'] + r['system']) * 1e3:12.1f} "
-          f"{files / r['mean']:9.0f} {one / r['mean']:9.2f} {one / r['mean'] / j:6.2f}")
+    cpu = r["user"] + r["system"]
+    print(f"{j:>4} {r['mean'] * 1e3:8.1f} {r['stddev'] * 1e3:6.1f} {cpu * 1e3:12.1f} {cpu / files * 1e6:8.1f} "
+          f"{cpu / oneCpu:7.2f} {files / r['mean']:9.0f} {one / r['mean']:9.2f} {one / r['mean'] / j:6.2f}")
 PY
     done
 done

@@ -5,7 +5,7 @@
 # of gen_xdv.py, 200 pages with 94 OpenType CFF fonts embedded as CID-keyed
 # CFF subsets (Latin Modern and the URW fonts). Also the same two commands
 # with -j 4 and -j 1 (the threads that look into the programs, by default
-# those of the processors up to eight), and each command's instructions
+# those of the processors up to twelve), and each command's instructions
 # (callgrind).
 #
 #   bench/programs.sh [DOCUMENT.pdf]

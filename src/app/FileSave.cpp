@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "syntax/Exceptions.h"
 
@@ -69,7 +70,7 @@ bool Copy(int from, int to, off_t size) {
 
 // A file without a name in the temporary folder: gone with its handle,
 // even when the program is stopped on the way.
-TFileHandle ScratchFile(const std::string& path) {
+int ScratchFile(const std::string& path) {
     const QByteArray folder = QFile::encodeName(QDir::tempPath());
     int handle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (handle < 0) {
@@ -79,8 +80,54 @@ TFileHandle ScratchFile(const std::string& path) {
         if (handle >= 0) ::unlink(name.constData());
     }
     if (handle < 0) throw EFCreateError(TErrorCode::None, path);
-    return TFileHandle(handle);
+    return handle;
 }
+
+// Bytes a save keeps aside: in memory while they fit in a block, so that a
+// short file's save needs no temporary folder, and past that in a scratch
+// file, so that a long one costs no more memory.
+class TSpill {
+public:
+    explicit TSpill(const std::string& path) : FPath(path) {}
+
+    void Append(const char* data, size_t size) {
+        if (!FFile && FMemory.size() + size <= kCopyBlock) {
+            FMemory.append(data, size);
+            FSize += static_cast<off_t>(size);
+            return;
+        }
+        if (!FFile) {
+            FFile.emplace(ScratchFile(FPath));
+            if (!WriteAt(FFile->Get(), FMemory.data(), FMemory.size(), 0)) Fail();
+            std::string().swap(FMemory);
+        }
+        if (!WriteAt(FFile->Get(), data, size, FSize)) Fail();
+        FSize += static_cast<off_t>(size);
+    }
+    // Keeps the first size bytes of the file at handle.
+    void AppendFile(int handle, off_t size) {
+        std::string block(static_cast<size_t>(std::min<off_t>(size, kCopyBlock)), '\0');
+        for (off_t done = 0; done < size;) {
+            const auto n = static_cast<size_t>(std::min<off_t>(size - done, kCopyBlock));
+            if (!ReadAt(handle, block.data(), n, done)) Fail();
+            Append(block.data(), n);
+            done += static_cast<off_t>(n);
+        }
+    }
+    off_t Size() const { return FSize; }
+    // Makes the bytes kept the start of the file at handle.
+    bool WriteInto(int handle) const {
+        return FFile ? Copy(FFile->Get(), handle, FSize) : WriteAt(handle, FMemory.data(), FMemory.size(), 0);
+    }
+
+private:
+    [[noreturn]] void Fail() const { throw EFCreateError(TErrorCode::None, FPath); }
+
+    std::string FPath;
+    std::string FMemory;
+    std::optional<TFileHandle> FFile;
+    off_t FSize = 0;
+};
 
 // Nothing is written until the blocks of the new content are there: a full
 // disk then refuses before the old content is touched. File systems that
@@ -119,23 +166,22 @@ void SaveFileStream(const std::string& path, const TContentWriter& content) {
 
     // The new content is whole before the file is touched, so that a
     // failure while it is made leaves the file as it was.
-    const TFileHandle staged = ScratchFile(path);
-    off_t size = 0;
-    content([&staged, &size, &path](std::string& block) {
-        if (!WriteAt(staged.Get(), block.data(), block.size(), size)) throw EFCreateError(TErrorCode::None, path);
-        size += static_cast<off_t>(block.size());
+    TSpill staged(path);
+    content([&staged](std::string& block) {
+        staged.Append(block.data(), block.size());
         block.clear();
     });
-    const TFileHandle kept = ScratchFile(path);
-    if (!Copy(file.Get(), kept.Get(), st.st_size) || !Reserve(file.Get(), size))
-        throw EFCreateError(TErrorCode::None, path);
+    const off_t size = staged.Size();
+    TSpill kept(path);
+    kept.AppendFile(file.Get(), st.st_size);
+    if (!Reserve(file.Get(), size)) throw EFCreateError(TErrorCode::None, path);
 
-    const bool written = Copy(staged.Get(), file.Get(), size) &&
-                         (size >= st.st_size || ::ftruncate(file.Get(), size) == 0) && ::fsync(file.Get()) == 0;
+    const bool written = staged.WriteInto(file.Get()) && (size >= st.st_size || ::ftruncate(file.Get(), size) == 0) &&
+                         ::fsync(file.Get()) == 0;
     if (written) return;
     // The blocks of the old content are the file's own, so putting it back
     // needs no new space.
-    Copy(kept.Get(), file.Get(), st.st_size);
+    kept.WriteInto(file.Get());
     if (::ftruncate(file.Get(), st.st_size) == 0 && size > st.st_size)
         ::fallocate(file.Get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size, size - st.st_size);
     ::fsync(file.Get());

@@ -16,9 +16,10 @@ using TContentWriter = std::function<void(const TBlockSink& sink)>;
 // content is never whole in memory. An existing file is written in place,
 // so that it keeps its identity, its hard links, its owner and its mode,
 // and so that a writable file in a folder the user may not write is saved
-// too; the new content is made into a temporary file first, then the space
-// it needs is reserved and the old content kept aside in another, and any
-// failure puts the old content back whole. A new file is made through a
+// too; the new content is made aside first (a long one in a file without a
+// name in the temporary folder), then the space it needs is reserved and
+// the old content kept aside as well, and any failure puts the old content
+// back whole. A new file is made through a
 // temporary file in the same folder, so that a failure leaves none. Raises
 // EFCreateError with the path when the file could not be written, and lets
 // an exception of content through, with the file as it was.

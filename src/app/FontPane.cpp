@@ -93,7 +93,7 @@ QString LicenceText(int32_t fsType) {
 
 // The five facts of a prepress check, on two lines.
 QString PrepressText(TPDFAnalyst& analyst, const TPDFFontResource& record) {
-    TPDFQuarrier quarrier(&analyst);
+    TPDFQuarrier quarrier(&analyst.Objects());
     const TFontFacts fonts = ReadFontFacts(analyst.Objects(), quarrier, record);
     QString collection = QStringLiteral("-");
     if (fonts.Composite && fonts.Collection.Known()) collection = FromCp932(fonts.Collection.Text());
@@ -314,7 +314,7 @@ const TFontGlyphFacts* TFontPane::GlyphFactsOf(TPDFAnalyst& analyst, int32_t obj
     if (!FGlyphRun || !GlyphsOf(analyst)) {
         TGlyphScope scope;
         scope.Annotations = true;
-        FGlyphRun = std::make_shared<const TGlyphRun>(CollectGlyphFacts(analyst, scope));
+        FGlyphRun = std::make_shared<const TGlyphRun>(CollectGlyphFacts(analyst.Objects(), analyst.Pages(), scope));
         FGlyphDocument = &analyst;
         FGlyphFile = analyst.Facts().FileName;
         FGlyphsUnknown = false;
@@ -395,7 +395,7 @@ void TFontPane::ShowFont(TPDFAnalyst* analyst, const TPDFFontResource* record) {
         return;
     }
     try {
-        TPDFQuarrier quarrier(analyst);
+        TPDFQuarrier quarrier(analyst ? &analyst->Objects() : nullptr);
         TFontProgram program;
         const TFontProgramFacts facts = InspectFontProgram(quarrier, *record, &program);
         Facts->setText(FactsText(*record, facts));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "content/GlyphFacts.h"
+#include "document/PDFAnalyst.h"
 #include "fonts/FontProgram.h"
 
 class QLabel;

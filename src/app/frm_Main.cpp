@@ -834,7 +834,7 @@ void TfrmMain::ReadGlyphs(const TPrepressCounts& counts, const TListingResult& l
         scope.OnPageDone = PageLook();
         auto run = std::make_shared<TGlyphRun>();
         try {
-            *run = CollectGlyphFacts(*FAnalyst, scope);
+            *run = CollectGlyphFacts(FAnalyst->Objects(), FAnalyst->Pages(), scope);
         } catch (const std::exception& e) {
             // The run reports its own faults; this is for what escapes it.
             run->Failed = true;
@@ -1061,7 +1061,7 @@ void TfrmMain::SpeedButton2Click() {
     if (!record) return;
     auto stream = std::make_shared<TMemoryStream>();
     try {
-        TPDFQuarrier quarrier(FAnalyst.get());
+        TPDFQuarrier quarrier(FAnalyst ? &FAnalyst->Objects() : nullptr);
         quarrier.ExtractFontFile(*stream, record->FFontFileID);
     } catch (...) {
         SetPanel(0, QStringLiteral("フォントプログラムを読み出せませんでした。"));

@@ -1,6 +1,8 @@
 #include "Batch.h"
 
+#include <dirent.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -11,10 +13,13 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -42,40 +47,62 @@ bool EndsInPdf(std::string_view name) {
            std::tolower(static_cast<unsigned char>(end[3])) == 'f';
 }
 
-void WalkFolder(TContext& context, const fs::path& root, std::vector<std::string>& files) {
+// The text of a failed call to the system, as the standard library words it.
+std::string SystemError(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Folders are read through the C library's directory calls: the standard
+// library's iterator made and parsed a path for every entry, and the walk
+// of a folder of 10,000 files held up the threads of the batch for longer
+// than they took over a tenth of it.
+void WalkFolder(TContext& context, const std::string& root, std::vector<std::string>& files) {
     std::vector<std::string> found;
     // An explicit list of folders still to read: the depth of a tree does
     // not become the depth of the stack.
-    std::vector<fs::path> pending{root};
+    std::vector<std::string> pending{root};
+    std::string path;
     while (!pending.empty()) {
-        const fs::path folder = std::move(pending.back());
+        const std::string folder = std::move(pending.back());
         pending.pop_back();
-        std::error_code ec;
-        fs::directory_iterator it(folder, ec);
-        if (ec) {
-            context.Fail(folder.string(), "cannot read the folder: " + ec.message());
+        const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), &::closedir);
+        if (!listing) {
+            context.Fail(folder, "cannot read the folder: " + SystemError(errno));
             continue;
         }
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            // The type the folder's listing gave, without a call to the
-            // system for each entry; a link is a link here, not what it
-            // names.
-            std::error_code typeError;
-            const bool folder = !it->is_symlink(typeError) && !typeError && it->is_directory(typeError);
-            if (typeError) {
-                context.Fail(it->path().string(), "cannot read the entry: " + typeError.message());
-                continue;
+        // An entry's path is the folder's with a separator, unless the
+        // folder's already ends in one, and the entry's name.
+        const size_t nameAt = folder.size() + (folder.empty() || folder.back() == '/' ? 0 : 1);
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(listing.get());
+            if (entry == nullptr) {
+                if (errno != 0) context.Fail(folder, "cannot read the folder: " + SystemError(errno));
+                break;
             }
-            if (folder) {
-                pending.push_back(it->path());
-            } else if (EndsInPdf(it->path().native())) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            path.assign(folder);
+            path.resize(nameAt, '/');
+            path.append(name);
+            // The type the folder's listing gave, without a call to the
+            // system for each entry where it gives one; a link is a link
+            // here, not what it names.
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                if (::lstat(path.c_str(), &info) != 0) {
+                    context.Fail(path, "cannot read the entry: " + SystemError(errno));
+                    continue;
+                }
+                isFolder = S_ISDIR(info.st_mode);
+            }
+            if (isFolder) {
+                pending.push_back(path);
+            } else if (EndsInPdf(name)) {
                 // A link to a file is taken like the file; a link to a
-                // folder named like a PDF fails when it is opened. (An
-                // entry's path ends in its name.)
-                found.push_back(it->path().native());
+                // folder named like a PDF fails when it is opened.
+                found.push_back(path);
             }
         }
-        if (ec) context.Fail(folder.string(), "cannot read the folder: " + ec.message());
     }
     std::sort(found.begin(), found.end());
     files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));

@@ -2,21 +2,30 @@
 // by the preflight rules, one report line per broken rule and a verdict per
 // file.
 
+#include "CheckCommand.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_map>
 
 #include "Batch.h"
-#include "Commands.h"
 #include "Encoding.h"
 #include "FontListing.h"
 #include "JsonWriter.h"
 #include "PageRanges.h"
+#include "ProgramFacts.h"
 #include "TextCells.h"
 #include "content/GlyphFacts.h"
 
 namespace pqcli {
+
+using pq::AppendCsvField;
+using pq::AppendPrintable;
+using pq::DisplayWidth;
+using pq::TJsonWriter;
+using pq::ToUtf8;
+using pq::ValidUtf8;
 
 namespace {
 
@@ -67,6 +76,7 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
               int32_t programThreads, TFileCheck& check) {
     pq::TPDFAnalyst analyst;
     TProgramFactsMemo programs(programThreads);
+    if (rules.NeedFontFacts()) programs.PrepareCMaps();
     const TOpenResult open = OpenDocument(context, file, analyst, true, check.Error);
     if (open == TOpenResult::Failed) {
         check.Verdict = TVerdict::Unreadable;
@@ -104,7 +114,7 @@ void CheckOne(TContext& context, const std::string& file, const pq::TPreflightRu
     if (rules.NeedGlyphFacts() && !result.Failed) {
         pq::TGlyphScope scope;
         scope.Annotations = annotations;
-        glyphs = pq::CollectGlyphFacts(analyst, scope);
+        glyphs = pq::CollectGlyphFacts(analyst.Objects(), analyst.Pages(), scope);
         if (glyphs.Failed) {
             check.Error = WorkError(glyphs.Error, glyphs.ErrorIdentity);
             context.Fail(file, check.Error.Message);
@@ -234,6 +244,40 @@ void WriteJson(const std::string& file, const TFileCheck& check, std::string& bu
 }
 
 }  // namespace
+
+bool ReadCheckArgs(const TCheckArgs& args, TCheckOptions& options, std::string& error) {
+    pq::TPreflightRules& rules = options.Rules;
+    options.Annotations = !args.NoAnnotations;
+    if (args.VerifyPrograms && args.NoVerifyPrograms) {
+        error = "--verify-programs and --no-verify-programs exclude each other";
+        return false;
+    }
+    rules.VerifyPrograms = !args.NoVerifyPrograms;
+    if (rules.RequireSubset && rules.ForbidSubset) {
+        error = "--require-subset and --forbid-subset exclude each other";
+        return false;
+    }
+    if (args.TypesGiven) {
+        const std::string& types = args.ForbiddenTypes;
+        for (size_t start = 0; start <= types.size();) {
+            size_t end = types.find(',', start);
+            if (end == std::string::npos) end = types.size();
+            if (end > start) rules.ForbiddenTypes.insert(pq::FromUtf8(types.substr(start, end - start)));
+            start = end + 1;
+        }
+        if (rules.ForbiddenTypes.empty()) {
+            error = "--forbid-types needs type names";
+            return false;
+        }
+    }
+    // A standard's rules stand alone: the options of single rules would
+    // change what the standard asks.
+    if (args.ProfileGiven && !pq::SetProfile(args.Profile, rules)) {
+        error = "unknown profile '" + args.Profile + "'";
+        return false;
+    }
+    return true;
+}
 
 void CheckFiles(TContext& context, const std::vector<std::string>& files, const TCheckOptions& options) {
     std::vector<TVerdict> verdicts(files.size());

@@ -7,23 +7,18 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <iterator>
-#include <limits>
 #include <map>
-#include <optional>
-#include <tuple>
 
 #include "Batch.h"
+#include "CheckCommand.h"
 #include "Commands.h"
 #include "Encoding.h"
-#include "JsonWriter.h"
-#include "OpenDocument.h"
-#include "TextCells.h"
-#include "syntax/Exceptions.h"
+#include "ExtractCommand.h"
+#include "GlyphsCommand.h"
+#include "InfoCommand.h"
+#include "ListFiles.h"
+#include "PasswordSource.h"
 #include "syntax/Texts.h"
 
 #ifndef PQ_VERSION
@@ -31,6 +26,8 @@
 #endif
 
 namespace pqcli {
+
+using pq::ToUtf8;
 
 namespace {
 
@@ -430,97 +427,6 @@ void AddBatchOptions(TCommandLine& line, TBatchArgs& args) {
 // bound by the processors and the disk long before.
 constexpr int32_t kMaxJobs = 256;
 
-// The password file is read up to the end of its first line, and no
-// further than this: a password is at most 127 bytes (longer ones are cut
-// there, as AES-256 encryption cuts them) and older encryptions use 32, so
-// a line this long is no password, and a file without line ends (a device
-// that never ends) is not read to its end.
-constexpr size_t kMaxPasswordLine = 4096;
-
-// The first line of the file behind handle, without its line end; false
-// when it cannot be read or is longer than the bound.
-bool ReadPasswordLine(int handle, std::string& line, std::string& reason) {
-    line.clear();
-    char block[512];
-    for (;;) {
-        const ssize_t n = ::read(handle, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            pq::WipeString(line);
-            return false;
-        }
-        const auto got = static_cast<size_t>(n);
-        const char* end = static_cast<const char*>(std::memchr(block, '\n', got));
-        line.append(block, end ? static_cast<size_t>(end - block) : got);
-        std::fill(block, block + sizeof block, '\0');
-        // One byte more may be the carriage return of a line end.
-        if (line.size() > kMaxPasswordLine + 1) break;
-        if (end || n == 0) break;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxPasswordLine) {
-        reason = "its first line is longer than " + std::to_string(kMaxPasswordLine) + " bytes";
-        pq::WipeString(line);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-TPasswordSource::TPasswordSource(std::string path) : FPath(std::move(path)) {}
-
-std::shared_ptr<TPasswordSource> TPasswordSource::Known(const std::string& password) {
-    auto source = std::make_shared<TPasswordSource>("");
-    source->FPassword = password;
-    source->FState = TState::Read;
-    return source;
-}
-
-TPasswordSource::~TPasswordSource() { pq::WipeString(FPassword); }
-
-// The password file's first line, without the line end, is the password.
-// A file that cannot be read is an error like a missing one, never the
-// empty password.
-bool TPasswordSource::Get(std::string& password, std::string& error) {
-    const std::lock_guard guard(FLock);
-    if (FState == TState::Unread) {
-        std::string reason;
-        bool read = false;
-        if (FPath == "-") {
-            read = ReadPasswordLine(STDIN_FILENO, FPassword, reason);
-        } else {
-            const int handle = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (handle < 0) {
-                reason = std::strerror(errno);
-            } else {
-                read = ReadPasswordLine(handle, FPassword, reason);
-                ::close(handle);
-            }
-        }
-        FState = read ? TState::Read : TState::Failed;
-        if (!read) FError = "cannot read the password file '" + FPath + "': " + reason;
-    }
-    if (FState == TState::Failed) {
-        error = FError;
-        return false;
-    }
-    pq::WipeString(password);
-    password = FPassword;
-    return true;
-}
-
-bool TPasswordSource::Peek(std::string& password) {
-    const std::lock_guard guard(FLock);
-    if (FState != TState::Read) return false;
-    pq::WipeString(password);
-    password = FPassword;
-    return true;
-}
-
-namespace {
-
 // The password never stands on the command line, where other users of the
 // machine could read it. The file is only looked at here: one that is not
 // there, a folder or a closed standard input is a usage error at once,
@@ -613,9 +519,9 @@ int InfoCommand(TContext& context, const std::vector<std::string>& args) {
 
 int ListCommand(TContext& context, const std::vector<std::string>& args) {
     TCommandLine line("list");
-    std::string first, last;
-    CLI::Option* firstGiven = line.Value("-f", first);
-    CLI::Option* lastGiven = line.Value("-l", last);
+    TListArgs list;
+    CLI::Option* firstGiven = line.Value("-f", list.First);
+    CLI::Option* lastGiven = line.Value("-l", list.Last);
     TListOptions options;
     line.Flag("--unique", options.Unique);
     line.Flag("--annotations", options.Annotations);
@@ -631,12 +537,9 @@ int ListCommand(TContext& context, const std::vector<std::string>& args) {
         return kExitOk;
     }
     if (!ReadFormat(batch, kListFormats, options.Format, error)) return UsageError(context.Err, "list", error);
-    for (const auto& [option, text, given, target] : {std::tuple{"-f", &first, firstGiven, &options.FirstPage},
-                                                      std::tuple{"-l", &last, lastGiven, &options.LastPage}}) {
-        if (given->count() == 0) continue;
-        if (!ParseNumber(*text, *target) || *target < 1)
-            return UsageError(context.Err, "list", std::string(option) + " needs a page number, not '" + *text + "'");
-    }
+    list.FirstGiven = firstGiven->count() > 0;
+    list.LastGiven = lastGiven->count() > 0;
+    if (!ReadListArgs(list, options, error)) return UsageError(context.Err, "list", error);
     std::vector<std::string> files;
     if (!ReadBatch(context, line, batch, kListFormats, options.Format, options.Jobs, files, error))
         return UsageError(context.Err, "list", error);
@@ -648,15 +551,14 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     TCommandLine line("check");
     TCheckOptions options;
     pq::TPreflightRules& rules = options.Rules;
+    TCheckArgs check;
     line.Flag("--allow-standard14", rules.AllowStandard14);
     line.Flag("--forbid-type3", rules.ForbidType3);
-    std::string forbiddenTypes;
-    CLI::Option* typesGiven = line.Value("--forbid-types", forbiddenTypes);
+    CLI::Option* typesGiven = line.Value("--forbid-types", check.ForbiddenTypes);
     line.Flag("--require-tounicode", rules.RequireToUnicode);
     line.Flag("--forbid-errors", rules.ForbidErrors);
-    bool verifyPrograms = false, noVerifyPrograms = false;
-    line.Flag("--verify-programs", verifyPrograms);
-    line.Flag("--no-verify-programs", noVerifyPrograms);
+    line.Flag("--verify-programs", check.VerifyPrograms);
+    line.Flag("--no-verify-programs", check.NoVerifyPrograms);
     line.Flag("--require-subset", rules.RequireSubset);
     line.Flag("--forbid-subset", rules.ForbidSubset);
     line.Flag("--allow-preview-print", rules.AllowPreviewPrint);
@@ -669,10 +571,8 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
     line.Flag("--charset-incomplete", rules.CharsetIncomplete);
     line.Flag("--unused-font", rules.UnusedFont);
     line.Flag("--drawn-only", rules.DrawnOnly);
-    std::string profile;
-    CLI::Option* profileGiven = line.Value("--profile", profile);
-    bool noAnnotations = false;
-    line.Flag("--no-annotations", noAnnotations);
+    CLI::Option* profileGiven = line.Value("--profile", check.Profile);
+    line.Flag("--no-annotations", check.NoAnnotations);
     TBatchArgs batch;
     AddBatchOptions(line, batch);
     std::string error;
@@ -681,25 +581,9 @@ int CheckCommand(TContext& context, const std::vector<std::string>& args) {
         context.Out << kCheckUsage;
         return kExitOk;
     }
-    options.Annotations = !noAnnotations;
-    if (verifyPrograms && noVerifyPrograms)
-        return UsageError(context.Err, "check", "--verify-programs and --no-verify-programs exclude each other");
-    rules.VerifyPrograms = !noVerifyPrograms;
-    if (rules.RequireSubset && rules.ForbidSubset)
-        return UsageError(context.Err, "check", "--require-subset and --forbid-subset exclude each other");
-    if (typesGiven->count() > 0) {
-        for (size_t start = 0; start <= forbiddenTypes.size();) {
-            size_t end = forbiddenTypes.find(',', start);
-            if (end == std::string::npos) end = forbiddenTypes.size();
-            if (end > start) rules.ForbiddenTypes.insert(FromUtf8(forbiddenTypes.substr(start, end - start)));
-            start = end + 1;
-        }
-        if (rules.ForbiddenTypes.empty()) return UsageError(context.Err, "check", "--forbid-types needs type names");
-    }
-    // A standard's rules stand alone: the options of single rules would
-    // change what the standard asks.
-    if (profileGiven->count() > 0 && !pq::SetProfile(profile, rules))
-        return UsageError(context.Err, "check", "unknown profile '" + profile + "'");
+    check.TypesGiven = typesGiven->count() > 0;
+    check.ProfileGiven = profileGiven->count() > 0;
+    if (!ReadCheckArgs(check, options, error)) return UsageError(context.Err, "check", error);
     std::vector<std::string> files;
     if (!ReadBatch(context, line, batch, kListFormats, options.Format, options.Jobs, files, error))
         return UsageError(context.Err, "check", error);
@@ -722,11 +606,9 @@ int GlyphsCommand(TContext& context, const std::vector<std::string>& args) {
     if (!ReadDocumentOptions(batch.Document, context.Options, error) ||
         !ReadFormat(batch, kListFormats, options.Format, error))
         return UsageError(context.Err, "glyphs", error);
-    const std::vector<std::string>& operands = line.Operands;
-    if (operands.size() != 2) return UsageError(context.Err, "glyphs", "give one FILE and one object number OBJ");
-    if (!ParseNumber(operands[1], options.Object))
-        return UsageError(context.Err, "glyphs", "OBJ must be an object number, not '" + operands[1] + "'");
-    GlyphsOfFont(context, operands[0], options);
+    std::string file;
+    if (!ReadFontOperands(line.Operands, file, options.Object, error)) return UsageError(context.Err, "glyphs", error);
+    GlyphsOfFont(context, file, options);
     return context.Status;
 }
 
@@ -748,21 +630,12 @@ int ExtractCommand(TContext& context, const std::string& command, const std::vec
         return kExitOk;
     }
     if (!ReadDocumentOptions(document, context.Options, error)) return UsageError(context.Err, command, error);
-    const bool hasOutput = outputGiven->count() > 0, hasAll = allGiven->count() > 0;
-    const std::vector<std::string>& operands = line.Operands;
-    if (hasAll) {
-        if (options.AllDir.empty()) return UsageError(context.Err, command, "--all needs a folder");
-        if (hasOutput) return UsageError(context.Err, command, "-o and --all exclude each other");
-        if (operands.empty()) return UsageError(context.Err, command, "no file given");
-        ExtractFromFiles(context, operands, -1, options);
-        return context.Status;
-    }
-    if (hasOutput && options.Output.empty()) return UsageError(context.Err, command, "-o needs a path");
-    if (operands.size() != 2) return UsageError(context.Err, command, "give one FILE and one object number OBJ");
-    int32_t objectNumber;
-    if (!ParseNumber(operands[1], objectNumber))
-        return UsageError(context.Err, command, "OBJ must be an object number, not '" + operands[1] + "'");
-    ExtractFromFiles(context, {operands[0]}, objectNumber, options);
+    const TExtractArgs extract{.OutputGiven = outputGiven->count() > 0, .AllGiven = allGiven->count() > 0};
+    std::vector<std::string> files;
+    int32_t objectNumber = -1;
+    if (!ReadExtractTargets(extract, line.Operands, options, files, objectNumber, error))
+        return UsageError(context.Err, command, error);
+    ExtractFromFiles(context, files, objectNumber, options);
     return context.Status;
 }
 
@@ -772,144 +645,6 @@ void ReportLeakToStderr(const std::string& text, const std::string&) {
     const std::string line = ToUtf8(text) + "\n";
     // Plain write: the report runs after the standard streams' last flush.
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
-void TContext::Fail(const std::string& file, const std::string& message) {
-    Progress.Erase();
-    Err << file << ": " << message << '\n';
-    Status = kExitFailed;
-}
-
-void TContext::RefuseEncrypted(const std::string& file, const std::string& message) {
-    Progress.Erase();
-    Err << file << ": " << message << '\n';
-    if (Status == kExitOk || Status == kExitRuleBroken) Status = kExitEncrypted;
-}
-
-void TContext::RuleBroken() {
-    if (Status == kExitOk) Status = kExitRuleBroken;
-}
-
-void TContext::Write(std::string& buffer) {
-    if (buffer.empty()) return;
-    Progress.Erase();
-    Out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    buffer.clear();
-}
-
-void TContext::EndOfFile() {
-    if (FlushPerFile) Out.flush();
-}
-
-namespace {
-
-// The password file answers once: given at once when it has been read
-// already, else read when a file first asks for one; a wrong password is
-// the file's refusal.
-class TFilePrompt final : public pq::TPasswordPrompt {
-public:
-    explicit TFilePrompt(TPasswordSource& source) : FSource(source) {}
-    bool Known(std::string& password) override { return FSource.Peek(password); }
-    bool Ask(std::string& password, bool wrong, std::string& error) override {
-        (void)wrong;
-        return FSource.Get(password, error);
-    }
-    bool AsksAgain() const override { return false; }
-
-private:
-    TPasswordSource& FSource;
-};
-
-// Loads file; the password file is asked only with the wider reading.
-// False, with the message, when the password cannot be read.
-bool LoadDocument(pq::TPDFAnalyst& analyst, const std::string& file, const TDocumentOptions& options,
-                  pq::TReadOptions reading, std::string& passwordError) {
-    const bool asking = options.Password && !options.Strict;
-    std::optional<TFilePrompt> prompt;
-    if (asking) prompt.emplace(*options.Password);
-    return pq::LoadDocument(analyst, file, reading, prompt ? &*prompt : nullptr, passwordError);
-}
-
-}  // namespace
-
-TOpenResult OpenDocument(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst, bool refuseEncrypted,
-                         TFileError& error) {
-    const TDocumentOptions& options = context.Options;
-    const pq::TReadOptions reading{.WideReading = !options.Strict};
-    // The reason an encrypted file is refused, when it is not its damage.
-    TFileError refusal;
-    bool needsPassword = false, classicAgain = false;
-    try {
-        std::string passwordError;
-        if (!LoadDocument(analyst, file, options, reading, passwordError)) {
-            error = {passwordError, {}};
-            context.Fail(file, error.Message);
-            return TOpenResult::Failed;
-        }
-    } catch (const pq::EPasswordError& e) {
-        // Not damage: the file opens with the right password.
-        refusal = {ToUtf8(e.what()) + (options.Password ? "" : " (--password-file)"), pq::IdentityOf(e)};
-        needsPassword = classicAgain = true;
-    } catch (const std::exception& e) {
-        // An encryption this reader cannot undo leaves the file encrypted,
-        // as the classic reader sees it: described by info, refused by the
-        // other commands.
-        classicAgain = reading.WideReading && pq::IsUnreadableEncryption(e);
-        if (classicAgain) refusal = {ToUtf8(e.what()), pq::IdentityOf(e)};
-        if (!classicAgain) {
-            error = {ToUtf8(pq::kMsgDamaged) + ' ' + ToUtf8(e.what()), pq::IdentityOf(e)};
-            context.Fail(file, error.Message);
-            return TOpenResult::Failed;
-        }
-    }
-    if (classicAgain) {
-        try {
-            analyst.LoadFromFile(file, pq::TReadOptions{});
-        } catch (const std::exception&) {
-            // Only the wider reading opens this file (PDF 1.5 and later):
-            // its facts stay unknown, as those of a file that failed, and
-            // the encryption is the reason.
-            error = refusal;
-            context.RefuseEncrypted(file, error.Message);
-            return TOpenResult::Failed;
-        }
-    }
-    if (needsPassword) {
-        error = refusal;
-        context.RefuseEncrypted(file, error.Message);
-        return refuseEncrypted ? TOpenResult::Encrypted : TOpenResult::Opened;
-    }
-    if (refuseEncrypted && !analyst.ContentReadable()) {
-        error = {ToUtf8(pq::kMsgEncrypted), {pq::TErrorCode::Encrypted}};
-        context.RefuseEncrypted(file, error.Message);
-        return TOpenResult::Encrypted;
-    }
-    return TOpenResult::Opened;
-}
-
-pq::TListingResult RunListing(TContext& context, const std::string& file, pq::TPDFAnalyst& analyst,
-                              pq::TPDFFontResourceList& fonts, pq::TListingCallbacks callbacks, pq::TListingScope scope,
-                              const std::function<bool()>& stop) {
-    scope.KeepRows = false;
-    scope.MaxRows = std::numeric_limits<int32_t>::max();
-    // --strict lists what the window does.
-    pq::FollowReading(scope, analyst.Facts().WideReading);
-    context.Progress.Start(file);
-    callbacks.OnPageDone = [&](int32_t pageIndex, int32_t pageCount) {
-        context.Progress.Page(pageIndex, pageCount);
-        // Output that can no longer be written makes the rest of the run
-        // pointless; the failure is reported when the command ends.
-        return (stop && stop()) || !context.Out;
-    };
-    const pq::TListingResult result = pq::RunFontListing(analyst, fonts, callbacks, scope);
-    context.Progress.Erase();
-    return result;
-}
-
-bool ParseNumber(const std::string& text, int32_t& value) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
 }
 
 namespace {

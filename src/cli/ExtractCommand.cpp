@@ -1,13 +1,14 @@
 // extract-font and extract-cmap: the font program or the CMap text of the
 // fonts the list shows, saved under names made from the fonts' names.
 
+#include "ExtractCommand.h"
+
 #include <sys/stat.h>
 
 #include <exception>
 #include <set>
 #include <unordered_set>
 
-#include "Commands.h"
 #include "Encoding.h"
 #include "FontFileNames.h"
 #include "FontListing.h"
@@ -15,6 +16,8 @@
 #include "fonts/FontProgram.h"
 
 namespace pqcli {
+
+using pq::ToUtf8;
 
 namespace {
 
@@ -95,7 +98,7 @@ public:
             return;
         }
         try {
-            pq::TPDFQuarrier quarrier(&analyst);
+            pq::TPDFQuarrier quarrier(&analyst.Objects());
             for (const TFontObject& font : found) Save(file, quarrier, font, objectNumber >= 0);
         } catch (const std::exception& e) {
             FContext.Fail(file, WorkError(e.what(), pq::IdentityOf(e)).Message);
@@ -207,6 +210,32 @@ private:
 };
 
 }  // namespace
+
+bool ReadExtractTargets(const TExtractArgs& args, const std::vector<std::string>& operands,
+                        const TExtractOptions& options, std::vector<std::string>& files, int32_t& objectNumber,
+                        std::string& error) {
+    if (args.AllGiven) {
+        const char* problem = options.AllDir.empty() ? "--all needs a folder"
+                              : args.OutputGiven     ? "-o and --all exclude each other"
+                              : operands.empty()     ? "no file given"
+                                                     : nullptr;
+        if (problem) {
+            error = problem;
+            return false;
+        }
+        files = operands;
+        objectNumber = -1;
+        return true;
+    }
+    if (args.OutputGiven && options.Output.empty()) {
+        error = "-o needs a path";
+        return false;
+    }
+    std::string file;
+    if (!ReadFontOperands(operands, file, objectNumber, error)) return false;
+    files = {file};
+    return true;
+}
 
 void ExtractFromFiles(TContext& context, const std::vector<std::string>& files, int32_t objectNumber,
                       const TExtractOptions& options) {

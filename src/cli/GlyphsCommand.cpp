@@ -2,21 +2,32 @@
 // name, Unicode, both widths, whether the program holds it, how often and
 // from which page on, as the text layer finds them.
 
+#include "GlyphsCommand.h"
+
 #include <algorithm>
 #include <array>
 
-#include "Commands.h"
+#include "Encoding.h"
 #include "GlyphRows.h"
+#include "JsonWriter.h"
+#include "TextCells.h"
 #include "content/GlyphFacts.h"
 #include "fonts/PDFQuarrier.h"
 
 namespace pqcli {
 
+using pq::AppendCsvField;
+using pq::AppendPrintable;
+using pq::DisplayWidth;
+using pq::TJsonWriter;
+using pq::ToUtf8;
+using pq::ValidUtf8;
+
 namespace {
 
 std::string FontName(pq::TPDFAnalyst& analyst, int32_t object) {
     try {
-        pq::TPDFQuarrier quarrier(&analyst);
+        pq::TPDFQuarrier quarrier(&analyst.Objects());
         return ToUtf8(quarrier.DecodeFont("/F", object)->FBaseFont);
     } catch (const std::exception&) {
         return {};
@@ -78,7 +89,7 @@ void GlyphsOfFont(TContext& context, const std::string& file, const TGlyphsOptio
     if (open == TOpenResult::Opened) {
         pq::TGlyphScope scope;
         scope.Annotations = true;
-        run = pq::CollectGlyphFacts(analyst, scope);
+        run = pq::CollectGlyphFacts(analyst.Objects(), analyst.Pages(), scope);
         facts = run.Find(options.Object);
         name = FontName(analyst, options.Object);
         if (run.Failed) {

@@ -1,18 +1,24 @@
 // The info command: the facts of each document (version, pages, first
 // page's size, encryption, cross-reference sections), as text or JSON.
 
+#include "InfoCommand.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Batch.h"
-#include "Commands.h"
 #include "Encoding.h"
 #include "JsonWriter.h"
 #include "TextCells.h"
 #include "objects/PDFSecurity.h"
 
 namespace pqcli {
+
+using pq::AppendPrintable;
+using pq::TJsonWriter;
+using pq::ToUtf8;
+using pq::ValidUtf8;
 
 namespace {
 

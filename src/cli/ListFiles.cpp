@@ -2,20 +2,24 @@
 // writers of src/listing as the run makes them, one file after another or
 // several at once.
 
+#include "ListFiles.h"
+
 #include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "Batch.h"
-#include "Commands.h"
 #include "FontListing.h"
+#include "ProgramFacts.h"
 #include "RowWriters.h"
 #include "TextCells.h"
 
 namespace pqcli {
 
+using pq::AppendPrintable;
 using pq::CountLines;
 using pq::MakeListingWriter;
 using pq::ShowExtraCells;
@@ -59,7 +63,7 @@ void CollectGlyphs(TContext& context, TFileListing& listing, pq::TPDFAnalyst& an
     glyphScope.FirstPage = options.FirstPage;
     glyphScope.LastPage = options.LastPage;
     glyphScope.Annotations = options.Annotations;
-    listing.GlyphRun = pq::CollectGlyphFacts(analyst, glyphScope);
+    listing.GlyphRun = pq::CollectGlyphFacts(analyst.Objects(), analyst.Pages(), glyphScope);
     if (listing.GlyphRun.Failed)
         context.Fail(listing.File, WorkError(listing.GlyphRun.Error, listing.GlyphRun.ErrorIdentity).Message);
 }
@@ -69,6 +73,7 @@ void CollectGlyphs(TContext& context, TFileListing& listing, pq::TPDFAnalyst& an
 void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& programs, const TListOptions& options,
              TListingWriter& writer, bool json) {
     pq::TPDFAnalyst analyst;
+    if (options.Details) programs.PrepareCMaps();
     if (!OpenForListing(context, listing, analyst, writer, json)) return;
     if (options.Glyphs) CollectGlyphs(context, listing, analyst, options);
 
@@ -83,6 +88,9 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
     constexpr size_t kMostWaiting = 4096;
     auto release = [&](bool all) {
         while (!waiting.empty() && (all || waiting.size() > kMostWaiting || programs.Ready(waiting.front().Facts))) {
+            // At the end the run's thread looks into programs beside the
+            // threads rather than wait for the one the next row needs.
+            if (all && !programs.Ready(waiting.front().Facts) && programs.Help()) continue;
             programs.Wait(waiting.front().Facts);
             writer.Row(waiting.front());
             waiting.pop_front();
@@ -135,18 +143,17 @@ void ListOne(TContext& context, TFileListing& listing, TProgramFactsMemo& progra
 
 }  // namespace
 
-std::string OneLineJson(const std::string& json) {
-    std::string line;
-    line.reserve(json.size());
-    size_t i = json.find_first_not_of(' ');
-    for (; i < json.size(); ++i) {
-        if (json[i] != '\n') {
-            line += json[i];
-            continue;
+bool ReadListArgs(const TListArgs& args, TListOptions& options, std::string& error) {
+    for (const auto& [option, given, text, target] :
+         {std::tuple{"-f", args.FirstGiven, &args.First, &options.FirstPage},
+          std::tuple{"-l", args.LastGiven, &args.Last, &options.LastPage}}) {
+        if (!given) continue;
+        if (!ParseNumber(*text, *target) || *target < 1) {
+            error = std::string(option) + " needs a page number, not '" + *text + "'";
+            return false;
         }
-        while (i + 1 < json.size() && json[i + 1] == ' ') ++i;
     }
-    return line;
+    return true;
 }
 
 void ListFiles(TContext& context, const std::vector<std::string>& files, const TListOptions& options) {

@@ -5,6 +5,8 @@
 // document: the file is read on the run's thread, the programs decoded and
 // looked into beside it.
 
+#include "ProgramFacts.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -14,9 +16,11 @@
 #include <mutex>
 #include <thread>
 
-#include "Commands.h"
+#include "Encoding.h"
 
 namespace pqcli {
+
+using pq::ToUtf8;
 
 // One program to look into, run by whichever thread claims it first: a
 // worker, or the run itself when it needs the facts before a worker came.
@@ -62,6 +66,18 @@ struct TProgramFactsMemo::TWorkers {
         Wake.notify_one();
         if (Threads.size() < Most) Threads.emplace_back([this] { Work(); });
     }
+    // Runs the job that has waited longest for a thread, if any does.
+    bool RunOldest() {
+        std::shared_ptr<TJob> job;
+        {
+            std::lock_guard guard(Lock);
+            if (Queue.empty()) return false;
+            job = std::move(Queue.front());
+            Queue.pop_front();
+        }
+        job->RunIfUnclaimed();
+        return true;
+    }
     void Work() {
         for (;;) {
             std::shared_ptr<TJob> job;
@@ -87,11 +103,21 @@ struct TProgramFactsMemo::TWorkers {
 TProgramFactsMemo::TProgramFactsMemo(int32_t threads) : FThreads(std::max(threads, 1)) {}
 
 TProgramFactsMemo::~TProgramFactsMemo() {
+    if (FPreparing.joinable()) FPreparing.join();
     // A job that was posted and never waited for still points into FKnown.
     for (auto& [facts, job] : FPending) {
         job->RunIfUnclaimed();
         job->Finished.wait();
     }
+}
+
+void TProgramFactsMemo::PrepareCMaps() {
+    // Listing the CMaps' folder, a few hundred files, would hold the run's
+    // thread where it reads pages or the fonts' facts; the font library is
+    // left to the first embedded program, so that a file without one never
+    // loads it.
+    if (FThreads == 1 || FPreparing.joinable()) return;
+    FPreparing = std::thread([] { pq::TPredefinedCMaps::Installed(); });
 }
 
 const pq::TFontProgramFacts* TProgramFactsMemo::Start(pq::TPDFAnalyst& analyst, const pq::TPDFFontResource& record) {
@@ -148,6 +174,8 @@ void TProgramFactsMemo::Wait(const pq::TFontProgramFacts* facts) {
     job->Finished.get();
 }
 
+bool TProgramFactsMemo::Help() { return FWorkers && FWorkers->RunOldest(); }
+
 void TProgramFactsMemo::WaitOldest() {
     const pq::TFontProgramFacts* oldest = FOrder.front();
     FOrder.pop_front();
@@ -173,14 +201,15 @@ const pq::TFontProgramFacts* TProgramFactsMemo::Get(pq::TPDFAnalyst& analyst, co
 int32_t ProgramThreads(int32_t jobs, size_t files) {
     // The run's thread only reads the programs' bytes, and the threads
     // decode and look into them: a typeset document's programs, met on its
-    // first pages, keep eight busy. More would take cores that others
-    // share for little.
-    constexpr int32_t kMost = 8;
+    // first pages, keep a dozen busy (twelve finish a tenth sooner than
+    // eight, for a twentieth more processor time). More would take cores
+    // that others share for little.
+    constexpr int32_t kMost = 12;
     return files > 1 ? 1 : std::clamp(jobs, 1, kMost);
 }
 
 pq::TPDFQuarrier& TProgramFactsMemo::Quarrier(pq::TPDFAnalyst& analyst) {
-    if (!FQuarrier) FQuarrier = std::make_unique<pq::TPDFQuarrier>(&analyst);
+    if (!FQuarrier) FQuarrier = std::make_unique<pq::TPDFQuarrier>(&analyst.Objects());
     return *FQuarrier;
 }
 

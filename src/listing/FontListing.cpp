@@ -93,8 +93,8 @@ public:
           FCallbacks(callbacks),
           FScope(scope),
           FResult(result),
-          FPageDecoder(&analyst),
-          FFontDecoder(&analyst) {
+          FPageDecoder(&analyst.Objects()),
+          FFontDecoder(&analyst.Objects()) {
         FPageDecoder.SetInnerResources(scope.InnerResources);
     }
 

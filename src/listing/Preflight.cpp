@@ -256,7 +256,7 @@ const char* RuleClause(const TPreflightRules& rules, TRule rule) {
 TPrepressCounts CountPrepressFaults(TPDFAnalyst& analyst, const std::vector<const TPDFFontResource*>& records) {
     TPrepressCounts counts;
     const TPreflightRules rules;
-    TPDFQuarrier quarrier(&analyst);
+    TPDFQuarrier quarrier(&analyst.Objects());
     std::unordered_set<int32_t> seen;
     TEmbeddedCMapHeaders known;
     for (const TPDFFontResource* record : records) {

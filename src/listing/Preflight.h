@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/GlyphFacts.h"
+#include "document/PDFAnalyst.h"
 #include "fonts/FontFacts.h"
 #include "fonts/FontProgram.h"
 #include "fonts/PDFQuarrier.h"

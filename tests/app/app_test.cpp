@@ -145,7 +145,7 @@ std::string OneFontDocument(int pages) {
 std::string IpaGothicSubset() {
     TPDFAnalyst sample;
     sample.LoadFromFile(std::string(PQ_FIXTURES) + "/sample.pdf");
-    TPDFQuarrier quarrier(&sample);
+    TPDFQuarrier quarrier(&sample.Objects());
     TMemoryStream data;
     quarrier.ExtractFontFile(data, quarrier.DecodeFont("/F", 15)->FFontFileID);
     return data.TakeData();
@@ -1417,12 +1417,15 @@ private slots:
 
     // A write refused in the middle of a long export (a limit on the size
     // of files stands in for a full disk) leaves no file where there was
-    // none, and the file there was whole, the same file, beside the reason.
+    // none, and the file there was whole, the same file, beside the reason:
+    // refused while the JSON is made aside, or for the shorter CSV, kept
+    // aside in memory, while it is written in place.
     void exportRefusedMidwayKeepsWhatWasThere() {
         main->OpenDocument(Write("long.pdf", LongExportDocument(3000)));
-        const QString fresh = Path("new.json"), existing = Write("list.json", "old list");
-        const ino_t inode = InodeOf(existing);
-        prompts->SaveAnswers = {fresh, existing};
+        const QString fresh = Path("new.json");
+        const QString existing = Write("list.json", "old list"), existingCsv = Write("list.csv", "old,list");
+        const ino_t inode = InodeOf(existing), inodeCsv = InodeOf(existingCsv);
+        prompts->SaveAnswers = {fresh, existing, existingCsv};
         {
             struct Limit {
                 rlimit Was{};
@@ -1442,12 +1445,18 @@ private slots:
             QVERIFY2(main->PanelText(0).contains(fresh), qPrintable(main->PanelText(0)));
             main->actExportJson->trigger();
             QVERIFY2(main->PanelText(0).contains(existing), qPrintable(main->PanelText(0)));
+            main->actExportCsv->trigger();
+            QVERIFY2(main->PanelText(0).contains(existingCsv), qPrintable(main->PanelText(0)));
         }
-        QCOMPARE(prompts->Kinds(), (QStringList{"save", "message", "save", "overwrite", "message"}));
+        QCOMPARE(prompts->Kinds(),
+                 (QStringList{"save", "message", "save", "overwrite", "message", "save", "overwrite", "message"}));
         QCOMPARE(prompts->Calls[1].Text, Jp(kMsgWorkError));
         QCOMPARE(ReadFile(existing), QStringLiteral("old list"));
+        QCOMPARE(ReadFile(existingCsv), QStringLiteral("old,list"));
         QCOMPARE(InodeOf(existing), inode);
-        QCOMPARE(QDir(dir->path()).entryList({"*.json*"}, QDir::Files | QDir::Hidden), QStringList{"list.json"});
+        QCOMPARE(InodeOf(existingCsv), inodeCsv);
+        QCOMPARE(QDir(dir->path()).entryList({"*.json*", "*.csv*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"list.csv", "list.json"}));
     }
 
     void copyTheSelectedRow() {

@@ -38,7 +38,7 @@ private slots:
     void marksTheGlyphsTheDocumentDraws() {
         TPDFAnalyst analyst;
         analyst.LoadFromFile(kSample);
-        TPDFQuarrier quarrier(&analyst);
+        TPDFQuarrier quarrier(&analyst.Objects());
         const auto record = quarrier.DecodeFont("/f-0-0", 15);
         TFontPane pane;
         pane.ShowFont(&analyst, record.get());
@@ -58,7 +58,7 @@ private slots:
         const std::string program = [] {
             TPDFAnalyst sample;
             sample.LoadFromFile(kSample);
-            TPDFQuarrier q(&sample);
+            TPDFQuarrier q(&sample.Objects());
             TMemoryStream data;
             q.ExtractFontFile(data, q.DecodeFont("/F", 15)->FFontFileID);
             return data.TakeData();
@@ -76,7 +76,7 @@ private slots:
             .StreamObj(8, "", program)
             .Xref("/Root 1 0 R");
         const auto analyst = pqtest::Open(b.Build());
-        TPDFQuarrier quarrier(analyst.get());
+        TPDFQuarrier quarrier(&analyst->Objects());
         const auto record = quarrier.DecodeFont("/F1", 5);
         TFontPane pane;
         pane.ShowFont(analyst.get(), record.get());
@@ -87,7 +87,7 @@ private slots:
     void embeddedSubsetShowsItsFactsAndGlyphs() {
         TPDFAnalyst analyst;
         analyst.LoadFromFile(kSample);
-        TPDFQuarrier quarrier(&analyst);
+        TPDFQuarrier quarrier(&analyst.Objects());
         const auto record = quarrier.DecodeFont("/f-0-0", 15);
         TFontPane pane;
         pane.ShowFont(&analyst, record.get());
@@ -122,7 +122,7 @@ private slots:
     void fontsWithoutAProgramSayWhy() {
         TPDFAnalyst analyst;
         analyst.LoadFromFile(kSample);
-        TPDFQuarrier quarrier(&analyst);
+        TPDFQuarrier quarrier(&analyst.Objects());
         TFontPane pane;
         pane.ShowFont(&analyst, quarrier.DecodeFont("/R7", 24).get());
         QCOMPARE(pane.Facts->text(), QStringLiteral("このフォントは埋めこまれていません。"));
@@ -138,7 +138,7 @@ private slots:
             {"<< /Type /Font /Subtype /TrueType /BaseFont /Cut /FontDescriptor 101 0 R >>",
              "<< /Type /FontDescriptor /FontName /Cut /FontFile2 102 0 R >>",
              "<< /Filter /FlateDecode /Length " + std::to_string(cut.size()) + " >>\nstream\n" + cut + "\nendstream"}));
-        TPDFQuarrier damagedQuarrier(damaged.get());
+        TPDFQuarrier damagedQuarrier(&damaged->Objects());
         pane.ShowFont(damaged.get(), damagedQuarrier.DecodeFont("/F1", 100).get());
         QVERIFY(pane.Facts->text().contains(QStringLiteral("途中で切れているか、壊れています")));
         QCOMPARE(pane.Model->rowCount(), 0);
@@ -200,7 +200,7 @@ private slots:
                  const std::string program = pqtest::TrueTypeWithFSType(2);
                  return "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream";
              }()}));
-        TPDFQuarrier quarrier(document.get());
+        TPDFQuarrier quarrier(&document->Objects());
         TFontPane pane;
         pane.ShowFont(document.get(), quarrier.DecodeFont("/F1", 100).get());
         const QString substitute =

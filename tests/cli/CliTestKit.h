@@ -53,7 +53,7 @@ inline const std::string& RealTrueTypeProgram() {
     static const std::string program = [] {
         pq::TPDFAnalyst analyst;
         analyst.LoadFromFile(std::string(PQ_FIXTURES) + "/sample.pdf");
-        pq::TPDFQuarrier quarrier(&analyst);
+        pq::TPDFQuarrier quarrier(&analyst.Objects());
         pq::TMemoryStream data;
         quarrier.ExtractFontFile(data, quarrier.DecodeFont("/F", 15)->FFontFileID);
         return data.TakeData();

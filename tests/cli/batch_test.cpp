@@ -1,5 +1,12 @@
 // Many files in one run: folders, -j, jsonl and the batch progress line.
+#include "Batch.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
 
 #include "CliTestKit.h"
 #include "Commands.h"
@@ -200,4 +207,69 @@ TEST(CliBatch, ProgressLineCountsFilesOnlyOnATerminal) {
     const auto quiet = Cli(args);
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(quiet.out, shown.out);
+}
+
+// The batch itself, on work that only says its index: the threads' outputs
+// reach the stream in order however far the others run ahead of a slow
+// file, and done runs once per file, in order.
+TEST(CliBatch, TheOthersRunningAheadOfASlowFirstFileLeaveTheOrderAsItIs) {
+    constexpr size_t kFiles = 1000;
+    // As many as the room lets the other threads finish ahead of the first
+    // file at -j 4; with a smaller room the first file waits its bound.
+    constexpr size_t kAhead = 127;
+    std::mutex lock;
+    std::condition_variable doneOne;
+    size_t others = 0;
+    std::ostringstream out, err;
+    pqcli::TProgress progress(err, false);
+    pqcli::TContext context(out, err, progress);
+    std::vector<size_t> doneOrder;
+    pqcli::RunBatch(
+        context, kFiles, 4,
+        [&](pqcli::TContext& file, size_t i) {
+            if (i == 0) {
+                std::unique_lock guard(lock);
+                doneOne.wait_for(guard, std::chrono::seconds(2), [&] { return others >= kAhead; });
+            } else {
+                const std::lock_guard guard(lock);
+                ++others;
+                doneOne.notify_all();
+            }
+            std::string text = std::to_string(i) + "\n";
+            file.Write(text);
+        },
+        [&](size_t i) { doneOrder.push_back(i); });
+    std::string expected;
+    std::vector<size_t> all;
+    for (size_t i = 0; i < kFiles; ++i) {
+        expected += std::to_string(i) + "\n";
+        all.push_back(i);
+    }
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_EQ(doneOrder, all);
+    EXPECT_EQ(context.Status, pqcli::kExitOk);
+}
+
+// What the writing of a file's output throws ends the batch: the files
+// before it and the file itself are written, nothing after it, and the
+// caller gets the exception once the threads have ended.
+TEST(CliBatch, AFailureWhileWritingOutStopsTheBatchAndReachesTheCaller) {
+    std::ostringstream out, err;
+    pqcli::TProgress progress(err, false);
+    pqcli::TContext context(out, err, progress);
+    const auto run = [&] {
+        pqcli::RunBatch(
+            context, 300, 4,
+            [](pqcli::TContext& file, size_t i) {
+                std::string text = std::to_string(i) + "\n";
+                file.Write(text);
+            },
+            [](size_t i) {
+                if (i == 10) throw std::runtime_error("no room");
+            });
+    };
+    EXPECT_THROW(run(), std::runtime_error);
+    std::string expected;
+    for (size_t i = 0; i <= 10; ++i) expected += std::to_string(i) + "\n";
+    EXPECT_EQ(out.str(), expected);
 }

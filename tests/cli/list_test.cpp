@@ -289,6 +289,44 @@ TEST(CliUsage, CommandLineErrorsExitWithTwoBeforeAnyFileIsRead) {
     }
 }
 
+// Each command checks its own options after the line is parsed; where two
+// faults meet, the one checked first is the one reported, so a script sees
+// the same message whichever way the checks are arranged.
+TEST(CliUsage, EachErrorNamesItsFaultAndTheFirstFaultWins) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"list", "-f", "0", "a.pdf"}, "-f needs a page number, not '0'"},
+        {{"list", "-f", "1", "-l", "010x", "a.pdf"}, "-l needs a page number, not '010x'"},
+        {{"list", "-f", "0", "--format", "xml", "a.pdf"}, "unknown format 'xml'"},
+        {{"list", "-l", "0", "-j", "0", "a.pdf"}, "-l needs a page number, not '0'"},
+        {{"check", "--verify-programs", "--no-verify-programs", "--require-subset", "--forbid-subset", "a.pdf"},
+         "--verify-programs and --no-verify-programs exclude each other"},
+        {{"check", "--require-subset", "--forbid-subset", "--forbid-types", ",", "a.pdf"},
+         "--require-subset and --forbid-subset exclude each other"},
+        {{"check", "--forbid-types", ",", "--profile", "nope", "a.pdf"}, "--forbid-types needs type names"},
+        {{"check", "--profile", "nope", "--format", "xml", "a.pdf"}, "unknown profile 'nope'"},
+        {{"check", "--profile", "pdfa-1b", "--format", "xml", "a.pdf"}, "unknown format 'xml'"},
+        {{"extract-font", "--all", "", "-o", "x"}, "--all needs a folder"},
+        {{"extract-font", "--all", "d", "-o", ""}, "-o and --all exclude each other"},
+        {{"extract-cmap", "--all", "d"}, "no file given"},
+        {{"extract-font", "-o", "", "a.pdf"}, "-o needs a path"},
+        {{"extract-font", "-o", "x", "a.pdf"}, "give one FILE and one object number OBJ"},
+        {{"extract-cmap", "a.pdf", "+3"}, "OBJ must be an object number, not '+3'"},
+        {{"glyphs", "a.pdf", "1", "2"}, "give one FILE and one object number OBJ"},
+        {{"glyphs", "--format", "xml", "a.pdf", "x"}, "unknown format 'xml'"},
+        {{"glyphs", "a.pdf", "-1"}, "OBJ must be an object number, not '-1'"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Cli(c.args);
+        EXPECT_EQ(r.status, pqcli::kExitUsage) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.err,
+                  "pdfquarrier-cli: " + c.message + "\nRun 'pdfquarrier-cli " + c.args[0] + " --help' for usage.\n")
+            << ::testing::PrintToString(c.args);
+    }
+}
+
 TEST_F(CliList, OptionsStandAnywhereTheLastValueWinsAndDoubleDashEndsThem) {
     const auto tsv = Cli({"list", "--format", "tsv", FFile});
     ASSERT_EQ(tsv.status, pqcli::kExitOk);

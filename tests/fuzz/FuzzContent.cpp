@@ -70,7 +70,7 @@ void RunPage(std::string_view bytes) {
     const auto analyst = pqtest::Open(b.Build());
     pq::TGlyphScope scope;
     scope.Limits.MaxOperatorsPerPage = 1 << 16;
-    pq::CollectGlyphFacts(*analyst, scope);
+    pq::CollectGlyphFacts(analyst->Objects(), analyst->Pages(), scope);
 }
 
 }  // namespace

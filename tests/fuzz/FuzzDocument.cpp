@@ -44,8 +44,8 @@ void Try(F&& step) {
 // errors reaches the fuzzer.
 void ListFonts(pq::TPDFAnalyst& analyst, pq::TPDFFontResourceList& fonts) {
     std::vector<int32_t> pages;
-    pq::TPDFStreamDecoder pageDecoder(&analyst);
-    pq::TPDFQuarrier fontDecoder(&analyst);
+    pq::TPDFStreamDecoder pageDecoder(&analyst.Objects());
+    pq::TPDFQuarrier fontDecoder(&analyst.Objects());
     analyst.Pages().GetPageList(&pages);
     auto handleFont = [&](int32_t pageNumber, const pq::TPDFResourceList& list, int32_t index) {
         std::unique_ptr<pq::TPDFFontResource> record = fonts.FindCopy(list.GetObjectNumber(index));
@@ -97,7 +97,7 @@ void FuzzDocument(const uint8_t* data, size_t size) {
     pq::TGlyphScope glyphScope;
     glyphScope.Annotations = true;
     glyphScope.Limits.MaxOperatorsPerPage = 1 << 18;
-    pq::CollectGlyphFacts(analyst, glyphScope);
+    pq::CollectGlyphFacts(analyst.Objects(), analyst.Pages(), glyphScope);
 
     // The run as the command line makes it, each row handed on as it comes
     // and only the font objects' records kept, must give the rows of the
@@ -126,7 +126,7 @@ void FuzzDocument(const uint8_t* data, size_t size) {
     // The two save commands on every listed font: the font program through
     // a fresh decoder, and the CMap text the record holds.
     std::unique_ptr<pq::TPDFQuarrier> saver;
-    Try([&] { saver = std::make_unique<pq::TPDFQuarrier>(&analyst); });
+    Try([&] { saver = std::make_unique<pq::TPDFQuarrier>(&analyst.Objects()); });
     if (!saver) return;
     for (int32_t i = 0; i < std::min(fonts.Count(), kMaxObjects); ++i) {
         const pq::TPDFFontResource& record = fonts.Items(i);

@@ -19,6 +19,8 @@
 #include "Commands.h"
 #include "FontListing.h"
 #include "PageRanges.h"
+#include "PasswordSource.h"
+#include "ProgramFacts.h"
 #include "Progress.h"
 #include "RowWriters.h"
 #include "TextCells.h"

@@ -203,7 +203,7 @@ TEST(MemCheck, OpeningListingSavingAndClosingADocumentGivesEveryBlockBack) {
         for (int32_t i = 0; i < fonts.Count(); ++i) {
             const pq::TPDFFontResource& record = fonts.Items(i);
             if (record.FFontFileID != -1 && !savedProgram) {
-                pq::TPDFQuarrier quarrier(&analyst);
+                pq::TPDFQuarrier quarrier(&analyst.Objects());
                 pq::TMemoryStream target;
                 quarrier.ExtractFontFile(target, record.FFontFileID);
                 EXPECT_EQ(target.Data(), program);

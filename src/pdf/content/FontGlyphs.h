@@ -16,9 +16,9 @@
 
 #include "content/CMap.h"
 #include "content/GlyphNames.h"
-#include "document/PDFAnalyst.h"
 #include "fonts/FontProgram.h"
 #include "fonts/PDFQuarrier.h"
+#include "objects/PDFObjectSource.h"
 
 namespace pq {
 

@@ -15,8 +15,7 @@ uint64_t CodeKey(uint32_t code, int32_t length) { return uint64_t{static_cast<ui
 // distinct code described once.
 class TGlyphCollector : public TContentProcessor {
 public:
-    TGlyphCollector(TPDFAnalyst& analyst, TGlyphRun& run)
-        : FObjects(analyst.Objects()), FQuarrier(&analyst), FRun(run) {}
+    TGlyphCollector(TPDFObjectSource& objects, TGlyphRun& run) : FObjects(objects), FQuarrier(&objects), FRun(run) {}
 
     void BeginPage(int32_t pageNumber) override { FPage = pageNumber; }
     void FontDeclared(const TFontRef& font) override { Font(font); }
@@ -109,20 +108,20 @@ private:
 
 }  // namespace
 
-TGlyphRun CollectGlyphFacts(TPDFAnalyst& analyst, const TGlyphScope& scope) {
+TGlyphRun CollectGlyphFacts(TPDFObjectSource& objects, TPDFPageTree& pages, const TGlyphScope& scope) {
     TGlyphRun run;
-    TGlyphCollector collector(analyst, run);
+    TGlyphCollector collector(objects, run);
     try {
-        std::vector<int32_t> pages;
+        std::vector<int32_t> list;
         std::vector<TPDFPageTree::TPageResourcesAt> resourcesAt;
         std::optional<Exception> treeFault;
-        TTextInterpreter interpreter(analyst, collector, scope.Limits);
-        analyst.Pages().GetPageList(&pages, &treeFault, &resourcesAt);
-        const int32_t count = static_cast<int32_t>(pages.size());
+        TTextInterpreter interpreter(objects, collector, scope.Limits);
+        pages.GetPageList(&list, &treeFault, &resourcesAt);
+        const int32_t count = static_cast<int32_t>(list.size());
         const int32_t first = std::max(scope.FirstPage, 1) - 1;
         const int32_t last = scope.LastPage <= 0 ? count : std::min(scope.LastPage, count);
         for (int32_t i = first; i < last; ++i) {
-            interpreter.RunPage(i + 1, pages[static_cast<size_t>(i)], resourcesAt[static_cast<size_t>(i)],
+            interpreter.RunPage(i + 1, list[static_cast<size_t>(i)], resourcesAt[static_cast<size_t>(i)],
                                 scope.Annotations);
             if (scope.OnPageDone && scope.OnPageDone(i - first, last - first)) {
                 run.Cancelled = true;

@@ -16,7 +16,8 @@
 
 #include "content/FontGlyphs.h"
 #include "content/TextInterpreter.h"
-#include "document/PDFAnalyst.h"
+#include "document/PDFPageTree.h"
+#include "objects/PDFObjectSource.h"
 #include "syntax/Exceptions.h"
 
 namespace pq {
@@ -83,6 +84,6 @@ struct TGlyphRun {
 // The facts of every font the pages in scope declare. A fault ends the run
 // with Failed set, a stop asked for with Cancelled; what was found until
 // then stays.
-TGlyphRun CollectGlyphFacts(TPDFAnalyst& analyst, const TGlyphScope& scope);
+TGlyphRun CollectGlyphFacts(TPDFObjectSource& objects, TPDFPageTree& pages, const TGlyphScope& scope);
 
 }  // namespace pq

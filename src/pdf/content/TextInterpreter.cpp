@@ -33,8 +33,8 @@ struct TTextInterpreter::TContext {
     const TContext* Parent = nullptr;
 };
 
-TTextInterpreter::TTextInterpreter(TPDFAnalyst& analyst, TContentProcessor& processor, TContentLimits limits)
-    : FObjects(analyst.Objects()), FProcessor(processor), FLimits(limits), FDecoder(&analyst), FQuarrier(&analyst) {
+TTextInterpreter::TTextInterpreter(TPDFObjectSource& objects, TContentProcessor& processor, TContentLimits limits)
+    : FObjects(objects), FProcessor(processor), FLimits(limits), FDecoder(&objects), FQuarrier(&objects) {
     FDecoder.SetInnerResources(true);
     const int64_t size = FObjects.Stream() ? FObjects.Stream()->Size() : 0;
     FDecodedBudget = FLimits.DecodedBytesBase + size * FLimits.DecodedBytesPerFileByte;

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "content/ContentReader.h"
-#include "document/PDFAnalyst.h"
 #include "document/PDFPageTree.h"
 #include "fonts/PDFQuarrier.h"
 #include "fonts/PDFStreamDecoder.h"
+#include "objects/PDFObjectSource.h"
 
 namespace pq {
 
@@ -64,7 +64,8 @@ public:
 
 class TTextInterpreter {
 public:
-    TTextInterpreter(TPDFAnalyst& analyst, TContentProcessor& processor, TContentLimits limits = {});
+    // Raises as the decoders do for a source whose content cannot be read.
+    TTextInterpreter(TPDFObjectSource& objects, TContentProcessor& processor, TContentLimits limits = {});
     ~TTextInterpreter();
 
     // The page's content, and with annotations the appearances its

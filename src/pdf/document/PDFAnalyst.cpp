@@ -20,30 +20,17 @@ void TPDFAnalyst::Clear() {
     FObjects.Clear();
     FVersion.clear();
     FFileName.clear();
-    FFailed = false;
     FPages.Clear();
 }
 
 void TPDFAnalyst::ClearForFailure() {
     if (FOnFail) FOnFail(Facts());
     Clear();
-    FFailed = true;
 }
 
-void TPDFAnalyst::Fail(TErrorCode code, int32_t object, int64_t offset) {
-    ClearForFailure();
-    throw Exception(code, object, offset);
-}
-
-void TPDFAnalyst::RequireReadable(const TPDFAnalyst* analyst) {
-    if (!analyst) throw Exception(TErrorCode::NilAnalyst);
-    if (!analyst->ContentReadable()) throw Exception(TErrorCode::UnsupportedDoc);
-}
-
-TPDFObjectSource& TPDFAnalyst::ReadableObjects(TPDFAnalyst* analyst) {
-    RequireReadable(analyst);
-    return analyst->FObjects;
-}
+// The source keeps the mark of a failed open, which its decoders ask for:
+// a fault of the document ends the load the way one of its objects does.
+void TPDFAnalyst::Fail(TErrorCode code, int32_t object, int64_t offset) { FObjects.Fail(code, object, offset); }
 
 // --- Opening a file ----------------------------------------------------------
 

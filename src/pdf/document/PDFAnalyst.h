@@ -78,18 +78,12 @@ public:
     void Clear();
     TDocumentFacts Facts() const;
     // The last load failed (and left the reader empty).
-    bool Failed() const { return FFailed; }
+    bool Failed() const { return FObjects.Failed(); }
     // Fonts and resources can be read: the file opened and is either not
     // encrypted or was unlocked.
-    bool ContentReadable() const { return !FFailed && (!FObjects.Encrypted() || FObjects.Security() != nullptr); }
+    bool ContentReadable() const { return FObjects.ContentReadable(); }
     // Ends the load; object and offset where the fault lies, if known.
     [[noreturn]] void Fail(TErrorCode code, int32_t object = -1, int64_t offset = -1);
-
-    // The guard of every reader built on an analyst: there is one, and its
-    // fonts and resources can be read.
-    static void RequireReadable(const TPDFAnalyst* analyst);
-    // The object source of an analyst that passes RequireReadable.
-    static TPDFObjectSource& ReadableObjects(TPDFAnalyst* analyst);
 
     // Opening a file; onFail, when given, is told of a failure.
     void LoadFromFile(const std::string& fileName, const TReadOptions& options = {},
@@ -102,13 +96,12 @@ private:
     TPDFObjectSource FObjects;
     // Reads the document from the stream FObjects holds.
     void Analyze();
-    // What Fail does before it throws, and what a fault of the object
-    // source does before it throws its own.
+    // What a failing open does before the object source throws, whether
+    // the fault lay in its objects or, through Fail, in the document.
     void ClearForFailure();
     TPDFPageTree FPages{FObjects};
     std::string FVersion;
     std::string FFileName;
-    bool FFailed = false;
     // The watch the last load was given.
     TFailureWatch FOnFail;
 };

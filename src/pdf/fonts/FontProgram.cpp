@@ -112,9 +112,9 @@ private:
     FT_Library FLibrary = nullptr;
 };
 
-// Each thread's own library for the programs it looks into: making one
-// loads every FreeType module, which cost as much as a small subset's
-// glyphs, and a library may serve one thread at a time only.
+// Each thread's own library for all the programs it looks into: making
+// one sets up every FreeType module, work that need not be done again for
+// each program, and a library may serve one thread at a time only.
 const TLibrary& ThreadLibrary() {
     thread_local const TLibrary library;
     return library;

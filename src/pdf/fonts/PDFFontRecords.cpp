@@ -1,6 +1,6 @@
 // The font records shown in the list and the list that owns them.
 
-#include "fonts/PDFQuarrier.h"
+#include "fonts/PDFFontRecords.h"
 
 namespace pq {
 

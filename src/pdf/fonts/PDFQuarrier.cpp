@@ -43,7 +43,7 @@ int64_t KeywordEnd(TStream& s, int64_t dataStart) {
 
 }  // namespace
 
-TPDFQuarrier::TPDFQuarrier(TPDFAnalyst* analyst) : FObjects(TPDFAnalyst::ReadableObjects(analyst)) {
+TPDFQuarrier::TPDFQuarrier(TPDFObjectSource* objects) : FObjects(TPDFObjectSource::Readable(objects)) {
     FKey.Security = FObjects.Security();
 }
 

@@ -1,6 +1,7 @@
 // The page resource records: plain containers filled by the page decoder.
 
-#include "fonts/PDFStreamDecoder.h"
+#include "fonts/PDFResources.h"
+
 #include "syntax/Exceptions.h"
 #include "syntax/Texts.h"
 
@@ -53,6 +54,16 @@ TPageChildResourceList::TPageChildResourceList(std::string name, int32_t objectN
 TPageResource& TPageResourceList::Add() {
     FList.push_back(std::make_unique<TPageResource>());
     return *FList.back();
+}
+
+std::optional<TPDFObject> ReadDictionaryObject(TPDFObjectSource& objects, int32_t n, const TKeySet* keys) {
+    if (!objects.HasOffset(n)) return std::nullopt;
+    // An object that does not parse fails the page: what its keys would
+    // have given cannot be told, and a page listed without them would pass
+    // for a complete answer.
+    TIndirectObject object = objects.ReadObject(n, keys);
+    if (object.Value.IsDictionary()) return std::move(object.Value);
+    return std::nullopt;
 }
 
 }  // namespace pq

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "fonts/PDFAnnotations.h"
 #include "syntax/Exceptions.h"
 #include "syntax/PDFParser.h"
 #include "syntax/Texts.h"
@@ -48,7 +49,7 @@ void CopyResourceLists(const TPageResource& from, TPageResource& to) {
 
 }  // namespace
 
-TPDFStreamDecoder::TPDFStreamDecoder(TPDFAnalyst* analyst) : FObjects(TPDFAnalyst::ReadableObjects(analyst)) {}
+TPDFStreamDecoder::TPDFStreamDecoder(TPDFObjectSource* objects) : FObjects(TPDFObjectSource::Readable(objects)) {}
 
 TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFPageTree::TPageResourcesAt resourcesAt) {
     FObjects.CheckObjectNumber(pageObjectNumber);
@@ -83,16 +84,6 @@ TPageResource& TPDFStreamDecoder::DecodePage(int32_t pageObjectNumber, TPDFPageT
 }
 
 void TPDFStreamDecoder::ReleasePages() { FPages.FList.clear(); }
-
-std::optional<TPDFObject> TPDFStreamDecoder::ReadDictionaryObject(int32_t n, const TKeySet* keys) {
-    if (!FObjects.HasOffset(n)) return std::nullopt;
-    // An object that does not parse fails the page: what its keys would
-    // have given cannot be told, and a page listed without them would pass
-    // for a complete answer.
-    TIndirectObject object = FObjects.ReadObject(n, keys);
-    if (object.Value.IsDictionary()) return std::move(object.Value);
-    return std::nullopt;
-}
 
 bool TPDFStreamDecoder::ReadNodeResources(int32_t n, TPageResource& res, int32_t& parent, TPDFObject* annots) {
     parent = -1;
@@ -391,6 +382,44 @@ void TPDFStreamDecoder::AddFormResources(TPageResource& page, const std::string&
     FFormPath.push_back(n);
     AddChildrenOf(page, own, via);
     FFormPath.pop_back();
+}
+
+TPageResource& TPDFStreamDecoder::DecodeAnnotations(int32_t pageObjectNumber) {
+    FObjects.CheckObjectNumber(pageObjectNumber);
+    TPageResource& res = FPages.Add();
+    if (!FObjects.HasOffset(pageObjectNumber)) return res;
+    FPageEntryCount = 0;
+    BeginChildren();
+    TStream& s = *FObjects.Stream();
+    TPositionKeeper keep(s);
+    // The page's dictionary as DecodePage read it, when it was the last
+    // one decoded; a run lists a page's annotations right after the page.
+    static const TKeySet kPageKeys = {"/Annots"};
+    std::optional<TPDFObject> page;
+    if (FAnnotsPage != pageObjectNumber) page = ReadDictionaryObject(pageObjectNumber, &kPageKeys);
+    const TPDFObject& list = FAnnotsPage == pageObjectNumber ? FAnnots
+                             : page                          ? page->Get("/Annots")
+                                                             : TPDFObject::Null();
+    auto isForm = [this](int32_t n) { return GetXObjectSubtype(n) == "/Form"; };
+    for (const int32_t form : TAnnotationAppearances(FObjects, isForm).FormsOf(list))
+        AddFormResources(res, "/AP", form);
+    keep.Restore();
+    return res;
+}
+
+TPageResource& TPDFStreamDecoder::DecodeFormDefaults() {
+    TPageResource& res = FPages.Add();
+    if (!FObjects.HasOffset(FObjects.RootID())) return res;
+    TStream& s = *FObjects.Stream();
+    TPositionKeeper keep(s);
+    int32_t holder = -1;
+    if (const std::optional<TPDFObject> defaults = FormDefaultResources(FObjects, holder)) {
+        FPageEntryCount = 0;
+        ReadResourcesValue(*defaults, res, holder);
+        CountEntries(res);
+    }
+    keep.Restore();
+    return res;
 }
 
 }  // namespace pq

@@ -1,6 +1,6 @@
 #pragma once
-// The page resource records and TPDFStreamDecoder, which fills those records from a
-// page's own or inherited resources and from the forms the page draws.
+// TPDFStreamDecoder, which fills the page resource records (fonts/PDFResources.h)
+// from a page's own or inherited resources and from the forms the page draws.
 
 #include <cstdint>
 #include <map>
@@ -12,104 +12,23 @@
 #include <unordered_set>
 #include <vector>
 
-#include "document/PDFAnalyst.h"
 #include "document/PDFPageTree.h"
+#include "fonts/PDFResources.h"
 #include "objects/PDFFilter.h"
+#include "objects/PDFObjectSource.h"
 #include "objects/PDFStreamData.h"
 #include "syntax/PDFObject.h"
 #include "syntax/Stream.h"
 
 namespace pq {
 
-// --- Resource records -----------------------------------------------------
-
-// A font written in place, as a dictionary inside a resource dictionary,
-// has no object number. Its entry carries a key below -1 instead, one for
-// each place such a dictionary is written in, so that a run still tells
-// these fonts apart and analyses each once; -1 stays the mark of a font
-// copy that could not be analysed.
-inline constexpr int32_t kFirstDirectKey = -2;
-inline bool IsDirectResource(int32_t objectNumber) { return objectNumber <= kFirstDirectKey; }
-
-// How the fonts of a child record are reached when not through forms alone:
-// a tiling pattern's resources, a Type 3 font's glyph procedures, a soft
-// mask's transparency group named from a graphics state. Fonts met there
-// are painted like any other but hidden from a walk of the forms.
-enum class TFontVia : uint8_t { None, Pattern, Type3, SoftMask };
-inline constexpr int32_t kFontViaCount = 4;
-
-class TPDFResource {
-public:
-    TPDFResource(std::string name, int32_t objectNumber) : FName(std::move(name)), FObjectNumber(objectNumber) {}
-    virtual ~TPDFResource() = default;
-
-    std::string FName;
-    int32_t FObjectNumber;
-    // The dictionary of a resource written in place; null for one given by
-    // reference. Shared: the entry is copied for every page that uses it.
-    std::shared_ptr<const TPDFObject> FDictionary;
-};
-
-class TPDFResourceList {
-public:
-    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
-    TPDFResource& Add(const std::string& name, int32_t objectNumber);
-    TPDFResource& AddText(const std::string& name, const std::string& numberText);
-    const std::string& GetName(int32_t index) const;
-    int32_t GetObjectNumber(int32_t index) const;
-
-    std::vector<std::unique_ptr<TPDFResource>> FList;
-
-private:
-    const TPDFResource& Item(int32_t index) const;
-};
-
-class TPageChildResourceList;
-
-class TPageResource {
-public:
-    TPageResource();
-    ~TPageResource();
-
-    TPDFResourceList FFonts;
-    TPDFResourceList FXObjects;
-    TPDFResourceList FColorSpaces;
-    TPDFResourceList FExtGStates;
-    TPDFResourceList FPatterns;
-    TPDFResourceList FProperties;
-    TPDFResourceList FShadings;
-    std::vector<std::unique_ptr<TPageChildResourceList>> FChildren;
-
-    TPageChildResourceList& AddChild(const std::string& name, int32_t objectNumber);
-    // Raises EListError for an index outside 0 .. ChildCount() - 1.
-    TPageChildResourceList& GetChild(int32_t index) const;
-    int32_t ChildCount() const { return static_cast<int32_t>(FChildren.size()); }
-};
-
-class TPageChildResourceList {
-public:
-    TPageChildResourceList(std::string name, int32_t objectNumber);
-
-    std::string FName;
-    int32_t FObjectNumber;
-    TFontVia FVia = TFontVia::None;
-    std::unique_ptr<TPageResource> FResource;
-};
-
-class TPageResourceList {
-public:
-    TPageResource& Add();
-    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
-
-    std::vector<std::unique_ptr<TPageResource>> FList;
-};
-
 // --- Page resource decoder -------------------------------------------------
 
 class TPDFStreamDecoder {
 public:
-    // Raises for a missing, failed or encrypted analyst.
-    explicit TPDFStreamDecoder(TPDFAnalyst* analyst);
+    // Raises for a missing source, or one whose open failed or whose
+    // encryption it could not undo.
+    explicit TPDFStreamDecoder(TPDFObjectSource* objects);
 
     // The record stays owned by the decoder until it is destroyed. Each
     // form the page draws is one child, however many paths reach it: the
@@ -141,9 +60,10 @@ private:
 
     // The steps of DecodePage; each leaves the object source's stream where
     // it found it.
-    // Object n when it is a dictionary (a stream's dictionary included).
-    // keys: those the caller takes (TKeySet); null for every value.
-    std::optional<TPDFObject> ReadDictionaryObject(int32_t n, const TKeySet* keys = nullptr);
+    // ReadDictionaryObject of fonts/PDFResources.h on the decoder's source.
+    std::optional<TPDFObject> ReadDictionaryObject(int32_t n, const TKeySet* keys = nullptr) {
+        return pq::ReadDictionaryObject(FObjects, n, keys);
+    }
     // holder: the object the value was read from, which with the places
     // inside it names each font written in place.
     void ReadResourceDict(const TPDFObject& dict, TPageResource& res, int32_t holder);
@@ -212,10 +132,6 @@ private:
     std::unordered_map<int32_t, std::unique_ptr<TPageResource>> FFormResources;
     std::unordered_map<int32_t, std::string> FSubtypes;
     std::string ReadXObjectSubtype(int32_t n);
-    // An appearance value: a form, or a dictionary of them (possibly by
-    // reference), down to depth levels.
-    void CollectAppearances(const TPDFObject& value, int32_t depth, std::vector<int32_t>& forms,
-                            std::unordered_set<int32_t>& seen);
     void ScanFormResources(int32_t n, TPageResource& res);
 };
 

@@ -104,21 +104,24 @@ TPredefinedCMaps::TPredefinedCMaps(const std::string& folder) {
     // stand at the top. A name met twice keeps the file of the first
     // folder in sorted order, so that the answer does not depend on the
     // order the file system lists them in.
-    std::map<std::string, fs::path> entries;
+    // The entries keep the type the directory listing gave, so that the
+    // few hundred files cost no status call each unless they are links.
+    std::map<std::string, fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.emplace(it->path().filename().string(), it->path());
-    for (const auto& [name, path] : entries) {
+        entries.emplace(it->path().filename().string(), *it);
+    for (const auto& [name, entry] : entries) {
         if (name.starts_with(".")) continue;
-        if (fs::is_regular_file(path, error)) {
-            FFiles.emplace(name, path.string());
+        if (entry.is_regular_file(error)) {
+            FFiles.emplace(name, entry.path().string());
             continue;
         }
-        if (!fs::is_directory(path, error)) continue;
-        std::map<std::string, fs::path> files;
-        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-            files.emplace(it->path().filename().string(), it->path());
-        for (const auto& [file, filePath] : files)
-            if (!file.starts_with(".") && fs::is_regular_file(filePath, error)) FFiles.emplace(file, filePath.string());
+        if (!entry.is_directory(error)) continue;
+        std::map<std::string, fs::directory_entry> files;
+        for (fs::directory_iterator it(entry.path(), error), end; !error && it != end; it.increment(error))
+            files.emplace(it->path().filename().string(), *it);
+        for (const auto& [file, fileEntry] : files)
+            if (!file.starts_with(".") && fileEntry.is_regular_file(error))
+                FFiles.emplace(file, fileEntry.path().string());
     }
 }
 

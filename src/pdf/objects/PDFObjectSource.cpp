@@ -52,7 +52,7 @@ TPDFObjectSource::~TPDFObjectSource() = default;
 void TPDFObjectSource::Clear() {
     FTable.Clear();
     FStream.reset();
-    FEncrypted = FPasswordRequired = false;
+    FEncrypted = FPasswordRequired = FFailed = false;
     FSecurity.reset();
     FEncryptValue = TPDFObject();
     FFileId.clear();
@@ -61,16 +61,12 @@ void TPDFObjectSource::Clear() {
     FXrefOffsetSet.clear();
     FIntegerObjects.clear();
     ClearWideReading();
-    FRebuilt = FScanned = FTableTrial = false;
+    FRebuilt = FTableTrial = false;
     FHeaderOffset = 0;
     FOffsetsFromHeader = false;
     FBase = 0;
-    FScanEnd = 0;
-    FScanOffsets = {};
-    FScanTrailers = {};
-    FScanXrefStreams = {};
-    FScanObjectStreams = {};
-    FEntryChecked = {};
+    FFileEnd = 0;
+    FScan.Clear();
     FLaidEnds = {};
 }
 
@@ -91,6 +87,7 @@ void TPDFObjectSource::Attach(std::unique_ptr<TStream> stream) { FStream = std::
 void TPDFObjectSource::ClearForFailure() {
     if (FOnFail) FOnFail();
     Clear();
+    FFailed = true;
 }
 
 void TPDFObjectSource::Fail(TErrorCode code, int32_t object, int64_t offset) {
@@ -103,6 +100,12 @@ void TPDFObjectSource::FailPassword(TErrorCode code) {
     ClearForFailure();
     FPasswordRequired = true;
     throw EPasswordError(code);
+}
+
+TPDFObjectSource& TPDFObjectSource::Readable(TPDFObjectSource* objects) {
+    if (!objects) throw Exception(TErrorCode::NilAnalyst);
+    if (!objects->ContentReadable()) throw Exception(TErrorCode::UnsupportedDoc);
+    return *objects;
 }
 
 void TPDFObjectSource::CheckObjectNumber(int32_t n) const {
@@ -174,12 +177,7 @@ int64_t TPDFObjectSource::PositionAfterEnd(TStream& s, TPDFParser& parser, int32
     }
     // What stands between the value and "endobj" ("endstream", or a
     // producer's stray bytes) belongs to the object too.
-    std::string token;
-    for (;;) {
-        ReadToken(s, token);
-        if (token == "endobj"sv) break;
-        if (token == "("sv) SkipLiteralString(s);
-    }
+    SkipTokensPast(s, TKeyword::EndObj);
     return s.Position();
 }
 
@@ -345,7 +343,8 @@ void TPDFObjectSource::ReadHeader(std::string& version) {
 void TPDFObjectSource::ReadTables() {
     TStream& stream = *FStream;
     const int64_t size = stream.Size();
-    FScanEnd = size;
+    FFileEnd = size;
+    FScan.SetFileEnd(size);
     FEndSearchBudget = size;
     if (FWideReading)
         ReadTableOrRebuild(stream, size);
@@ -417,22 +416,22 @@ void TPDFObjectSource::ReadTable(TStream& stream, int64_t size) {
 }
 
 int64_t TPDFObjectSource::LastStartxrefOffset(TStream& stream, int64_t size) {
-    // A megabyte holds any tail seen on real files; the search reads it
-    // once, not byte by byte.
+    // A megabyte holds any tail seen on real files.
     constexpr int64_t kMaxTail = int64_t{1} << 20;
-    const int64_t span = std::min(size, kMaxTail);
-    std::string bytes(static_cast<size_t>(span), '\0');
-    stream.SetPosition(size - span);
-    stream.ReadBuffer(bytes.data(), static_cast<int32_t>(span));
-    constexpr std::string_view kKeyword = "startxref";
-    const size_t at = std::string_view(bytes).rfind(kKeyword);
-    if (at == std::string_view::npos) return -1;
-    size_t i = at + kKeyword.size();
-    while (i < bytes.size() && IsWhite(static_cast<uint8_t>(bytes[i]))) ++i;
-    const size_t digits = i;
-    while (i < bytes.size() && i - digits < kMaxOffsetText && bytes[i] >= '0' && bytes[i] <= '9') ++i;
-    if (i == digits) return -1;
-    return StrToInt64Def(std::string_view(bytes).substr(digits, i - digits), -1);
+    stream.SetPosition(size - std::min(size, kMaxTail));
+    int64_t after = -1;
+    while (SkipPastKeyword(stream, TKeyword::StartXref)) after = stream.Position();
+    if (after < 0) return -1;
+    stream.SetPosition(after);
+    int b = stream.ReadByteOrEnd();
+    while (b >= 0 && IsWhite(static_cast<uint8_t>(b))) b = stream.ReadByteOrEnd();
+    std::string digits;
+    while (b >= '0' && b <= '9' && digits.size() < kMaxOffsetText) {
+        digits.push_back(static_cast<char>(b));
+        b = stream.ReadByteOrEnd();
+    }
+    if (digits.empty()) return -1;
+    return StrToInt64Def(digits, -1);
 }
 
 void TPDFObjectSource::ReadXrefSection(int64_t offset) {
@@ -459,9 +458,8 @@ void TPDFObjectSource::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     FXrefOffsets.push_back(IntToStr(offset));
     FXrefOffsetSet.insert(offset);
     s.SetPosition(offset);
-    char keyword[4];
-    // Outside the file the four bytes cannot be "xref" either.
-    if (s.Read(keyword, 4) != 4 || std::memcmp(keyword, "xref", 4) != 0) {
+    // Outside the file the bytes cannot be "xref" either.
+    if (!KeywordAt(s, TKeyword::Xref)) {
         if (FWideReading && ReadXrefStream(offset, prev, false)) return;
         Fail(TErrorCode::XrefPosition, -1, offset);
     }
@@ -492,7 +490,7 @@ void TPDFObjectSource::ReadOneXrefSection(int64_t offset, int64_t& prev) {
 
         const int64_t mark = s.Position();
         ReadToken(s, token);
-        if (token == "trailer"sv) break;
+        if (IsKeyword(token, TKeyword::Trailer)) break;
         s.SetPosition(mark);
     }
 
@@ -509,7 +507,7 @@ void TPDFObjectSource::ReadOneXrefSection(int64_t offset, int64_t& prev) {
     // stands between: a trailer without one ends in the read error at the
     // end of the data, as it always did.
     if (!FWideReading)
-        while (ReadToken(s, token), token != "startxref"sv) {
+        while (ReadToken(s, token), !IsKeyword(token, TKeyword::StartXref)) {
         }
     ReadTrailerKeys(trailer, &prev);
     int64_t xrefStm = -1;

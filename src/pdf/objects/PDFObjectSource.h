@@ -17,6 +17,7 @@
 
 #include "objects/PDFObjectStreams.h"
 #include "objects/PDFObjectTable.h"
+#include "objects/PDFRepair.h"
 #include "objects/PDFSecurity.h"
 #include "syntax/Exceptions.h"
 #include "syntax/PDFLexer.h"
@@ -77,6 +78,14 @@ public:
     // --- What opening found --------------------------------------------------
 
     bool WideReading() const { return FWideReading; }
+    // The last open failed, and left the source empty.
+    bool Failed() const { return FFailed; }
+    // Fonts and resources can be read: the open did not fail, and the file
+    // is either not encrypted or its key unlocked it.
+    bool ContentReadable() const { return !FFailed && (!FEncrypted || FSecurity != nullptr); }
+    // The source a decoder is made on: none, or one whose content cannot be
+    // read, ends the decoder before it reads a byte.
+    static TPDFObjectSource& Readable(TPDFObjectSource* objects);
     TStream* Stream() const { return FStream.get(); }
     const TPDFObjectTable& Table() const { return FTable; }
     // The handler of an encrypted file that opened (wide reading), else null:
@@ -122,7 +131,7 @@ public:
     // object n stands there, corrected from a scan of the file.
     void SeekObject(int32_t n) {
         FStream->SetPosition(FTable.Offset(n));
-        if (FWideReading) CheckEntry(n);
+        if (FWideReading) FScan.CheckEntry(*FStream, FTable, n);
     }
     // Throws TErrorCode::ObjectId unless object n's header, as written,
     // stands where the table puts it ("2 0 obj", not "02 0 obj").
@@ -174,6 +183,7 @@ private:
     int32_t FInfoID = -1;
     bool FEncrypted = false;
     bool FPasswordRequired = false;
+    bool FFailed = false;
     TStringList FXrefOffsets;
     int32_t FObjectStreamCount = 0;
     bool FRebuilt = false;
@@ -217,20 +227,12 @@ private:
     int64_t FindHeader(TStream& stream);
     // Added to every offset the table's sections give.
     int64_t FBase = 0;
-    void ScanObjects();
-    void ReadScannedTrailer(int64_t position);
-    void CheckEntry(int32_t n);
     bool FTableTrial = false;
-    // Filled by the scan: the offset of each object's last header (-1:
-    // none), where trailers and cross-reference streams stand.
-    bool FScanned = false;
-    int64_t FScanEnd = 0;
-    std::vector<int64_t> FScanOffsets;
-    std::vector<int64_t> FScanTrailers;
-    std::vector<int64_t> FScanXrefStreams;
-    // Object streams by number and header position, in file order.
-    std::vector<std::pair<int32_t, int64_t>> FScanObjectStreams;
-    std::vector<bool> FEntryChecked;
+    // The file's size: no offset or length read from it reaches past it.
+    int64_t FFileEnd = 0;
+    // The pass over the file that a rebuild reads its sections from, and
+    // that corrects a single wrong entry of a sound table.
+    TPDFObjectScan FScan;
 
     void ReadOneXrefSection(int64_t offset, int64_t& prev);
     // Reads the cross-reference stream at offset; false when none stands

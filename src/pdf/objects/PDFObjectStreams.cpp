@@ -353,14 +353,12 @@ void TPDFObjectSource::RecoverCompressedObjects() {
     TStream& s = *FStream;
     // Where each number's newest definition found so far stands: its
     // header, or the object stream that holds it.
-    std::vector<int64_t> definedAt(FScanOffsets);
+    std::vector<int64_t> definedAt(FScan.HeaderOffsets());
     std::vector<bool> fromStreams(static_cast<size_t>(FTable.Count()), false);
     for (int32_t k = 0; k < FTable.Count(); ++k) fromStreams[static_cast<size_t>(k)] = FTable.IsCompressed(k);
-    for (const auto& [number, position] : FScanObjectStreams) {
+    for (const auto& [number, position] : FScan.ObjectStreams()) {
         // A newer header of the same number replaced this stream.
-        if (number < 0 || static_cast<size_t>(number) >= FScanOffsets.size() ||
-            FScanOffsets[static_cast<size_t>(number)] != position)
-            continue;
+        if (FScan.HeaderOffset(number) != position) continue;
         try {
             s.SetPosition(position);
             TStreamObjectHead head;
@@ -383,7 +381,7 @@ void TPDFObjectSource::RecoverCompressedObjects() {
             if (!ReadHeaderPairs([&](int64_t i) { return data[static_cast<size_t>(i)]; }, first, n, pairs)) continue;
             for (size_t i = 0; i < pairs.size(); ++i) {
                 const int64_t object = pairs[i].first;
-                if (object >= std::min(kMaxObjects, FScanEnd) || object == number) continue;
+                if (object >= std::min(kMaxObjects, FFileEnd) || object == number) continue;
                 const auto index = static_cast<size_t>(object);
                 if (index >= definedAt.size()) definedAt.resize(index + 1, -1);
                 GrowTable(object + 1);

@@ -93,7 +93,7 @@ void ReadEncryptedData(TStream& source, TStream& target, int64_t length, const T
         copy.CopyFrom(source, length);
         std::string token;
         ReadToken(source, token);
-        if (token != "endstream") return;
+        if (!IsKeyword(token, TKeyword::EndStream)) return;
     }
     std::string data = copy.TakeData();
     if (!key.Security->DecryptStream(key.Number, key.Generation, data)) return;
@@ -222,7 +222,7 @@ void ReadData(TStream& source, TStream& target, int64_t length, const TStringLis
 
     std::string token;
     ReadToken(source, token);
-    if (token != "endstream") return;
+    if (!IsKeyword(token, TKeyword::EndStream)) return;
     const int64_t after = source.Position();
 
     // Inflated where it lies unless it is wanted for later: the data is

@@ -264,7 +264,7 @@ int64_t TPDFObjectSource::StreamLength(const TPDFObject& dictionary) {
     const TPDFObject& value = dictionary.Get("/Length");
     if (value.IsInteger()) return value.IntegerValue();
     // A reference to an integer object that lies in the file itself.
-    if (!value.IsReference() || !FTable.InFileBefore(value.ObjectNumber(), FScanEnd)) return -1;
+    if (!value.IsReference() || !FTable.InFileBefore(value.ObjectNumber(), FFileEnd)) return -1;
     try {
         return ReadIntegerObject(value.ObjectNumber());
     } catch (const Exception&) {
@@ -276,15 +276,15 @@ std::string TPDFObjectSource::ReadStreamData(const TStreamObjectHead& head, TErr
     TStream& s = *FStream;
     const int64_t start = head.FDataStart;
     int64_t length = StreamLength(head.FDictionary);
-    const int64_t fileEnd = FScanEnd;
+    const int64_t fileEnd = FFileEnd;
     if (length < 0 || length > fileEnd - start || (s.SetPosition(start + length), !EndStreamAt(s))) {
         // A /Length that does not end at "endstream" is wrong: the data
         // runs up to the next one, its line end not counted. The search
         // is charged to a budget of the file's size, so that many such
         // streams cannot make the open quadratic.
         s.SetPosition(start);
-        if (!SkipPastEndStream(s, &FEndSearchBudget)) Fail(message);
-        length = s.Position() - static_cast<int64_t>(std::string_view("endstream").size()) - start;
+        if (!SkipPastKeyword(s, TKeyword::EndStream, &FEndSearchBudget)) Fail(message);
+        length = s.Position() - static_cast<int64_t>(KeywordText(TKeyword::EndStream).size()) - start;
         s.SetPosition(start + length - 1);
         if (length > 0 && s.ReadByte() == 0x0A) --length;
         s.SetPosition(start + length - 1);

@@ -1,6 +1,8 @@
 #include "syntax/PDFLexer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -68,30 +70,77 @@ std::string IntToStr(int64_t value) { return std::to_string(value); }
 // table lookup per byte and one append.
 
 namespace {
-constexpr std::string_view kEndStream = "endstream";
+
+constexpr size_t kMaxKeyword = 9;
+
+// A keyword and, for its search, how much of it is still matched when the
+// byte after its first k + 1 matched bytes fails: the longest prefix that
+// ends those bytes. "endstre" then "n" goes on as "en".
+struct TKeywordPattern {
+    std::string_view Text;
+    std::array<uint8_t, kMaxKeyword> Fallback{};
+};
+
+constexpr TKeywordPattern MakePattern(std::string_view text) {
+    TKeywordPattern pattern{text};
+    size_t border = 0;
+    for (size_t i = 1; i < text.size(); ++i) {
+        while (border > 0 && text[i] != text[border]) border = pattern.Fallback[border - 1];
+        if (text[i] == text[border]) ++border;
+        pattern.Fallback[i] = static_cast<uint8_t>(border);
+    }
+    return pattern;
+}
+
+constexpr std::array<TKeywordPattern, kKeywordTexts.size()> MakePatterns() {
+    std::array<TKeywordPattern, kKeywordTexts.size()> patterns{};
+    for (size_t k = 0; k < kKeywordTexts.size(); ++k) patterns[k] = MakePattern(kKeywordTexts[k]);
+    return patterns;
+}
+constexpr std::array<TKeywordPattern, kKeywordTexts.size()> kKeywords = MakePatterns();
+
+const TKeywordPattern& PatternOf(TKeyword keyword) { return kKeywords[static_cast<size_t>(keyword)]; }
+
 }  // namespace
+
+bool KeywordAt(TStream& stream, TKeyword keyword) {
+    const std::string_view text = PatternOf(keyword).Text;
+    char bytes[kMaxKeyword];
+    const auto size = static_cast<int32_t>(text.size());
+    return size > 0 && stream.Read(bytes, size) == size && std::string_view(bytes, text.size()) == text;
+}
 
 bool EndStreamAt(TStream& stream) {
     int b = stream.ReadByteOrEnd();
     while (b >= 0 && IsWhite(static_cast<uint8_t>(b))) b = stream.ReadByteOrEnd();
-    if (b != kEndStream[0]) return false;
-    constexpr int32_t kRest = static_cast<int32_t>(kEndStream.size() - 1);
-    char rest[kRest];
-    return stream.Read(rest, kRest) == kRest && std::string_view(rest, kRest) == kEndStream.substr(1);
+    if (b < 0) return false;
+    stream.Seek(-1);
+    return KeywordAt(stream, TKeyword::EndStream);
 }
 
-bool SkipPastEndStream(TStream& stream, int64_t* budget) {
+bool SkipPastKeyword(TStream& stream, TKeyword keyword, int64_t* budget) {
+    const TKeywordPattern& pattern = PatternOf(keyword);
+    const std::string_view text = pattern.Text;
+    if (text.empty()) return false;
+    const auto first = static_cast<uint8_t>(text[0]);
     size_t matched = 0;
     for (;;) {
+        if (matched == 0) {
+            // Between matches the window is searched for the keyword's
+            // first byte at once, charged as if read byte by byte.
+            const uint8_t* const p = stream.WindowCursor();
+            const uint8_t* end = stream.WindowEnd();
+            if (budget) end = p + std::clamp<int64_t>(*budget, 0, end - p);
+            const auto* hit = static_cast<const uint8_t*>(std::memchr(p, first, static_cast<size_t>(end - p)));
+            const uint8_t* const stop = hit ? hit : end;
+            if (budget) *budget -= stop - p;
+            stream.Advance(stop);
+        }
         if (budget && --*budget < 0) return false;
         const int b = stream.ReadByteOrEnd();
         if (b < 0) return false;
-        if (b == kEndStream[matched]) {
-            if (++matched == kEndStream.size()) return true;
-        } else {
-            // "endstre" then "n" may begin the word again at its second "e".
-            matched = matched == 7 && b == 'n' ? 2 : (b == 'e' ? 1 : 0);
-        }
+        while (matched > 0 && b != static_cast<uint8_t>(text[matched])) matched = pattern.Fallback[matched - 1];
+        if (b == static_cast<uint8_t>(text[matched]) && ++matched == text.size()) return true;
     }
 }
 
@@ -175,6 +224,15 @@ std::string_view ReadTokenViewPastWindow(TStream& stream, std::string& storage) 
     if (TokenInWindow(stream, token)) return token;
     ReadToken(stream, storage);
     return storage;
+}
+
+void SkipTokensPast(TStream& stream, TKeyword keyword) {
+    std::string token;
+    for (;;) {
+        ReadToken(stream, token);
+        if (IsKeyword(token, keyword)) return;
+        if (token.size() == 1 && token[0] == '(') SkipLiteralString(stream);
+    }
 }
 
 void SkipLiteralString(TStream& stream) {

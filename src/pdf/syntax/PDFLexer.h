@@ -86,15 +86,62 @@ void SkipBlanks(TStream& stream);
 // Past the next LF or CR (CR LF: the LF is left).
 void SkipToLineEnd(TStream& stream);
 
-// The keyword that ends a stream's data, for every reader that checks a
-// stream's /Length or cannot trust it. EndStreamAt: "endstream" stands at
-// the stream's position, white space before it passed over; the stream is
-// left just after it (elsewhere when it is not there).
+// The keywords of a file's structure, and the "R" of a reference: the one
+// recognition of them, so that no reader above the lexer compares a token's
+// bytes with a keyword's.
+enum class TKeyword : uint8_t { None, Obj, EndObj, Stream, EndStream, Xref, Trailer, StartXref, R };
+
+// The keyword a token is; None for any other token (a name "/obj" too).
+// Sorted by length first: nearly every token is a number, a name or an
+// operator whose length alone rules out every keyword.
+inline TKeyword KeywordOf(std::string_view token) {
+    using namespace std::string_view_literals;
+    switch (token.size()) {
+        case 1:
+            return token[0] == 'R' ? TKeyword::R : TKeyword::None;
+        case 3:
+            return token == "obj"sv ? TKeyword::Obj : TKeyword::None;
+        case 4:
+            return token == "xref"sv ? TKeyword::Xref : TKeyword::None;
+        case 6:
+            if (token == "stream"sv) return TKeyword::Stream;
+            return token == "endobj"sv ? TKeyword::EndObj : TKeyword::None;
+        case 7:
+            return token == "trailer"sv ? TKeyword::Trailer : TKeyword::None;
+        case 9:
+            if (token == "endstream"sv) return TKeyword::EndStream;
+            return token == "startxref"sv ? TKeyword::StartXref : TKeyword::None;
+        default:
+            return TKeyword::None;
+    }
+}
+// The keyword's bytes as a file writes them ("" for None).
+inline constexpr std::array<std::string_view, 9> kKeywordTexts = {"",     "obj",     "endobj",    "stream", "endstream",
+                                                                  "xref", "trailer", "startxref", "R"};
+constexpr std::string_view KeywordText(TKeyword keyword) { return kKeywordTexts[static_cast<size_t>(keyword)]; }
+// The token is that keyword: for a reader that expects one keyword alone,
+// a comparison of lengths and then of bytes.
+inline bool IsKeyword(std::string_view token, TKeyword keyword) { return token == KeywordText(keyword); }
+// A keyword that starts or ends an object or a section: no value runs
+// across it ("R" belongs to the value before it).
+inline bool IsStructuralKeyword(std::string_view token) {
+    const TKeyword keyword = KeywordOf(token);
+    return keyword != TKeyword::None && keyword != TKeyword::R;
+}
+// The keyword's bytes stand at the stream's position, whatever follows
+// them; the stream is left just after them (elsewhere when they are not
+// there, also past the data's end, where no keyword stands).
+bool KeywordAt(TStream& stream, TKeyword keyword);
+// "endstream" stands at the stream's position, white space before it
+// passed over: the check of a stream's /Length for every reader of stream
+// data.
 bool EndStreamAt(TStream& stream);
-// Reads up to and including the next "endstream", wherever it begins (also
-// inside a partial one: "endstrendstream"). False at the data's end, or
-// once budget, when given, is spent: each byte read is charged to it.
-bool SkipPastEndStream(TStream& stream, int64_t* budget = nullptr);
+// The one keyword search: reads up to and including the next occurrence of
+// the keyword's bytes, wherever it begins (also inside a partial one:
+// "endstrendstream"), as readers that cannot trust a /Length or a table
+// look for "endstream" or "startxref". False at the data's end, or once
+// budget, when given, is spent: each byte read is charged to it.
+bool SkipPastKeyword(TStream& stream, TKeyword keyword, int64_t* budget = nullptr);
 
 // The next token, white space and comments before it passed over. A
 // delimiter other than "/" is a token of its own ("<<" is two tokens "<");
@@ -132,6 +179,11 @@ inline std::string_view ReadTokenView(TStream& stream, std::string& storage) {
     if (TokenInWindow(stream, token)) return token;
     return ReadTokenViewPastWindow(stream, storage);
 }
+
+// Reads tokens up to and including the keyword; a literal string is passed
+// over as text, so that "(endobj)" ends nothing. Throws EReadError when the
+// data ends first.
+void SkipTokensPast(TStream& stream, TKeyword keyword);
 
 // After "(": passes over the rest of a literal string, nested pairs of
 // parentheses and escapes included. Stops at the end of the data.

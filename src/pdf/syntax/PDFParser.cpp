@@ -116,11 +116,6 @@ namespace {
 
 [[noreturn]] void NoValue() { throw Exception(TErrorCode::ObjectRead); }
 
-bool IsStructuralKeyword(std::string_view token) {
-    return token == "endobj"sv || token == "stream"sv || token == "endstream"sv || token == "obj"sv ||
-           token == "xref"sv || token == "trailer"sv || token == "startxref"sv;
-}
-
 bool IsIntegerText(std::string_view token) {
     size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
     if (i == token.size()) return false;
@@ -231,7 +226,7 @@ bool TPDFParser::ReferenceFollows(int32_t& generation) {
     if (!ReadAhead(1)) return false;
     const std::string& g = FAhead[0].Text;
     if (!IsIntegerText(g) || g[0] == '-' || g[0] == '+') return false;
-    if (!ReadAhead(2) || FAhead[1].Text != "R"sv) return false;
+    if (!ReadAhead(2) || !IsKeyword(FAhead[1].Text, TKeyword::R)) return false;
     generation = StrToIntDef(g, 0);
     FAheadCount = 0;
     return true;
@@ -776,7 +771,7 @@ void TPDFParser::ReadIndirectBody(TIndirectObject& result, std::string& token) {
     // The data's end after the dictionary is no stream either.
     bool stream = false;
     try {
-        stream = NextTokenView(token) == "stream"sv;
+        stream = IsKeyword(NextTokenView(token), TKeyword::Stream);
     } catch (const EReadError&) {
     }
     if (stream) {
@@ -801,7 +796,7 @@ TIndirectObject TPDFParser::ReadIndirect() {
     result.Number = StrToIntDef(NextTokenView(token), -1);
     result.Generation = StrToIntDef(NextTokenView(token), -1);
     if (result.Number < 0 || result.Generation < 0) NoValue();
-    if (NextTokenView(token) != "obj"sv) NoValue();
+    if (!IsKeyword(NextTokenView(token), TKeyword::Obj)) NoValue();
     ReadIndirectBody(result, token);
     return result;
 }

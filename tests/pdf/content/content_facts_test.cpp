@@ -76,7 +76,7 @@ pq::TGlyphRun GlyphFactsOf(const std::string& pdf, bool annotations = false) {
     auto analyst = pqtest::Open(pdf);
     pq::TGlyphScope scope;
     scope.Annotations = annotations;
-    pq::TGlyphRun run = pq::CollectGlyphFacts(*analyst, scope);
+    pq::TGlyphRun run = pq::CollectGlyphFacts(analyst->Objects(), analyst->Pages(), scope);
     EXPECT_FALSE(run.Failed) << run.Error;
     return run;
 }
@@ -298,7 +298,7 @@ TEST(GlyphFacts, OperatorBoundEndsTheRunWithAnError) {
     auto analyst = pqtest::Open(FactsPage("", content));
     pq::TGlyphScope scope;
     scope.Limits.MaxOperatorsPerPage = 1000;
-    const pq::TGlyphRun run = pq::CollectGlyphFacts(*analyst, scope);
+    const pq::TGlyphRun run = pq::CollectGlyphFacts(analyst->Objects(), analyst->Pages(), scope);
     EXPECT_TRUE(run.Failed);
     EXPECT_EQ(run.ErrorIdentity.Code, pq::TErrorCode::TooMuchData);
 }
@@ -327,7 +327,7 @@ TEST(GlyphFacts, StopAskedAfterAPageEndsTheRunThere) {
         seen.emplace_back(index, count);
         return index == 0;
     };
-    const pq::TGlyphRun run = pq::CollectGlyphFacts(*analyst, scope);
+    const pq::TGlyphRun run = pq::CollectGlyphFacts(analyst->Objects(), analyst->Pages(), scope);
     EXPECT_TRUE(run.Cancelled);
     EXPECT_FALSE(run.Failed);
     EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}}));
@@ -341,7 +341,7 @@ TEST(GlyphFacts, StopAskedAfterAPageEndsTheRunThere) {
         seen.emplace_back(index, count);
         return false;
     };
-    const pq::TGlyphRun whole = pq::CollectGlyphFacts(*analyst, scope);
+    const pq::TGlyphRun whole = pq::CollectGlyphFacts(analyst->Objects(), analyst->Pages(), scope);
     EXPECT_FALSE(whole.Cancelled);
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_TRUE(FactsFontOf(whole, 21).Drawn);

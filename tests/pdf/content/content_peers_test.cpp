@@ -41,7 +41,7 @@ constexpr char kPeersIpa[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
 // What the pages show, through the interpreter and each font's glyphs.
 class TGlyphSet : public pq::TContentProcessor {
 public:
-    explicit TGlyphSet(pq::TPDFAnalyst& analyst) : FAnalyst(analyst), FQuarrier(&analyst) {}
+    explicit TGlyphSet(pq::TPDFAnalyst& analyst) : FAnalyst(analyst), FQuarrier(&analyst.Objects()) {}
     void BeginPage(int32_t page) override { FPage = page; }
     void ShowText(const pq::TFontRef& font, std::string_view bytes, int32_t mode) override {
         if (mode == 3 || mode == 7) return;  // mutool traces no invisible text
@@ -142,7 +142,7 @@ TEST_P(GlyphsAgainstMutool, PagesFontsAndGlyphsAreTheSame) {
     pq::TPDFAnalyst analyst;
     analyst.LoadFromFile(file.string(), {.WideReading = true});
     TGlyphSet ours(analyst);
-    pq::TTextInterpreter interpreter(analyst, ours);
+    pq::TTextInterpreter interpreter(analyst.Objects(), ours);
     std::vector<int32_t> pages;
     std::vector<pq::TPDFPageTree::TPageResourcesAt> at;
     analyst.Pages().GetPageList(&pages, nullptr, &at);

@@ -118,6 +118,10 @@ TEST(LoadFromFile, EveryStructuralFaultFailsWithItsMessage) {
         };
         EXPECT_EQ(OpenError(a, c.bytes, {}, told), c.message) << c.name;
         EXPECT_TRUE(a.Failed()) << c.name;
+        // The source itself knows, whichever layer failed the load: the
+        // decoders made on it ask it, not the analyst.
+        EXPECT_TRUE(a.Objects().Failed()) << c.name;
+        EXPECT_FALSE(a.Objects().ContentReadable()) << c.name;
         EXPECT_EQ(notified, 1) << c.name;
         EXPECT_EQ(a.Facts().FileName, "") << c.name;
         EXPECT_EQ(a.Objects().ObjectCount(), -1) << c.name;

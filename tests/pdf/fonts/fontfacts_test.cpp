@@ -38,7 +38,7 @@ std::string CMapStreamBody(const std::string& dict, const std::string& data) {
 
 TFontFacts CompositeFactsOf(const std::string& pdf) {
     auto analyst = Open(pdf);
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     const auto record = quarrier.DecodeFont("/F1", 100);
     return ReadFontFacts(analyst->Objects(), quarrier, *record);
 }
@@ -120,7 +120,7 @@ TEST(FontFacts, ASharedEmbeddedCMapIsReadOnce) {
                         "<< /Type /Font /Subtype /Type0 /Encoding 102 0 R /DescendantFonts [104 0 R] >>",
                         "<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo " + Collection("GB1", 2) + " >>"});
     auto analyst = Open(pdf);
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     TEmbeddedCMapHeaders known;
     const auto japanese = ReadFontFacts(analyst->Objects(), quarrier, *quarrier.DecodeFont("/F1", 100),
                                         TPredefinedCMaps::Installed(), &known);
@@ -156,7 +156,7 @@ TEST(FontFacts, SimpleAndUnreadableFontsHaveNoCMap) {
 TEST(FontFacts, WithoutInstalledCMapsANameIsNotJudged) {
     const std::string pdf = CompositeDocument("/UniJIS-UCS2-H", Collection("Japan1", 6));
     auto analyst = Open(pdf);
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     const auto record = quarrier.DecodeFont("/F1", 100);
     const TPredefinedCMaps none("/nonexistent/cMap");
     try {
@@ -168,7 +168,7 @@ TEST(FontFacts, WithoutInstalledCMapsANameIsNotJudged) {
     // Identity needs no data.
     const std::string identity = CompositeDocument("/Identity-H", Collection("Japan1", 6));
     auto other = Open(identity);
-    TPDFQuarrier otherQuarrier(other.get());
+    TPDFQuarrier otherQuarrier(&other->Objects());
     EXPECT_EQ(ReadFontFacts(other->Objects(), otherQuarrier, *otherQuarrier.DecodeFont("/F1", 100), none).CMapKind,
               TCMapKind::Identity);
 }
@@ -203,7 +203,7 @@ TEST(FontFacts, LicenceFromTheProgramsFSType) {
     // leave it out.
     TPDFAnalyst analyst;
     analyst.LoadFromFile(std::string(PQ_FIXTURES) + "/sample.pdf");
-    TPDFQuarrier quarrier(&analyst);
+    TPDFQuarrier quarrier(&analyst.Objects());
     const auto cairo = InspectFontProgram(quarrier, *quarrier.DecodeFont("/F", 15));
     EXPECT_EQ(cairo.Error, TProgramError::None);
     EXPECT_EQ(cairo.FSType, -1);

@@ -22,7 +22,7 @@ const std::string& RealTrueType() {
     static const std::string program = [] {
         TPDFAnalyst analyst;
         analyst.LoadFromFile(kSample);
-        TPDFQuarrier quarrier(&analyst);
+        TPDFQuarrier quarrier(&analyst.Objects());
         const auto record = quarrier.DecodeFont("/F", 15);
         TMemoryStream data;
         quarrier.ExtractFontFile(data, record->FFontFileID);
@@ -48,7 +48,7 @@ std::string FontDocument(const std::string& key, const std::string& programObjec
 
 TFontProgramFacts FactsOf(const std::string& pdf, std::unique_ptr<TPDFFontResource>* keep = nullptr) {
     auto analyst = Open(pdf);
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     auto record = quarrier.DecodeFont("/F1", 100);
     const TFontProgramFacts facts = InspectFontProgram(quarrier, *record);
     if (keep) *keep = std::move(record);
@@ -80,7 +80,7 @@ std::string WithCutGlyphTable(std::string program) {
 TEST(FontProgram, ARealTrueTypeSubsetIsWholeAndCounted) {
     TPDFAnalyst analyst;
     analyst.LoadFromFile(kSample);
-    TPDFQuarrier quarrier(&analyst);
+    TPDFQuarrier quarrier(&analyst.Objects());
     // The simple font and the composite one of the same face, subset apart;
     // the counts are fontTools' for the two programs.
     for (const auto& [object, glyphs] : {std::pair{15, 20}, std::pair{16, 21}}) {
@@ -179,7 +179,7 @@ TEST(FontProgram, ExtractionTellsWhetherTheDataCameWhole) {
     const std::string deflated = Deflate(RealTrueType());
     for (const auto& [data, whole] : {std::pair{deflated, true}, std::pair{deflated.substr(0, 200), false}}) {
         auto analyst = Open(FontDocument("FontFile3", StreamBody("/Subtype /OpenType /Filter /FlateDecode", data)));
-        TPDFQuarrier quarrier(analyst.get());
+        TPDFQuarrier quarrier(&analyst->Objects());
         TMemoryStream target;
         TFontFileInfo info;
         quarrier.ExtractFontFile(target, 102, &info);
@@ -201,7 +201,7 @@ TEST(FontProgram, ToUnicodeTextCutShortIsMarkedAndDoesNotCount) {
                            {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 101 0 R >>",
                             StreamBody("/Filter /FlateDecode", data)});
         auto analyst = Open(pdf);
-        TPDFQuarrier quarrier(analyst.get());
+        TPDFQuarrier quarrier(&analyst->Objects());
         const auto record = quarrier.DecodeFont("/F1", 100);
         EXPECT_TRUE(record->HasCMap());  // the list's CMap column stays as it was
         EXPECT_EQ(record->FCMapPartial, partial);
@@ -242,7 +242,7 @@ TEST(FontProgram, ABombStopsAtTheLargestProgram) {
                         "<< /Subtype /Type1C /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
                             " >>\nstream\n" + packed + "\nendstream"});
     const auto analyst = Open(pdf);
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     const auto record = quarrier.DecodeFont("/F1", 100);
     TMemoryStream program;
     TFontFileInfo info;
@@ -272,7 +272,7 @@ TEST(FontProgram, ManyCMapBombsStopAtTheDocumentsBound) {
                           packed + "\nendstream");
     }
     const auto analyst = Open(SimpleDocument(1, resources + ">>", objects));
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     int64_t total = 0;
     for (int32_t i = 0; i < kFonts; ++i) {
         const auto record = quarrier.DecodeFont("/F", 100 + 2 * i);

@@ -57,7 +57,7 @@ struct Decoded {
 Decoded Decode(const std::string& pdf, int32_t pageNumber = 3) {
     Decoded d;
     d.analyst = OpenPages(pdf);
-    d.decoder = std::make_unique<TPDFStreamDecoder>(d.analyst.get());
+    d.decoder = std::make_unique<TPDFStreamDecoder>(&d.analyst->Objects());
     d.page = &d.decoder->DecodePage(pageNumber);
     return d;
 }
@@ -87,7 +87,7 @@ TEST(PageDecoderCreate, RefusesMissingFailedAndEncryptedDocuments) {
         ASSERT_EQ(analyst.Objects().Encrypted(), encrypted);
         ASSERT_EQ(analyst.Failed(), !encrypted);
         try {
-            TPDFStreamDecoder d(&analyst);
+            TPDFStreamDecoder d(&analyst.Objects());
             FAIL();
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), kMsgUnsupportedDoc);
@@ -242,7 +242,7 @@ TEST(PageDecoder, PagesSharingAnAncestorEachGetItsResources) {
         .Obj(22, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /Length 1 >>\nstream\nx\nendstream")
         .Xref("/Root 1 0 R");
     auto analyst = OpenPages(b.Build());
-    TPDFStreamDecoder decoder(analyst.get());
+    TPDFStreamDecoder decoder(&analyst->Objects());
     const Entries inherited = {{"/F1", 10}, {"/F2", 11}};
     auto check = [&](const TPageResource& page, const Entries& fonts, bool withForm, const char* name) {
         const Entries none;
@@ -384,7 +384,7 @@ TEST(PageDecoder, BoundsFormExpansion) {
     for (const auto& [objects, xobjects, message] :
          {std::tuple{wide, names, kMsgTooManyForms}, std::tuple{chain, std::string("/X 100 0 R"), kMsgNestingDepth}}) {
         auto analyst = OpenPages(OnePage("/Resources << /XObject << " + xobjects + " >> >>", objects));
-        TPDFStreamDecoder decoder(analyst.get());
+        TPDFStreamDecoder decoder(&analyst->Objects());
         try {
             decoder.DecodePage(3);
             FAIL() << message;
@@ -460,7 +460,7 @@ TEST(PageDecoder, InnerResourcesAreChildrenMarkedWithTheirWay) {
         objects.emplace_back(6, kFont);
         for (const bool inner : {false, true}) {
             auto analyst = OpenPages(OnePage("/Resources << " + c.resources + " >>", objects));
-            TPDFStreamDecoder decoder(analyst.get());
+            TPDFStreamDecoder decoder(&analyst->Objects());
             decoder.SetInnerResources(inner);
             const TPageResource& page = decoder.DecodePage(3);
             std::vector<Child> children;
@@ -491,7 +491,7 @@ TEST(PageDecoder, ObjectsWithoutAPlaceInTheFileAddNothing) {
 TEST(PageDecoder, EachCallMakesANewRecordAndRestoresThePosition) {
     auto analyst = OpenPages(OnePage("/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 20 0 R >> >>",
                                      {{5, kFont}, {20, Form("/Resources << /Font << /F2 5 0 R >> >>")}}));
-    TPDFStreamDecoder decoder(analyst.get());
+    TPDFStreamDecoder decoder(&analyst->Objects());
     analyst->Objects().Stream()->SetPosition(17);
     TPageResource& first = decoder.DecodePage(3);
     EXPECT_EQ(analyst->Objects().Stream()->Position(), 17);
@@ -518,7 +518,7 @@ TEST(PageDecoder, RunWideBoundsFollowThePagesDecodedNotTheRecordsHeld) {
     std::vector<int32_t> list;
     analyst.Pages().GetPageList(&list);
     ASSERT_EQ(static_cast<int>(list.size()), pages);
-    TPDFStreamDecoder decoder(&analyst);
+    TPDFStreamDecoder decoder(&analyst.Objects());
     for (const int32_t page : list) {
         ASSERT_EQ(decoder.DecodePage(page).FFonts.Count(), 250);
         decoder.ReleasePages();
@@ -570,7 +570,7 @@ TEST(PageDecoder, KeysOfNestedDictionariesBelongToThem) {
         withAnnotation.emplace_back(10, Form("/Resources 12 0 R"));
         withAnnotation.emplace_back(11, Form("/Resources 13 0 R"));
         auto analyst = OpenPages(OnePage("/Annots [20 0 R]", withAnnotation));
-        TPDFStreamDecoder decoder(analyst.get());
+        TPDFStreamDecoder decoder(&analyst->Objects());
         TPageResource& shown = decoder.DecodeAnnotations(3);
         ASSERT_EQ(shown.ChildCount(), 1);
         EXPECT_EQ(shown.GetChild(0).FObjectNumber, 10);
@@ -631,11 +631,11 @@ TEST(PageDecoder, ResourcesTheWalkFoundGiveWhatTheWholePageGives) {
         ASSERT_EQ(pages, std::vector<int32_t>{3});
         ASSERT_EQ(at.size(), 1u);
         EXPECT_EQ(at[0] != TPDFPageTree::kReadPageWhole, c.found);
-        TPDFStreamDecoder decoder(analyst.get());
+        TPDFStreamDecoder decoder(&analyst->Objects());
         const std::string found = show(decoder.DecodePage(3, at[0]));
         const TPageResource& annotated = decoder.DecodeAnnotations(3);
         auto whole = OpenPages(pdf);
-        TPDFStreamDecoder wholeDecoder(whole.get());
+        TPDFStreamDecoder wholeDecoder(&whole->Objects());
         EXPECT_EQ(found, show(wholeDecoder.DecodePage(3)));
         EXPECT_EQ(annotated.ChildCount(), wholeDecoder.DecodeAnnotations(3).ChildCount());
     }

@@ -133,6 +133,23 @@ TEST_F(CMapFolder, NamesComeFromTheFolderAlone) {
     EXPECT_EQ(registry.HeaderOf("/Identity-H")->SystemInfo.Text(), "Adobe-Identity-0");
 }
 
+// The listing's own entry types decide, so a link must still count as what
+// it points at: a file, a collection's folder, or nothing when it dangles.
+TEST_F(CMapFolder, LinksCountAsWhatTheyPointAt) {
+    Write("elsewhere/Linked-H", kJapanHeader);
+    Write("elsewhere/Japan/X-V", kJapanHeader);
+    fs::create_directories(FRoot / "cmaps/Adobe-Japan1");
+    fs::create_symlink(FRoot / "elsewhere/Linked-H", FRoot / "cmaps/Linked-H");
+    fs::create_symlink(FRoot / "elsewhere/Linked-H", FRoot / "cmaps/Adobe-Japan1/Inner-H");
+    fs::create_symlink(FRoot / "elsewhere/Japan", FRoot / "cmaps/Adobe-Japan2");
+    fs::create_symlink(FRoot / "elsewhere/gone", FRoot / "cmaps/Dangling-H");
+    fs::create_symlink(FRoot / "elsewhere/gone", FRoot / "cmaps/Adobe-Japan1/Dangling-V");
+    const TPredefinedCMaps registry((FRoot / "cmaps").string());
+    EXPECT_EQ(registry.Names(), (std::vector<std::string>{"Inner-H", "Linked-H", "X-V"}));
+    EXPECT_EQ(registry.FileOf("X-V"), (FRoot / "cmaps/Adobe-Japan2/X-V").string());
+    EXPECT_EQ(registry.HeaderOf("Inner-H")->SystemInfo.Text(), "Adobe-Japan1-2");
+}
+
 TEST_F(CMapFolder, AMissingFolderGivesAnEmptyRegistry) {
     const TPredefinedCMaps registry((FRoot / "absent").string());
     EXPECT_FALSE(registry.Available());

@@ -285,7 +285,7 @@ TEST_P(Producers, FontsAgreeWithPdffonts) {
     EXPECT_GE(result.Rows, result.Fonts);
 
     // Each font object analysed on its own, as the listing does.
-    TPDFQuarrier quarrier(&analyst);
+    TPDFQuarrier quarrier(&analyst.Objects());
     for (const auto& row : expected) {
         SCOPED_TRACE(row.name + " object " + std::to_string(row.object));
         const auto record = quarrier.DecodeFont("/NoName", row.object);
@@ -409,7 +409,7 @@ void CheckModernFile(const fs::path& modern, const std::string& twin, bool sameO
     for (const auto& row : expected) known.insert(row.object);
     EXPECT_EQ(listed, known);
 
-    TPDFQuarrier quarrier(&analyst);
+    TPDFQuarrier quarrier(&analyst.Objects());
     for (const auto& row : expected) {
         SCOPED_TRACE(row.name + " object " + std::to_string(row.object));
         const auto record = quarrier.DecodeFont("/NoName", row.object);
@@ -511,7 +511,7 @@ int32_t CompareFontStreamsWithQpdf(const fs::path& file) {
         }
         TPDFFontResourceList fonts;
         EXPECT_FALSE(RunFontListing(analyst, fonts, {}).Failed);
-        TPDFQuarrier quarrier(&analyst);
+        TPDFQuarrier quarrier(&analyst.Objects());
         std::set<int32_t> seen;
         for (const auto& record : fonts.FList) {
             if (IsDirectResource(record->FObjectNumber) || !seen.insert(record->FObjectNumber).second) continue;

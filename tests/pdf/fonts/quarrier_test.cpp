@@ -100,7 +100,7 @@ void ExpectRecord(const TPDFFontResource& r, const Expected& e, const char* name
 std::unique_ptr<TPDFFontResource> DecodeFontIn(const Objects& objects, const std::string& resourceName = "/F1",
                                                const std::vector<int>& freeNumbers = {}) {
     auto analyst = Analyzed(Document(objects, freeNumbers));
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     analyst->Objects().Stream()->SetPosition(5);
     auto record = quarrier.DecodeFont(resourceName, 10);
     EXPECT_EQ(analyst->Objects().Stream()->Position(), 5) << "position restored";
@@ -135,7 +135,7 @@ TEST(QuarrierCreate, RefusesMissingFailedAndEncryptedDocuments) {
         ASSERT_EQ(analyst.Objects().Encrypted(), encrypted);
         ASSERT_EQ(analyst.Failed(), !encrypted);
         try {
-            TPDFQuarrier q(&analyst);
+            TPDFQuarrier q(&analyst.Objects());
             FAIL();
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), kMsgUnsupportedDoc);
@@ -305,7 +305,7 @@ TEST(DecodeFont, ErrorsBecomeMarkedRecords) {
     analyst->LoadFromStream(
         std::make_unique<TMemoryStream>(head(end) + "10 0 obj\n<< /Subtype /Type1 /BaseFont (never closed"),
         {.WideReading = true});
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     auto cut = quarrier.DecodeFont("/F1", 10);
     EXPECT_TRUE(cut->FError);
     // An object that does not parse gives nothing of what it seemed to hold.
@@ -365,7 +365,7 @@ TEST(ExtractFontFile, DecodesTheProgramAndLeavesOthersEmpty) {
                                       {11, Stream("% a comment\n/Subtype (x) /Length1 4", "ABCD")},
                                       {12, "<< /Type /FontDescriptor >>"}},
                                      {13}));
-    TPDFQuarrier q(analyst.get());
+    TPDFQuarrier q(&analyst->Objects());
     struct Case {
         int32_t number;
         std::string data;
@@ -406,7 +406,7 @@ TEST(DecodeFont, FontsSharingCMapObjectsGetTheSameBytes) {
             {21, Stream("/CMapName /Own /UseCMap 20 0 R", ownCMap)},
         },
         {22}));
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     const std::string toUnicode = std::string("\n\n") + kCMapText;
     const std::string encoding = toUnicode + "\n\n" + ownCMap;
     std::vector<std::unique_ptr<TPDFFontResource>> records;
@@ -503,7 +503,7 @@ LengthOutcome ReadWithLength(const std::string& program, const std::string& cmap
                                   {12, stream(program)},
                                   {13, stream(cmap)},
                                   {20, length}}));
-    TPDFQuarrier quarrier(analyst.get());
+    TPDFQuarrier quarrier(&analyst->Objects());
     LengthOutcome o;
     TMemoryStream target;
     TFontFileInfo info;

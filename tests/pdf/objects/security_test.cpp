@@ -272,7 +272,7 @@ TEST(SecurityHandler, ThePasswordFlowTellsNeededFromWrongAndKeepsNoPassword) {
         ASSERT_TRUE(a.Objects().Security());
         EXPECT_FALSE(a.Objects().Security()->FOpenedWithEmptyPassword);
         EXPECT_TRUE(a.ContentReadable());
-        EXPECT_NO_THROW(TPDFQuarrier{&a});
+        EXPECT_NO_THROW(TPDFQuarrier{&a.Objects()});
     }
     // The password served one load only.
     EXPECT_EQ(Open(a, doc), kMsgPasswordNeeded);
@@ -353,7 +353,7 @@ TEST(SecurityHandler, StreamDataThatDoesNotDecryptGivesNothing) {
         SCOPED_TRACE(name);
         TPDFAnalyst a;
         ASSERT_EQ(Open(a, Document(kR4, data)), "");
-        TPDFQuarrier quarrier(&a);
+        TPDFQuarrier quarrier(&a.Objects());
         const auto record = quarrier.DecodeFont("/F1", 5);
         EXPECT_FALSE(record->FError);
         EXPECT_TRUE(record->FEmbedded);
@@ -377,7 +377,7 @@ TEST(SecurityHandler, StreamLengthsPastTheFile) {
                                   .Xref(kTrailer)
                                   .Build()),
                       "");
-            TPDFQuarrier quarrier(&a);
+            TPDFQuarrier quarrier(&a.Objects());
             TMemoryStream program;
             if (filter.empty())
                 EXPECT_NO_THROW(quarrier.ExtractFontFile(program, 7));

@@ -447,7 +447,7 @@ TEST(ReadStreamDataOnProducers, LineFeedAfterTheZlibDataInsideTheLength) {
 
     TPDFAnalyst analyst;
     analyst.LoadFromFile(file);
-    TPDFQuarrier quarrier(&analyst);
+    TPDFQuarrier quarrier(&analyst.Objects());
     const auto record = quarrier.DecodeFont("/F1", 4);
     ASSERT_FALSE(record->FError);
     ASSERT_EQ(record->FFontFileID, 6);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChoppedStream.h"
 #include "PdfBuilder.h"
 #include "document/PDFAnalyst.h"
 #include "syntax/Exceptions.h"
@@ -70,26 +71,102 @@ TEST(SkipToLineEnd, StopsBetweenCrAndLf) {
     EXPECT_EQ(s.Position(), 4);
 }
 
-// The one search for the keyword that ends stream data, which the table's
-// rebuild and the cross-reference and object streams all use.
-TEST(EndStream, IsFoundWhereverItBeginsAndOnlyWithinTheBudget) {
+// The one recognition of the keywords: a token is one by its bytes alone,
+// never by a prefix, a case or a slash; "R" is a keyword but ends nothing.
+TEST(Keyword, IsKnownByItsBytesAloneAndOnlyTheStructuralOnesEndAValue) {
+    const struct {
+        std::string_view token;
+        TKeyword keyword;
+        bool structural;
+    } cases[] = {
+        {"obj", TKeyword::Obj, true},
+        {"endobj", TKeyword::EndObj, true},
+        {"stream", TKeyword::Stream, true},
+        {"endstream", TKeyword::EndStream, true},
+        {"xref", TKeyword::Xref, true},
+        {"trailer", TKeyword::Trailer, true},
+        {"startxref", TKeyword::StartXref, true},
+        {"R", TKeyword::R, false},
+        {"/obj", TKeyword::None, false},
+        {"Obj", TKeyword::None, false},
+        {"objs", TKeyword::None, false},
+        {"endstreams", TKeyword::None, false},
+        {"startxre", TKeyword::None, false},
+        {"endobk", TKeyword::None, false},
+        {"RG", TKeyword::None, false},
+        {"r", TKeyword::None, false},
+        {"", TKeyword::None, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.token));
+        EXPECT_EQ(KeywordOf(c.token), c.keyword);
+        EXPECT_EQ(IsStructuralKeyword(c.token), c.structural);
+        if (c.keyword != TKeyword::None) {
+            EXPECT_EQ(KeywordText(c.keyword), c.token);
+            EXPECT_TRUE(IsKeyword(c.token, c.keyword));
+        }
+    }
+}
+
+// The one keyword search, which the table's rebuild and the cross-reference
+// and object streams use for "endstream", and the wide reading for the last
+// "startxref" of a damaged end. Between matches it looks through a whole
+// window at once: cut into windows of any size, the bytes give the same
+// answer, the same position and the same budget left.
+TEST(KeywordSearch, IsFoundWhereverItBeginsAndOnlyWithinTheBudget) {
     struct Case {
         const char* name;
+        TKeyword keyword;
         std::string data;
         int64_t budget;  // -1: none
         bool found;
-        int64_t after;  // where the stream stands when found
+        int64_t after;  // where the search leaves the stream
     } cases[] = {
-        {"plain", "abc endstream x", -1, true, 13},          {"after a partial word", "endstrendstream", -1, true, 15},
-        {"after a repeated e", "eendstream", -1, true, 10},  {"missing", "endstrea", -1, false, 0},
-        {"budget just enough", "xxendstream", 11, true, 11}, {"budget one short", "xxendstream", 10, false, 0},
+        {"plain", TKeyword::EndStream, "abc endstream x", -1, true, 13},
+        {"after a partial word", TKeyword::EndStream, "endstrendstream", -1, true, 15},
+        {"after a repeated e", TKeyword::EndStream, "eendstream", -1, true, 10},
+        {"missing", TKeyword::EndStream, "endstrea", -1, false, 8},
+        {"budget just enough", TKeyword::EndStream, "xxendstream", 11, true, 11},
+        {"budget one short", TKeyword::EndStream, "xxendstream", 10, false, 10},
+        {"budget spent before the first byte", TKeyword::EndStream, "xxxxxxxendstream", 5, false, 5},
+        {"startxref, the first of two", TKeyword::StartXref, "startxref\n1\nstartxref\n2", -1, true, 9},
+        {"startxref after a partial one", TKeyword::StartXref, "startstartxref 9", -1, true, 14},
+        {"startxref missing", TKeyword::StartXref, "startxre f", -1, false, 10},
+        {"None is never found", TKeyword::None, "obj", -1, false, 0},
     };
     for (const Case& c : cases) {
-        TMemoryStream s(c.data);
-        int64_t budget = c.budget;
-        EXPECT_EQ(SkipPastEndStream(s, c.budget < 0 ? nullptr : &budget), c.found) << c.name;
+        SCOPED_TRACE(c.name);
+        TMemoryStream whole(c.data);
+        int64_t wholeBudget = c.budget;
+        EXPECT_EQ(SkipPastKeyword(whole, c.keyword, c.budget < 0 ? nullptr : &wholeBudget), c.found);
+        EXPECT_EQ(whole.Position(), c.after);
+        for (int64_t piece = 1; piece <= 6; ++piece) {
+            SCOPED_TRACE(piece);
+            pqtest::TChoppedStream chopped(c.data, piece);
+            int64_t budget = c.budget;
+            EXPECT_EQ(SkipPastKeyword(chopped, c.keyword, c.budget < 0 ? nullptr : &budget), c.found);
+            EXPECT_EQ(chopped.Position(), whole.Position());
+            EXPECT_EQ(budget, wholeBudget);
+        }
+    }
+}
+
+// A keyword at a position: its bytes there, nothing skipped before them and
+// nothing asked of what follows; the data's end holds none.
+TEST(KeywordSearch, KeywordAtLooksOnlyWhereTheStreamStands) {
+    const struct {
+        const char* data;
+        int64_t at;
+        bool found;
+    } cases[] = {{"xref\n0 1", 0, true}, {"xrefs", 0, true}, {" xref", 0, false},
+                 {"xre", 0, false},      {"xref", 4, false}, {"xref", 99, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        TMemoryStream s{std::string(c.data)};
+        s.SetPosition(c.at);
+        EXPECT_EQ(KeywordAt(s, TKeyword::Xref), c.found);
         if (c.found) {
-            EXPECT_EQ(s.Position(), c.after) << c.name;
+            EXPECT_EQ(s.Position(), c.at + 4);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "PdfBuilder.h"
 #include "document/PDFAnalyst.h"
+#include "objects/PDFRepair.h"
 #include "syntax/Exceptions.h"
 #include "syntax/Texts.h"
 
@@ -204,6 +205,8 @@ TEST(FileEnd, ATailAfterTheMarkerReadsTheTableStartxrefNames) {
         {"no marker", cut, false},
         {"no marker, the offset cut off", cut.substr(0, cut.rfind("startxref") + 9), true},
         {"startxref naming nothing, then junk", BreakStartxref(sound) + "junk", true},
+        {"the last of two startxref names the table",
+         BreakStartxref(sound) + "\nstartxref\n" + std::to_string(sound.rfind("xref\n0 ")) + "\njunk", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,4 +216,71 @@ TEST(FileEnd, ATailAfterTheMarkerReadsTheTableStartxrefNames) {
         EXPECT_EQ(a->Pages().MediaBox()[3], 200);
         EXPECT_EQ(OpenError(c.pdf, false), kMsgNoEof);
     }
+}
+
+// The pass itself, asked as the object source asks it: where each number's
+// last header stands, the sections newest first whatever their kind, the
+// object streams; and a single entry checked against the header at its
+// offset, the pass run only when that header is not there.
+TEST(ObjectScan, FindsWhatTheRebuildReadsAndCorrectsOneEntry) {
+    pqtest::PdfBuilder b("1.5");
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>")
+        .Xref("/Root 1 0 R");
+    b.ObjStm(10, {{4, "<< /Unused true >>"}}).XrefStream(11, "/Root 1 0 R /Prev 0");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>").Xref("/Root 1 0 R");
+    const std::string pdf = b.Build();
+    const auto size = static_cast<int64_t>(pdf.size());
+    const auto firstTrailer = static_cast<int64_t>(pdf.find("trailer") + 8);
+    const auto lastTrailer = static_cast<int64_t>(pdf.rfind("trailer") + 8);
+    const int64_t lastPage = b.Offset(3);
+
+    // A sound entry needs no pass; one a few bytes off is moved to the
+    // header, and the stream with it.
+    TMemoryStream stream(pdf);
+    TPDFObjectScan scan;
+    scan.SetFileEnd(size);
+    TPDFObjectTable table;
+    table.Grow(12);
+    table.SetInFile(1, b.Offset(1), 0);
+    table.SetInFile(3, lastPage + 3, 0);
+    stream.SetPosition(b.Offset(1));
+    scan.CheckEntry(stream, table, 1);
+    EXPECT_TRUE(scan.HeaderOffsets().empty());
+    EXPECT_EQ(table.Offset(1), b.Offset(1));
+    EXPECT_EQ(stream.Position(), b.Offset(1));
+    stream.SetPosition(lastPage + 3);
+    scan.CheckEntry(stream, table, 3);
+    EXPECT_EQ(table.Offset(3), lastPage);
+    EXPECT_EQ(stream.Position(), lastPage);
+
+    EXPECT_EQ(scan.HeaderOffset(3), lastPage);
+    EXPECT_EQ(scan.HeaderOffset(11), b.Offset(11));
+    EXPECT_EQ(scan.HeaderOffset(5), -1);
+    EXPECT_EQ(scan.HeaderOffset(-1), -1);
+    EXPECT_EQ(scan.HeaderOffset(12), -1);
+    ASSERT_EQ(scan.ObjectStreams().size(), 1U);
+    EXPECT_EQ(scan.ObjectStreams()[0], std::make_pair(10, static_cast<int64_t>(b.Offset(10))));
+    const std::vector<TPDFObjectScan::TSection> sections = scan.SectionsNewestFirst();
+    ASSERT_EQ(sections.size(), 3U);
+    EXPECT_EQ(sections[0].Position, lastTrailer);
+    EXPECT_FALSE(sections[0].Stream);
+    EXPECT_EQ(sections[1].Position, b.Offset(11));
+    EXPECT_TRUE(sections[1].Stream);
+    EXPECT_EQ(sections[2].Position, firstTrailer);
+    EXPECT_TRUE(scan.TrailerAt(stream, sections[0].Position).Get("/Root").IsReference());
+    // A trailer cut off by the file's end gives nothing.
+    TMemoryStream cut(pdf.substr(0, static_cast<size_t>(lastTrailer) + 4));
+    TPDFObjectScan cutScan;
+    cutScan.SetFileEnd(cut.Size());
+    EXPECT_TRUE(cutScan.TrailerAt(cut, lastTrailer).IsNull());
+
+    // Headers place the entries of every number they define; the others,
+    // pointing past the file, are freed.
+    table.SetInFile(5, size + 100, 0);
+    scan.PlaceHeaders(table);
+    EXPECT_EQ(table.Offset(2), b.Offset(2));
+    EXPECT_EQ(table.Offset(3), lastPage);
+    EXPECT_TRUE(table.IsFree(5));
 }
