@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PdfBuilder.h"
+#include "ReaderRefusals.h"
 #include "fonts/PDFStreamDecoder.h"
 #include "syntax/Exceptions.h"
 #include "syntax/Texts.h"
@@ -65,34 +66,7 @@ Decoded Decode(const std::string& pdf, int32_t pageNumber = 3) {
 }  // namespace
 
 TEST(PageDecoderCreate, RefusesMissingFailedAndEncryptedDocuments) {
-    try {
-        TPDFStreamDecoder d(nullptr);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), kMsgNilAnalyst);
-    }
-    for (const bool encrypted : {true, false}) {
-        // An encrypted file, which the classic reading opens without its
-        // key, and a file that does not open.
-        PdfBuilder b;
-        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-            .Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-            .Obj(3, "<< /Type /Page /Parent 2 0 R >>")
-            .Xref("/Root 1 0 R /Encrypt << /Filter /Standard >>");
-        TPDFAnalyst analyst;
-        try {
-            analyst.LoadFromStream(std::make_unique<TMemoryStream>(encrypted ? b.Build() : std::string("%PDF")));
-        } catch (const Exception&) {
-        }
-        ASSERT_EQ(analyst.Objects().Encrypted(), encrypted);
-        ASSERT_EQ(analyst.Failed(), !encrypted);
-        try {
-            TPDFStreamDecoder d(&analyst.Objects());
-            FAIL();
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), kMsgUnsupportedDoc);
-        }
-    }
+    pqtest::ExpectRefusesMissingFailedAndEncryptedDocuments<TPDFStreamDecoder>();
 }
 
 TEST(PageDecoder, ReadsInlineAndReferencedResources) {
