@@ -219,6 +219,26 @@ void CheckProgramFacts(const fs::path& dir, const std::string& path, TPDFQuarrie
     }
 }
 
+// A font object analysed on its own, as the listing does, against its
+// pdffonts row: name, kind and whether embedded.
+std::unique_ptr<TPDFFontResource> ExpectDecodesAsPdffontsRow(TPDFQuarrier& quarrier, const PdffontsRow& row) {
+    auto record = quarrier.DecodeFont("/NoName", row.object);
+    EXPECT_FALSE(record->FError);
+    // pdffonts shows "[none]" for a font without a name; the listing
+    // falls back on the resource name.
+    EXPECT_EQ(record->FBaseFont, row.name == "[none]" ? "NoName" : WithoutSubsetTag(row.name));
+    EXPECT_EQ(record->FFontType, SubtypeOf(row.type));
+    // A Type 3 font's glyphs are always in the file, which pdffonts
+    // calls embedded; here a font counts as embedded only when a
+    // descriptor names a font program, and Type 3 fonts have none.
+    if (row.type == "Type 3") {
+        EXPECT_FALSE(record->FEmbedded);
+    } else {
+        EXPECT_EQ(record->FEmbedded, row.emb);
+    }
+    return record;
+}
+
 struct Producer {
     const char* name;
     std::vector<std::string> tools;
@@ -288,20 +308,7 @@ TEST_P(Producers, FontsAgreeWithPdffonts) {
     TPDFQuarrier quarrier(&analyst.Objects());
     for (const auto& row : expected) {
         SCOPED_TRACE(row.name + " object " + std::to_string(row.object));
-        const auto record = quarrier.DecodeFont("/NoName", row.object);
-        EXPECT_FALSE(record->FError);
-        // pdffonts shows "[none]" for a font without a name; the listing
-        // falls back on the resource name.
-        EXPECT_EQ(record->FBaseFont, row.name == "[none]" ? "NoName" : WithoutSubsetTag(row.name));
-        EXPECT_EQ(record->FFontType, SubtypeOf(row.type));
-        // A Type 3 font's glyphs are always in the file, which pdffonts
-        // calls embedded; here a font counts as embedded only when a
-        // descriptor names a font program, and Type 3 fonts have none.
-        if (row.type == "Type 3") {
-            EXPECT_FALSE(record->FEmbedded);
-        } else {
-            EXPECT_EQ(record->FEmbedded, row.emb);
-        }
+        const auto record = ExpectDecodesAsPdffontsRow(quarrier, row);
         // For a TrueType font without /Encoding pdffonts names the encoding
         // it assumes (WinAnsi); here an embedded font without one shows
         // the built-in encoding.
@@ -412,13 +419,7 @@ void CheckModernFile(const fs::path& modern, const std::string& twin, bool sameO
     TPDFQuarrier quarrier(&analyst.Objects());
     for (const auto& row : expected) {
         SCOPED_TRACE(row.name + " object " + std::to_string(row.object));
-        const auto record = quarrier.DecodeFont("/NoName", row.object);
-        EXPECT_FALSE(record->FError);
-        EXPECT_EQ(record->FBaseFont, row.name == "[none]" ? "NoName" : WithoutSubsetTag(row.name));
-        EXPECT_EQ(record->FFontType, SubtypeOf(row.type));
-        if (row.type != "Type 3") {
-            EXPECT_EQ(record->FEmbedded, row.emb);
-        }
+        const auto record = ExpectDecodesAsPdffontsRow(quarrier, row);
         auto decodedByQpdf = [&](int32_t n) {
             return Capture("qpdf --show-object=" + std::to_string(n) + " --filtered-stream-data " + Quote(modern) +
                            " 2>/dev/null");
