@@ -108,6 +108,20 @@ std::unique_ptr<TPDFFontResource> DecodeFontIn(const Objects& objects, const std
     return record;
 }
 
+// A font, object 10 among the given objects, read under a resource name,
+// and what its record must say.
+struct FontCase {
+    const char* name;
+    Objects objects;
+    Expected expected;
+    std::string resourceName = "/F1";
+};
+
+template <size_t N>
+void ExpectFontCases(const FontCase (&cases)[N]) {
+    for (const auto& c : cases) ExpectRecord(*DecodeFontIn(c.objects, c.resourceName), c.expected, c.name);
+}
+
 const std::string kSubsetTrueTypeDescriptor =
     "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontFile2 12 0 R >>";
 
@@ -119,12 +133,7 @@ TEST(QuarrierCreate, RefusesMissingFailedAndEncryptedDocuments) {
 
 TEST(DecodeFont, SimpleAndType3Fonts) {
     const std::string fontFile = Stream("/Length1 4", "ABCD");
-    struct Case {
-        const char* name;
-        Objects objects;
-        Expected expected;
-        std::string resourceName = "/F1";
-    } cases[] = {
+    const FontCase cases[] = {
         {"standard Type1",
          {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}},
          {"Type1", "Helvetica", kTextStandard}},
@@ -192,7 +201,7 @@ TEST(DecodeFont, SimpleAndType3Fonts) {
           {11, Stream("/Filter /LZWDecode", "\x80\x0B\x60")}},
          {"Type1", "Helvetica", kTextStandard, false, -1, std::string("\n\n")}},
     };
-    for (const auto& c : cases) ExpectRecord(*DecodeFontIn(c.objects, c.resourceName), c.expected, c.name);
+    ExpectFontCases(cases);
 }
 
 TEST(DecodeFont, CompositeFontsAndCMaps) {
@@ -205,11 +214,7 @@ TEST(DecodeFont, CompositeFontsAndCMaps) {
     const std::string usedCMap = "/CIDInit begin\n12 dict begin\nbegincmap\n% used\nendcmap\n";
     const std::string ownCMap = "/CIDInit begin\n12 dict begin\nbegincmap\n% own\nendcmap\n";
     const std::string deflated = Deflate(ownCMap);
-    struct Case {
-        const char* name;
-        Objects objects;
-        Expected expected;
-    } cases[] = {
+    const FontCase cases[] = {
         {"Identity-H with a descendant and ToUnicode",
          {{10,
            "<< /Type /Font /Subtype /Type0 /BaseFont /QWERTY+IPAGothic-Identity-H /Encoding /Identity-H "
@@ -247,7 +252,7 @@ TEST(DecodeFont, CompositeFontsAndCMaps) {
           {12, Stream("", kCMapText)}},
          {"Type0", "Ord", "Bar", false, -1, std::string("\n\n") + kCMapText + "\n\n" + ownCMap}},
     };
-    for (const auto& c : cases) ExpectRecord(*DecodeFontIn(c.objects), c.expected, c.name);
+    ExpectFontCases(cases);
 }
 
 TEST(DecodeFont, ErrorsBecomeMarkedRecords) {
@@ -401,11 +406,7 @@ TEST(DecodeFont, FontsSharingCMapObjectsGetTheSameBytes) {
 
 TEST(DecodeFont, KeysCountOnlyAtTheirOwnDictionarysTopLevel) {
     const std::string fontFile = Stream("", "ABCD");
-    struct Case {
-        const char* name;
-        Objects objects;
-        Expected expected;
-    } cases[] = {
+    const FontCase cases[] = {
         // An application's private data inside the font names no font.
         {"private dictionary in the font",
          {{10,
@@ -436,7 +437,7 @@ TEST(DecodeFont, KeysCountOnlyAtTheirOwnDictionarysTopLevel) {
                    "/BaseFont /Late >>"}},
          {"Type1", "Late", kTextStandard}},
     };
-    for (const auto& c : cases) ExpectRecord(*DecodeFontIn(c.objects), c.expected, c.name);
+    ExpectFontCases(cases);
 }
 
 // --- Lengths past 32 bits ------------------------------------------------------
