@@ -111,11 +111,7 @@ void GlyphsOfFont(TContext& context, const std::string& file, const TGlyphsOptio
             w.String(ValidUtf8(name));
         else
             w.Null();
-        w.Key("embedded");
-        if (facts)
-            w.Bool(facts->Embedded);
-        else
-            w.Null();
+        w.Key("embedded").BoolOrNull(facts != nullptr, facts && facts->Embedded);
         w.Key("glyphs").BeginArray(TJsonWriter::TLayout::Block);
         if (facts)
             for (const pq::TGlyphUse& use : facts->Glyphs) pq::WriteGlyphRow(w, use, facts->Embedded);

@@ -44,11 +44,7 @@ void InfoJson(const std::string& file, bool opened, const pq::TDocumentFacts& fa
         w.Null();
     w.Key("pages").NumberOrNull(opened, facts.PageCount);
     w.Key("objects").NumberOrNull(opened, facts.ObjectCount);
-    w.Key("encrypted");
-    if (opened)
-        w.Bool(facts.Encrypted);
-    else
-        w.Null();
+    w.Key("encrypted").BoolOrNull(opened, facts.Encrypted);
     if (opened && facts.Security) {
         const pq::TPDFSecurity& security = *facts.Security;
         const pq::TEncryptDict& dict = security.Dict();

@@ -107,13 +107,7 @@ std::array<std::string, kGlyphCellCount> GlyphCellTexts(const TFontGlyphFacts* f
 }
 
 void WriteGlyphMembers(TJsonWriter& w, const TFontGlyphFacts* facts) {
-    auto flag = [&](const TJsonKey& key, bool value) {
-        w.Key(key);
-        if (facts)
-            w.Bool(value);
-        else
-            w.Null();
-    };
+    auto flag = [&](const TJsonKey& key, bool value) { w.Key(key).BoolOrNull(facts != nullptr, value); };
     flag("drawn", facts && facts->Drawn);
     flag("invisible_only", facts && facts->InvisibleOnly());
     flag("unused", facts && facts->Unused());
@@ -133,11 +127,8 @@ void WriteGlyphMembers(TJsonWriter& w, const TFontGlyphFacts* facts) {
         "width_mismatch", [](const TFontGlyphFacts&, const TGlyphUse& u) { return u.WidthMismatch(); }, true);
     codes(
         "no_unicode", [](const TFontGlyphFacts&, const TGlyphUse& u) { return u.NoUnicode(); }, false);
-    w.Key("charset_incomplete");
-    if (facts && facts->CharsetIncomplete)
-        w.Bool(*facts->CharsetIncomplete);
-    else
-        w.Null();
+    w.Key("charset_incomplete")
+        .BoolOrNull(facts && facts->CharsetIncomplete, facts && facts->CharsetIncomplete.value_or(false));
     w.Key("text");
     if (facts)
         w.String(Utf8Of(facts->Text));

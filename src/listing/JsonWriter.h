@@ -66,6 +66,8 @@ public:
     TJsonWriter& Null();
     // A known number, or null.
     TJsonWriter& NumberOrNull(bool known, int64_t value) { return known ? Number(value) : Null(); }
+    // A known flag, or null.
+    TJsonWriter& BoolOrNull(bool known, bool value) { return known ? Bool(value) : Null(); }
     // A value written elsewhere as valid JSON in an inline layout, such as
     // one kept to be written again.
     TJsonWriter& Json(std::string_view json);

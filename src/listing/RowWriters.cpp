@@ -456,11 +456,7 @@ void WriteFontFacts(TJsonWriter& w, const TRow& row) {
         w.String(pq::CMapKindName(fonts->CMapKind));
     else
         w.Null();
-    w.Key("cmap_mismatch");
-    if (composite)
-        w.Bool(fonts->CMapMismatch());
-    else
-        w.Null();
+    w.Key("cmap_mismatch").BoolOrNull(composite, composite && fonts->CMapMismatch());
     w.Key("writing_mode");
     if (fonts)
         w.String(fonts->Vertical ? "vertical" : "horizontal");
@@ -503,11 +499,7 @@ void WriteDetails(TJsonWriter& w, const TRow& row) {
         w.String(pq::ProgramKindName(facts->Shown()));
     else
         w.Null();
-    w.Key("program_mismatch");
-    if (facts)
-        w.Bool(facts->Mismatch);
-    else
-        w.Null();
+    w.Key("program_mismatch").BoolOrNull(facts != nullptr, facts && facts->Mismatch);
     w.Key("glyphs").NumberOrNull(facts && facts->Glyphs >= 0, facts ? facts->Glyphs : 0);
     w.Key("program_error");
     if (facts && facts->Error != pq::TProgramError::None)

@@ -42,6 +42,12 @@ TEST(JsonWriter, OneLineWriterWritesTheBlockLayoutJoined) {
              w.Key("box").BeginObject(TJsonLayout::Inline).EndObject().EndObject();
          },
          "{\n    \"rows\": [],\n    \"box\": {}\n  }"},
+        {"values known or not",
+         [](TJsonWriter& w) {
+             w.BeginObject(TJsonLayout::Inline).Key("a").BoolOrNull(true, false).Key("b").BoolOrNull(false, true);
+             w.Key("c").NumberOrNull(true, 0).Key("d").NumberOrNull(false, 7).EndObject();
+         },
+         "{\"a\": false, \"b\": null, \"c\": 0, \"d\": null}"},
         {"rows in a block",
          [](TJsonWriter& w) {
              w.BeginObject(TJsonLayout::Block).Key("file").String("a \"b\"\n").Key("rows");

@@ -141,25 +141,18 @@ void TPDFObjectScan::Run(TStream& s) {
                 longWord = true;
             continue;
         }
-        if (c == '/') {
-            // A name ends the word before it and starts one of its own.
-            endWord();
-            if (atStream) {
-                atStream = false;
-                SkipScannedStreamData(s, c, length, FEnd);
-                number1 = number2 = -1;
-                continue;
-            }
-            number1 = number2 = -1;
-            wordStart = s.Position() - 1;
-            word.push_back('/');
-            continue;
-        }
         endWord();
         if (atStream) {
             atStream = false;
             SkipScannedStreamData(s, c, length, FEnd);
             number1 = number2 = -1;
+            continue;
+        }
+        if (c == '/') {
+            // A name ends the word before it and starts one of its own.
+            number1 = number2 = -1;
+            wordStart = s.Position() - 1;
+            word.push_back('/');
             continue;
         }
         if (c == '(') {
