@@ -1042,11 +1042,11 @@ bool TfrmMain::SaveWithDialog(const TContentWriter& content) {
         SetPanel(0, QString::fromUtf8(kSavedTo).arg(QDir::toNativeSeparators(target)));
         return true;
     } catch (const std::exception& e) {
-        // The writability check's reason follows the path and a line feed.
-        const std::string message = e.what();
-        const size_t lineFeed = message.find('\n');
-        const QString reason = lineFeed == std::string::npos ? QString::fromUtf8(kSaveFailedNoReason)
-                                                             : FromCp932(message.substr(lineFeed + 1));
+        // The writability check names its reason by the code it gives; a
+        // path may hold a line feed, so the message is not taken apart.
+        const auto* refused = dynamic_cast<const EFCreateError*>(&e);
+        const QString reason = refused && refused->Code() != TErrorCode::None ? FromCp932(ErrorText(refused->Code()))
+                                                                              : QString::fromUtf8(kSaveFailedNoReason);
         SetPanel(0, target.isEmpty() ? reason
                                      : QString::fromUtf8(kSaveFailed).arg(QDir::toNativeSeparators(target), reason));
     } catch (...) {

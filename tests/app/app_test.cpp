@@ -1700,6 +1700,13 @@ private slots:
             QVERIFY2(main->PanelText(0).contains(Jp(kMsgReadOnlyFile)), qPrintable(main->PanelText(0)));
             QVERIFY2(main->PanelText(0).contains(target), qPrintable(main->PanelText(0)));
         }
+        // A line feed in the name is part of the path, not where the reason
+        // begins.
+        const QString fed = Write("line\nfed.ttf", "old");
+        QVERIFY(::chmod(QFile::encodeName(fed).constData(), 0444) == 0);
+        prompts->SaveAnswers = {fed};
+        main->SpeedButton2->click();
+        QCOMPARE(main->PanelText(0), QString::fromUtf8(kSaveFailed).arg(fed, Jp(kMsgReadOnlyFile)));
         // A writable file is asked about; declined, it stays as it was.
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
         prompts->Calls.clear();

@@ -30,18 +30,29 @@ int Inked(const QImage& image) {
     return count;
 }
 
+// The sample's first IPAGothic subset (20 glyphs) shown in a pane, which
+// keeps pointers to the document and the record.
+struct TShownSubset {
+    TShownSubset() {
+        Analyst.LoadFromFile(kSample);
+        Quarrier = std::make_unique<TPDFQuarrier>(&Analyst.Objects());
+        Record = Quarrier->DecodeFont("/f-0-0", 15);
+        Pane.ShowFont(&Analyst, Record.get());
+    }
+    TPDFAnalyst Analyst;
+    std::unique_ptr<TPDFQuarrier> Quarrier;
+    std::unique_ptr<TPDFFontResource> Record;
+    TFontPane Pane;
+};
+
 }  // namespace
 
 class FontPaneTest : public QObject {
     Q_OBJECT
 private slots:
     void marksTheGlyphsTheDocumentDraws() {
-        TPDFAnalyst analyst;
-        analyst.LoadFromFile(kSample);
-        TPDFQuarrier quarrier(&analyst.Objects());
-        const auto record = quarrier.DecodeFont("/f-0-0", 15);
-        TFontPane pane;
-        pane.ShowFont(&analyst, record.get());
+        TShownSubset subset;
+        TFontPane& pane = subset.Pane;
         // The page draws glyph 1 of the subset first; glyph 0 is .notdef,
         // which no text shows.
         QVERIFY(pane.Model->data(pane.Model->index(1), TGlyphModel::kDrawnRole).toBool());
@@ -85,12 +96,8 @@ private slots:
     }
 
     void embeddedSubsetShowsItsFactsAndGlyphs() {
-        TPDFAnalyst analyst;
-        analyst.LoadFromFile(kSample);
-        TPDFQuarrier quarrier(&analyst.Objects());
-        const auto record = quarrier.DecodeFont("/f-0-0", 15);
-        TFontPane pane;
-        pane.ShowFont(&analyst, record.get());
+        TShownSubset subset;
+        TFontPane& pane = subset.Pane;
         QCOMPARE(pane.Model->rowCount(), 20);
         QVERIFY(pane.Facts->text().contains(QStringLiteral("TrueType")));
         QVERIFY(pane.Facts->text().contains(QStringLiteral("グリフ数 : 20")));

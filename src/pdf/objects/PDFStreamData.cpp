@@ -151,12 +151,15 @@ namespace {
 
 // Decodes length bytes of data (positioned at 0) through filters, catching
 // what a damaged stream raises: the caller judges the outcome by what
-// reached the target.
+// reached the target. Data a caller already holds in memory (held is data)
+// goes to the filter list as it is, without a second copy.
 void DecodeFiltered(TStream& data, int64_t length, const TStringList& filters, TStream& target, bool& complete,
-                    int64_t limit) {
+                    int64_t limit, TMemoryStream* held = nullptr) {
     try {
         if (filters.size() == 1 && filters[0] == kFlate) {
             FlateDecodeStream(data, target, &complete, limit);
+        } else if (held) {
+            ApplyFilters(*held, length, filters, target, &complete, limit);
         } else {
             TMemoryStream copy;
             copy.CopyFrom(data, length);
@@ -261,7 +264,7 @@ void DecodeData(TEncodedData& data, TStream& target, bool* whole) {
     TEncodedData taken = std::exchange(data, {});
     const auto length = static_cast<int64_t>(taken.Bytes.size());
     TMemoryStream bytes(std::move(taken.Bytes));
-    DecodeFiltered(bytes, length, taken.Filters, target, complete, taken.Limit);
+    DecodeFiltered(bytes, length, taken.Filters, target, complete, taken.Limit, &bytes);
 }
 
 }  // namespace pq
