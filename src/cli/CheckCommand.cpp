@@ -207,10 +207,11 @@ void WriteSeparated(const std::string& file, const TFileCheck& check, std::strin
     if (check.Verdict != TVerdict::Failed) record({ValidUtf8(file), "", "", "", "", VerdictKey(check.Verdict)});
 }
 
-void WriteJson(const std::string& file, const TFileCheck& check, std::string& buffer, bool profile) {
+// One line for JSON Lines, written so by the writer itself.
+void WriteJson(const std::string& file, const TFileCheck& check, std::string& buffer, bool profile, bool oneLine) {
     using TLayout = TJsonWriter::TLayout;
-    buffer += "  ";
-    TJsonWriter w(buffer, 1);
+    if (!oneLine) buffer += "  ";
+    TJsonWriter w(buffer, 1, oneLine);
     w.BeginObject(TLayout::Block);
     w.Key("file").String(ValidUtf8(file));
     w.Key("version");
@@ -308,11 +309,11 @@ void CheckFiles(TContext& context, const std::vector<std::string>& files, const 
                 break;
             case TListFormat::Json:
                 if (i) out += ",\n";
-                WriteJson(files[i], check, out, !options.Rules.Profile.empty());
+                WriteJson(files[i], check, out, !options.Rules.Profile.empty(), false);
                 break;
             case TListFormat::JsonLines:
-                WriteJson(files[i], check, out, !options.Rules.Profile.empty());
-                out = OneLineJson(out) + '\n';
+                WriteJson(files[i], check, out, !options.Rules.Profile.empty(), true);
+                out += '\n';
                 break;
         }
         fileContext.Write(out);

@@ -30,11 +30,12 @@ std::string CryptFilterText(const pq::TPDFSecurity& security, bool streams) {
     return ToUtf8((streams ? dict.StmF : dict.StrF).substr(1)) + ' ' + method;
 }
 
-// The facts as one JSON object; those of a file that did not open are null.
+// The facts as one JSON object, on one line for JSON Lines; those of a file
+// that did not open are null.
 void InfoJson(const std::string& file, bool opened, const pq::TDocumentFacts& facts, const TFileError& error,
-              std::string& buffer) {
-    buffer += "  ";
-    TJsonWriter w(buffer, 1);
+              bool oneLine, std::string& buffer) {
+    if (!oneLine) buffer += "  ";
+    TJsonWriter w(buffer, 1, oneLine);
     w.BeginObject(TJsonWriter::TLayout::Block);
     w.Key("file").String(ValidUtf8(file));
     w.Key("version");
@@ -142,14 +143,14 @@ void InfoText(const std::string& file, const pq::TDocumentFacts& facts, std::str
 
 // One file's facts; the separator before them is left to the caller, as it
 // depends on the files before.
-bool InfoOne(TContext& context, const std::string& file, bool json, std::string& buffer) {
+bool InfoOne(TContext& context, const std::string& file, TListFormat format, std::string& buffer) {
     pq::TPDFAnalyst analyst;
     TFileError error;
     // The facts of an encrypted file can be read; only its content not.
     const bool opened = OpenDocument(context, file, analyst, false, error) == TOpenResult::Opened;
     const pq::TDocumentFacts facts = analyst.Facts();
-    if (json)
-        InfoJson(file, opened, facts, error, buffer);
+    if (format == TListFormat::Json || format == TListFormat::JsonLines)
+        InfoJson(file, opened, facts, error, format == TListFormat::JsonLines, buffer);
     else if (opened)
         InfoText(file, facts, buffer);
     return opened;
@@ -166,8 +167,8 @@ void InfoFiles(TContext& context, const std::vector<std::string>& files, TListFo
     RunBatch(
         context, files.size(), jobs,
         [&](TContext& fileContext, size_t i) {
-            opened[i] = InfoOne(fileContext, files[i], json || format == TListFormat::JsonLines, blocks[i]);
-            if (format == TListFormat::JsonLines) blocks[i] = OneLineJson(blocks[i]) + '\n';
+            opened[i] = InfoOne(fileContext, files[i], format, blocks[i]);
+            if (format == TListFormat::JsonLines) blocks[i] += '\n';
         },
         [&](size_t i) {
             std::string buffer;
